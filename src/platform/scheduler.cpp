@@ -1,0 +1,81 @@
+#include "platform/scheduler.h"
+
+#include <limits>
+
+namespace platform {
+
+Scheduler::Id Scheduler::every(int periodMs, int repeatCount, std::function<void(int)> tick,
+                               std::function<void()> complete) {
+  Id id = nextId_++;
+  Timer t;
+  t.period = periodMs < 0 ? 0 : periodMs;
+  t.due = now_ + t.period;
+  t.repeat = repeatCount;
+  t.tick = std::move(tick);
+  t.complete = std::move(complete);
+  timers_.emplace(id, std::move(t));
+  return id;
+}
+
+Scheduler::Id Scheduler::after(int delayMs, std::function<void()> fn) {
+  return every(delayMs, 1, {}, std::move(fn));
+}
+
+void Scheduler::cancel(Id id) { timers_.erase(id); }
+bool Scheduler::active(Id id) const { return timers_.count(id) != 0; }
+
+Scheduler::Id Scheduler::onFrame(std::function<void()> fn) {
+  Id id = nextId_++;
+  frames_.emplace(id, std::move(fn));
+  return id;
+}
+
+void Scheduler::removeFrame(Id id) { frames_.erase(id); }
+bool Scheduler::frameActive(Id id) const { return frames_.count(id) != 0; }
+
+void Scheduler::advanceTo(std::int64_t nowMs) {
+  if (nowMs < now_) return;
+  for (;;) {
+    // The earliest due timer; ids break ties so timers started together fire in order.
+    Id best = 0;
+    std::int64_t bestDue = std::numeric_limits<std::int64_t>::max();
+    for (const auto& [id, t] : timers_) {
+      if (t.due < bestDue) {
+        bestDue = t.due;
+        best = id;
+      }
+    }
+    if (best == 0 || bestDue > nowMs) break;
+    now_ = bestDue;
+    Timer& t = timers_.at(best);
+    ++t.count;
+    const int count = t.count;
+    const bool last = t.repeat > 0 && count >= t.repeat;
+    // Copies: a handler may cancel its own timer or start new ones.
+    auto tick = t.tick;
+    auto complete = t.complete;
+    if (last) {
+      timers_.erase(best);
+    } else {
+      t.due += t.period > 0 ? t.period : 1;
+    }
+    if (tick) tick(count);
+    if (last && complete) complete();
+  }
+  now_ = nowMs;
+}
+
+void Scheduler::frame() {
+  // Callbacks added during this frame run from the next one; removed ones do not run.
+  std::vector<Id> ids;
+  ids.reserve(frames_.size());
+  for (const auto& [id, fn] : frames_) ids.push_back(id);
+  for (Id id : ids) {
+    auto it = frames_.find(id);
+    if (it == frames_.end()) continue;
+    auto fn = it->second;
+    fn();
+  }
+}
+
+}  // namespace platform

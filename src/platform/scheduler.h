@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace platform {
+
+// Timers and per-frame callbacks of the single event thread. The platform drives it: it moves
+// time forward with advanceTo() and calls frame() once per displayed frame. Nothing here reads a
+// clock, so tests drive it by hand.
+class Scheduler {
+ public:
+  using Id = std::uint64_t;
+
+  // A timer of `repeatCount` ticks, one every `periodMs`; `tick` gets the tick number (1-based),
+  // `complete` runs right after the last tick. repeatCount 0 repeats until cancelled.
+  Id every(int periodMs, int repeatCount, std::function<void(int)> tick,
+           std::function<void()> complete = {});
+  // A one-shot timer.
+  Id after(int delayMs, std::function<void()> fn);
+  void cancel(Id id);
+  bool active(Id id) const;
+
+  Id onFrame(std::function<void()> fn);
+  void removeFrame(Id id);
+  bool frameActive(Id id) const;
+
+  // Fires every timer due up to `nowMs`, in time order (equal times in the order of creation).
+  void advanceTo(std::int64_t nowMs);
+  void frame();
+
+  std::int64_t now() const { return now_; }
+  std::size_t pendingTimers() const { return timers_.size(); }
+  std::size_t frameCallbacks() const { return frames_.size(); }
+
+ private:
+  struct Timer {
+    std::int64_t due = 0;
+    int period = 0;
+    int repeat = 0;
+    int count = 0;
+    std::function<void(int)> tick;
+    std::function<void()> complete;
+  };
+  Id nextId_ = 1;
+  std::int64_t now_ = 0;
+  std::map<Id, Timer> timers_;
+  std::map<Id, std::function<void()>> frames_;
+};
+
+// Cancels its timer when it goes out of scope; scenes hold their timers this way.
+class TimerHandle {
+ public:
+  TimerHandle() = default;
+  TimerHandle(Scheduler& s, Scheduler::Id id) : s_(&s), id_(id) {}
+  TimerHandle(const TimerHandle&) = delete;
+  TimerHandle& operator=(const TimerHandle&) = delete;
+  TimerHandle(TimerHandle&& o) noexcept : s_(o.s_), id_(o.id_) { o.id_ = 0; }
+  TimerHandle& operator=(TimerHandle&& o) noexcept {
+    if (this != &o) {
+      reset();
+      s_ = o.s_;
+      id_ = o.id_;
+      o.id_ = 0;
+    }
+    return *this;
+  }
+  ~TimerHandle() { reset(); }
+  void reset() {
+    if (s_ && id_) s_->cancel(id_);
+    id_ = 0;
+  }
+  bool active() const { return s_ && id_ && s_->active(id_); }
+  Scheduler::Id id() const { return id_; }
+
+ private:
+  Scheduler* s_ = nullptr;
+  Scheduler::Id id_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,119 @@
+#include "ui/stage.h"
+
+#include <vector>
+
+namespace ui {
+
+Stage::Stage() : root_(std::make_unique<Control>("stage", Kind::Container, Rect{0, 0, kWidth, kHeight})) {
+  scene_ = &root_->add("sceneLayer", Kind::Container, {0, 0, kWidth, kHeight});
+  overlay_ = &root_->add("overlayLayer", Kind::Container, {0, 0, kWidth, kHeight});
+  top_ = &root_->add("topLayer", Kind::Container, {0, 0, kWidth, kHeight});
+}
+
+void Stage::clearScene() { scene_->removeAllChildren(); }
+
+Control* Stage::find(const std::string& name) {
+  if (Control* c = top_->find(name)) return c;
+  if (Control* c = overlay_->find(name)) return c;
+  return scene_->find(name);
+}
+
+Control* Stage::findUid(std::uint64_t uid) { return root_->findUid(uid); }
+
+namespace {
+
+bool takesTouch(const Control& c) {
+  if (c.touchThrough || !c.enabled) return false;
+  return c.kind == Kind::Cover || c.onTap || c.onPress;
+}
+
+// Children later in the list are drawn above earlier ones, so they are tested first.
+Control* hit(Control& c, Point p, double ox, double oy) {
+  if (!c.visible) return nullptr;
+  const double x = ox + c.rect.x;
+  const double y = oy + c.rect.y;
+  if (c.kind == Kind::Mask && !Rect{x, y, c.rect.w, c.rect.h}.contains(p)) return nullptr;
+  const auto& kids = c.children();
+  for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+    if (Control* h = hit(**it, p, x, y)) return h;
+  }
+  if (takesTouch(c) && Rect{x, y, c.rect.w, c.rect.h}.contains(p)) return &c;
+  return nullptr;
+}
+
+}  // namespace
+
+Control* Stage::hitTest(Point p) {
+  for (Control* layer : {top_, overlay_, scene_}) {
+    if (Control* h = hit(*layer, p, 0, 0)) return h;
+  }
+  return nullptr;
+}
+
+int Stage::addTouchListener(TouchListener began, TouchListener ended) {
+  int h = nextListener_++;
+  listeners_[h] = {std::move(began), std::move(ended)};
+  return h;
+}
+
+void Stage::removeTouchListener(int handle) { listeners_.erase(handle); }
+
+void Stage::touchBegin(int id, Point p) {
+  std::vector<TouchListener> began;
+  for (auto& [h, l] : listeners_) {
+    if (l.began) began.push_back(l.began);
+  }
+  for (auto& fn : began) fn(id, p);
+
+  Control* target = hitTest(p);
+  if (!target) {
+    pressed_.erase(id);
+    return;
+  }
+  pressed_[id] = target->uid();
+  if (target->onPress) {
+    auto fn = target->onPress;
+    fn(p);
+  }
+}
+
+void Stage::touchMove(int id, Point p) {
+  auto it = pressed_.find(id);
+  if (it == pressed_.end()) return;
+  Control* target = findUid(it->second);
+  if (target && target->onMove) {
+    auto fn = target->onMove;
+    fn(p);
+  }
+}
+
+void Stage::touchEnd(int id, Point p) {
+  std::vector<TouchListener> ended;
+  for (auto& [h, l] : listeners_) {
+    if (l.ended) ended.push_back(l.ended);
+  }
+  for (auto& fn : ended) fn(id, p);
+
+  auto it = pressed_.find(id);
+  if (it == pressed_.end()) return;
+  const std::uint64_t uid = it->second;
+  pressed_.erase(it);
+  Control* target = findUid(uid);
+  if (!target) return;
+  if (target->onRelease) {
+    auto fn = target->onRelease;
+    fn(p);
+    target = findUid(uid);
+    if (!target) return;
+  }
+  // A tap is a press and a release on the same control.
+  Control* under = hitTest(p);
+  if (under == target && target->onTap) {
+    auto fn = target->onTap;
+    fn();
+  }
+}
+
+void Stage::touchCancel(int id) { pressed_.erase(id); }
+
+}  // namespace ui
