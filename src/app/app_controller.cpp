@@ -1,0 +1,168 @@
+#include "app/app_controller.h"
+
+#include <cstdio>
+
+#include "app/layout.h"
+
+namespace app {
+
+namespace {
+
+constexpr int kLogoPeriodMs = 1000;
+constexpr int kLogoTicks = 3;
+
+const ControlSpec kLogoLayout[] = {
+    {"logoBg", ui::Kind::Sprite, {0, 0, 480, 800}, "bg.logo"},
+    {"logoMC", ui::Kind::Sprite, {40, 250, 400, 190}, "logo"},
+    {"makerMC", ui::Kind::Text, {0, 700, 480, 40}, "", "MAZE GAMES", "MAZE GAMES", "", true, 18,
+     ui::Align::Center, 0xFF8A94A6},
+};
+
+std::string two(int v) {
+  char b[8];
+  std::snprintf(b, sizeof b, "%02d", v);
+  return b;
+}
+
+}  // namespace
+
+AppController::AppController(platform::Platform& platform, DeploymentSettings s)
+    : pf(platform), settings(std::move(s)), flow(*this), sound(*this), title(*this), plain(*this) {}
+
+AppController::~AppController() {
+  // Removal handlers reach into components: run them while everything still exists.
+  stageMC.clearScene();
+}
+
+bool AppController::ja() const { return pf.appInfo.languageCode() == "ja"; }
+
+void AppController::start() {
+  // 1. Display size.
+  config.stageW = static_cast<int>(ui::Stage::kWidth);
+  config.stageH = static_cast<int>(ui::Stage::kHeight);
+  // 2. Switches.
+  config.DemoEventFlag = 0;
+  config.serverTypeFlag = 0;
+  config.debGPGFlag = 0;
+  config.SNSScoreType = 2;
+  config.pushNotifID = "";
+  // 3. Pages, names and game-service identifiers.
+  config.webSite = settings.webSite;
+  config.sendScoreAppName = "maze";
+  config.thisURL = settings.productionBaseURL + "comment/maze/";
+  config.ftURL = config.thisURL;
+  config.appURL = settings.appURL;
+  config.kiyakuURL = settings.kiyakuURL;
+  config.infoURL = ".xml";
+  config.LeaderboardAndroid.assign(settings.leaderboards.begin(), settings.leaderboards.end());
+  config.AchievementAndroid.assign(settings.achievements.begin(), settings.achievements.end());
+  // 4.
+  flow.sceneNo = 0;
+  config.rankNameArray = {"やさしい", "ふつう", "むずかしい", "激むずかしい"};
+  user.lockLevel = 0;
+  user.monBaseType = 0;
+  user.soundFlag = true;
+  if (config.DemoEventFlag == 1) user.lockLevel = 1;
+  // 5.
+  score = 0;
+  totalTime = 0;
+  gameLevel = 0;
+  config.wallMCArray = {"wallMC0", "wallMC1", "wallMC2", "wallMC3"};
+  config.spaceMCArray = {"spaceMC0", "spaceMC1", "spaceMC2", "spaceMC3"};
+  config.playerMCArray = {"playerMC0", "playerMC1", "playerMC2", "playerMC3"};
+  config.SQL_createString =
+      "CREATE TABLE IF NOT EXISTS tableName ( no INTEGER PRIMARY KEY, date TEXT, time TEXT, play "
+      "INTEGER)";
+  config.SQL_addString = "INSERT INTO tableName (no, date, time, play)";
+  // 6. Saved fields take their defaults (UserState's initialisers).
+  // 7.
+  sound.createSounds();
+  // 8.
+  config.dbFile = pf.paths.privateDir() + "/playData.db";
+  config.sharedObjName = "UserInfo";
+  // 9.
+  config.appName = descriptorName(pf.appInfo.descriptor(), pf.appInfo.languageCode());
+  // 10.
+  config.webX = 0;
+  config.webY = 0;
+  config.webWidth = config.stageW;
+  config.webHeight = config.stageH - 100;
+  config.deceleration = 0.2;
+  // 11.
+  config.sBaseURL = config.serverTypeFlag == 0 ? settings.productionBaseURL : settings.stagingBaseURL;
+  // 12-13: text is UTF-8 throughout; keys and activation arrive through the public handlers.
+  // 14.
+  GPGFlag = 0;
+  config.dataLinkFileName = config.serverTypeFlag == 0 ? ".corvelEduID" : ".corvelEduIDTest";
+  // 15.
+  config.blockSizeArray = {24, 18, 15, 12};
+  config.blockStartX = 10;
+  config.blockStartY = 100;
+
+  // The logo scene.
+  flow.current = SceneId::Logo;
+  stageMC.clearScene();
+  buildLayout(stageMC.scene(), kLogoLayout, ja());
+  SceneFlow::addSharedOverlays(stageMC.scene());
+  // 16.
+  flow.showCover(false);
+  flow.hideSystemError();
+  // 17-18: the play history and the saved record arrive with the storage layer.
+  // 19.
+  logoTimer = platform::TimerHandle(
+      scheduler(), scheduler().every(kLogoPeriodMs, kLogoTicks, {}, [this] { logoTimerEnd(); }));
+}
+
+void AppController::logoTimerEnd() {
+  logoTimer.reset();
+  // The back key may already have left the logo; advancing then would skip a screen.
+  if (flow.current == SceneId::Logo) flow.nextScene();
+}
+
+void AppController::activateHandler() {}
+
+void AppController::deactivateHandler() {
+  if (flow.sceneNo == 2) dispGameStopMenu();
+  else if (flow.sceneNo == 3) dispCountStopMenu();
+}
+
+void AppController::dispGameStopMenu() {}
+void AppController::dispCountStopMenu() {}
+
+std::string AppController::todayString() const {
+  const platform::CalendarTime t = pf.clock.localTime();
+  return std::to_string(t.year) + "-" + two(t.month) + "-" + two(t.day);
+}
+
+std::string AppController::getNewDate(const std::string& date, int months) const {
+  int y = 0, m = 0, d = 0;
+  std::sscanf(date.c_str(), "%d-%d-%d", &y, &m, &d);
+  m += months;
+  if (d != 1) ++m;
+  if (m > 12) {
+    m -= 12;
+    ++y;
+  }
+  return std::to_string(y) + "-" + two(m) + "-01";
+}
+
+bool AppController::checkDate(const std::string& a, const std::string& b) const {
+  int ay = 0, am = 0, ad = 0, by = 0, bm = 0, bd = 0;
+  std::sscanf(a.c_str(), "%d-%d-%d", &ay, &am, &ad);
+  std::sscanf(b.c_str(), "%d-%d-%d", &by, &bm, &bd);
+  if (ay != by) return ay < by;
+  if (am != bm) return am < bm;
+  return ad <= bd;
+}
+
+void AppController::t_checkPlayCount() {}
+void AppController::saveData() {}
+
+void AppController::getNewsCount() {}
+
+void AppController::loadDayStartFriendList(std::function<void()> continuation) {
+  friendList.clear();
+  if (continuation) continuation();
+}
+
+}  // namespace app

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <memory>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/config.h"
+#include "app/plain_screens.h"
+#include "app/scene_flow.h"
+#include "app/sound.h"
+#include "app/user_state.h"
+#include "net/types.h"
+#include "platform/platform.h"
+#include "screens/info/title.h"
+#include "ui/stage.h"
+
+namespace app {
+
+// Owns all state and every handler of the game. State is grouped into components, one per
+// concern; each holds a reference back to this object for calls into the others.
+class AppController {
+ public:
+  AppController(platform::Platform& platform, DeploymentSettings settings);
+  AppController(const AppController&) = delete;
+  AppController& operator=(const AppController&) = delete;
+  ~AppController();
+
+  // The start-up sequence; shows the logo scene and starts the logo timer.
+  void start();
+
+  // Platform events.
+  bool onHardKeyDown(HardKey key) { return flow.onHardKeyDown(key); }
+  void activateHandler();
+  void deactivateHandler();
+
+  // Language rule: "ja" gives Japanese, every other code English. Read when a text is chosen.
+  bool ja() const;
+  std::string tr(const std::string& jaText, const std::string& enText) const {
+    return ja() ? jaText : enText;
+  }
+
+  // Shorthands for the platform.
+  platform::Scheduler& scheduler() { return pf.scheduler; }
+  std::int64_t now() const { return pf.scheduler.now(); }
+
+  platform::Platform& pf;
+  DeploymentSettings settings;
+  ui::Stage stageMC;
+
+  Configuration config;
+  SceneFlow flow;
+  SoundPlayer sound;
+  UserState user;
+  std::vector<net::FriendEntry> friendList;
+  screens::Title title;
+  PlainScreens plain;
+
+  int gameLevel = 0;
+  int score = 0;
+  int totalTime = 0;
+  int GPGFlag = 0;
+
+  // Pause menus of the countdown and the game (back key, deactivation).
+  void dispGameStopMenu();
+  void dispCountStopMenu();
+
+  // Dates, allowance and the saved record.
+  std::string todayString() const;
+  std::string getNewDate(const std::string& date, int months) const;
+  bool checkDate(const std::string& a, const std::string& b) const;
+  void t_checkPlayCount();
+  void saveData();
+
+  // Online hooks the title calls; they run offline until the service client exists.
+  void getNewsCount();
+  void loadDayStartFriendList(std::function<void()> continuation);
+
+ private:
+  void logoTimerEnd();
+  platform::TimerHandle logoTimer;
+};
+
+}  // namespace app

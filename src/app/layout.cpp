@@ -1,0 +1,21 @@
+#include "app/layout.h"
+
+namespace app {
+
+void buildLayout(ui::Control& root, std::span<const ControlSpec> specs, bool japanese) {
+  for (const ControlSpec& s : specs) {
+    ui::Control* parent = &root;
+    if (s.parent[0] != '\0') {
+      if (ui::Control* p = root.find(s.parent)) parent = p;
+    }
+    ui::Control& c = parent->add(s.name, s.kind, s.rect);
+    c.art = s.art;
+    c.text = japanese ? s.ja : s.en;
+    c.visible = s.visible;
+    c.fontSize = s.fontSize;
+    c.align = s.align;
+    c.color = s.color;
+  }
+}
+
+}  // namespace app

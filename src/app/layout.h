@@ -1,0 +1,28 @@
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "ui/control.h"
+
+namespace app {
+
+// One row of a scene's declarative layout table.
+struct ControlSpec {
+  const char* name;
+  ui::Kind kind;
+  ui::Rect rect;
+  const char* art = "";
+  const char* ja = "";  // label or text shown on a Japanese device
+  const char* en = "";  // ... on every other device
+  const char* parent = "";  // name of an earlier row; "" puts it at the layout's root
+  bool visible = true;
+  double fontSize = 22;
+  ui::Align align = ui::Align::Center;
+  std::uint32_t color = 0xFF333333;
+};
+
+// Builds the rows under `root` in order (later rows draw above earlier ones).
+void buildLayout(ui::Control& root, std::span<const ControlSpec> specs, bool japanese);
+
+}  // namespace app

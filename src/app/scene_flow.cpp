@@ -1,0 +1,173 @@
+#include "app/scene_flow.h"
+
+#include <array>
+
+#include "app/app_controller.h"
+#include "app/layout.h"
+
+namespace app {
+
+namespace {
+
+constexpr std::array<const char*, kSceneCount> kLabels = {
+    "",       "title",      "select",       "count",        "game",    "result",
+    "howto",  "setting",    "friend",       "friendList",   "friendSearch", "nameChange",
+    "ranking", "rankingWorld", "rankingFriend", "rankingSelf", "news", "other"};
+
+constexpr int kLoaderTicks = 60;
+constexpr int kLoaderPeriodMs = 1000;
+
+}  // namespace
+
+const char* SceneFlow::label(SceneId id) { return kLabels[static_cast<std::size_t>(id)]; }
+
+bool SceneFlow::fromLabel(const std::string& l, SceneId& out) {
+  for (int i = 1; i < kSceneCount; ++i) {
+    if (l == kLabels[static_cast<std::size_t>(i)]) {
+      out = static_cast<SceneId>(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+void SceneFlow::gotoScene(SceneId id) {
+  // The indicator belongs to the screen that asked for it.
+  if (loaderShown_) deleteLoaderMC(1);
+  app.stageMC.clearScene();
+  menuErrorSystem.mc = nullptr;
+  current = id;
+  enter(id);
+}
+
+bool SceneFlow::gotoScene(const std::string& l) {
+  SceneId id;
+  if (!fromLabel(l, id)) return false;
+  gotoScene(id);
+  return true;
+}
+
+void SceneFlow::nextScene() {
+  const int next = static_cast<int>(current) + 1;
+  if (next < kSceneCount) gotoScene(static_cast<SceneId>(next));
+}
+
+void SceneFlow::enter(SceneId id) {
+  ui::Control& root = app.stageMC.scene();
+  // Entry values of the scene table.
+  switch (id) {
+    case SceneId::Title:
+      app.title.build(root);
+      app.title.setTitle();
+      return;
+    default:
+      break;
+  }
+  if (PlainScreens::handles(id)) {
+    app.plain.build(id, root);
+    addSharedOverlays(root);
+    app.plain.enter(id);
+  }
+}
+
+void SceneFlow::addCover(ui::Control& root) {
+  static const ControlSpec kCover[] = {
+      {"coverScreenMC", ui::Kind::Cover, {0, 0, 480, 800}, "cover", "", "", "", false},
+      {"msgMC", ui::Kind::Text, {20, 560, 440, 40}, "", "", "", "coverScreenMC", true, 22,
+       ui::Align::Center, 0xFFFFFFFF},
+  };
+  buildLayout(root, kCover, false);
+}
+
+void SceneFlow::addSystemErrorDialog(ui::Control& root) {
+  static const ControlSpec kOverlays[] = {
+      {"menuErrorSystem", ui::Kind::Container, {40, 270, 400, 260}, "dialog", "", "", "", false},
+      {"errorMSG", ui::Kind::Text, {20, 24, 360, 140}, "", "", "", "menuErrorSystem", true, 22},
+      {"btnY", ui::Kind::Button, {120, 180, 160, 56}, "button", "OK", "OK", "menuErrorSystem"},
+  };
+  buildLayout(root, kOverlays, false);
+}
+
+ui::Control* SceneFlow::coverScreenMC() { return app.stageMC.scene().find("coverScreenMC"); }
+
+void SceneFlow::showCover(bool on) {
+  if (ui::Control* c = coverScreenMC()) c->visible = on;
+}
+
+void SystemErrorDialog::init(const std::string& message) {
+  if (!mc) return;
+  ui::Control* msg = mc->find("errorMSG");
+  if (msg) msg->text = message;
+  ui::Control* btn = mc->find("btnY");
+  if (!btn) return;
+  AppController* root = rootMC;
+  ui::Control* dialog = mc;
+  btn->onTap = [root, dialog, btn] {
+    btn->onTap = nullptr;  // acts once per showing
+    dialog->visible = false;
+    root->flow.showCover(false);
+  };
+}
+
+void SceneFlow::showSystemError(const std::string& message) {
+  ui::Control* dialog = app.stageMC.scene().find("menuErrorSystem");
+  if (!dialog) return;
+  showCover(true);
+  dialog->visible = true;
+  menuErrorSystem.mc = dialog;
+  menuErrorSystem.rootMC = &app;
+  menuErrorSystem.init(message);
+}
+
+void SceneFlow::hideSystemError() {
+  if (ui::Control* d = app.stageMC.scene().find("menuErrorSystem")) d->visible = false;
+}
+
+bool SceneFlow::onHardKeyDown(HardKey key) {
+  if (key != HardKey::Back) return false;
+  switch (sceneNo) {
+    case 0:
+      gotoScene(SceneId::Title);
+      break;
+    case 2:
+      app.dispGameStopMenu();
+      break;
+    case 3:
+      app.dispCountStopMenu();
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+void SceneFlow::dispLoaderMC() {
+  showCover(true);
+  if (ui::Control* c = coverScreenMC()) {
+    if (ui::Control* msg = c->find("msgMC")) msg->text = "";
+  }
+  if (loaderShown_) return;  // at most one indicator
+  ui::Control& top = app.stageMC.top();
+  const double size = 96;
+  ui::Control& loader = top.add("loaderMC", ui::Kind::Sprite,
+                                {app.config.stageW / 2.0 - size / 2, app.config.stageH / 2.0 - size / 2,
+                                 size, size});
+  loader.art = "loader";
+  loaderShown_ = true;
+  loaderMCTimer = platform::TimerHandle(
+      app.scheduler(),
+      app.scheduler().every(kLoaderPeriodMs, kLoaderTicks, {}, [this] { loaderMCTimeOver(); }));
+}
+
+void SceneFlow::deleteLoaderMC(int keepCover) {
+  if (!loaderShown_) return;
+  loaderMCTimer.reset();
+  ui::Control& top = app.stageMC.top();
+  if (ui::Control* l = top.find("loaderMC")) top.remove(*l);
+  loaderShown_ = false;
+  if (keepCover == 0) showCover(false);
+}
+
+void SceneFlow::loaderMCTimeOver() { deleteLoaderMC(0); }
+
+}  // namespace app

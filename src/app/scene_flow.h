@@ -1,0 +1,96 @@
+#pragma once
+
+#include <string>
+
+#include "platform/scheduler.h"
+#include "ui/control.h"
+
+namespace app {
+
+class AppController;
+
+// The eighteen scenes, in the order the logo timer advances through.
+enum class SceneId : int {
+  Logo = 0,
+  Title,
+  Select,
+  Count,
+  Game,
+  Result,
+  Howto,
+  Setting,
+  Friend,
+  FriendList,
+  FriendSearch,
+  NameChange,
+  Ranking,
+  RankingWorld,
+  RankingFriend,
+  RankingSelf,
+  News,
+  Other,
+};
+inline constexpr int kSceneCount = 18;
+
+enum class HardKey { Back, Menu, Search };
+
+// The system error dialog: a message and one button that closes it.
+struct SystemErrorDialog {
+  AppController* rootMC = nullptr;
+  ui::Control* mc = nullptr;
+  void init(const std::string& message);
+};
+
+// Which scene is shown, moving between scenes, `sceneNo`, the back key and the overlays every
+// screen shares (cover, system error dialog, loading indicator).
+class SceneFlow {
+ public:
+  explicit SceneFlow(AppController& a) : app(a) {}
+
+  AppController& app;
+  int sceneNo = 0;  // 0 ordinary screen, 1 title, 2 game in play, 3 countdown running
+  SceneId current = SceneId::Logo;
+
+  static const char* label(SceneId id);  // "" for the logo scene
+  static bool fromLabel(const std::string& label, SceneId& out);
+
+  // Leaves the current scene (its controls' removal handlers run), sets the new scene's entry
+  // values, builds its layout and runs its entry operation.
+  void gotoScene(SceneId id);
+  bool gotoScene(const std::string& label);
+  void nextScene();
+  bool isShown(SceneId id) const { return current == id; }
+
+  // Back, menu and search keys. Returns true: the platform's default action is suppressed.
+  bool onHardKeyDown(HardKey key);
+
+  // Overlays of the current scene.
+  ui::Control* coverScreenMC();
+  void showCover(bool on);
+  void showSystemError(const std::string& message);
+  void hideSystemError();
+
+  // Loading indicator with its 60-second time-out.
+  void dispLoaderMC();
+  void deleteLoaderMC(int keepCover = 0);
+  void loaderMCTimeOver();
+  bool loaderShown() const { return loaderShown_; }
+
+  SystemErrorDialog menuErrorSystem;
+
+  // The shared overlays: the cover with `msgMC`, and `menuErrorSystem`. A scene adds the cover
+  // above its content and its own dialogs, then the system error dialog above everything.
+  static void addCover(ui::Control& root);
+  static void addSystemErrorDialog(ui::Control& root);
+  static void addSharedOverlays(ui::Control& root) {
+    addCover(root);
+    addSystemErrorDialog(root);
+  }
+
+ private:
+  void enter(SceneId id);
+  bool loaderShown_ = false;
+  platform::TimerHandle loaderMCTimer;
+};
+
+}  // namespace app

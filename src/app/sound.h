@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+namespace app {
+
+class AppController;
+
+// The music track and the two effects, all silent while the sound switch is off.
+class SoundPlayer {
+ public:
+  explicit SoundPlayer(AppController& a) : app(a) {}
+  AppController& app;
+
+  // Asset keys of the three sounds, created once at start-up.
+  std::string bgmMain;
+  std::string seTap;
+  std::string seDecide;
+  int bgmChannel = 0;  // 0: none
+  int seChannel = 0;
+
+  void createSounds();
+  void playBGM(int mode);
+  void bgmChannelCompleteHandler();
+  void playSE(const std::string& name);
+};
+
+}  // namespace app

@@ -1,0 +1,276 @@
+#include "screens/info/title.h"
+
+#include "app/app_controller.h"
+#include "app/layout.h"
+#include "app/play_meter.h"
+
+namespace screens {
+
+using app::ControlSpec;
+using ui::Kind;
+
+namespace {
+
+constexpr const char* kButtons[] = {"btnStart",   "btnRanking", "btnHowto",
+                                    "btnFriend",  "btnNews",    "btnSetting",
+                                    "btnOther",   "btnRecomend", "hpButton"};
+
+const ControlSpec kLayout[] = {
+    {"titleBg", Kind::Sprite, {0, 0, 480, 800}, "bg.title"},
+    {"logoMC", Kind::Sprite, {40, 56, 400, 190}, "logo"},
+    {"btnStart", Kind::Button, {90, 330, 300, 84}, "button.primary", "スタート", "Start", "", true, 34},
+    {"btnRanking", Kind::Button, {40, 440, 190, 64}, "button", "ランキング", "Ranking"},
+    {"btnHowto", Kind::Button, {250, 440, 190, 64}, "button", "あそびかた", "How to play"},
+    {"btnFriend", Kind::Button, {40, 520, 190, 64}, "button", "フレンド", "Friends"},
+    {"btnNews", Kind::Button, {250, 520, 190, 64}, "button", "お知らせ", "News"},
+    {"badgeMC", Kind::Sprite, {154, -14, 44, 44}, "badge", "", "", "btnNews", false},
+    {"textMC", Kind::Text, {0, 0, 44, 44}, "", "", "", "badgeMC", true, 20, ui::Align::Center,
+     0xFFFFFFFF},
+    {"btnSetting", Kind::Button, {40, 600, 190, 64}, "button", "設定", "Settings"},
+    {"btnOther", Kind::Button, {250, 600, 190, 64}, "button", "その他", "Other"},
+    {"btnRecomend", Kind::Button, {40, 700, 190, 56}, "button.secondary", "おすすめアプリ",
+     "More apps", "", true, 20},
+    {"hpButton", Kind::Button, {250, 700, 190, 56}, "button.secondary", "ホームページ", "Website",
+     "", true, 20},
+};
+
+// Notices, shown over the cover.
+const ControlSpec kDialogs[] = {
+    {"menuBegin", Kind::Container, {40, 230, 400, 340}, "dialog", "", "", "", false},
+    {"beginMSG", Kind::Text, {20, 30, 360, 200}, "",
+     "ようこそ！\n\n迷路をスワイプで進み、\nゴールまでのタイムを競おう。\n毎日あそぶとランプが増えます。",
+     "Welcome!\n\nSwipe your piece through the maze\nand race the clock to the exit.\nPlay every day "
+     "to light more lamps.",
+     "menuBegin", true, 22},
+    {"btnClose", Kind::Button, {120, 260, 160, 56}, "button", "とじる", "Close", "menuBegin"},
+    {"reviewMenu", Kind::Container, {40, 230, 400, 340}, "dialog", "", "", "", false},
+    {"reviewMSG", Kind::Text, {20, 30, 360, 150}, "",
+     "いつも遊んでくれてありがとう！\nよろしければレビューを\n書いてください。",
+     "Thanks for playing!\nWould you like to\nwrite a review?", "reviewMenu", true, 22},
+    {"btnReview", Kind::Button, {30, 190, 160, 56}, "button.primary", "レビューする", "Review",
+     "reviewMenu", true, 20},
+    {"btnLater", Kind::Button, {210, 190, 160, 56}, "button", "あとで", "Later", "reviewMenu",
+     true, 20},
+    {"btnClose", Kind::Button, {120, 264, 160, 56}, "button.secondary", "とじる", "Close",
+     "reviewMenu", true, 20},
+    {"menuFriend", Kind::Container, {40, 260, 400, 280}, "dialog", "", "", "", false},
+    {"friendMSG", Kind::Text, {20, 30, 360, 140}, "",
+     "フレンド申請が届いています。\nフレンド画面で確認してください。",
+     "You have friend requests.\nCheck them on the Friends screen.", "menuFriend", true, 22},
+    {"btnClose", Kind::Button, {120, 200, 160, 56}, "button", "とじる", "Close", "menuFriend"},
+    {"menuErrorConnection", Kind::Container, {40, 270, 400, 260}, "dialog", "", "", "", false},
+    {"errorMSG", Kind::Text, {20, 24, 360, 140}, "", "", "", "menuErrorConnection", true, 22},
+    {"btnY", Kind::Button, {120, 180, 160, 56}, "button", "再試行", "Retry", "menuErrorConnection"},
+};
+
+}  // namespace
+
+void Title::build(ui::Control& root) {
+  app::buildLayout(root, kLayout, app.ja());
+  app::addPlayMeter(root, 40, 272);
+  app::SceneFlow::addCover(root);
+  app::buildLayout(root, kDialogs, app.ja());
+  app::SceneFlow::addSystemErrorDialog(root);
+  if (ui::Control* badge = root.find("badgeMC")) badge->touchThrough = true;
+}
+
+void Title::hide(const char* name) {
+  if (ui::Control* c = app.stageMC.scene().find(name)) c->visible = false;
+}
+
+void Title::show(const char* name) {
+  if (ui::Control* c = app.stageMC.scene().find(name)) c->visible = true;
+}
+
+void Title::setTitle() {
+  armed_ = false;
+  app.flow.sceneNo = 1;
+  hide("badgeMC");
+  app.getNewsCount();
+  for (const char* n : {"coverScreenMC", "reviewMenu", "menuFriend", "menuBegin", "menuErrorSystem",
+                        "menuErrorConnection"}) {
+    hide(n);
+  }
+  if (ui::Control* meter = app.stageMC.scene().find("playCountMC")) {
+    app::playMeterInit(*meter, 5);
+    app::playMeterSetState(*meter, 1);
+  }
+  const std::string today = app.todayString();
+  app.friendList.clear();
+  if (app.config.DemoEventFlag == 1) {
+    app.user.lastStartedDate = today;
+    app.user.maxPlayCount = 10;
+    app.user.playCount = 10;
+  }
+  if (app.user.lastStartedDate == today) {
+    setTitleContinue();
+  } else {
+    app.loadDayStartFriendList([this] { setTitleContinue(); });
+  }
+}
+
+void Title::setTitleContinue() {
+  if (!app.flow.isShown(app::SceneId::Title)) return;
+  app.t_checkPlayCount();
+  if (ui::Control* meter = app.stageMC.scene().find("playCountMC")) {
+    app::playMeterInit(*meter, app.user.maxPlayCount);
+    app::playMeterSetState(*meter, app.user.playCount + 1);
+  }
+  ui::Control& root = app.stageMC.scene();
+  for (const char* n : kButtons) {
+    ui::Control* b = root.find(n);
+    if (!b) continue;
+    const std::string name = n;
+    b->onTap = [this, name] {
+      if (name == "btnStart") t_goStart();
+      else if (name == "btnRanking") t_goRanking();
+      else if (name == "btnHowto") t_goHowto();
+      else if (name == "btnFriend") t_goFriend();
+      else if (name == "btnNews") t_goNews();
+      else if (name == "btnSetting") t_goSetting();
+      else if (name == "btnOther") t_goOther();
+      else if (name == "btnRecomend") t_goRecomend();
+      else if (name == "hpButton") t_goHP();
+    };
+    b->onRemoved = [this](ui::Control& c) { removeAllTitleEvent(c); };
+  }
+  armed_ = true;
+  t_checkReviewMsg();
+}
+
+void Title::removeAllTitleEvent(ui::Control& c) {
+  c.onRemoved = nullptr;
+  c.onTap = nullptr;
+  armed_ = false;
+  app.flow.sceneNo = 0;
+}
+
+void Title::t_checkReviewMsg() {
+  const std::string today = app.todayString();
+  if (app.user.nextMsgDate.empty()) {
+    app.user.nextMsgDate = app.getNewDate(today, 1);
+    app.saveData();
+    app.flow.showCover(true);
+    show("menuBegin");
+    TitleNotice notice{&app, app.stageMC.scene().find("menuBegin")};
+    notice.init([](app::AppController& a) { a.title.t_closeMenuB(); });
+  } else if (app.checkDate(app.user.nextMsgDate, today)) {
+    app.flow.showCover(true);
+    show("reviewMenu");
+    ui::Control* menu = app.stageMC.scene().find("reviewMenu");
+    if (!menu) return;
+    // setMenu: three buttons, all disarmed as soon as one acts.
+    auto disarm = [menu] {
+      for (const char* b : {"btnReview", "btnLater", "btnClose"}) {
+        if (ui::Control* c = menu->find(b)) c->onTap = nullptr;
+      }
+    };
+    if (ui::Control* b = menu->find("btnReview")) b->onTap = [this, disarm] { disarm(); t_goReview(); };
+    if (ui::Control* b = menu->find("btnLater")) b->onTap = [this, disarm] { disarm(); t_reviewAfter(); };
+    if (ui::Control* b = menu->find("btnClose")) b->onTap = [this, disarm] { disarm(); t_closeMenu(); };
+  } else {
+    t_friendRequestCheck();
+  }
+}
+
+void Title::t_friendRequestCheck() {
+  for (const auto& f : app.friendList) {
+    if (f.status == 2) {
+      app.flow.showCover(true);
+      show("menuFriend");
+      TitleNotice notice{&app, app.stageMC.scene().find("menuFriend")};
+      notice.init([](app::AppController& a) { a.title.t_closeMenuF(); });
+      return;
+    }
+  }
+}
+
+void TitleNotice::init(void (*onClose)(app::AppController&)) {
+  if (!mc) return;
+  ui::Control* btn = mc->find("btnClose");
+  if (!btn) return;
+  app::AppController* root = rootMC;
+  btn->onTap = [root, btn, onClose] {
+    btn->onTap = nullptr;
+    onClose(*root);
+  };
+}
+
+void Title::t_goStart() {
+  app.sound.playSE("Tap");
+  app.flow.gotoScene(app::SceneId::Select);
+}
+void Title::t_goRanking() {
+  app.sound.playSE("Tap");
+  app.flow.gotoScene(app::SceneId::Ranking);
+}
+void Title::t_goHowto() {
+  app.sound.playSE("Tap");
+  app.flow.gotoScene(app::SceneId::Howto);
+}
+void Title::t_goFriend() {
+  app.sound.playSE("Tap");
+  app.flow.gotoScene(app::SceneId::Friend);
+}
+void Title::t_goNews() {
+  app.sound.playSE("Tap");
+  app.flow.gotoScene(app::SceneId::News);
+}
+void Title::t_goSetting() {
+  app.sound.playSE("Tap");
+  app.flow.gotoScene(app::SceneId::Setting);
+}
+void Title::t_goOther() {
+  app.sound.playSE("Tap");
+  app.flow.gotoScene(app::SceneId::Other);
+}
+void Title::t_goRecomend() {
+  app.sound.playSE("Tap");
+  app.pf.browser.open(app.config.appURL);
+}
+void Title::t_goHP() {
+  app.sound.playSE("Tap");
+  app.pf.browser.open(app.config.webSite);
+}
+
+void Title::t_closeMenuB() {
+  app.sound.playSE("Tap");
+  app.flow.showCover(false);
+  hide("menuBegin");
+}
+
+void Title::t_goReview() {
+  app.sound.playSE("Tap");
+  app.flow.showCover(false);
+  hide("reviewMenu");
+  app.user.nextMsgDate = app.getNewDate(app.todayString(), 6);
+  app.saveData();
+  app.pf.browser.open(app.config.thisURL);
+}
+
+void Title::t_reviewAfter() {
+  app.sound.playSE("Tap");
+  app.user.nextMsgDate = app.getNewDate(app.todayString(), 1);
+  app.saveData();
+  app.flow.showCover(false);
+  hide("reviewMenu");
+}
+
+void Title::t_closeMenu() {
+  app.sound.playSE("Tap");
+  app.user.nextMsgDate = app.getNewDate(app.todayString(), 1);
+  app.saveData();
+  app.flow.showCover(false);
+  hide("reviewMenu");
+  hide("menuFriend");
+  hide("menuBegin");
+}
+
+void Title::t_closeMenuF() {
+  app.sound.playSE("Tap");
+  app.flow.showCover(false);
+  hide("reviewMenu");
+  hide("menuFriend");
+}
+
+}  // namespace screens

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include "support/test_app.h"
+
+using testing_support::TestApp;
+
+TEST(SceneFlow, LogoShowsForThreeSecondsThenTitle) {
+  TestApp t;
+  t.start();
+  EXPECT_EQ(t.scene(), "");
+  EXPECT_TRUE(t.visible("logoMC"));
+  t.advance(2999);
+  EXPECT_EQ(t.scene(), "");
+  t.advance(1);
+  EXPECT_EQ(t.scene(), "title");
+  EXPECT_EQ(t.app->flow.sceneNo, 1);
+}
+
+TEST(SceneFlow, TitleButtonsReachEveryScreenAndBackKeyReturns) {
+  struct Case {
+    const char* button;
+    const char* scene;
+  };
+  const Case cases[] = {{"btnStart", "select"},  {"btnRanking", "ranking"}, {"btnHowto", "howto"},
+                        {"btnFriend", "friend"}, {"btnNews", "news"},       {"btnSetting", "setting"},
+                        {"btnOther", "other"}};
+  TestApp t;
+  t.startToTitle();
+  // The first visit shows the first-run notice over the cover: nothing beneath reacts.
+  ASSERT_TRUE(t.visible("menuBegin"));
+  EXPECT_FALSE(t.tap("btnStart"));
+  ASSERT_TRUE(t.tap("menuBegin/btnClose"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    ASSERT_TRUE(t.tap(c.button));
+    EXPECT_EQ(t.scene(), c.scene);
+    EXPECT_EQ(t.app->flow.sceneNo, 0);
+    t.back();
+    EXPECT_EQ(t.scene(), "title");
+    EXPECT_EQ(t.app->flow.sceneNo, 1);
+  }
+}
+
+TEST(SceneFlow, BackKeyOnTitleDoesNothing) {
+  TestApp t;
+  t.startToTitle();
+  t.tap("menuBegin/btnClose");
+  EXPECT_TRUE(t.app->onHardKeyDown(app::HardKey::Back));
+  EXPECT_EQ(t.scene(), "title");
+  ASSERT_TRUE(t.tap("btnStart"));
+  t.back();
+  t.back();
+  EXPECT_EQ(t.scene(), "title");
+}
+
+TEST(SceneFlow, BackKeyWithDialogOpenGoesToTitle) {
+  TestApp t;
+  t.startToTitle();
+  t.tap("menuBegin/btnClose");
+  t.tap("btnOther");
+  t.app->flow.showSystemError("boom");
+  ASSERT_TRUE(t.visible("menuErrorSystem"));
+  EXPECT_FALSE(t.tap("btnBack"));  // under the cover
+  t.back();
+  EXPECT_EQ(t.scene(), "title");
+  EXPECT_FALSE(t.visible("menuErrorSystem"));
+}
+
+TEST(SceneFlow, LinksOfHubPlaceholdersReachSubScreens) {
+  TestApp t;
+  t.startToTitle();
+  t.tap("menuBegin/btnClose");
+  t.tap("btnRanking");
+  for (auto [btn, scene] : {std::pair{"btnWorld", "rankingWorld"}, {"btnFriendRank", "rankingFriend"},
+                            {"btnSelf", "rankingSelf"}}) {
+    ASSERT_TRUE(t.tap(btn));
+    EXPECT_EQ(t.scene(), scene);
+    ASSERT_TRUE(t.tap("btnBack"));
+    EXPECT_EQ(t.scene(), "ranking");
+  }
+}
+
+TEST(SceneFlow, DeactivationOnTitleChangesNothing) {
+  TestApp t;
+  t.startToTitle();
+  t.app->deactivateHandler();
+  t.app->activateHandler();
+  EXPECT_EQ(t.scene(), "title");
+  EXPECT_TRUE(t.visible("menuBegin"));
+}
+
+TEST(SceneFlow, SystemErrorDialogClosesWithCover) {
+  TestApp t;
+  t.startToTitle();
+  t.tap("menuBegin/btnClose");
+  t.app->flow.showSystemError("データベースエラー");
+  EXPECT_TRUE(t.visible("coverScreenMC"));
+  EXPECT_EQ(t.text("menuErrorSystem/errorMSG"), "データベースエラー");
+  ASSERT_TRUE(t.tap("menuErrorSystem/btnY"));
+  EXPECT_FALSE(t.visible("menuErrorSystem"));
+  EXPECT_FALSE(t.visible("coverScreenMC"));
+  EXPECT_EQ(t.scene(), "title");
+}
+
+TEST(Loader, TimesOutAfterSixtyTicks) {
+  TestApp t;
+  t.startToTitle();
+  t.tap("menuBegin/btnClose");
+  t.tap("btnRanking");
+  t.app->flow.dispLoaderMC();
+  EXPECT_TRUE(t.visible("loaderMC"));
+  EXPECT_TRUE(t.visible("coverScreenMC"));
+  t.advanceTimeOnly(59999);
+  EXPECT_TRUE(t.visible("loaderMC"));
+  t.advanceTimeOnly(1);
+  EXPECT_FALSE(t.visible("loaderMC"));
+  EXPECT_FALSE(t.visible("coverScreenMC"));
+  // A late reply removing the indicator changes nothing.
+  t.app->flow.deleteLoaderMC(0);
+  EXPECT_FALSE(t.visible("coverScreenMC"));
+}
+
+TEST(Loader, KeepCoverLeavesCoverForTheErrorDialog) {
+  TestApp t;
+  t.startToTitle();
+  t.tap("menuBegin/btnClose");
+  t.tap("btnRanking");
+  t.app->flow.dispLoaderMC();
+  t.app->flow.dispLoaderMC();  // at most one indicator
+  t.app->flow.deleteLoaderMC(1);
+  EXPECT_EQ(t.find("loaderMC"), nullptr);
+  EXPECT_TRUE(t.visible("coverScreenMC"));
+  t.app->flow.showSystemError("error");
+  ASSERT_TRUE(t.tap("menuErrorSystem/btnY"));
+  EXPECT_FALSE(t.visible("coverScreenMC"));
+  EXPECT_EQ(t.scheduler.pendingTimers(), 0u);
+}
+
+TEST(Language, OnlyJaGivesJapanese) {
+  for (auto [lang, label] : {std::pair{"ja", "スタート"}, {"en", "Start"}, {"fr", "Start"}, {"ar", "Start"}}) {
+    TestApp t(lang);
+    t.startToTitle();
+    EXPECT_EQ(t.text("btnStart"), label) << lang;
+  }
+}

@@ -1,0 +1,88 @@
+#include "support/fakes.h"
+
+#include <atomic>
+#include <ctime>
+#include <unistd.h>
+
+namespace testing_support {
+
+platform::CalendarTime FakeClock::localTime() const {
+  std::tm tm{};
+  tm.tm_year = base.year - 1900;
+  tm.tm_mon = base.month - 1;
+  tm.tm_mday = base.day;
+  tm.tm_hour = base.hour;
+  tm.tm_min = base.minute;
+  tm.tm_sec = base.second;
+  // Calendar arithmetic in UTC so the host's zone and DST cannot shift test dates.
+  std::time_t t = timegm(&tm) + static_cast<std::time_t>((sched.now() - baseMs) / 1000);
+  std::tm out{};
+  gmtime_r(&t, &out);
+  return {out.tm_year + 1900, out.tm_mon + 1, out.tm_mday, out.tm_hour, out.tm_min, out.tm_sec};
+}
+
+double FakeRandom::next() {
+  // splitmix64: deterministic per seed.
+  std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  z ^= z >> 31;
+  return static_cast<double>(z >> 11) * (1.0 / 9007199254740992.0);
+}
+
+int FakeSound::play(const std::string& asset, std::function<void()> onEnded) {
+  const int ch = next++;
+  calls.push_back({"play", asset, ch});
+  live[ch] = {asset, std::move(onEnded)};
+  return ch;
+}
+
+void FakeSound::stop(int channel) {
+  calls.push_back({"stop", live.count(channel) ? live[channel].first : "", channel});
+  live.erase(channel);
+}
+
+void FakeSound::finish(int channel) {
+  auto it = live.find(channel);
+  if (it == live.end()) return;
+  auto cb = it->second.second;
+  live.erase(it);
+  if (cb) cb();
+}
+
+int FakeSound::playingCount(const std::string& asset) const {
+  int n = 0;
+  for (const auto& [ch, v] : live) n += v.first == asset;
+  return n;
+}
+
+void FakeHttp::post(const std::string& url, const std::string& body,
+                    std::function<void(const platform::HttpResult&)> done) {
+  sentUrls.push_back(url);
+  pending.push_back({url, body, std::move(done)});
+}
+
+TempPaths::TempPaths() {
+  static std::atomic<int> counter{0};
+  root = std::filesystem::temp_directory_path() /
+         ("maze-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  std::filesystem::remove_all(root);
+  priv = root / "private";
+  shared = root / "shared";
+  std::filesystem::create_directories(priv);
+  std::filesystem::create_directories(shared);
+}
+
+TempPaths::~TempPaths() {
+  std::error_code ec;
+  std::filesystem::remove_all(root, ec);
+}
+
+double FakeTextMeasure::htmlHeight(const std::string& html, double width, double fontSize) const {
+  // Fixed metrics: one line per started `width / fontSize` characters, 1.4 line height.
+  const double perLine = width > fontSize ? width / fontSize : 1;
+  const double lines = 1 + static_cast<int>(html.size() / perLine);
+  return lines * fontSize * 1.4;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace testing_support {
+
+class FakeClock : public platform::Clock {
+ public:
+  explicit FakeClock(platform::Scheduler& s) : sched(s) {}
+  std::int64_t monotonicMs() const override { return sched.now(); }
+  platform::CalendarTime localTime() const override;
+  // Calendar time moves with the scheduler from `base`, set as a wall-clock start.
+  void setLocal(platform::CalendarTime t) {
+    base = t;
+    baseMs = sched.now();
+  }
+  platform::Scheduler& sched;
+  platform::CalendarTime base{2026, 12, 23, 10, 0, 0};
+  std::int64_t baseMs = 0;
+};
+
+class FakeRandom : public platform::Random {
+ public:
+  explicit FakeRandom(std::uint64_t seed = 1) : state(seed) {}
+  double next() override;
+  std::uint64_t state;
+};
+
+class FakeSound : public platform::Sound {
+ public:
+  struct Call {
+    std::string what;  // "play" or "stop"
+    std::string asset;
+    int channel;
+  };
+  int play(const std::string& asset, std::function<void()> onEnded) override;
+  void stop(int channel) override;
+  // Plays the channel to its end (runs its end callback).
+  void finish(int channel);
+  bool playing(int channel) const { return live.count(channel) != 0; }
+  int playingCount(const std::string& asset) const;
+  std::vector<Call> calls;
+  std::map<int, std::pair<std::string, std::function<void()>>> live;
+  int next = 1;
+};
+
+class FakeHttp : public platform::Http {
+ public:
+  struct Pending {
+    std::string url;
+    std::string body;
+    std::function<void(const platform::HttpResult&)> done;
+  };
+  void post(const std::string& url, const std::string& body,
+            std::function<void(const platform::HttpResult&)> done) override;
+  std::deque<Pending> pending;
+  std::vector<std::string> sentUrls;
+};
+
+class FakeBrowser : public platform::Browser {
+ public:
+  void open(const std::string& url) override { opened.push_back(url); }
+  std::vector<std::string> opened;
+};
+
+class FakeWebView : public platform::WebView {
+ public:
+  void show(const platform::WebViewRect&, const std::string& url,
+            std::function<void(const std::string&)> onLocationChange,
+            std::function<void(const std::string&)> onLoadError) override {
+    shownUrl = url;
+    locationChange = std::move(onLocationChange);
+    loadError = std::move(onLoadError);
+  }
+  void close() override { shownUrl.clear(); }
+  std::string shownUrl;
+  std::function<void(const std::string&)> locationChange, loadError;
+};
+
+class FakeAppInfo : public platform::AppInfo {
+ public:
+  std::string languageCode() const override { return lang; }
+  std::string osName() const override { return os; }
+  std::string descriptor() const override { return desc; }
+  std::string lang = "ja";
+  std::string os = "TestOS 1.0";
+  std::string desc =
+      "<application><name><text xml:lang=\"ja\">迷路</text><text xml:lang=\"en\">Maze</text></name>"
+      "</application>";
+};
+
+// A fresh pair of directories, removed with the object.
+class TempPaths : public platform::Paths {
+ public:
+  TempPaths();
+  ~TempPaths() override;
+  std::string privateDir() const override { return priv.string(); }
+  std::string sharedDir() const override { return shared.string(); }
+  std::filesystem::path root, priv, shared;
+};
+
+class FakeTextMeasure : public platform::TextMeasure {
+ public:
+  double htmlHeight(const std::string& html, double width, double fontSize) const override;
+};
+
+}  // namespace testing_support

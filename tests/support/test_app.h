@@ -1,0 +1,59 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/app_controller.h"
+#include "support/fakes.h"
+
+namespace testing_support {
+
+enum class Swipe { Up, Right, Down, Left };
+
+// AppController with fakes at every platform edge, driven like a player would.
+class TestApp {
+ public:
+  explicit TestApp(std::string lang = "ja", app::DeploymentSettings settings = {});
+  ~TestApp();
+
+  // Runs the start-up sequence (the logo scene).
+  void start();
+  // start() and the three seconds of the logo: stands on the title.
+  void startToTitle();
+
+  // Moves time forward in 1 ms steps of the scheduler, with a frame every 16 ms of it.
+  void advance(std::int64_t ms);
+  // Moves time without frames.
+  void advanceTimeOnly(std::int64_t ms);
+  void frames(int n);
+
+  // Controls by name, or "parent/child" to pick a child of a named control.
+  ui::Control* find(const std::string& path);
+  bool visible(const std::string& path);
+  std::string text(const std::string& path);
+  // Taps the centre of the named control through hit-testing; false if the tap did not reach it.
+  bool tap(const std::string& path);
+  void touch(int id, ui::Point down, ui::Point up);
+  void swipe(Swipe dir, double distance = 300);
+  void back() { app->onHardKeyDown(app::HardKey::Back); }
+  std::string scene() const { return app::SceneFlow::label(app->flow.current); }
+
+  platform::Scheduler scheduler;
+  FakeClock clock{scheduler};
+  FakeRandom random;
+  FakeSound sound;
+  FakeHttp http;
+  FakeBrowser browser;
+  FakeWebView webView;
+  FakeAppInfo appInfo;
+  TempPaths paths;
+  FakeTextMeasure textMeasure;
+  platform::Platform platform{clock,   scheduler, random, sound,      http,
+                              browser, webView,   appInfo, paths, textMeasure};
+  std::unique_ptr<app::AppController> app;
+
+ private:
+  std::int64_t sinceFrame_ = 0;
+};
+
+}  // namespace testing_support
