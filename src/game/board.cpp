@@ -1,0 +1,236 @@
+#include "game/board.h"
+
+#include <cmath>
+
+#include "app/app_controller.h"
+
+namespace game {
+
+namespace {
+constexpr int kMapSizes[4] = {18, 24, 30, 36};
+constexpr int kGoalWaitTicks = 3;
+constexpr int kGoalWaitPeriodMs = 1000;
+}  // namespace
+
+// ---- Player ----
+
+Player::Player(app::AppController& root, ui::Control& c) : rootMC(&root), mc(&c) { mc->state = 1; }
+
+Player::~Player() { stopFrames(); }
+
+void Player::stopFrames() {
+  if (frameId_ != 0) rootMC->scheduler().removeFrame(frameId_);
+  frameId_ = 0;
+}
+
+void Player::init(int column, int row) {
+  posX = column;
+  posY = row;
+  const Board& b = rootMC->board;
+  mc->rect.w = b.blockW;
+  mc->rect.h = b.blockH;
+  moveRate = b.blockW / 5;
+  if (ui::Control* block = b.findBlock(row, column)) mc->setPos(block->rect.x, block->rect.y);
+  moveFlag = 0;
+}
+
+void Player::moveToPos(int column, int row) {
+  if (moveFlag != 0) return;
+  targetX = column;
+  targetY = row;
+  const ui::Control* block = rootMC->board.findBlock(row, column);
+  tx_ = block ? block->rect.x : mc->rect.x;
+  ty_ = block ? block->rect.y : mc->rect.y;
+  moveX = mc->rect.x < tx_ ? moveRate : (mc->rect.x > tx_ ? -moveRate : 0);
+  moveY = mc->rect.y < ty_ ? moveRate : (mc->rect.y > ty_ ? -moveRate : 0);
+  frameId_ = rootMC->scheduler().onFrame([this] { movePlayer(); });
+  moveFlag = 1;
+}
+
+void Player::movePlayer() {
+  double x = std::trunc(mc->rect.x + moveX);
+  double y = std::trunc(mc->rect.y + moveY);
+  if ((moveX > 0 && x >= tx_) || (moveX < 0 && x <= tx_)) x = tx_;
+  if ((moveY > 0 && y >= ty_) || (moveY < 0 && y <= ty_)) y = ty_;
+  mc->setPos(x, y);
+  if (x == tx_ && y == ty_) {
+    posX = targetX;
+    posY = targetY;
+    stopFrames();
+    moveFlag = 0;
+  }
+}
+
+// ---- Board ----
+
+Board::~Board() {
+  // The game scene's controls may already be gone; only drop what we registered.
+  if (touchListener_ != 0) app.stageMC.removeTouchListener(touchListener_);
+  if (goalFrame_ != 0) app.scheduler().removeFrame(goalFrame_);
+}
+
+std::string Board::blockName(int row, int column) {
+  return "b" + std::to_string(row) + "_" + std::to_string(column);
+}
+
+ui::Control* Board::findBlock(const std::string& name) const {
+  auto it = blocks_.find(name);
+  return it == blocks_.end() ? nullptr : it->second;
+}
+
+void Board::setLevel(int level) {
+  const int L = level < 0 ? 0 : (level > 3 ? 3 : level);
+  const app::Configuration& c = app.config;
+  mapX = mapY = kMapSizes[L];
+  wallMC = c.wallMCArray[static_cast<std::size_t>(L)];
+  spaceMC = c.spaceMCArray[static_cast<std::size_t>(L)];
+  playerMC = c.playerMCArray[static_cast<std::size_t>(L)];
+  blockW = blockH = c.blockSizeArray[static_cast<std::size_t>(L)];
+  app.config.blockStartX = (c.stageW - blockW * (mapX + 1)) / 2;
+}
+
+void Board::setMondai() {
+  app.play.monCount = 1;
+  app.play.showMazeNumber();
+  mazeArray = addWall(makeNewMaze(mapX, mapY, app.pf.random, work));
+
+  ui::Control& root = app.stageMC.scene();
+  mazeBase = root.find("mazeBase");
+  playerBase = root.find("playerBase");
+  if (!mazeBase || !playerBase) return;
+  blocks_.clear();
+  const int startX = app.config.blockStartX;
+  const int startY = app.config.blockStartY;
+  for (std::size_t r = 0; r < mazeArray.size(); ++r) {
+    for (std::size_t col = 0; col < mazeArray[r].size(); ++col) {
+      const bool wall = mazeArray[r][col] == 1;
+      const std::string name = blockName(static_cast<int>(r), static_cast<int>(col));
+      ui::Control& b = mazeBase->add(
+          name, ui::Kind::Sprite,
+          {static_cast<double>(startX + static_cast<int>(col) * blockW),
+           static_cast<double>(startY + static_cast<int>(r) * blockH), static_cast<double>(blockW),
+           static_cast<double>(blockH)});
+      b.art = wall ? wallMC : spaceMC;
+      b.state = wall ? app.user.monBaseType + 1 : 1;
+      b.touchThrough = true;
+      blocks_[name] = &b;
+    }
+  }
+  ui::Control& pieceMC = playerBase->add("player", ui::Kind::Sprite);
+  pieceMC.art = playerMC;
+  pieceMC.touchThrough = true;
+  player = std::make_unique<Player>(app, pieceMC);
+  player->init(0, 1);
+  addPlayerController();
+  app.play.timerStart();
+}
+
+void Board::addPlayerController() {
+  controllerPointArray.clear();
+  controllerMaxPoint = 1;
+  controllerThreshold = app.config.stageW / 3;
+  if (touchListener_ == 0) {
+    touchListener_ = app.stageMC.addTouchListener(
+        [this](int id, ui::Point p) { controllerBeganHandler(id, p); },
+        [this](int id, ui::Point p) { controllerEndHandler(id, p); });
+  }
+  if (goalFrame_ == 0) goalFrame_ = app.scheduler().onFrame([this] { checkGoalHandler(); });
+}
+
+void Board::removePlayerController() {
+  if (touchListener_ != 0) app.stageMC.removeTouchListener(touchListener_);
+  touchListener_ = 0;
+  if (goalFrame_ != 0) app.scheduler().removeFrame(goalFrame_);
+  goalFrame_ = 0;
+  controllerPointArray.clear();
+}
+
+void Board::controllerBeganHandler(int id, ui::Point p) {
+  controllerPointArray.push_back({id, p.x, p.y, -1, -1});
+  // A second finger cancels both touches.
+  if (static_cast<int>(controllerPointArray.size()) > controllerMaxPoint) controllerPointArray.clear();
+}
+
+void Board::controllerEndHandler(int id, ui::Point p) {
+  if (app.play.pauseMenuOpen()) {
+    controllerPointArray.clear();
+    return;
+  }
+  // Copy: a recognised swipe must not see the list change under it.
+  std::vector<TouchRecord> records = controllerPointArray;
+  for (TouchRecord& r : records) {
+    if (r.id != id) continue;
+    r.endX = p.x;
+    r.endY = p.y;
+    checkControllerDirection(r);
+  }
+  controllerPointArray.clear();
+}
+
+void Board::checkControllerDirection(const TouchRecord& rec) {
+  if (!player) return;
+  const int sx = static_cast<int>(std::trunc(rec.startX));
+  const int sy = static_cast<int>(std::trunc(rec.startY));
+  const int ex = static_cast<int>(std::trunc(rec.endX));
+  const int ey = static_cast<int>(std::trunc(rec.endY));
+  if (ex == -1 || ey == -1) return;
+  const int T = controllerThreshold;
+  int dir = -1;
+  if (sx - T > ex) dir = kLeft;
+  if (sx + T < ex) dir = kRight;
+  // A vertical result replaces a horizontal one.
+  if (sy - T > ey) dir = kUp;
+  if (sy + T < ey) dir = kDown;
+  if (dir < 0) return;
+  const Cell dest = getPlayerNextPoint(dir);
+  player->mc->state = dir + 1;
+  player->moveToPos(dest.x, dest.y);
+}
+
+Cell Board::getPlayerNextPoint(int direction) const {
+  if (!player) return {0, 0};
+  return game::getPlayerNextPoint(mazeArray, player->posX, player->posY, direction);
+}
+
+void Board::checkGoalHandler() {
+  if (mazeArray.size() < 2 || !player) return;
+  const int row = static_cast<int>(mazeArray.size()) - 2;
+  const int col = static_cast<int>(mazeArray[0].size()) - 1;
+  const ui::Control* exitBlock = findBlock(row, col);
+  if (!exitBlock) return;
+  if (exitBlock->rect.x != player->mc->rect.x || exitBlock->rect.y != player->mc->rect.y) return;
+  if (ui::Control* msg = app.stageMC.scene().find("goalMsgMC")) msg->visible = true;
+  removePlayerController();
+  app.play.timerStop();
+  app.play.timeArray.push_back(app.play.reading());
+  goalTimer_ = platform::TimerHandle(
+      app.scheduler(),
+      app.scheduler().every(kGoalWaitPeriodMs, kGoalWaitTicks, {}, [this] { app.play.waitMondai(); }));
+}
+
+void Board::dellAllBlocks() {
+  // The block layer holds nothing but the blocks of mazeArray: clearing it removes each of them.
+  if (mazeBase) mazeBase->removeAllChildren();
+  blocks_.clear();
+  if (playerBase && player) {
+    ui::Control* mc = player->mc;
+    player.reset();
+    playerBase->remove(*mc);
+  }
+  player.reset();
+}
+
+}  // namespace game
+
+namespace game {
+
+void Board::leave() {
+  removePlayerController();
+  goalTimer_.reset();
+  player.reset();
+  blocks_.clear();
+  mazeBase = nullptr;
+  playerBase = nullptr;
+}
+
+}  // namespace game

@@ -1,0 +1,401 @@
+#include "game/play.h"
+
+#include "app/app_controller.h"
+#include "app/layout.h"
+
+namespace game {
+
+using app::ControlSpec;
+using ui::Kind;
+
+namespace {
+
+constexpr int kCountStepMs = 1000;
+constexpr int kDisplayPeriodMs = 100;
+constexpr int kGoalRecheckMs = 1000;
+constexpr int kCountStates = 3;
+
+constexpr std::array<std::array<int, 2>, 4> kTimeRanks = {
+    {{60000, 30000}, {75000, 45000}, {90000, 60000}, {105000, 75000}}};
+
+const ControlSpec kStatusBar[] = {
+    {"gameBg", Kind::Sprite, {0, 0, 480, 800}, "bg.game"},
+    {"statusBarMC", Kind::Sprite, {0, 0, 480, 92}, "statusBar"},
+    {"levelMC", Kind::Sprite, {10, 20, 136, 52}, "levelMC", "", "", "", true, 20},
+    {"timeMMC", Kind::Text, {158, 14, 54, 64}, "", "00", "00", "", true, 40, ui::Align::Center, 0xFFFFFFFF},
+    {"timeSep1", Kind::Text, {212, 14, 14, 64}, "", "'", "'", "", true, 40, ui::Align::Center, 0xFFFFFFFF},
+    {"timeSMC", Kind::Text, {226, 14, 54, 64}, "", "00", "00", "", true, 40, ui::Align::Center, 0xFFFFFFFF},
+    {"timeSep2", Kind::Text, {280, 14, 16, 64}, "", "\"", "\"", "", true, 40, ui::Align::Center, 0xFFFFFFFF},
+    {"timeMSMC", Kind::Text, {296, 14, 54, 64}, "", "00", "00", "", true, 40, ui::Align::Center, 0xFFFFFFFF},
+    {"monNumLabel", Kind::Text, {350, 16, 40, 24}, "", "No.", "No.", "", true, 14, ui::Align::Center, 0xFFB8C4E0},
+    {"monNumMC", Kind::Text, {350, 38, 40, 36}, "", "1", "1", "", true, 26, ui::Align::Center, 0xFFFFFFFF},
+    {"btnStopGame", Kind::Button, {396, 16, 72, 60}, "button.pause", "II", "II", "", true, 26},
+};
+
+const ControlSpec kPauseMenu[] = {
+    {"menuMC", Kind::Container, {60, 250, 360, 300}, "menuMC", "", "", "", false},
+    {"pauseTitle", Kind::Text, {0, 28, 360, 50}, "", "ポーズ", "Paused", "menuMC", true, 32},
+    {"btnContinue", Kind::Button, {50, 110, 260, 68}, "button.primary", "つづける", "Continue", "menuMC", true, 26},
+    {"btnGameEnd", Kind::Button, {50, 200, 260, 68}, "button", "やめる", "Quit", "menuMC", true, 26},
+};
+
+const ControlSpec kCount[] = {
+    {"countMC", Kind::Sprite, {140, 290, 200, 200}, "countMC", "", "", "", false},
+};
+
+const ControlSpec kHelp[] = {
+    {"helpWindow", Kind::Cover, {0, 0, 480, 800}, "helpWindow", "", "", "", false},
+    {"helpTitle", Kind::Text, {40, 150, 400, 50}, "", "あそびかた", "How to play", "helpWindow", true, 32},
+    {"helpText", Kind::Text, {50, 220, 380, 260}, "",
+     "画面をスワイプすると、コマが\nその方向にすべります。\n\nカベにぶつかるか、わき道の\nある所で止まります。\n\n"
+     "右下の出口をめざそう！",
+     "Swipe the screen and your piece\nslides that way.\n\nIt stops at a wall or where\na side path "
+     "opens.\n\nHead for the exit at the\nbottom right!",
+     "helpWindow", true, 22},
+    {"btn0", Kind::Button, {90, 520, 300, 68}, "button.primary", "スタート", "Start", "helpWindow", true, 26},
+    {"btn1", Kind::Button, {90, 610, 300, 60}, "button.secondary", "次から表示しない",
+     "Don't show this again", "helpWindow", true, 20},
+};
+
+const ControlSpec kGame[] = {
+    {"mazeBase", Kind::Container, {0, 0, 480, 800}},
+    {"playerBase", Kind::Container, {0, 0, 480, 800}},
+    {"goalMsgMC", Kind::Sprite, {40, 330, 400, 140}, "goalMsg", "ゴール！", "GOAL!", "", false, 56},
+};
+
+}  // namespace
+
+TimeDigits timeDigits(std::int64_t t) {
+  auto two = [](std::int64_t v) {
+    std::string s = "00" + std::to_string(v);
+    return s.substr(s.size() - 2);
+  };
+  return {two((t % 3600000) / 60000), two((t % 60000) / 1000), two((t % 1000) / 10)};
+}
+
+// ---- Layouts ----
+
+void Play::buildCount(ui::Control& root) {
+  const bool ja = app.ja();
+  app::buildLayout(root, kStatusBar, ja);
+  app::buildLayout(root, kCount, ja);
+  app::SceneFlow::addCover(root);
+  app::buildLayout(root, kPauseMenu, ja);
+  // Above the stop button, so it cannot be pressed before the countdown begins.
+  app::buildLayout(root, kHelp, ja);
+  app::SceneFlow::addSystemErrorDialog(root);
+}
+
+void Play::buildGame(ui::Control& root) {
+  const bool ja = app.ja();
+  app::buildLayout(root, kStatusBar, ja);
+  app::buildLayout(root, kGame, ja);
+  app::SceneFlow::addCover(root);
+  app::buildLayout(root, kPauseMenu, ja);
+  app::SceneFlow::addSystemErrorDialog(root);
+}
+
+void Play::initGameStatusDisp() {
+  ui::Control& root = app.stageMC.scene();
+  app.flow.showCover(false);
+  if (ui::Control* m = root.find("menuMC")) m->visible = false;
+  if (ui::Control* l = root.find("levelMC")) {
+    l->state = app.gameLevel + 1;
+    l->text = app.config.rankNameArray.empty() ? ""
+                                               : app.config.rankNameArray[static_cast<std::size_t>(app.gameLevel)];
+  }
+  resetTimerDisp(0);
+  showMazeNumber();
+}
+
+void Play::resetTimerDisp(int seconds) { showTime(static_cast<std::int64_t>(seconds) * 1000); }
+
+void Play::showMazeNumber() {
+  // A game is one maze: the number shown is always 1.
+  if (ui::Control* n = app.stageMC.scene().find("monNumMC")) n->text = "1";
+}
+
+void Play::showTime(std::int64_t t) {
+  const TimeDigits d = timeDigits(t);
+  ui::Control& root = app.stageMC.scene();
+  if (ui::Control* c = root.find("timeMMC")) c->text = d.m;
+  if (ui::Control* c = root.find("timeSMC")) c->text = d.s;
+  if (ui::Control* c = root.find("timeMSMC")) c->text = d.ms;
+}
+
+bool Play::pauseMenuOpen() const {
+  const ui::Control* m = app.stageMC.scene().find("menuMC");
+  return m && m->visible;
+}
+
+// ---- Count scene ----
+
+void Play::setCountDown() {
+  initGameStatusDisp();
+  ui::Control& root = app.stageMC.scene();
+  if (ui::Control* b = root.find("btnStopGame")) {
+    b->onTap = [this] {
+      app.sound.playSE("Tap");
+      dispCountStopMenu();
+    };
+    b->onRemoved = [this](ui::Control& c) { removeAllCountEvent(c); };
+  }
+  helpWindow.rootMC = &app;
+  helpWindow.mc = root.find("helpWindow");
+  if (app.user.dispHelpFlag == 1) {
+    helpWindow.closeWindow();
+  } else {
+    helpWindow.initWindow();
+  }
+}
+
+void HelpWindow::initWindow() {
+  if (!mc) return;
+  for (const char* name : {"btn0", "btn1"}) {
+    ui::Control* b = mc->find(name);
+    if (!b) continue;
+    const int value = name[3] - '0';
+    app::AppController* root = rootMC;
+    b->onTap = [this, root, value] {
+      root->user.dispHelpFlag = value;
+      closeWindow();
+    };
+  }
+  mc->visible = true;
+}
+
+void HelpWindow::disarm() {
+  if (!mc) return;
+  for (const char* name : {"btn0", "btn1"}) {
+    if (ui::Control* b = mc->find(name)) b->onTap = nullptr;
+  }
+}
+
+void HelpWindow::closeWindow() {
+  disarm();
+  if (mc) mc->visible = false;
+  rootMC->play.startToCountDown();
+}
+
+void Play::startToCountDown() {
+  app.flow.sceneNo = 3;
+  app.user.playCount = app.user.maxPlayCount;
+  app.saveData();
+  ui::Control& root = app.stageMC.scene();
+  if (ui::Control* c = root.find("countMC")) {
+    c->state = 1;
+    c->visible = true;
+    // Leaving the scene stops the countdown.
+    c->onRemoved = [this](ui::Control& ctl) { removeAllCountEvent(ctl); };
+  }
+  app.sound.playSE("Decide");
+  countDownTimer = platform::TimerHandle(app.scheduler(),
+                                         app.scheduler().after(kCountStepMs, [this] { countDown(); }));
+}
+
+void Play::countDown() {
+  countDownTimer.reset();
+  if (!app.flow.isShown(app::SceneId::Count)) return;
+  app.sound.playSE("Decide");
+  ui::Control* c = app.stageMC.scene().find("countMC");
+  if (c && c->state < kCountStates) {
+    ++c->state;
+    countDownTimer = platform::TimerHandle(
+        app.scheduler(), app.scheduler().after(kCountStepMs, [this] { countDown(); }));
+  } else {
+    app.flow.gotoScene(app::SceneId::Game);
+  }
+}
+
+void Play::removeAllCountEvent(ui::Control& c) {
+  countDownTimer.reset();
+  c.onRemoved = nullptr;
+  if (c.name == "btnStopGame") c.onTap = nullptr;
+  menuMC.disarm();
+  helpWindow.disarm();
+  helpWindow.mc = nullptr;
+}
+
+void Play::dispCountStopMenu() {
+  if (!app.flow.isShown(app::SceneId::Count)) return;
+  countDownTimer.reset();
+  app.flow.showCover(true);
+  menuMC.rootMC = &app;
+  menuMC.mc = app.stageMC.scene().find("menuMC");
+  if (menuMC.mc) menuMC.mc->visible = true;
+  menuMC.init(1);
+}
+
+void PauseMenu::init(int sceneValue) {
+  scene = sceneValue;
+  if (!mc) return;
+  app::AppController* root = rootMC;
+  if (ui::Control* b = mc->find("btnContinue")) {
+    b->onTap = [this, root] {
+      disarm();
+      if (scene == 0) root->play.g_continueGame();
+      else root->play.countD_continueGame();
+    };
+  }
+  if (ui::Control* b = mc->find("btnGameEnd")) {
+    b->onTap = [this, root] {
+      disarm();
+      if (scene == 0) root->play.g_exitGame();
+      else root->play.countD_exitGame();
+    };
+  }
+}
+
+void PauseMenu::disarm() {
+  if (!mc) return;
+  for (const char* n : {"btnContinue", "btnGameEnd"}) {
+    if (ui::Control* b = mc->find(n)) b->onTap = nullptr;
+  }
+}
+
+void Play::countD_continueGame() {
+  if (!app.flow.isShown(app::SceneId::Count)) return;
+  countDownTimer = platform::TimerHandle(app.scheduler(),
+                                         app.scheduler().after(kCountStepMs, [this] { countDown(); }));
+  app.sound.playSE("Tap");
+  app.flow.showCover(false);
+  if (menuMC.mc) menuMC.mc->visible = false;
+}
+
+void Play::countD_exitGame() {
+  app.sound.playSE("Tap");
+  app.savePlayData(0);
+  app.flow.sceneNo = 0;
+  app.flow.gotoScene(app::SceneId::Select);
+}
+
+// ---- Game scene ----
+
+void Play::setGame() {
+  initGameStatusDisp();
+  timeArray.clear();
+  app.score = 0;
+  gameTimerFlag = 0;
+  paused_ = false;
+  monCount = 0;
+  ui::Control& root = app.stageMC.scene();
+  if (ui::Control* b = root.find("btnStopGame")) {
+    b->onTap = [this] { dispStopMenu(); };
+    b->onRemoved = [this](ui::Control& c) { removeAllGameEvent(c); };
+  }
+  timeRankArray = kTimeRanks[static_cast<std::size_t>(app.gameLevel < 0 ? 0 : app.gameLevel > 3 ? 3 : app.gameLevel)];
+  app.board.setLevel(app.gameLevel);
+  if (ui::Control* g = root.find("goalMsgMC")) g->visible = false;
+  app.sound.playBGM(1);
+  app.flow.sceneNo = 2;
+  app.board.setMondai();
+}
+
+void Play::dispStopMenu() {
+  app.sound.playSE("Tap");
+  dispGameStopMenu();
+}
+
+void Play::dispGameStopMenu() {
+  if (!app.flow.isShown(app::SceneId::Game)) return;
+  timerPause();
+  app.flow.showCover(true);
+  menuMC.rootMC = &app;
+  menuMC.mc = app.stageMC.scene().find("menuMC");
+  if (menuMC.mc) menuMC.mc->visible = true;
+  menuMC.init();
+  app.sound.playBGM(0);
+}
+
+void Play::g_continueGame() {
+  timerReStart();
+  app.sound.playSE("Tap");
+  app.flow.showCover(false);
+  if (menuMC.mc) menuMC.mc->visible = false;
+  app.sound.playBGM(1);
+}
+
+void Play::g_exitGame() {
+  app.sound.playSE("Tap");
+  timerStop();
+  dellAllParts();
+  app.savePlayData(0);
+  app.flow.gotoScene(app::SceneId::Select);
+}
+
+void Play::dellAllParts() {
+  app.board.removePlayerController();
+  app.board.dellAllBlocks();
+}
+
+void Play::removeAllGameEvent(ui::Control& c) {
+  app.sound.playBGM(0);
+  c.onTap = nullptr;
+  c.onRemoved = nullptr;
+  menuMC.disarm();
+  menuMC.mc = nullptr;
+  gameTimer.reset();
+  waitTimer_.reset();
+  app.board.leave();
+  app.flow.sceneNo = 0;
+}
+
+void Play::waitMondai() {
+  if (!app.flow.isShown(app::SceneId::Game)) return;
+  if (pauseMenuOpen()) {
+    waitTimer_ = platform::TimerHandle(app.scheduler(),
+                                       app.scheduler().after(kGoalRecheckMs, [this] { waitMondai(); }));
+    return;
+  }
+  app.board.dellAllBlocks();
+  app.flow.gotoScene(app::SceneId::Result);
+}
+
+// ---- Stopwatch ----
+
+void Play::timerStart() {
+  pastTime = 0;
+  startTime = app.now();
+  paused_ = false;
+  gameTimer = platform::TimerHandle(app.scheduler(),
+                                    app.scheduler().after(kDisplayPeriodMs, [this] { dispTime(); }));
+  gameTimerFlag = 1;
+}
+
+std::int64_t Play::reading() const {
+  std::int64_t t;
+  if (gameTimerFlag == 1) t = paused_ ? pastTime : pastTime + (app.now() - startTime);
+  else t = paused_ ? pastTime : pastTime + (endTime - startTime);
+  return t;
+}
+
+void Play::dispTime() {
+  showTime(std::min(reading(), kTimeCap));
+  gameTimer = platform::TimerHandle(app.scheduler(),
+                                    app.scheduler().after(kDisplayPeriodMs, [this] { dispTime(); }));
+}
+
+void Play::timerPause() {
+  if (gameTimerFlag == 0 || paused_) return;
+  gameTimer.reset();
+  pastTime += app.now() - startTime;
+  paused_ = true;
+}
+
+void Play::timerReStart() {
+  if (gameTimerFlag == 0) return;
+  startTime = app.now();
+  paused_ = false;
+  gameTimer = platform::TimerHandle(app.scheduler(),
+                                    app.scheduler().after(kDisplayPeriodMs, [this] { dispTime(); }));
+}
+
+void Play::timerStop() {
+  if (gameTimerFlag == 0) return;
+  gameTimerFlag = 0;
+  gameTimer.reset();
+  endTime = app.now();
+  showTime(std::min(reading(), kTimeCap));
+}
+
+}  // namespace game

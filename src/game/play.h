@@ -1,0 +1,109 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/scheduler.h"
+#include "ui/control.h"
+
+namespace app {
+class AppController;
+}
+
+namespace game {
+
+// The pause menu `menuMC`: continue or end, for the game (scene 0) or the countdown (scene 1).
+struct PauseMenu {
+  app::AppController* rootMC = nullptr;
+  ui::Control* mc = nullptr;
+  int scene = 0;
+  void init(int sceneValue = 0);
+  void disarm();
+};
+
+// The help window shown before the countdown.
+struct HelpWindow {
+  app::AppController* rootMC = nullptr;
+  ui::Control* mc = nullptr;
+  void initWindow();
+  void closeWindow();
+  void disarm();
+};
+
+// Text of a stopwatch reading: minutes, seconds, hundredths, two digits each.
+struct TimeDigits {
+  std::string m, s, ms;
+};
+TimeDigits timeDigits(std::int64_t t);
+
+inline constexpr std::int64_t kTimeCap = 3599999;
+
+// The count and game scenes but for the board: status bar, help window, countdown, stopwatch,
+// pause menu and the wait between the goal and the result.
+class Play {
+ public:
+  explicit Play(app::AppController& a) : app(a) {}
+  app::AppController& app;
+
+  std::array<int, 2> timeRankArray{60000, 30000};
+  std::vector<std::int64_t> timeArray;
+  int monCount = 0;
+  // Stopwatch.
+  std::int64_t startTime = 0;
+  std::int64_t endTime = 0;
+  std::int64_t pastTime = 0;
+  int gameTimerFlag = 0;
+
+  PauseMenu menuMC;
+  HelpWindow helpWindow;
+
+  void buildCount(ui::Control& root);
+  void buildGame(ui::Control& root);
+
+  void initGameStatusDisp();
+  void resetTimerDisp(int seconds = 0);
+  void showMazeNumber();
+
+  // Count scene.
+  void setCountDown();
+  void startToCountDown();
+  void countDown();
+  void removeAllCountEvent(ui::Control& c);
+  void dispCountStopMenu();
+  void countD_continueGame();
+  void countD_exitGame();
+
+  // Game scene.
+  void setGame();
+  void dispStopMenu();
+  void dispGameStopMenu();
+  void g_continueGame();
+  void g_exitGame();
+  void dellAllParts();
+  void removeAllGameEvent(ui::Control& c);
+  void waitMondai();
+
+  // Stopwatch.
+  void timerStart();
+  void dispTime();
+  void timerPause();
+  void timerReStart();
+  void timerStop();
+  std::int64_t reading() const;
+  bool paused() const { return paused_; }
+
+  bool pauseMenuOpen() const;
+  bool countDownRunning() const { return countDownTimer.active(); }
+
+  platform::TimerHandle countDownTimer;
+  platform::TimerHandle gameTimer;
+
+ private:
+  void showTime(std::int64_t t);
+  bool paused_ = false;
+  platform::TimerHandle waitTimer_;
+};
+
+}  // namespace game
