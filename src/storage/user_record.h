@@ -61,6 +61,7 @@ struct LoadIssue {
 };
 
 // The record as one file "<name>.rec" in a directory, replaced atomically on every save.
+// One store per directory: load() clears the temporaries that interrupted saves left behind.
 class UserRecordStore {
  public:
   // Called after the new file is written and synced, before it replaces the record; returning
