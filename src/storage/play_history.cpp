@@ -1,0 +1,72 @@
+#include "storage/play_history.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace storage {
+namespace {
+
+constexpr const char* kCreateSql =
+    "CREATE TABLE IF NOT EXISTS tableName ( no INTEGER PRIMARY KEY, date TEXT, time TEXT, play "
+    "INTEGER)";
+// Values are bound, never pasted into the text; Null lets SQLite number the row.
+constexpr const char* kInsertSql =
+    "INSERT INTO tableName (no, date, time, play) VALUES (Null, ?, ?, ?)";
+
+}  // namespace
+
+int capPlayTime(std::int64_t ms) {
+  return static_cast<int>(std::clamp<std::int64_t>(ms, 0, kMaxPlayTimeMs));
+}
+
+PlayHistory::~PlayHistory() {
+  close();
+}
+
+void PlayHistory::close() {
+  sqlite3_finalize(insert_);
+  insert_ = nullptr;
+  sqlite3_close(db_);
+  db_ = nullptr;
+}
+
+Status PlayHistory::open(const std::string& path) {
+  close();
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db, kCreateSql, nullptr, nullptr, nullptr);
+  sqlite3_stmt* insert = nullptr;
+  if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, kInsertSql, -1, &insert, nullptr);
+  if (rc != SQLITE_OK) {
+    // sqlite3_open_v2 hands back a handle even on failure; it carries the message.
+    Status s = Status::failure(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+    return s;
+  }
+  db_ = db;
+  insert_ = insert;
+  return Status::success();
+}
+
+Status PlayHistory::addRecord(std::string_view date, std::string_view time, int play) {
+  if (!insert_) return Status::failure("play history is not open");
+  sqlite3_reset(insert_);
+  sqlite3_clear_bindings(insert_);
+  int rc =
+      sqlite3_bind_text(insert_, 1, date.data(), static_cast<int>(date.size()), SQLITE_TRANSIENT);
+  if (rc == SQLITE_OK) {
+    rc =
+        sqlite3_bind_text(insert_, 2, time.data(), static_cast<int>(time.size()), SQLITE_TRANSIENT);
+  }
+  if (rc == SQLITE_OK) rc = sqlite3_bind_int(insert_, 3, play);
+  if (rc == SQLITE_OK) rc = sqlite3_step(insert_);
+  Status result = rc == SQLITE_DONE || rc == SQLITE_OK ? Status::success()
+                                                       : Status::failure(sqlite3_errmsg(db_));
+  // Reset at once so the statement holds no lock between plays.
+  sqlite3_reset(insert_);
+  return result;
+}
+
+}  // namespace storage

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "storage/status.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// The local play history "playData.db": one row per ended play.
+namespace storage {
+
+// Longest play time stored or sent, in milliseconds (59'59"99).
+inline constexpr std::int64_t kMaxPlayTimeMs = 3599999;
+
+// A play time limited to 0..kMaxPlayTimeMs.
+int capPlayTime(std::int64_t ms);
+
+// One SQLite connection to the history, open from open() until destruction.
+class PlayHistory {
+ public:
+  PlayHistory() = default;
+  PlayHistory(const PlayHistory&) = delete;
+  PlayHistory& operator=(const PlayHistory&) = delete;
+  ~PlayHistory();
+
+  // Opens or creates the database at `path` and its table; the error is SQLite's own text.
+  Status open(const std::string& path);
+  // Adds one row (date as a DayString, time "hh:mm:ss", play in ms, 0 for an abandoned play).
+  Status addRecord(std::string_view date, std::string_view time, int play);
+  bool isOpen() const { return db_ != nullptr; }
+
+ private:
+  void close();
+
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* insert_ = nullptr;
+};
+
+}  // namespace storage

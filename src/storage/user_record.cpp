@@ -1,0 +1,335 @@
+#include "storage/user_record.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <system_error>
+
+#include "storage/day_string.h"
+
+namespace storage {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kHeader = "maze-record 1";
+constexpr std::string_view kKey = "saveArray";
+constexpr std::string_view kEnd = "end";
+
+// Closes a POSIX descriptor on scope exit.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  // Closes now so that a failing close (delayed write error) can be reported.
+  int close() {
+    int rc = ::close(fd_);
+    fd_ = -1;
+    return rc;
+  }
+
+ private:
+  int fd_;
+};
+
+std::string errnoText(std::string_view what, const fs::path& path) {
+  return std::string(what) + " " + path.filename().string() + ": " + std::strerror(errno);
+}
+
+void appendEscaped(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (unsigned char c : text) {
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c < 0x20 || c == 0x7f) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xf];
+    } else {
+      out += static_cast<char>(c);  // UTF-8 passes through unchanged
+    }
+  }
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+std::optional<std::string> unescape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c != '\\') {
+      out += c;
+      continue;
+    }
+    if (++i >= text.size()) return std::nullopt;
+    if (text[i] == '\\') {
+      out += '\\';
+    } else if (text[i] == 'n') {
+      out += '\n';
+    } else if (text[i] == 'x' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
+               hexValue(text[i + 2]) >= 0) {
+      out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+      i += 2;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return out;
+}
+
+template <typename T>
+std::optional<T> readNumber(std::string_view text) {
+  T value{};
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
+  return value;
+}
+
+// Splits off the next '\n'-terminated line; nullopt when no complete line is left.
+std::optional<std::string_view> nextLine(std::string_view& text) {
+  size_t nl = text.find('\n');
+  if (nl == std::string_view::npos) return std::nullopt;
+  std::string_view line = text.substr(0, nl);
+  text.remove_prefix(nl + 1);
+  return line;
+}
+
+std::optional<SavedValue> decodeValue(std::string_view line) {
+  if (line.size() < 2 || line[1] != ' ') return std::nullopt;
+  std::string_view body = line.substr(2);
+  switch (line[0]) {
+    case 't':
+      if (auto s = unescape(body)) return SavedValue(std::move(*s));
+      return std::nullopt;
+    case 'i':
+      if (auto n = readNumber<int>(body)) return SavedValue(*n);
+      return std::nullopt;
+    case 'b':
+      if (body == "true") return SavedValue(true);
+      if (body == "false") return SavedValue(false);
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
+
+// Writes all of `data`, retrying short writes and interrupts.
+bool writeAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+enum class ReadOutcome { ok, missing, failed };
+
+ReadOutcome readWhole(const fs::path& path, std::string& out, std::string& error) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    if (errno == ENOENT) return ReadOutcome::missing;
+    error = errnoText("cannot open", path);
+    return ReadOutcome::failed;
+  }
+  char buf[4096];
+  for (;;) {
+    ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errnoText("cannot read", path);
+      return ReadOutcome::failed;
+    }
+    if (n == 0) return ReadOutcome::ok;
+    out.append(buf, static_cast<size_t>(n));
+  }
+}
+
+}  // namespace
+
+SaveArray defaultSaveArray(bool demoEvent) {
+  return {
+      SavedValue(std::string()),                      // userName
+      SavedValue(std::string()),                      // userID
+      SavedValue(std::string()),                      // secretID
+      SavedValue(std::string()),                      // userPass
+      SavedValue(kPlayCountFloor),                    // playCount
+      SavedValue(demoEvent ? 1 : 0),                  // lockLevel
+      SavedValue(0),                                  // monBaseType
+      SavedValue(true),                               // soundFlag
+      SavedValue(std::string()),                      // nextMsgDate
+      SavedValue(kPlayCountFloor),                    // maxPlayCount
+      SavedValue(std::string()),                      // lastStartedDate
+      SavedValue(std::string()),                      // PushNotifToken
+      SavedValue(0),                                  // dispHelpFlag
+      SavedValue(0),                                  // PushNotifFlag
+      SavedValue(std::string(kDefaultCheckNewsDay)),  // checkNewsDay
+  };
+}
+
+SaveArray overlaySaved(SaveArray defaults, const SaveArray& stored) {
+  for (size_t i = 0; i < defaults.size() && i < stored.size(); ++i) {
+    // A value of the wrong type would break every reader of that field; keep the default.
+    if (stored[i].index() == defaults[i].index()) defaults[i] = stored[i];
+  }
+  return defaults;
+}
+
+std::string getSharedObjectErrorMsg(std::string_view languageCode) {
+  return languageCode == "ja" ? "データが保存できませんでした" : "Save error";
+}
+
+std::string encodeRecord(const SaveArray& values) {
+  std::string out;
+  out += kHeader;
+  out += '\n';
+  out += kKey;
+  out += ' ';
+  out += std::to_string(values.size());
+  out += '\n';
+  for (const SavedValue& v : values) {
+    if (const auto* s = std::get_if<std::string>(&v)) {
+      out += "t ";
+      appendEscaped(out, *s);
+    } else if (const auto* n = std::get_if<int>(&v)) {
+      out += "i ";
+      out += std::to_string(*n);
+    } else {
+      out += std::get<bool>(v) ? "b true" : "b false";
+    }
+    out += '\n';
+  }
+  out += kEnd;
+  out += '\n';
+  return out;
+}
+
+std::optional<SaveArray> decodeRecord(std::string_view text) {
+  auto header = nextLine(text);
+  if (!header || *header != kHeader) return std::nullopt;
+  auto keyLine = nextLine(text);
+  if (!keyLine || !keyLine->starts_with(kKey) || keyLine->size() <= kKey.size() ||
+      (*keyLine)[kKey.size()] != ' ') {
+    return std::nullopt;
+  }
+  auto count = readNumber<size_t>(keyLine->substr(kKey.size() + 1));
+  if (!count) return std::nullopt;
+  SaveArray values;
+  for (size_t i = 0; i < *count; ++i) {
+    auto line = nextLine(text);
+    if (!line) return std::nullopt;
+    auto value = decodeValue(*line);
+    if (!value) return std::nullopt;
+    values.push_back(std::move(*value));
+  }
+  auto end = nextLine(text);
+  if (!end || *end != kEnd || !text.empty()) return std::nullopt;
+  return values;
+}
+
+UserRecordStore::UserRecordStore(fs::path directory, std::string recordName)
+    : directory_(std::move(directory)), file_(directory_ / (recordName + ".rec")) {}
+
+std::optional<SaveArray> UserRecordStore::load() {
+  lastLoadIssue_.reset();
+  removeStaleTemporaries();
+  std::string text;
+  std::string reason;
+  switch (readWhole(file_, text, reason)) {
+    case ReadOutcome::missing:
+      return std::nullopt;
+    case ReadOutcome::ok:
+      if (auto values = decodeRecord(text)) return values;
+      reason = "unreadable record " + file_.filename().string();
+      break;
+    case ReadOutcome::failed:
+      break;
+  }
+  // Move it out of the way rather than overwrite it: the player's account may still be
+  // recoverable from it by hand. Start-up then proceeds as on a first run.
+  fs::path keptAs = keepAside(reason);
+  lastLoadIssue_ = LoadIssue{std::move(reason), std::move(keptAs)};
+  return std::nullopt;
+}
+
+Status UserRecordStore::save(const SaveArray& values) {
+  std::error_code ec;
+  fs::create_directories(directory_, ec);
+  if (ec) return Status::failure("cannot create " + directory_.string() + ": " + ec.message());
+
+  std::string pattern = (directory_ / (file_.filename().string() + ".tmp.XXXXXX")).string();
+  // mkostemp creates the file 0600: the record holds the secret ID.
+  Fd fd(::mkostemp(pattern.data(), O_CLOEXEC));
+  const fs::path temp = pattern;
+  if (fd.get() < 0) return Status::failure(errnoText("cannot create", temp));
+
+  auto fail = [&](std::string_view what) {
+    Status s = Status::failure(errnoText(what, temp));
+    ::unlink(temp.c_str());
+    return s;
+  };
+  if (::fchmod(fd.get(), S_IRUSR | S_IWUSR) != 0) return fail("cannot set mode of");
+  if (!writeAll(fd.get(), encodeRecord(values))) return fail("cannot write");
+  if (::fsync(fd.get()) != 0) return fail("cannot sync");
+  if (fd.close() != 0) return fail("cannot close");
+
+  if (beforeRename_ && !beforeRename_()) {
+    return Status::failure("save of " + file_.filename().string() + " interrupted");
+  }
+  if (::rename(temp.c_str(), file_.c_str()) != 0) return fail("cannot replace record with");
+
+  // Make the rename itself durable. Best effort: some file systems refuse fsync on a directory,
+  // and the new record is already in place either way.
+  Fd dir(::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() >= 0) ::fsync(dir.get());
+  return Status::success();
+}
+
+void UserRecordStore::removeStaleTemporaries() const {
+  // A save killed before its rename leaves its temporary file; it never became the record.
+  const std::string prefix = file_.filename().string() + ".tmp.";
+  std::error_code ec;
+  for (fs::directory_iterator it(directory_, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.starts_with(prefix)) {
+      std::error_code ignored;
+      fs::remove(it->path(), ignored);
+    }
+  }
+}
+
+fs::path UserRecordStore::keepAside(std::string& reason) const {
+  for (int n = 1; n < 1000; ++n) {
+    fs::path target = file_;
+    target += ".corrupt-" + std::to_string(n);
+    std::error_code ec;
+    if (fs::exists(target, ec) || ec) continue;
+    if (::rename(file_.c_str(), target.c_str()) == 0) return target;
+    reason += "; " + errnoText("cannot move aside", file_);
+    return {};
+  }
+  reason += "; no free name to move it aside";
+  return {};
+}
+
+}  // namespace storage
