@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/layout.h"
+#include "storage/day_string.h"
 
 namespace app {
 
@@ -18,16 +19,19 @@ const ControlSpec kLogoLayout[] = {
      ui::Align::Center, 0xFF8A94A6},
 };
 
-std::string two(int v) {
-  char b[8];
-  std::snprintf(b, sizeof b, "%02d", v);
-  return b;
-}
-
 }  // namespace
 
 AppController::AppController(platform::Platform& platform, DeploymentSettings s)
-    : pf(platform), settings(std::move(s)), flow(*this), sound(*this), title(*this), plain(*this) {}
+    : pf(platform),
+      settings(std::move(s)),
+      flow(*this),
+      sound(*this),
+      record(*this),
+      history(*this),
+      title(*this),
+      play(*this),
+      board(*this),
+      plain(*this) {}
 
 AppController::~AppController() {
   // Removal handlers reach into components: run them while everything still exists.
@@ -107,7 +111,10 @@ void AppController::start() {
   // 16.
   flow.showCover(false);
   flow.hideSystemError();
-  // 17-18: the play history and the saved record arrive with the storage layer.
+  // 17.
+  history.openSQL();
+  // 18.
+  record.loadData();
   // 19.
   logoTimer = platform::TimerHandle(
       scheduler(), scheduler().every(kLogoPeriodMs, kLogoTicks, {}, [this] { logoTimerEnd(); }));
@@ -126,37 +133,52 @@ void AppController::deactivateHandler() {
   else if (flow.sceneNo == 3) dispCountStopMenu();
 }
 
-void AppController::dispGameStopMenu() {}
-void AppController::dispCountStopMenu() {}
+void AppController::dispGameStopMenu() { play.dispGameStopMenu(); }
+void AppController::dispCountStopMenu() { play.dispCountStopMenu(); }
 
-std::string AppController::todayString() const {
-  const platform::CalendarTime t = pf.clock.localTime();
-  return std::to_string(t.year) + "-" + two(t.month) + "-" + two(t.day);
-}
+std::string AppController::todayString() const { return storage::dayString(pf.clock.localTime()); }
 
 std::string AppController::getNewDate(const std::string& date, int months) const {
-  int y = 0, m = 0, d = 0;
-  std::sscanf(date.c_str(), "%d-%d-%d", &y, &m, &d);
-  m += months;
-  if (d != 1) ++m;
-  if (m > 12) {
-    m -= 12;
-    ++y;
-  }
-  return std::to_string(y) + "-" + two(m) + "-01";
+  return storage::getNewDate(date, months);
 }
 
 bool AppController::checkDate(const std::string& a, const std::string& b) const {
-  int ay = 0, am = 0, ad = 0, by = 0, bm = 0, bd = 0;
-  std::sscanf(a.c_str(), "%d-%d-%d", &ay, &am, &ad);
-  std::sscanf(b.c_str(), "%d-%d-%d", &by, &bm, &bd);
-  if (ay != by) return ay < by;
-  if (am != bm) return am < bm;
-  return ad <= bd;
+  return storage::checkDate(a, b);
 }
 
-void AppController::t_checkPlayCount() {}
-void AppController::saveData() {}
+void AppController::t_checkPlayCount() {
+  const std::string today = todayString();
+  if (user.lastStartedDate == today) return;
+  checkMaxPlayCount(user.lastStartedDate, today);
+  user.playCount = user.maxPlayCount;
+  saveData();
+}
+
+void AppController::checkMaxPlayCount(const std::string& last, const std::string& today) {
+  if (user.lastStartedDate == today) return;
+  int confirmed = 0;
+  for (const auto& f : friendList) confirmed += f.status == 1;
+  user.maxPlayCount = storage::checkMaxPlayCount(last, today, user.maxPlayCount, confirmed);
+  user.lastStartedDate = today;
+  saveData();
+}
+
+void AppController::checkLockRelease() {
+  int confirmed = 0;
+  for (const auto& f : friendList) confirmed += f.status == 1;
+  if (user.lockLevel == 0 && confirmed >= 2) {
+    // The unlock notice belongs to the friend list screen; it shows it when present.
+    if (ui::Control* menu = stageMC.scene().find("menuLock")) {
+      flow.showCover(true);
+      menu->visible = true;
+    }
+    user.lockLevel = 1;
+  }
+}
+
+bool AppController::fourthLevelOpen() const {
+  return storage::isFourthLevelOpen(user.lockLevel, user.maxPlayCount);
+}
 
 void AppController::getNewsCount() {}
 

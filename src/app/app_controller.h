@@ -7,11 +7,14 @@
 
 #include "app/config.h"
 #include "app/plain_screens.h"
+#include "app/saved_record.h"
 #include "app/scene_flow.h"
 #include "app/sound.h"
 #include "app/user_state.h"
 #include "net/types.h"
 #include "platform/platform.h"
+#include "game/board.h"
+#include "game/play.h"
 #include "screens/info/title.h"
 #include "ui/stage.h"
 
@@ -52,8 +55,12 @@ class AppController {
   SceneFlow flow;
   SoundPlayer sound;
   UserState user;
+  SavedRecord record;
+  History history;
   std::vector<net::FriendEntry> friendList;
   screens::Title title;
+  game::Play play;
+  game::Board board;
   PlainScreens plain;
 
   int gameLevel = 0;
@@ -70,7 +77,11 @@ class AppController {
   std::string getNewDate(const std::string& date, int months) const;
   bool checkDate(const std::string& a, const std::string& b) const;
   void t_checkPlayCount();
-  void saveData();
+  void checkMaxPlayCount(const std::string& last, const std::string& today);
+  void checkLockRelease();
+  bool fourthLevelOpen() const;
+  void saveData() { record.saveData(); }
+  void savePlayData(std::int64_t play) { history.savePlayData(play); }
 
   // Online hooks the title calls; they run offline until the service client exists.
   void getNewsCount();

@@ -28,7 +28,6 @@ struct PlainDef {
 const std::vector<PlainDef>& defs() {
   static const std::vector<PlainDef> d = {
       {SceneId::Select, "レベルをえらぶ", "Choose a level", SceneId::Title, {}},
-      {SceneId::Count, "じゅんび", "Get ready", SceneId::Select, {}},
       {SceneId::Result, "けっか", "Result", SceneId::Title, {}},
       {SceneId::Howto, "あそびかた", "How to play", SceneId::Title, {}},
       {SceneId::Setting, "設定", "Settings", SceneId::Title, {}},

@@ -60,6 +60,14 @@ void SceneFlow::enter(SceneId id) {
       app.title.build(root);
       app.title.setTitle();
       return;
+    case SceneId::Count:
+      app.play.buildCount(root);
+      app.play.setCountDown();
+      return;
+    case SceneId::Game:
+      app.play.buildGame(root);
+      app.play.setGame();
+      return;
     default:
       break;
   }
