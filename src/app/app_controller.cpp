@@ -31,6 +31,9 @@ AppController::AppController(platform::Platform& platform, DeploymentSettings s)
       title(*this),
       play(*this),
       board(*this),
+      result(*this),
+      select(*this),
+      howto(*this),
       plain(*this) {}
 
 AppController::~AppController() {

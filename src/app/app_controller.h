@@ -15,6 +15,8 @@
 #include "platform/platform.h"
 #include "game/board.h"
 #include "game/play.h"
+#include "game/result.h"
+#include "game/select.h"
 #include "screens/info/title.h"
 #include "ui/stage.h"
 
@@ -61,6 +63,9 @@ class AppController {
   screens::Title title;
   game::Play play;
   game::Board board;
+  game::Result result;
+  game::Select select;
+  game::Howto howto;
   PlainScreens plain;
 
   int gameLevel = 0;

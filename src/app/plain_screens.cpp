@@ -27,9 +27,6 @@ struct PlainDef {
 
 const std::vector<PlainDef>& defs() {
   static const std::vector<PlainDef> d = {
-      {SceneId::Select, "レベルをえらぶ", "Choose a level", SceneId::Title, {}},
-      {SceneId::Result, "けっか", "Result", SceneId::Title, {}},
-      {SceneId::Howto, "あそびかた", "How to play", SceneId::Title, {}},
       {SceneId::Setting, "設定", "Settings", SceneId::Title, {}},
       {SceneId::Friend,
        "フレンド",

@@ -60,6 +60,20 @@ void SceneFlow::enter(SceneId id) {
       app.title.build(root);
       app.title.setTitle();
       return;
+    case SceneId::Select:
+      app.select.build(root);
+      app.select.setSelect();
+      return;
+    case SceneId::Result:
+      app.result.build(root);
+      app.result.setResult();
+      return;
+    case SceneId::Howto:
+      app.howto.howToMaxPage = 7;
+      app.howto.howToPage = 1;
+      app.howto.build(root);
+      app.howto.setHowto();
+      return;
     case SceneId::Count:
       app.play.buildCount(root);
       app.play.setCountDown();

@@ -85,3 +85,57 @@ void TestApp::swipe(Swipe dir, double distance) {
 }
 
 }  // namespace testing_support
+
+#include <queue>
+
+namespace testing_support {
+
+int nextStepTowardsExit(const app::AppController& app) {
+  const auto& grid = app.board.mazeArray;
+  if (!app.board.player || grid.size() < 3) return -1;
+  const int rows = static_cast<int>(grid.size());
+  const int cols = static_cast<int>(grid[0].size());
+  const int ex = cols - 1, ey = rows - 2;
+  // Breadth-first from the exit; the neighbour of the piece nearer the exit is the next step.
+  std::vector<int> dist(static_cast<std::size_t>(rows * cols), -1);
+  std::queue<std::pair<int, int>> q;
+  dist[static_cast<std::size_t>(ey * cols + ex)] = 0;
+  q.push({ex, ey});
+  const int dx[4] = {0, 1, 0, -1}, dy[4] = {-1, 0, 1, 0};
+  while (!q.empty()) {
+    auto [x, y] = q.front();
+    q.pop();
+    for (int d = 0; d < 4; ++d) {
+      const int nx = x + dx[d], ny = y + dy[d];
+      if (nx < 0 || ny < 0 || nx >= cols || ny >= rows) continue;
+      if (grid[static_cast<std::size_t>(ny)][static_cast<std::size_t>(nx)] != 0) continue;
+      int& dd = dist[static_cast<std::size_t>(ny * cols + nx)];
+      if (dd >= 0) continue;
+      dd = dist[static_cast<std::size_t>(y * cols + x)] + 1;
+      q.push({nx, ny});
+    }
+  }
+  const int px = app.board.player->posX, py = app.board.player->posY;
+  const int here = dist[static_cast<std::size_t>(py * cols + px)];
+  for (int d = 0; d < 4; ++d) {
+    const int nx = px + dx[d], ny = py + dy[d];
+    if (nx < 0 || ny < 0 || nx >= cols || ny >= rows) continue;
+    if (dist[static_cast<std::size_t>(ny * cols + nx)] == here - 1 && here > 0) return d;
+  }
+  return -1;
+}
+
+int solveMaze(TestApp& t, int maxSwipes) {
+  for (int n = 0; n < maxSwipes; ++n) {
+    const int d = nextStepTowardsExit(*t.app);
+    if (d < 0) return t.visible("goalMsgMC") ? n : -1;
+    t.swipe(static_cast<Swipe>(d));
+    // Frames until the piece lands (at most one cell per few frames, the board's width).
+    for (int f = 0; f < 400 && t.app->board.player && t.app->board.player->moveFlag != 0; ++f) t.advance(16);
+    t.advance(16);  // the landing frame's goal check
+    if (t.visible("goalMsgMC")) return n + 1;
+  }
+  return -1;
+}
+
+}  // namespace testing_support

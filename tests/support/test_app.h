@@ -57,3 +57,15 @@ class TestApp {
 };
 
 }  // namespace testing_support
+
+namespace testing_support {
+
+// The direction (0 up, 1 right, 2 down, 3 left) of the first step on the maze's one path from
+// the piece's cell to the exit, or -1 when there is no board.
+int nextStepTowardsExit(const app::AppController& app);
+
+// Swipes along the path until the piece lands on the exit; returns the swipes made, or -1 if it
+// did not get there within `maxSwipes`.
+int solveMaze(TestApp& t, int maxSwipes = 2000);
+
+}  // namespace testing_support

@@ -1,0 +1,153 @@
+#include "game/result.h"
+
+#include <algorithm>
+
+#include "app/app_controller.h"
+#include "app/layout.h"
+#include "game/play.h"
+
+namespace game {
+
+using app::ControlSpec;
+using ui::Kind;
+
+std::string timeText(std::int64_t ms) {
+  const TimeDigits d = timeDigits(ms);
+  return d.m + "'" + d.s + "\"" + d.ms;
+}
+
+int markFor(std::int64_t totalTime, int slowLimit, int fastLimit) {
+  const int limits[2] = {slowLimit, fastLimit};
+  for (int i = 0; i < 2; ++i) {
+    if (totalTime >= limits[i]) return i + 1;
+  }
+  return 3;
+}
+
+namespace {
+
+const ControlSpec kResult[] = {
+    {"resultBg", Kind::Sprite, {0, 0, 480, 800}, "bg.result"},
+    {"headingMC", Kind::Text, {0, 40, 480, 56}, "heading", "けっか", "Result", "", true, 36},
+    {"gameLevelMC", Kind::Sprite, {150, 120, 180, 52}, "levelMC", "", "", "", true, 22},
+    {"resultCard", Kind::Sprite, {40, 196, 400, 270}, "card"},
+    {"timeLabel", Kind::Text, {40, 210, 400, 36}, "", "タイム", "Time", "", true, 22, ui::Align::Center,
+     0xFF5A6478},
+    {"resultMCT", Kind::Text, {40, 246, 400, 90}, "", "00'00\"00", "00'00\"00", "", true, 64,
+     ui::Align::Center, 0xFF1F2A44},
+    {"totalMark", Kind::Sprite, {90, 346, 300, 100}, "markMC"},
+    {"btnRetry", Kind::Button, {60, 490, 360, 76}, "button.primary", "もう一度", "Play again", "", true, 28},
+    {"btnJoinRank", Kind::Button, {60, 490, 360, 76}, "button.primary", "ランキングに参加",
+     "Join the ranking", "", true, 26},
+    {"btnSelect", Kind::Button, {60, 584, 170, 64}, "button", "レベル選択", "Levels", "", true, 22},
+    {"btnRanking", Kind::Button, {250, 584, 170, 64}, "button", "ランキング", "Ranking", "", true, 22},
+    {"btnHome", Kind::Button, {140, 672, 200, 64}, "button.secondary", "タイトル", "Title", "", true, 22},
+};
+
+const ControlSpec kDialogs[] = {
+    {"menuEntry", Kind::Container, {40, 250, 400, 300}, "dialog", "", "", "", false},
+    {"entryMSG", Kind::Text, {20, 30, 360, 160}, "",
+     "ランキングへの参加は\nまもなく登場します。", "Joining the ranking\nis coming soon.", "menuEntry", true, 22},
+    {"btnClose", Kind::Button, {120, 210, 160, 60}, "button", "とじる", "Close", "menuEntry"},
+    {"menuEntry2", Kind::Container, {40, 250, 400, 300}, "dialog", "", "", "", false},
+    {"menuError", Kind::Container, {40, 250, 400, 300}, "dialog", "", "", "", false},
+    {"menuErrorID", Kind::Container, {40, 250, 400, 300}, "dialog", "", "", "", false},
+};
+
+}  // namespace
+
+void Result::build(ui::Control& root) {
+  const bool ja = app.ja();
+  app::buildLayout(root, kResult, ja);
+  app::SceneFlow::addCover(root);
+  app::buildLayout(root, kDialogs, ja);
+  app::SceneFlow::addSystemErrorDialog(root);
+}
+
+void Result::setResult() {
+  ui::Control& root = app.stageMC.scene();
+  if (ui::Control* l = root.find("gameLevelMC")) {
+    l->state = app.gameLevel + 1;
+    l->text = app.config.rankNameArray[static_cast<std::size_t>(std::clamp(app.gameLevel, 0, 3))];
+  }
+  app.flow.showCover(false);
+  for (const char* n : {"menuEntry", "menuEntry2", "menuError", "menuErrorID", "menuErrorSystem"}) {
+    if (ui::Control* c = root.find(n)) c->visible = false;
+  }
+  const std::int64_t first = app.play.timeArray.empty() ? 0 : app.play.timeArray.front();
+  app.totalTime = static_cast<int>(std::min(first, kTimeCap));
+  app.score = 100;
+  if (ui::Control* t = root.find("resultMCT")) t->text = timeText(app.totalTime);
+  app.savePlayData(app.totalTime);
+  mark = markFor(app.totalTime, app.play.timeRankArray[0], app.play.timeRankArray[1]);
+  if (ui::Control* m = root.find("totalMark")) m->state = mark;
+
+  auto arm = [this, &root](const char* name, std::function<void()> fn) {
+    ui::Control* b = root.find(name);
+    if (!b) return;
+    b->onTap = std::move(fn);
+    b->onRemoved = [this](ui::Control& c) { removeAllResultEvent(c); };
+  };
+  arm("btnSelect", [this] { r_goSelect(); });
+  arm("btnHome", [this] { r_goHome(); });
+  arm("btnRanking", [this] { r_goRanking(); });
+  arm("btnRetry", [this] { r_goGame(); });
+  arm("btnJoinRank", [this] { r_joinRank(); });
+  const bool account = !app.user.userID.empty();
+  if (ui::Control* b = root.find("btnRetry")) b->visible = account;
+  if (ui::Control* b = root.find("btnJoinRank")) b->visible = !account;
+  // Sending the score to the ranking service and the game service comes with the online work.
+}
+
+void Result::removeAllResultEvent(ui::Control& c) {
+  c.onTap = nullptr;
+  c.onRemoved = nullptr;
+}
+
+void Result::r_goSelect() {
+  app.sound.playSE("Tap");
+  app.flow.gotoScene(app::SceneId::Select);
+}
+
+void Result::r_goHome() {
+  app.sound.playSE("Tap");
+  app.flow.gotoScene(app::SceneId::Title);
+}
+
+void Result::r_goRanking() {
+  app.sound.playSE("Tap");
+  app.flow.gotoScene(app::SceneId::Ranking);
+}
+
+void Result::r_goGame() {
+  app.sound.playSE("Tap");
+  app.flow.gotoScene(app::SceneId::Count);
+}
+
+void Result::r_joinRank() {
+  app.sound.playSE("Tap");
+  ui::Control& root = app.stageMC.scene();
+  if (ui::Control* e = root.find("menuError")) e->visible = false;
+  app.flow.showCover(true);
+  // Registration by name is not built yet: the entry dialog says so and closes.
+  ui::Control* entry = root.find("menuEntry");
+  if (!entry) return;
+  entry->visible = true;
+  if (ui::Control* b = entry->find("btnClose")) {
+    b->onTap = [this, b] {
+      b->onTap = nullptr;
+      r_closeMenu();
+    };
+  }
+}
+
+void Result::r_closeMenu() {
+  app.sound.playSE("Tap");
+  app.flow.showCover(false);
+  ui::Control& root = app.stageMC.scene();
+  for (const char* n : {"menuEntry", "menuEntry2", "menuError", "menuErrorID"}) {
+    if (ui::Control* c = root.find(n)) c->visible = false;
+  }
+}
+
+}  // namespace game

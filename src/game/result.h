@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ui/control.h"
+
+namespace app {
+class AppController;
+}
+
+namespace game {
+
+// "01'23\"45": minutes, seconds and hundredths of a time in milliseconds.
+std::string timeText(std::int64_t ms);
+// The mark 1..3 of a time by the level's thresholds (3 the best).
+int markFor(std::int64_t totalTime, int slowLimit, int fastLimit);
+
+// The result scene of a finished play.
+class Result {
+ public:
+  explicit Result(app::AppController& a) : app(a) {}
+  app::AppController& app;
+
+  int mark = 0;
+
+  void build(ui::Control& root);
+  void setResult();
+  void removeAllResultEvent(ui::Control& c);
+  void r_goSelect();
+  void r_goHome();
+  void r_goRanking();
+  void r_goGame();
+  void r_joinRank();
+  void r_closeMenu();
+};
+
+}  // namespace game

@@ -1,0 +1,229 @@
+#include "game/select.h"
+
+#include "app/app_controller.h"
+#include "app/layout.h"
+#include "app/play_meter.h"
+
+namespace game {
+
+using app::ControlSpec;
+using ui::Kind;
+
+namespace {
+
+const ControlSpec kSelect[] = {
+    {"selectBg", Kind::Sprite, {0, 0, 480, 800}, "bg.select"},
+    {"headingMC", Kind::Text, {0, 36, 480, 56}, "heading", "レベルをえらぶ", "Choose a level", "", true, 34},
+    {"btn0", Kind::Button, {60, 200, 360, 96}, "button.level", "やさしい", "Easy", "", true, 30},
+    {"btn1", Kind::Button, {60, 316, 360, 96}, "button.level", "ふつう", "Normal", "", true, 30},
+    {"btn2", Kind::Button, {60, 432, 360, 96}, "button.level", "むずかしい", "Hard", "", true, 30},
+    {"btn3", Kind::Button, {60, 548, 360, 96}, "button.level", "激むずかしい", "Expert", "", true, 30},
+    {"btnLock", Kind::Button, {60, 548, 360, 96}, "button.locked", "激むずかしい", "Expert", "", true, 30},
+    {"btnHome", Kind::Button, {30, 700, 200, 64}, "button.secondary", "タイトル", "Title"},
+    {"btnRanking", Kind::Button, {250, 700, 200, 64}, "button", "ランキング", "Ranking"},
+};
+
+const ControlSpec kLockDialog[] = {
+    {"menuLock", Kind::Container, {40, 250, 400, 320}, "dialog", "", "", "", false},
+    {"lockMSG", Kind::Text, {20, 26, 360, 180}, "",
+     "「激むずかしい」は\n毎日あそんでランプを10個にするか、\nフレンドを2人つくると\nあそべるようになります。",
+     "\"Expert\" opens when you light\nall 10 lamps by playing every day,\nor when you have\ntwo friends.",
+     "menuLock", true, 21},
+    {"btnFriend", Kind::Button, {80, 226, 240, 64}, "button.primary", "フレンドをさがす", "Find friends",
+     "menuLock", true, 22},
+};
+
+}  // namespace
+
+void Select::build(ui::Control& root) {
+  const bool ja = app.ja();
+  app::buildLayout(root, kSelect, ja);
+  app::addPlayMeter(root, 43, 126);
+  app::SceneFlow::addCover(root);
+  app::buildLayout(root, kLockDialog, ja);
+  app::SceneFlow::addSystemErrorDialog(root);
+}
+
+void Select::setSelect() {
+  ui::Control& root = app.stageMC.scene();
+  if (ui::Control* meter = root.find("playCountMC")) {
+    app::playMeterInit(*meter, app.user.maxPlayCount);
+    app::playMeterSetState(*meter, app.user.playCount + 1);
+  }
+  app.flow.showCover(false);
+  if (ui::Control* m = root.find("menuLock")) m->visible = false;
+  auto arm = [this, &root](const char* name, std::function<void()> fn) {
+    ui::Control* b = root.find(name);
+    if (!b) return;
+    b->onTap = std::move(fn);
+    b->onRemoved = [this](ui::Control& c) { removeAllSelectEvent(c); };
+  };
+  arm("btnHome", [this] { s_goTitle(); });
+  arm("btnRanking", [this] { s_goRanking(); });
+  for (const char* n : {"btn0", "btn1", "btn2"}) {
+    const std::string name = n;
+    arm(n, [this, name] { selMonHandler(name); });
+  }
+  ui::Control* b3 = root.find("btn3");
+  ui::Control* lock = root.find("btnLock");
+  if (app.fourthLevelOpen()) {
+    if (b3) b3->visible = true;
+    arm("btn3", [this] { selMonHandler("btn3"); });
+    if (lock) lock->visible = false;
+  } else {
+    if (lock) lock->visible = true;
+    arm("btnLock", [this] { s_lockMsg(); });
+    if (b3) b3->visible = false;
+  }
+}
+
+void Select::removeAllSelectEvent(ui::Control& c) {
+  c.onTap = nullptr;
+  c.onRemoved = nullptr;
+  if (c.name == "btnHome") menuLock = {};
+}
+
+void Select::s_goTitle() {
+  app.sound.playSE("Tap");
+  app.flow.gotoScene(app::SceneId::Title);
+}
+
+void Select::s_goRanking() {
+  app.sound.playSE("Tap");
+  app.flow.gotoScene(app::SceneId::Ranking);
+}
+
+void Select::selMonHandler(const std::string& buttonName) {
+  app.sound.playSE("Tap");
+  if (buttonName.size() < 4) return;
+  app.gameLevel = buttonName[3] - '0';
+  app.flow.gotoScene(app::SceneId::Count);
+}
+
+void Select::s_lockMsg() {
+  ui::Control* m = app.stageMC.scene().find("menuLock");
+  if (!m) return;
+  app.flow.showCover(true);
+  m->visible = true;
+  menuLock.rootMC = &app;
+  menuLock.mc = m;
+  menuLock.setMenu();
+}
+
+void LockMenu::setMenu() {
+  if (!mc) return;
+  if (ui::Control* b = mc->find("btnFriend")) {
+    app::AppController* root = rootMC;
+    b->onTap = [this, root] {
+      removeBtnEvent();
+      root->select.s_goFriend();
+    };
+  }
+}
+
+void LockMenu::removeBtnEvent() {
+  if (!mc) return;
+  if (ui::Control* b = mc->find("btnFriend")) b->onTap = nullptr;
+}
+
+void Select::s_goFriend() {
+  app.flow.showCover(false);
+  if (ui::Control* m = app.stageMC.scene().find("menuLock")) m->visible = false;
+  app.flow.gotoScene(app.user.userID.empty() ? app::SceneId::Friend : app::SceneId::FriendSearch);
+}
+
+// ---- How-to ----
+
+namespace {
+
+struct HowtoPage {
+  const char* ja;
+  const char* en;
+};
+
+const HowtoPage kPages[7] = {
+    {"スワイプでコマを動かそう。\n上下左右、行きたい方向に\n指をすばやく動かします。",
+     "Swipe to move your piece.\nFlick your finger up, down,\nleft or right."},
+    {"コマはカベにぶつかるか、\nわき道のある所まで\nすべって止まります。",
+     "The piece slides until it hits\na wall or reaches a place\nwhere a side path opens."},
+    {"左上の入口からスタート。\n右下の出口にたどり着けば\nゴールです。",
+     "Start at the entrance on the\ntop left. Reach the exit on the\nbottom right to finish."},
+    {"迷路が表示された瞬間から\nストップウォッチが動きます。\nポーズ中は止まります。",
+     "The stopwatch starts the moment\nthe maze appears. It stops\nwhile the game is paused."},
+    {"タイムが速いほど\n星が増えます。\n星3つをめざそう！",
+     "The faster your time,\nthe more stars you get.\nAim for three stars!"},
+    {"毎日続けてあそぶと\nランプが増えていきます。\n最大10個まで光ります。",
+     "Play on consecutive days\nto light more lamps,\nup to ten."},
+    {"ランプが10個になるか、\nフレンドが2人できると\n「激むずかしい」が遊べます。",
+     "Light all ten lamps, or make\ntwo friends, to open the\n\"Expert\" level."},
+};
+
+}  // namespace
+
+void Howto::build(ui::Control& root) {
+  const bool ja = app.ja();
+  static const ControlSpec kHowto[] = {
+      {"howtoBg", Kind::Sprite, {0, 0, 480, 800}, "bg.plain"},
+      {"headingMC", Kind::Text, {0, 36, 480, 56}, "heading", "あそびかた", "How to play", "", true, 34},
+      {"howtoMC", Kind::Sprite, {30, 110, 420, 520}, "howtoPage", "", "", "", true, 24},
+      {"pageMC", Kind::Text, {180, 640, 120, 40}, "", "", "", "", true, 22, ui::Align::Center, 0xFF5A6478},
+      {"btnPrev", Kind::Button, {30, 630, 130, 60}, "button.prev", "まえへ", "Back", "", true, 22},
+      {"btnNext", Kind::Button, {320, 630, 130, 60}, "button.next", "つぎへ", "Next", "", true, 22},
+      {"btnHome", Kind::Button, {140, 710, 200, 64}, "button.secondary", "タイトル", "Title"},
+  };
+  app::buildLayout(root, kHowto, ja);
+  app::SceneFlow::addSharedOverlays(root);
+}
+
+void Howto::setHowto() {
+  howToPage = 1;
+  ui::Control& root = app.stageMC.scene();
+  auto arm = [this, &root](const char* name, std::function<void()> fn) {
+    ui::Control* b = root.find(name);
+    if (!b) return;
+    b->onTap = std::move(fn);
+    b->onRemoved = [this](ui::Control& c) { removeAllHowtoEvent(c); };
+  };
+  arm("btnPrev", [this] { h_prev(); });
+  arm("btnNext", [this] { h_next(); });
+  arm("btnHome", [this] { h_goHome(); });
+  dispPage();
+}
+
+void Howto::dispPage() {
+  ui::Control& root = app.stageMC.scene();
+  if (ui::Control* page = root.find("howtoMC")) {
+    page->state = howToPage;
+    const HowtoPage& p = kPages[(howToPage - 1) % 7];
+    page->text = app.tr(p.ja, p.en);
+  }
+  if (ui::Control* n = root.find("pageMC")) {
+    n->text = std::to_string(howToPage) + " / " + std::to_string(howToMaxPage);
+  }
+  if (ui::Control* b = root.find("btnPrev")) b->visible = howToPage != 1;
+  if (ui::Control* b = root.find("btnNext")) b->visible = howToPage != howToMaxPage;
+}
+
+void Howto::h_prev() {
+  app.sound.playSE("Tap");
+  if (howToPage > 1) --howToPage;
+  dispPage();
+}
+
+void Howto::h_next() {
+  app.sound.playSE("Tap");
+  if (howToPage < howToMaxPage) ++howToPage;
+  dispPage();
+}
+
+void Howto::h_goHome() {
+  app.sound.playSE("Tap");
+  app.flow.gotoScene(app::SceneId::Title);
+}
+
+void Howto::removeAllHowtoEvent(ui::Control& c) {
+  c.onTap = nullptr;
+  c.onRemoved = nullptr;
+}
+
+}  // namespace game

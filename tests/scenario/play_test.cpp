@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "support/test_app.h"
+
+using testing_support::Swipe;
+using testing_support::TestApp;
+
+namespace {
+
+// From a fresh start to the game scene of `level`, through the title, the select screen and
+// the help window and countdown.
+void playTo(TestApp& t, int level) {
+  t.startToTitle();
+  if (t.visible("menuBegin")) {
+    ASSERT_TRUE(t.tap("menuBegin/btnClose"));
+  }
+  ASSERT_TRUE(t.tap("btnStart"));
+  ASSERT_EQ(t.scene(), "select");
+  if (level == 3) {
+    t.app->user.lockLevel = 1;
+    t.app->flow.gotoScene(app::SceneId::Select);
+  }
+  ASSERT_TRUE(t.tap("btn" + std::to_string(level)));
+  ASSERT_EQ(t.scene(), "count");
+  if (t.visible("helpWindow")) {
+    ASSERT_TRUE(t.tap("helpWindow/btn0"));
+  }
+  t.advance(3000);
+  ASSERT_EQ(t.scene(), "game");
+}
+
+std::vector<std::tuple<std::string, std::string, int>> historyRows(const std::string& db) {
+  std::vector<std::tuple<std::string, std::string, int>> rows;
+  sqlite3* h = nullptr;
+  if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return rows;
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(h, "SELECT date, time, play FROM tableName ORDER BY no", -1, &st, nullptr);
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                      reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), sqlite3_column_int(st, 2));
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(h);
+  return rows;
+}
+
+}  // namespace
+
+class EveryLevel : public ::testing::TestWithParam<int> {};
+
+TEST_P(EveryLevel, MazeIsDrivenFromEntranceToExitAndTheResultFollows) {
+  const int level = GetParam();
+  TestApp t;
+  playTo(t, level);
+  const int sizes[4] = {19, 25, 31, 37};
+  const int blocks[4] = {24, 18, 15, 12};
+  ASSERT_EQ(t.app->board.mazeArray.size(), static_cast<std::size_t>(sizes[level]));
+  ui::Control* entrance = t.find("b1_0");
+  ASSERT_NE(entrance, nullptr);
+  EXPECT_EQ(entrance->rect.w, blocks[level]);
+  EXPECT_EQ(entrance->rect.y, 100 + blocks[level]);
+  EXPECT_EQ(t.find("player")->rect.x, entrance->rect.x);
+  EXPECT_EQ(t.app->config.blockStartX, (480 - blocks[level] * sizes[level]) / 2);
+
+  const int swipes = testing_support::solveMaze(t);
+  ASSERT_GT(swipes, 0);
+  EXPECT_TRUE(t.visible("goalMsgMC"));
+  EXPECT_FALSE(t.app->board.controllerActive());
+  ASSERT_EQ(t.app->play.timeArray.size(), 1u);
+  t.advance(3000);
+  ASSERT_EQ(t.scene(), "result");
+  EXPECT_EQ(t.app->score, 100);
+  EXPECT_EQ(t.text("resultMCT"), game::timeText(t.app->play.timeArray[0]));
+  const auto rows = historyRows(t.app->config.dbFile);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(std::get<2>(rows[0]), t.app->totalTime);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, EveryLevel, ::testing::Values(0, 1, 2, 3));
