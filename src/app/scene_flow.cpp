@@ -35,7 +35,11 @@ void SceneFlow::gotoScene(SceneId id) {
   // The indicator belongs to the screen that asked for it.
   if (loaderShown_) deleteLoaderMC(1);
   app.stageMC.clearScene();
+  // Dialog objects point into the scene that is gone.
   menuErrorSystem.mc = nullptr;
+  app.play.menuMC = {};
+  app.play.helpWindow = {};
+  app.select.menuLock = {};
   current = id;
   enter(id);
 }
