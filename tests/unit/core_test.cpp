@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include "app/config.h"
+#include "game/result.h"
+#include "platform/scheduler.h"
+#include "ui/stage.h"
+
+TEST(Scheduler, TicksCompleteAndCancelInTimeOrder) {
+  platform::Scheduler s;
+  std::vector<std::string> log;
+  s.every(1000, 3, [&](int n) { log.push_back("a" + std::to_string(n)); }, [&] { log.push_back("done"); });
+  const auto b = s.after(1500, [&] { log.push_back("b"); });
+  const auto c = s.after(2500, [&] { log.push_back("c"); });
+  s.advanceTo(999);
+  EXPECT_TRUE(log.empty());
+  s.advanceTo(2000);
+  EXPECT_EQ(log, (std::vector<std::string>{"a1", "b", "a2"}));
+  EXPECT_FALSE(s.active(b));
+  s.cancel(c);
+  s.advanceTo(10000);
+  EXPECT_EQ(log, (std::vector<std::string>{"a1", "b", "a2", "a3", "done"}));
+  EXPECT_EQ(s.pendingTimers(), 0u);
+}
+
+TEST(Scheduler, HandleCancelsOnDestructionAndFramesAddedRunNextFrame) {
+  platform::Scheduler s;
+  int fired = 0;
+  {
+    platform::TimerHandle h(s, s.after(10, [&] { ++fired; }));
+  }
+  s.advanceTo(100);
+  EXPECT_EQ(fired, 0);
+  int frames = 0;
+  platform::Scheduler::Id inner = 0;
+  s.onFrame([&] {
+    ++frames;
+    if (!inner) inner = s.onFrame([&] { frames += 100; });
+  });
+  s.frame();
+  EXPECT_EQ(frames, 1);
+  s.frame();
+  EXPECT_EQ(frames, 102);
+}
+
+TEST(Stage, VisibleCoverSwallowsTouchesBeneathIt) {
+  ui::Stage st;
+  int taps = 0;
+  ui::Control& b = st.scene().add("btn", ui::Kind::Button, {10, 10, 100, 50});
+  b.onTap = [&] { ++taps; };
+  ui::Control& cover = st.scene().add("coverScreenMC", ui::Kind::Cover, {0, 0, 480, 800});
+  cover.visible = false;
+  auto tapAt = [&](double x, double y) {
+    st.touchBegin(0, {x, y});
+    st.touchEnd(0, {x, y});
+  };
+  tapAt(20, 20);
+  EXPECT_EQ(taps, 1);
+  cover.visible = true;
+  tapAt(20, 20);
+  EXPECT_EQ(taps, 1);
+  EXPECT_EQ(st.hitTest({20, 20}), &cover);
+  cover.visible = false;
+  // Pressing on the button and releasing elsewhere is not a tap.
+  st.touchBegin(0, {20, 20});
+  st.touchEnd(0, {300, 300});
+  EXPECT_EQ(taps, 1);
+  b.touchThrough = true;
+  EXPECT_EQ(st.hitTest({20, 20}), nullptr);
+}
+
+TEST(Stage, RemovalHandlersRunWhenTheSceneIsCleared) {
+  ui::Stage st;
+  std::vector<std::string> removed;
+  ui::Control& parent = st.scene().add("panel", ui::Kind::Container, {0, 0, 100, 100});
+  for (const char* n : {"a", "b"}) {
+    parent.add(n, ui::Kind::Button).onRemoved = [&](ui::Control& c) { removed.push_back(c.name); };
+  }
+  st.clearScene();
+  EXPECT_EQ(removed, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(st.find("a"), nullptr);
+}
+
+TEST(Settings, MalformedLinesAreReportedAndTheRestApplies) {
+  app::DeploymentSettings s;
+  std::vector<std::string> errors;
+  app::parseSettings("maze.ini",
+                     "# deployment\n"
+                     "production_base_url = http://10.0.0.1:9000/\n"
+                     "staging_base_url = ftp://nope/\n"
+                     "just text\n"
+                     "home_page = https://home.example/\n"
+                     "colour = blue\n"
+                     "leaderboard_3 = board.expert\n"
+                     "leaderboard_9 = x\n",
+                     s, errors);
+  EXPECT_EQ(s.productionBaseURL, "http://10.0.0.1:9000/");
+  EXPECT_EQ(s.stagingBaseURL, app::DeploymentSettings{}.stagingBaseURL);
+  EXPECT_EQ(s.webSite, "https://home.example/");
+  EXPECT_EQ(s.leaderboards[3], "board.expert");
+  ASSERT_EQ(errors.size(), 4u);
+  EXPECT_EQ(errors[0].rfind("maze.ini:3:", 0), 0u);
+  EXPECT_EQ(errors[1].rfind("maze.ini:4:", 0), 0u);
+  EXPECT_EQ(errors[2].rfind("maze.ini:6:", 0), 0u);
+  EXPECT_EQ(errors[3].rfind("maze.ini:8:", 0), 0u);
+}
+
+TEST(Descriptor, ExactLanguageElseFirstElsePlainText) {
+  const std::string tagged =
+      "<application><name><text xml:lang=\"en\">Maze</text><text xml:lang=\"ja\">迷路</text></name>"
+      "</application>";
+  struct Case {
+    std::string xml, lang, want;
+  } cases[] = {
+      {tagged, "ja", "迷路"},
+      {tagged, "de", "Maze"},
+      {tagged, "en", "Maze"},
+      {"<application><name>Plain Maze</name></application>", "ja", "Plain Maze"},
+      {"<application/>", "ja", ""},
+      {"not xml", "ja", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(app::descriptorName(c.xml, c.lang), c.want) << c.lang << c.xml;
+}
+
+TEST(Result, TimeTextAndMarks) {
+  EXPECT_EQ(game::timeText(83456), "01'23\"45");
+  EXPECT_EQ(game::timeText(0), "00'00\"00");
+  EXPECT_EQ(game::timeText(3599999), "59'59\"99");
+  struct Case {
+    int level;
+    std::int64_t ms;
+    int mark;
+  } cases[] = {{0, 29999, 3}, {0, 30000, 2}, {0, 59999, 2}, {0, 60000, 1},
+               {3, 74999, 3}, {3, 75000, 2}, {3, 104999, 2}, {3, 105000, 1}};
+  const int ranks[4][2] = {{60000, 30000}, {75000, 45000}, {90000, 60000}, {105000, 75000}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(game::markFor(c.ms, ranks[c.level][0], ranks[c.level][1]), c.mark) << c.ms;
+  }
+}
