@@ -70,7 +70,11 @@ Board::~Board() {
 }
 
 std::string Board::blockName(int row, int column) {
-  return "b" + std::to_string(row) + "_" + std::to_string(column);
+  std::string name = "b";
+  name += std::to_string(row);
+  name += '_';
+  name += std::to_string(column);
+  return name;
 }
 
 ui::Control* Board::findBlock(const std::string& name) const {

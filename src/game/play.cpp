@@ -66,9 +66,10 @@ const ControlSpec kGame[] = {
 }  // namespace
 
 TimeDigits timeDigits(std::int64_t t) {
+  // The last two digits, with a leading zero.
   auto two = [](std::int64_t v) {
-    std::string s = "00" + std::to_string(v);
-    return s.substr(s.size() - 2);
+    const int n = static_cast<int>(v % 100);
+    return std::string{static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
   };
   return {two((t % 3600000) / 60000), two((t % 60000) / 1000), two((t % 1000) / 10)};
 }

@@ -8,7 +8,7 @@
 TEST(Scheduler, TicksCompleteAndCancelInTimeOrder) {
   platform::Scheduler s;
   std::vector<std::string> log;
-  s.every(1000, 3, [&](int n) { log.push_back("a" + std::to_string(n)); }, [&] { log.push_back("done"); });
+  s.every(1000, 3, [&](int n) { log.push_back(std::string("a").append(std::to_string(n))); }, [&] { log.push_back("done"); });
   const auto b = s.after(1500, [&] { log.push_back("b"); });
   const auto c = s.after(2500, [&] { log.push_back("c"); });
   s.advanceTo(999);
