@@ -143,3 +143,30 @@ TEST(Language, OnlyJaGivesJapanese) {
     EXPECT_EQ(t.text("btnStart"), label) << lang;
   }
 }
+
+TEST(SceneFlow, BackKeyOnTheLogoShowsTheTitleAndTheTimerDoesNotSkipAhead) {
+  TestApp t;
+  t.start();
+  t.advance(1000);
+  t.back();
+  EXPECT_EQ(t.scene(), "title");
+  t.advance(5000);
+  EXPECT_EQ(t.scene(), "title");
+}
+
+TEST(SceneFlow, DeactivationDuringAGameOpensItsPauseMenu) {
+  TestApp t;
+  t.startToTitle();
+  t.app->user.dispHelpFlag = 1;
+  t.app->flow.gotoScene(app::SceneId::Count);
+  t.advance(3000);
+  ASSERT_EQ(t.scene(), "game");
+  EXPECT_EQ(t.app->flow.sceneNo, 2);
+  t.app->deactivateHandler();
+  EXPECT_TRUE(t.visible("menuMC"));
+  EXPECT_TRUE(t.app->play.paused());
+  ASSERT_TRUE(t.tap("menuMC/btnGameEnd"));
+  EXPECT_EQ(t.app->flow.sceneNo, 0);
+  t.app->deactivateHandler();
+  EXPECT_EQ(t.scene(), "select");
+}
