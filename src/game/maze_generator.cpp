@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <type_traits>
 #include <utility>
 
 #include "platform/fast_random.h"
@@ -10,12 +11,18 @@ namespace game {
 
 namespace {
 
-// Index in [0, n) from one draw, as floor(u * n). The bounds only matter for a source that
-// strays outside [0, 1); they keep every index inside its array.
-inline int drawIndex(double u, int n) {
-  if (!(u > 0.0)) return 0;
-  const int i = static_cast<int>(u * n);
-  return i < n ? i : n - 1;
+// Index in [0, n) from one draw, as floor(u * n). A foreign source is bounded so that one
+// straying outside [0, 1) still gives an index inside its array; FastRandom never does.
+template <class Rng>
+inline int drawIndex(Rng& rnd, int n) {
+  const double u = rnd.next();
+  if constexpr (std::is_same_v<Rng, platform::FastRandom>) {
+    return static_cast<int>(u * n);
+  } else {
+    if (!(u > 0.0)) return 0;
+    const int i = static_cast<int>(u * n);
+    return i < n ? i : n - 1;
+  }
 }
 
 // Rooms and walls in flat arrays. A cluster is a linked list of its rooms with an id (the index
@@ -52,37 +59,48 @@ class Builder {
   Builder(const Builder&) = delete;
   Builder& operator=(const Builder&) = delete;
 
-  // The merge passes. Templated on the engine so a final engine's next() is inlined.
+  // The merge passes. Templated on the engine so a final engine's next() is inlined; the
+  // arrays and the counter are held in locals so the stores into the arrays cannot be taken to
+  // alias them.
   template <class Rng>
   void run(Rng& rnd) {
-    const int spanV = roomsX_ - 1;
-    const int spanH = roomsY_ - 1;
+    const int roomsX = roomsX_;
+    const int roomsY = roomsY_;
+    const int spanV = roomsX - 1;
+    const int spanH = roomsY - 1;
+    int* const cid = cid_;
+    int* const wallV = wallV_;
+    int* const wallH = wallH_;
+    int clusters = clusters_;
     do {
       {
-        const int c = drawIndex(rnd.next(), spanV);
-        const int r = drawIndex(rnd.next(), roomsY_);
-        const int room = r * roomsX_ + c;
+        const int c = drawIndex(rnd, spanV);
+        const int r = drawIndex(rnd, roomsY);
+        const int room = r * roomsX + c;
         // An opened wall always has both rooms in one cluster, so differing clusters alone
         // mean the wall is still standing.
-        const int a = cid_[room];
-        const int b = cid_[room + 1];
+        const int a = cid[room];
+        const int b = cid[room + 1];
         if (a != b) {
-          wallV_[r * spanV + c] = 0;
+          wallV[r * spanV + c] = 0;
           merge(a, b);
+          --clusters;
         }
       }
       {
-        const int c = drawIndex(rnd.next(), roomsX_);
-        const int r = drawIndex(rnd.next(), spanH);
-        const int room = r * roomsX_ + c;
-        const int a = cid_[room];
-        const int b = cid_[room + roomsX_];
+        const int c = drawIndex(rnd, roomsX);
+        const int r = drawIndex(rnd, spanH);
+        const int room = r * roomsX + c;
+        const int a = cid[room];
+        const int b = cid[room + roomsX];
         if (a != b) {
-          wallH_[r * roomsX_ + c] = 0;
+          wallH[r * roomsX + c] = 0;
           merge(a, b);
+          --clusters;
         }
       }
-    } while (clusters_ != 1);
+    } while (clusters != 1);
+    clusters_ = clusters;
   }
 
   Grid write(MazeWork& work) const {
@@ -123,7 +141,6 @@ class Builder {
     tail_[a] = tail_[b];
     size_[a] += size_[b];
     number_[a] = std::min(number_[a], number_[b]);
-    --clusters_;
   }
 
   int roomsX_, roomsY_, rooms_, nV_;
@@ -152,7 +169,10 @@ Grid makeNewMaze(int mapX, int mapY, platform::Random& rnd, MazeWork& work) {
   // The shell's engine takes the devirtualised path; any other source (tests) the virtual one.
   // Both run the same code, so a given sequence of draws gives the same maze either way.
   if (auto* fast = dynamic_cast<platform::FastRandom*>(&rnd)) {
-    builder.run(*fast);
+    // A local copy keeps the engine's state in registers through the loop.
+    platform::FastRandom engine = *fast;
+    builder.run(engine);
+    *fast = engine;
   } else {
     builder.run(rnd);
   }
