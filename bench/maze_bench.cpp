@@ -17,10 +17,12 @@ namespace {
 
 using game::Grid;
 
-// Union-find with path halving and union by size.
+// Union-find with path halving and union by size, storage reused between mazes.
 class DisjointSets {
  public:
-  explicit DisjointSets(int n) : parent_(n), size_(n, 1) {
+  void reset(int n) {
+    parent_.resize(static_cast<std::size_t>(n));
+    size_.assign(static_cast<std::size_t>(n), 1);
     std::iota(parent_.begin(), parent_.end(), 0);
   }
   int find(int x) {
@@ -44,42 +46,57 @@ class DisjointSets {
   std::vector<int> parent_, size_;
 };
 
+// One wall between two rooms, with the grid cell it occupies, so the loop does no division.
+struct KruskalWall {
+  short roomA, roomB, row, col;
+};
+
+// Kept between mazes, like the generator's MazeWork. Reshuffling the previous order gives a
+// uniform order again, so the wall list is built once per size.
+struct KruskalWork {
+  int roomsX = 0, roomsY = 0;
+  std::vector<KruskalWall> walls;
+  DisjointSets sets;
+};
+
 // The same grid shape as makeNewMaze: 2 * roomsY rows of 2 * roomsX cells, rooms at even
 // positions, the last row and column walls.
-Grid kruskalMaze(int mapX, int mapY, platform::FastRandom& rnd) {
+Grid kruskalMaze(int mapX, int mapY, platform::FastRandom& rnd, KruskalWork& work) {
   const int roomsX = mapX / 2;
   const int roomsY = mapY / 2;
-  const int spanV = roomsX - 1;
-  const int nV = roomsY * spanV;
-  const int nH = (roomsY - 1) * roomsX;
-  // Walls 0 .. nV - 1 are vertical, r * spanV + c; the rest horizontal, r * roomsX + c.
-  std::vector<int> walls(static_cast<std::size_t>(nV + nH));
-  std::iota(walls.begin(), walls.end(), 0);
-  for (int i = nV + nH - 1; i > 0; --i) {
+  if (work.roomsX != roomsX || work.roomsY != roomsY) {
+    work.roomsX = roomsX;
+    work.roomsY = roomsY;
+    work.walls.clear();
+    for (int r = 0; r < roomsY; ++r) {
+      for (int c = 0; c < roomsX; ++c) {
+        const int room = r * roomsX + c;
+        if (c + 1 < roomsX) {
+          work.walls.push_back({static_cast<short>(room), static_cast<short>(room + 1),
+                                static_cast<short>(2 * r), static_cast<short>(2 * c + 1)});
+        }
+        if (r + 1 < roomsY) {
+          work.walls.push_back({static_cast<short>(room), static_cast<short>(room + roomsX),
+                                static_cast<short>(2 * r + 1), static_cast<short>(2 * c)});
+        }
+      }
+    }
+  }
+  std::vector<KruskalWall>& walls = work.walls;
+  for (int i = static_cast<int>(walls.size()) - 1; i > 0; --i) {
     const int j = static_cast<int>(rnd.next() * (i + 1));
     std::swap(walls[i], walls[j]);
   }
-  DisjointSets sets(roomsX * roomsY);
+  work.sets.reset(roomsX * roomsY);
   Grid grid(static_cast<std::size_t>(2 * roomsY), std::vector<int>(2 * roomsX, 1));
   for (int r = 0; r < roomsY; ++r) {
     for (int c = 0; c < roomsX; ++c) grid[2 * r][2 * c] = 0;
   }
   int left = roomsX * roomsY - 1;
-  for (int w : walls) {
-    if (w < nV) {
-      const int r = w / spanV;
-      const int c = w % spanV;
-      if (sets.unite(r * roomsX + c, r * roomsX + c + 1)) {
-        grid[2 * r][2 * c + 1] = 0;
-        if (--left == 0) break;
-      }
-    } else {
-      const int r = (w - nV) / roomsX;
-      const int c = (w - nV) % roomsX;
-      if (sets.unite(r * roomsX + c, (r + 1) * roomsX + c)) {
-        grid[2 * r + 1][2 * c] = 0;
-        if (--left == 0) break;
-      }
+  for (const KruskalWall& w : walls) {
+    if (work.sets.unite(w.roomA, w.roomB)) {
+      grid[w.row][w.col] = 0;
+      if (--left == 0) break;
     }
   }
   return grid;
@@ -164,8 +181,9 @@ void BM_MakeNewMaze(benchmark::State& state) {
 void BM_KruskalReference(benchmark::State& state) {
   const int map = static_cast<int>(state.range(0));
   platform::FastRandom rnd(12345);
+  KruskalWork work;
   for (auto _ : state) {
-    Grid grid = kruskalMaze(map, map, rnd);
+    Grid grid = kruskalMaze(map, map, rnd, work);
     benchmark::DoNotOptimize(grid.data());
     benchmark::ClobberMemory();
   }

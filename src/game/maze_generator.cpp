@@ -25,10 +25,11 @@ inline int drawIndex(Rng& rnd, int n) {
   }
 }
 
-// Rooms and walls in flat arrays. A cluster is a linked list of its rooms with an id (the index
-// of its record); merging relabels the smaller list, so each room holds its cluster id directly
-// and a lookup is one load. The cluster's number, the smallest starting number of its rooms, is
-// kept per cluster and only read when the result is written out.
+// Rooms and walls in flat arrays. A cluster is a circular list of its rooms with an id (the
+// index of its record); merging relabels the smaller list, so each room holds its cluster id
+// directly and a lookup is one load. Two circles join by swapping the successors of one room of
+// each, the rooms either side of the opened wall. The cluster's number, the smallest starting
+// number of its rooms, is kept per cluster and only read when the result is written out.
 class Builder {
  public:
   Builder(int roomsX, int roomsY)
@@ -36,20 +37,16 @@ class Builder {
         roomsY_(roomsY),
         rooms_(roomsX * roomsY),
         nV_(roomsY * (roomsX - 1)),
-        store_(static_cast<std::size_t>(6 * rooms_ + nV_ + (roomsY - 1) * roomsX)) {
+        store_(static_cast<std::size_t>(4 * rooms_ + nV_ + (roomsY - 1) * roomsX)) {
     cid_ = store_.data();
     next_ = cid_ + rooms_;
-    head_ = next_ + rooms_;
-    tail_ = head_ + rooms_;
-    size_ = tail_ + rooms_;
+    size_ = next_ + rooms_;
     number_ = size_ + rooms_;
     wallV_ = number_ + rooms_;
     wallH_ = wallV_ + nV_;
     for (int i = 0; i < rooms_; ++i) {
       cid_[i] = i;
-      next_[i] = -1;
-      head_[i] = i;
-      tail_[i] = i;
+      next_[i] = i;
       size_[i] = 1;
       number_[i] = i;
     }
@@ -73,29 +70,31 @@ class Builder {
     int* const wallH = wallH_;
     int clusters = clusters_;
     do {
+      // All four draws of the pass come first, in their order; none depends on the merges, and
+      // drawing ahead lets the second attempt's indices be ready when the first one branches.
+      const int vc = drawIndex(rnd, spanV);
+      const int vr = drawIndex(rnd, roomsY);
+      const int hc = drawIndex(rnd, roomsX);
+      const int hr = drawIndex(rnd, spanH);
       {
-        const int c = drawIndex(rnd, spanV);
-        const int r = drawIndex(rnd, roomsY);
-        const int room = r * roomsX + c;
+        const int room = vr * roomsX + vc;
         // An opened wall always has both rooms in one cluster, so differing clusters alone
         // mean the wall is still standing.
         const int a = cid[room];
         const int b = cid[room + 1];
         if (a != b) {
-          wallV[r * spanV + c] = 0;
-          merge(a, b);
+          wallV[vr * spanV + vc] = 0;
+          merge(room, room + 1, a, b);
           --clusters;
         }
       }
       {
-        const int c = drawIndex(rnd, roomsX);
-        const int r = drawIndex(rnd, spanH);
-        const int room = r * roomsX + c;
+        const int room = hr * roomsX + hc;
         const int a = cid[room];
         const int b = cid[room + roomsX];
         if (a != b) {
-          wallH[r * roomsX + c] = 0;
-          merge(a, b);
+          wallH[room] = 0;
+          merge(room, room + roomsX, a, b);
           --clusters;
         }
       }
@@ -134,11 +133,18 @@ class Builder {
     for (auto& row : g) row.resize(static_cast<std::size_t>(cols));
   }
 
-  void merge(int a, int b) {
-    if (size_[a] < size_[b]) std::swap(a, b);
-    for (int m = head_[b]; m != -1; m = next_[m]) cid_[m] = a;
-    next_[tail_[a]] = head_[b];
-    tail_[a] = tail_[b];
+  // Joins cluster a (holding roomA) and cluster b (holding roomB).
+  void merge(int roomA, int roomB, int a, int b) {
+    if (size_[a] < size_[b]) {
+      std::swap(a, b);
+      std::swap(roomA, roomB);
+    }
+    int m = roomB;
+    do {
+      cid_[m] = a;
+      m = next_[m];
+    } while (m != roomB);
+    std::swap(next_[roomA], next_[roomB]);
     size_[a] += size_[b];
     number_[a] = std::min(number_[a], number_[b]);
   }
@@ -148,8 +154,6 @@ class Builder {
   std::vector<int> store_;
   int* cid_;
   int* next_;
-  int* head_;
-  int* tail_;
   int* size_;
   int* number_;
   int* wallV_;
