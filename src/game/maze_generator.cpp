@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <type_traits>
 #include <utility>
 
 #include "platform/fast_random.h"
@@ -10,18 +11,25 @@ namespace game {
 
 namespace {
 
-// Index in [0, n) from one draw, as floor(u * n). The bounds only matter for a source that
-// strays outside [0, 1); they keep every index inside its array.
-inline int drawIndex(double u, int n) {
-  if (!(u > 0.0)) return 0;
-  const int i = static_cast<int>(u * n);
-  return i < n ? i : n - 1;
+// Index in [0, n) from one draw, as floor(u * n). A foreign source is bounded so that one
+// straying outside [0, 1) still gives an index inside its array; FastRandom never does.
+template <class Rng>
+inline int drawIndex(Rng& rnd, int n) {
+  const double u = rnd.next();
+  if constexpr (std::is_same_v<Rng, platform::FastRandom>) {
+    return static_cast<int>(u * n);
+  } else {
+    if (!(u > 0.0)) return 0;
+    const int i = static_cast<int>(u * n);
+    return i < n ? i : n - 1;
+  }
 }
 
-// Rooms and walls in flat arrays. A cluster is a linked list of its rooms with an id (the index
-// of its record); merging relabels the smaller list, so each room holds its cluster id directly
-// and a lookup is one load. The cluster's number, the smallest starting number of its rooms, is
-// kept per cluster and only read when the result is written out.
+// Rooms and walls in flat arrays. A cluster is a circular list of its rooms with an id (the
+// index of its record); merging relabels the smaller list, so each room holds its cluster id
+// directly and a lookup is one load. Two circles join by swapping the successors of one room of
+// each, the rooms either side of the opened wall. The cluster's number, the smallest starting
+// number of its rooms, is kept per cluster and only read when the result is written out.
 class Builder {
  public:
   Builder(int roomsX, int roomsY)
@@ -29,20 +37,16 @@ class Builder {
         roomsY_(roomsY),
         rooms_(roomsX * roomsY),
         nV_(roomsY * (roomsX - 1)),
-        store_(static_cast<std::size_t>(6 * rooms_ + nV_ + (roomsY - 1) * roomsX)) {
+        store_(static_cast<std::size_t>(4 * rooms_ + nV_ + (roomsY - 1) * roomsX)) {
     cid_ = store_.data();
     next_ = cid_ + rooms_;
-    head_ = next_ + rooms_;
-    tail_ = head_ + rooms_;
-    size_ = tail_ + rooms_;
+    size_ = next_ + rooms_;
     number_ = size_ + rooms_;
     wallV_ = number_ + rooms_;
     wallH_ = wallV_ + nV_;
     for (int i = 0; i < rooms_; ++i) {
       cid_[i] = i;
-      next_[i] = -1;
-      head_[i] = i;
-      tail_[i] = i;
+      next_[i] = i;
       size_[i] = 1;
       number_[i] = i;
     }
@@ -52,37 +56,50 @@ class Builder {
   Builder(const Builder&) = delete;
   Builder& operator=(const Builder&) = delete;
 
-  // The merge passes. Templated on the engine so a final engine's next() is inlined.
+  // The merge passes. Templated on the engine so a final engine's next() is inlined; the
+  // arrays and the counter are held in locals so the stores into the arrays cannot be taken to
+  // alias them.
   template <class Rng>
   void run(Rng& rnd) {
-    const int spanV = roomsX_ - 1;
-    const int spanH = roomsY_ - 1;
+    const int roomsX = roomsX_;
+    const int roomsY = roomsY_;
+    const int spanV = roomsX - 1;
+    const int spanH = roomsY - 1;
+    int* const cid = cid_;
+    int* const wallV = wallV_;
+    int* const wallH = wallH_;
+    int clusters = clusters_;
     do {
+      // All four draws of the pass come first, in their order; none depends on the merges, and
+      // drawing ahead lets the second attempt's indices be ready when the first one branches.
+      const int vc = drawIndex(rnd, spanV);
+      const int vr = drawIndex(rnd, roomsY);
+      const int hc = drawIndex(rnd, roomsX);
+      const int hr = drawIndex(rnd, spanH);
       {
-        const int c = drawIndex(rnd.next(), spanV);
-        const int r = drawIndex(rnd.next(), roomsY_);
-        const int room = r * roomsX_ + c;
+        const int room = vr * roomsX + vc;
         // An opened wall always has both rooms in one cluster, so differing clusters alone
         // mean the wall is still standing.
-        const int a = cid_[room];
-        const int b = cid_[room + 1];
+        const int a = cid[room];
+        const int b = cid[room + 1];
         if (a != b) {
-          wallV_[r * spanV + c] = 0;
-          merge(a, b);
+          wallV[vr * spanV + vc] = 0;
+          merge(room, room + 1, a, b);
+          --clusters;
         }
       }
       {
-        const int c = drawIndex(rnd.next(), roomsX_);
-        const int r = drawIndex(rnd.next(), spanH);
-        const int room = r * roomsX_ + c;
-        const int a = cid_[room];
-        const int b = cid_[room + roomsX_];
+        const int room = hr * roomsX + hc;
+        const int a = cid[room];
+        const int b = cid[room + roomsX];
         if (a != b) {
-          wallH_[r * roomsX_ + c] = 0;
-          merge(a, b);
+          wallH[room] = 0;
+          merge(room, room + roomsX, a, b);
+          --clusters;
         }
       }
-    } while (clusters_ != 1);
+    } while (clusters != 1);
+    clusters_ = clusters;
   }
 
   Grid write(MazeWork& work) const {
@@ -116,14 +133,20 @@ class Builder {
     for (auto& row : g) row.resize(static_cast<std::size_t>(cols));
   }
 
-  void merge(int a, int b) {
-    if (size_[a] < size_[b]) std::swap(a, b);
-    for (int m = head_[b]; m != -1; m = next_[m]) cid_[m] = a;
-    next_[tail_[a]] = head_[b];
-    tail_[a] = tail_[b];
+  // Joins cluster a (holding roomA) and cluster b (holding roomB).
+  void merge(int roomA, int roomB, int a, int b) {
+    if (size_[a] < size_[b]) {
+      std::swap(a, b);
+      std::swap(roomA, roomB);
+    }
+    int m = roomB;
+    do {
+      cid_[m] = a;
+      m = next_[m];
+    } while (m != roomB);
+    std::swap(next_[roomA], next_[roomB]);
     size_[a] += size_[b];
     number_[a] = std::min(number_[a], number_[b]);
-    --clusters_;
   }
 
   int roomsX_, roomsY_, rooms_, nV_;
@@ -131,8 +154,6 @@ class Builder {
   std::vector<int> store_;
   int* cid_;
   int* next_;
-  int* head_;
-  int* tail_;
   int* size_;
   int* number_;
   int* wallV_;
@@ -152,7 +173,10 @@ Grid makeNewMaze(int mapX, int mapY, platform::Random& rnd, MazeWork& work) {
   // The shell's engine takes the devirtualised path; any other source (tests) the virtual one.
   // Both run the same code, so a given sequence of draws gives the same maze either way.
   if (auto* fast = dynamic_cast<platform::FastRandom*>(&rnd)) {
-    builder.run(*fast);
+    // A local copy keeps the engine's state in registers through the loop.
+    platform::FastRandom engine = *fast;
+    builder.run(engine);
+    *fast = engine;
   } else {
     builder.run(rnd);
   }
