@@ -18,4 +18,12 @@ void buildLayout(ui::Control& root, std::span<const ControlSpec> specs, bool jap
   }
 }
 
+void arm(ui::Control& root, const char* name, std::function<void()> onTap,
+         std::function<void(ui::Control&)> onRemoved) {
+  ui::Control* b = root.find(name);
+  if (!b) return;
+  b->onTap = std::move(onTap);
+  b->onRemoved = std::move(onRemoved);
+}
+
 }  // namespace app

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 
@@ -24,5 +25,10 @@ struct ControlSpec {
 
 // Builds the rows under `root` in order (later rows draw above earlier ones).
 void buildLayout(ui::Control& root, std::span<const ControlSpec> specs, bool japanese);
+
+// Arms the named control of `root`: its tap handler and the removal handler that disarms it when
+// it leaves the display. Missing controls are skipped.
+void arm(ui::Control& root, const char* name, std::function<void()> onTap,
+         std::function<void(ui::Control&)> onRemoved);
 
 }  // namespace app

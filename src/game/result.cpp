@@ -83,10 +83,7 @@ void Result::setResult() {
   if (ui::Control* m = root.find("totalMark")) m->state = mark;
 
   auto arm = [this, &root](const char* name, std::function<void()> fn) {
-    ui::Control* b = root.find(name);
-    if (!b) return;
-    b->onTap = std::move(fn);
-    b->onRemoved = [this](ui::Control& c) { removeAllResultEvent(c); };
+    app::arm(root, name, std::move(fn), [this](ui::Control& c) { removeAllResultEvent(c); });
   };
   arm("btnSelect", [this] { r_goSelect(); });
   arm("btnHome", [this] { r_goHome(); });

@@ -53,10 +53,7 @@ void Select::setSelect() {
   app.flow.showCover(false);
   if (ui::Control* m = root.find("menuLock")) m->visible = false;
   auto arm = [this, &root](const char* name, std::function<void()> fn) {
-    ui::Control* b = root.find(name);
-    if (!b) return;
-    b->onTap = std::move(fn);
-    b->onRemoved = [this](ui::Control& c) { removeAllSelectEvent(c); };
+    app::arm(root, name, std::move(fn), [this](ui::Control& c) { removeAllSelectEvent(c); });
   };
   arm("btnHome", [this] { s_goTitle(); });
   arm("btnRanking", [this] { s_goRanking(); });
@@ -179,10 +176,7 @@ void Howto::setHowto() {
   howToPage = 1;
   ui::Control& root = app.stageMC.scene();
   auto arm = [this, &root](const char* name, std::function<void()> fn) {
-    ui::Control* b = root.find(name);
-    if (!b) return;
-    b->onTap = std::move(fn);
-    b->onRemoved = [this](ui::Control& c) { removeAllHowtoEvent(c); };
+    app::arm(root, name, std::move(fn), [this](ui::Control& c) { removeAllHowtoEvent(c); });
   };
   arm("btnPrev", [this] { h_prev(); });
   arm("btnNext", [this] { h_next(); });

@@ -19,11 +19,12 @@ void toGame(TestApp& t, int level = 0) {
   ASSERT_EQ(t.scene(), "game");
 }
 
-int rowsWithPlay(TestApp& t, int play) {
+// Rows of the play history, all of them or those with the given `play`.
+int historyCount(TestApp& t, int play = -1) {
   sqlite3* h = nullptr;
   sqlite3_open_v2(t.app->config.dbFile.c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
   sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(h, "SELECT count(*) FROM tableName WHERE play = ?", -1, &st, nullptr);
+  sqlite3_prepare_v2(h, "SELECT count(*) FROM tableName WHERE ?1 < 0 OR play = ?1", -1, &st, nullptr);
   sqlite3_bind_int(st, 1, play);
   int n = -1;
   if (sqlite3_step(st) == SQLITE_ROW) n = sqlite3_column_int(st, 0);
@@ -31,18 +32,8 @@ int rowsWithPlay(TestApp& t, int play) {
   sqlite3_close(h);
   return n;
 }
-
-int totalRows(TestApp& t) {
-  sqlite3* h = nullptr;
-  sqlite3_open_v2(t.app->config.dbFile.c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(h, "SELECT count(*) FROM tableName", -1, &st, nullptr);
-  int n = -1;
-  if (sqlite3_step(st) == SQLITE_ROW) n = sqlite3_column_int(st, 0);
-  sqlite3_finalize(st);
-  sqlite3_close(h);
-  return n;
-}
+int rowsWithPlay(TestApp& t, int play) { return historyCount(t, play); }
+int totalRows(TestApp& t) { return historyCount(t); }
 
 // Swipes along the path until the next swipe would land on the exit.
 void solveAllButLast(TestApp& t) {
