@@ -138,7 +138,8 @@ void Board::addPlayerController() {
         [this](int id, ui::Point p) { controllerBeganHandler(id, p); },
         [this](int id, ui::Point p) { controllerEndHandler(id, p); });
   }
-  if (goalFrame_ == 0) goalFrame_ = app.scheduler().onFrame([this] { checkGoalHandler(); });
+  // After the piece's movement, so the goal is seen in the frame the piece lands.
+  if (goalFrame_ == 0) goalFrame_ = app.scheduler().onFrame([this] { checkGoalHandler(); }, 1);
 }
 
 void Board::removePlayerController() {

@@ -1,5 +1,6 @@
 #include "platform/scheduler.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace platform {
@@ -24,9 +25,9 @@ Scheduler::Id Scheduler::after(int delayMs, std::function<void()> fn) {
 void Scheduler::cancel(Id id) { timers_.erase(id); }
 bool Scheduler::active(Id id) const { return timers_.count(id) != 0; }
 
-Scheduler::Id Scheduler::onFrame(std::function<void()> fn) {
+Scheduler::Id Scheduler::onFrame(std::function<void()> fn, int order) {
   Id id = nextId_++;
-  frames_.emplace(id, std::move(fn));
+  frames_.emplace(id, Frame{order, std::move(fn)});
   return id;
 }
 
@@ -67,13 +68,14 @@ void Scheduler::advanceTo(std::int64_t nowMs) {
 
 void Scheduler::frame() {
   // Callbacks added during this frame run from the next one; removed ones do not run.
-  std::vector<Id> ids;
+  std::vector<std::pair<int, Id>> ids;
   ids.reserve(frames_.size());
-  for (const auto& [id, fn] : frames_) ids.push_back(id);
-  for (Id id : ids) {
+  for (const auto& [id, f] : frames_) ids.emplace_back(f.order, id);
+  std::sort(ids.begin(), ids.end());
+  for (const auto& [order, id] : ids) {
     auto it = frames_.find(id);
     if (it == frames_.end()) continue;
-    auto fn = it->second;
+    auto fn = it->second.fn;
     fn();
   }
 }

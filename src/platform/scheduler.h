@@ -23,7 +23,9 @@ class Scheduler {
   void cancel(Id id);
   bool active(Id id) const;
 
-  Id onFrame(std::function<void()> fn);
+  // Per-frame callbacks run by `order`, then in the order they were added; a checker that must see
+  // this frame's movement registers with a higher order.
+  Id onFrame(std::function<void()> fn, int order = 0);
   void removeFrame(Id id);
   bool frameActive(Id id) const;
 
@@ -47,7 +49,11 @@ class Scheduler {
   Id nextId_ = 1;
   std::int64_t now_ = 0;
   std::map<Id, Timer> timers_;
-  std::map<Id, std::function<void()>> frames_;
+  struct Frame {
+    int order = 0;
+    std::function<void()> fn;
+  };
+  std::map<Id, Frame> frames_;
 };
 
 // Cancels its timer when it goes out of scope; scenes hold their timers this way.

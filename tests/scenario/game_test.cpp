@@ -321,3 +321,25 @@ TEST(Sound, SwitchedOffIsSilentAndTapsCutEachOther) {
   t.app->sound.playBGM(1);
   EXPECT_EQ(t.sound.calls.size(), calls);
 }
+
+TEST(Goal, SeenInTheFrameThePieceLandsAndLaterSwipesDoNothing) {
+  TestApp t;
+  toGame(t);
+  solveAllButLast(t);
+  const int d = testing_support::nextStepTowardsExit(*t.app);
+  t.swipe(static_cast<Swipe>(d));
+  auto& player = *t.app->board.player;
+  int frames = 0;
+  while (player.moveFlag != 0 && frames < 500) {
+    EXPECT_FALSE(t.visible("goalMsgMC"));
+    t.frames(1);
+    ++frames;
+  }
+  EXPECT_TRUE(t.visible("goalMsgMC"));  // the same frame
+  const auto reading = t.app->play.timeArray.at(0);
+  t.swipe(Swipe::Left);
+  t.frames(10);
+  EXPECT_EQ(player.moveFlag, 0);
+  EXPECT_EQ(t.app->play.timeArray.size(), 1u);
+  EXPECT_EQ(t.app->play.timeArray[0], reading);
+}

@@ -136,3 +136,13 @@ TEST(Result, TimeTextAndMarks) {
     EXPECT_EQ(game::markFor(c.ms, ranks[c.level][0], ranks[c.level][1]), c.mark) << c.ms;
   }
 }
+
+TEST(Scheduler, FrameCallbacksRunByOrderThenByAge) {
+  platform::Scheduler s;
+  std::string log;
+  s.onFrame([&] { log += "late"; }, 1);
+  s.onFrame([&] { log += "a"; });
+  s.onFrame([&] { log += "b"; });
+  s.frame();
+  EXPECT_EQ(log, "ablate");
+}
