@@ -797,13 +797,13 @@ void drawArt(QPainter& p, const ArtSpec& a) {
   }
   if (k == "bg.logo") return background(p, a, Qt::white, QColor(0xE4, 0xEC, 0xFF), QColor(0, 0, 0, 0), 0);
   if (k == "bg.title")
-    return background(p, a, QColor(0xE6, 0xF0, 0xFF), QColor(0xFF, 0xF1, 0xE4), withAlpha(kIndigo, 16), 40);
+    return background(p, a, QColor(0xE6, 0xF0, 0xFF), QColor(0xFF, 0xF1, 0xE4), withAlpha(kIndigo, 10), 40);
   if (k == "bg.game")
     return background(p, a, QColor(0xEE, 0xF2, 0xF8), QColor(0xD7, 0xE0, 0xEE), withAlpha(kIndigo, 8), 32);
   if (k == "bg.select")
-    return background(p, a, QColor(0xEC, 0xF3, 0xFF), QColor(0xFF, 0xEC, 0xE3), withAlpha(kCoral, 16), 40);
+    return background(p, a, QColor(0xEC, 0xF3, 0xFF), QColor(0xFF, 0xEC, 0xE3), withAlpha(kCoral, 12), 40);
   if (k.rfind("bg.", 0) == 0)
-    return background(p, a, QColor(0xF4, 0xF7, 0xFC), QColor(0xE0, 0xE8, 0xF5), withAlpha(kIndigo, 10), 40);
+    return background(p, a, QColor(0xF4, 0xF7, 0xFC), QColor(0xE0, 0xE8, 0xF5), withAlpha(kIndigo, 6), 40);
   if (k == "heading") {
     QLinearGradient g(a.w / 2 - 40, 0, a.w / 2 + 40, 0);
     g.setColorAt(0, kIndigo);
