@@ -142,9 +142,38 @@ void star(QPainter& p, QPointF c, double outer, bool lit) {
 
 // ---- buttons, cards and overlays ----
 
+const std::array<QColor, 4> kLevelColours = {QColor(0x2F, 0xB8, 0x6E), QColor(0x3D, 0x8B, 0xFF),
+                                             QColor(0xFF, 0x8F, 0x1C), QColor(0xE0, 0x3E, 0x6B)};
+
+void padlock(QPainter& p, QPointF c, double s, const QColor& col) {
+  p.save();
+  p.setPen(QPen(col, s * 0.14, Qt::SolidLine, Qt::RoundCap));
+  p.setBrush(Qt::NoBrush);
+  p.drawArc(QRectF(c.x() - s * 0.3, c.y() - s * 0.62, s * 0.6, s * 0.7), 0, 180 * 16);
+  p.drawLine(QPointF(c.x() - s * 0.3, c.y() - s * 0.27), QPointF(c.x() - s * 0.3, c.y() - s * 0.1));
+  p.drawLine(QPointF(c.x() + s * 0.3, c.y() - s * 0.27), QPointF(c.x() + s * 0.3, c.y() - s * 0.1));
+  p.setPen(Qt::NoPen);
+  p.setBrush(col);
+  p.drawRoundedRect(QRectF(c.x() - s * 0.42, c.y() - s * 0.12, s * 0.84, s * 0.62), s * 0.1, s * 0.1);
+  p.setBrush(Qt::white);
+  p.drawEllipse(QPointF(c.x(), c.y() + s * 0.16), s * 0.08, s * 0.08);
+  p.restore();
+}
+
+void chevron(QPainter& p, QPointF c, double s, bool right, const QColor& col) {
+  p.save();
+  p.setPen(QPen(col, s * 0.22, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  const double d = right ? 1 : -1;
+  p.drawLine(QPointF(c.x() - d * s * 0.25, c.y() - s * 0.45), QPointF(c.x() + d * s * 0.25, c.y()));
+  p.drawLine(QPointF(c.x() + d * s * 0.25, c.y()), QPointF(c.x() - d * s * 0.25, c.y() + s * 0.45));
+  p.restore();
+}
+
 void button(QPainter& p, const ArtSpec& a) {
   const bool primary = a.art == "button.primary";
   const bool secondary = a.art == "button.secondary";
+  const bool locked = a.art == "button.locked";
+  const bool level = a.art == "button.level";
   const QRectF face = buttonFaceRect(a.w, a.h, a.pressed);
   const double radius = std::min(a.h * 0.32, 22.0);
   const QRectF lip(0, kLip, a.w, a.h - kLip);
@@ -157,6 +186,11 @@ void button(QPainter& p, const ArtSpec& a) {
     lipColor = withAlpha(kIndigo, 60);
     body = vertical(face, QColor(255, 255, 255, 225), QColor(240, 243, 255, 215));
   }
+  if (locked) {
+    lipColor = QColor(0xB9, 0xC1, 0xCE);
+    body = vertical(face, QColor(0xEC, 0xEF, 0xF4), QColor(0xDD, 0xE2, 0xEA));
+  }
+  if (level) lipColor = kLevelColours[std::clamp(a.variant, 0, 3)].darker(115);
   if (a.pressed) {
     body.setColorAt(0, body.stops().front().second.darker(108));
     body.setColorAt(1, body.stops().back().second.darker(108));
@@ -171,6 +205,31 @@ void button(QPainter& p, const ArtSpec& a) {
   p.setBrush(QColor(255, 255, 255, primary ? 46 : 90));
   p.drawRoundedRect(QRectF(face.x() + 5, face.y() + 3, face.width() - 10, face.height() * 0.42),
                     radius * 0.8, radius * 0.8);
+  const double icon = std::min(face.height() * 0.5, 40.0);
+  const QPointF left(face.x() + icon * 0.5 + face.height() * 0.25, face.center().y());
+  if (level) {
+    // A coloured medal with one to four stars: the level at a glance.
+    const int n = std::clamp(a.variant, 0, 3) + 1;
+    const QColor col = kLevelColours[std::clamp(a.variant, 0, 3)];
+    const double r = face.height() * 0.3;
+    const QPointF c(face.x() + r + face.height() * 0.2, face.center().y());
+    p.setBrush(vertical(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), col.lighter(120), col));
+    p.drawEllipse(c, r, r);
+    p.setBrush(Qt::white);
+    const double sr = r * (n == 1 ? 0.5 : 0.3);
+    for (int i = 0; i < n; ++i) {
+      const double start = n == 2 ? std::numbers::pi : -std::numbers::pi / 2;
+      const double ang = n == 1 ? 0 : start + 2 * std::numbers::pi * i / n;
+      const double off = n == 1 ? 0 : r * 0.45;
+      p.drawPath(starPath(c + QPointF(off * std::cos(ang), off * std::sin(ang)), sr, sr * 0.45));
+    }
+  } else if (locked) {
+    padlock(p, left, icon * 0.8, QColor(0x8A, 0x94, 0xA6));
+  } else if (a.art == "button.prev") {
+    chevron(p, QPointF(face.x() + 18, face.center().y()), icon * 0.5, false, kIndigo);
+  } else if (a.art == "button.next") {
+    chevron(p, QPointF(face.right() - 18, face.center().y()), icon * 0.5, true, kIndigo);
+  }
 }
 
 void card(QPainter& p, const QRectF& r, double radius, bool band) {
@@ -211,28 +270,33 @@ void pauseCard(QPainter& p, const ArtSpec& a) {
   p.drawRoundedRect(QRectF(c.x() + 3, c.y() - 11, 7, 22), 2, 2);
 }
 
+// As a full-screen cover: dims the board and holds a card for the help texts and buttons.
 void helpWindow(QPainter& p, const ArtSpec& a) {
+  QRectF r(0, 0, a.w, a.h);
+  if (a.kind == ui::Kind::Cover) {
+    p.fillRect(r, QColor(14, 18, 32, 150));
+    r = QRectF(a.w * 0.05, a.h * 0.1375, a.w * 0.9, a.h * 0.7375);
+  }
+  card(p, r, 26, true);
+  // A swipe arrow in the card's corner.
+  p.setPen(QPen(withAlpha(kIndigo, 200), 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  const QPointF o = r.topLeft() + QPointF(22, 34);
+  p.drawLine(o, o + QPointF(34, 0));
+  p.drawLine(o + QPointF(24, -9), o + QPointF(34, 0));
+  p.drawLine(o + QPointF(24, 9), o + QPointF(34, 0));
+  p.setPen(Qt::NoPen);
+  p.setBrush(kCoral);
+  p.drawEllipse(o - QPointF(6, 0), 6, 6);
+}
+
+void statusBar(QPainter& p, const ArtSpec& a) {
   const QRectF r(0, 0, a.w, a.h);
-  card(p, r, 26, false);
-  const double band = std::min(64.0, a.h * 0.16);
-  QPainterPath clip;
-  clip.addRoundedRect(r, 26, 26);
-  p.save();
-  p.setClipPath(clip);
-  QLinearGradient g(r.topLeft(), r.topRight());
+  p.fillRect(r, vertical(r, QColor(0x33, 0x42, 0x78), QColor(0x1F, 0x2A, 0x4F)));
+  p.fillRect(QRectF(0, 0, a.w, a.h * 0.45), QColor(255, 255, 255, 14));
+  QLinearGradient g(0, 0, a.w, 0);
   g.setColorAt(0, kIndigo);
   g.setColorAt(1, kTeal);
-  p.fillRect(QRectF(0, 0, a.w, band), g);
-  p.restore();
-  // A swipe arrow in the band's corner.
-  p.setPen(QPen(QColor(255, 255, 255, 220), 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  const double y = band / 2;
-  p.drawLine(QPointF(22, y), QPointF(58, y));
-  p.drawLine(QPointF(48, y - 9), QPointF(58, y));
-  p.drawLine(QPointF(48, y + 9), QPointF(58, y));
-  p.setBrush(QColor(255, 255, 255, 220));
-  p.setPen(Qt::NoPen);
-  p.drawEllipse(QPointF(18, y), 5, 5);
+  p.fillRect(QRectF(0, a.h - 3, a.w, 3), g);
 }
 
 void badge(QPainter& p, const ArtSpec& a) {
@@ -615,14 +679,14 @@ void howtoPicture(QPainter& p, const QRectF& r, int page) {
   const std::vector<const char*> maze = {"#######", ".  #  #", "# ## ##", "#     #",
                                          "### # #", "#   #  ", "#######"};
   switch (page) {
-    case 1: {  // the aim: from the entrance to the exit
+    case 3: {  // the aim: from the entrance to the exit
       miniMaze(p, r, maze, wallC);
       dot(p, cellCentre(r, 7, 0, 1), r.height() / 20, kCoral);
       const QPointF goal = cellCentre(r, 7, 6, 5);
       star(p, goal, r.height() / 16, true);
       break;
     }
-    case 2: {  // swipe to move
+    case 1: {  // swipe to move
       const QRectF track(r.x() + r.width() * 0.1, r.center().y() - r.height() * 0.12, r.width() * 0.8,
                          r.height() * 0.24);
       p.setPen(Qt::NoPen);
@@ -638,7 +702,7 @@ void howtoPicture(QPainter& p, const QRectF& r, int page) {
                     r.height() * 0.07, r.height() * 0.09);
       break;
     }
-    case 3: {  // the piece slides until a wall or a side opening
+    case 2: {  // the piece slides until a wall or a side opening
       miniMaze(p, r, {"#######", "#     #", "#### ##", "#     #", "#######", "#######", "#######"},
                wallC);
       dot(p, cellCentre(r, 7, 1, 1), r.height() / 20, kCoral);
@@ -647,35 +711,33 @@ void howtoPicture(QPainter& p, const QRectF& r, int page) {
       star(p, cellCentre(r, 7, 4, 1), r.height() / 26, true);
       break;
     }
-    case 4: {  // the countdown
-      for (int i = 0; i < 3; ++i) {
-        const QPointF c(r.x() + r.width() * (0.22 + i * 0.28), r.center().y());
-        ArtSpec cs;
-        cs.state = i + 1;
-        cs.w = cs.h = r.height() * 0.42;
-        p.save();
-        p.translate(c - QPointF(cs.w / 2, cs.h / 2));
-        countNumber(p, cs);
-        p.restore();
-      }
-      break;
-    }
-    case 5: {  // the stopwatch and the marks
-      const QPointF c(r.x() + r.width() * 0.3, r.center().y());
-      const double rad = r.height() * 0.28;
-      p.setPen(QPen(kInk, 4));
+    case 4: {  // the stopwatch
+      const QPointF c = r.center() + QPointF(0, r.height() * 0.04);
+      const double rad = r.height() * 0.34;
+      p.setPen(QPen(kInk, 5));
       p.setBrush(Qt::white);
       p.drawEllipse(c, rad, rad);
-      p.drawLine(c, c + QPointF(0, -rad * 0.7));
-      p.drawLine(c, c + QPointF(rad * 0.5, rad * 0.1));
+      p.setPen(QPen(kRose, 5, Qt::SolidLine, Qt::RoundCap));
+      p.drawLine(c, c + QPointF(rad * 0.45, -rad * 0.55));
+      p.setPen(QPen(kInk, 3, Qt::SolidLine, Qt::RoundCap));
+      for (int i = 0; i < 12; ++i) {
+        const double ang = i * std::numbers::pi / 6;
+        p.drawLine(c + QPointF(std::cos(ang), std::sin(ang)) * rad * 0.78,
+                   c + QPointF(std::cos(ang), std::sin(ang)) * rad * 0.9);
+      }
+      p.setPen(Qt::NoPen);
       p.setBrush(kInk);
-      p.drawRoundedRect(QRectF(c.x() - 6, c.y() - rad - 12, 12, 9), 3, 3);
+      p.drawRoundedRect(QRectF(c.x() - 9, c.y() - rad - 16, 18, 12), 4, 4);
+      p.drawEllipse(c, 6, 6);
+      break;
+    }
+    case 5: {  // the marks
       ArtSpec ms;
       ms.state = 3;
-      ms.w = r.width() * 0.42;
-      ms.h = r.height() * 0.3;
+      ms.w = r.width() * 0.8;
+      ms.h = r.height() * 0.45;
       p.save();
-      p.translate(r.x() + r.width() * 0.52, r.center().y() - ms.h / 2);
+      p.translate(r.center().x() - ms.w / 2, r.center().y() - ms.h / 2);
       marks(p, ms);
       p.restore();
       break;
@@ -693,18 +755,32 @@ void howtoPicture(QPainter& p, const QRectF& r, int page) {
       }
       break;
     }
-    default: {  // rankings: a podium
-      const double bw = r.width() * 0.18;
-      const std::array<double, 3> heights = {0.38, 0.55, 0.28};
-      const std::array<QColor, 3> cols = {QColor(0xB8, 0xC1, 0xD0), kGold, QColor(0xE0, 0x9A, 0x5A)};
-      for (int i = 0; i < 3; ++i) {
-        const double h = r.height() * heights[i];
-        const QRectF b(r.center().x() - bw * 1.5 + i * bw, r.bottom() - r.height() * 0.1 - h, bw - 4, h);
-        p.setPen(Qt::NoPen);
-        p.setBrush(cols[i]);
-        p.drawRoundedRect(b, 6, 6);
+    default: {  // ten lamps open the last level
+      const double d = std::min(r.width() / 12, r.height() * 0.2);
+      for (int i = 0; i < 10; ++i) {
+        ArtSpec ls;
+        ls.state = 2;
+        ls.w = ls.h = d;
+        p.save();
+        p.translate(r.center().x() - 5 * d * 1.15 + i * d * 1.15, r.y() + r.height() * 0.22);
+        lamp(p, ls);
+        p.restore();
       }
-      star(p, QPointF(r.center().x(), r.bottom() - r.height() * 0.75), r.height() * 0.1, true);
+      const QPointF lc = r.center() + QPointF(0, r.height() * 0.2);
+      const double s = r.height() * 0.34;
+      p.setPen(Qt::NoPen);
+      p.setBrush(kLevelColours[3]);
+      p.drawEllipse(lc, s * 0.75, s * 0.75);
+      // The padlock, opened.
+      p.save();
+      p.setPen(QPen(Qt::white, s * 0.12, Qt::SolidLine, Qt::RoundCap));
+      p.setBrush(Qt::NoBrush);
+      p.drawArc(QRectF(lc.x() - s * 0.05, lc.y() - s * 0.62, s * 0.5, s * 0.6), 0, 180 * 16);
+      p.setPen(Qt::NoPen);
+      p.setBrush(Qt::white);
+      p.drawRoundedRect(QRectF(lc.x() - s * 0.36, lc.y() - s * 0.2, s * 0.62, s * 0.5), s * 0.08,
+                        s * 0.08);
+      p.restore();
       break;
     }
   }
@@ -723,12 +799,6 @@ void howtoPage(QPainter& p, const ArtSpec& a) {
     p.setPen(kInk);
     p.drawText(QRectF(a.w * 0.08, pic.bottom() + 14, a.w * 0.84, a.h - pic.bottom() - 24),
                Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, a.text);
-  }
-  // Page dots.
-  for (int i = 0; i < 7; ++i) {
-    p.setPen(Qt::NoPen);
-    p.setBrush(i + 1 == a.state ? kIndigo : kMuted);
-    p.drawEllipse(QPointF(a.w / 2 + (i - 3) * 16, a.h - 14), 4, 4);
   }
 }
 
@@ -750,15 +820,19 @@ bool artUsesText(const std::string& art) {
   return art == "levelMC" || art == "howtoPage" || art == "goalMsg";
 }
 
+bool artUsesVariant(const std::string& art) { return art == "button.level"; }
+
 bool artUsesLanguage(const std::string& art) { return art == "logo" || art == "levelMC"; }
 
 bool artOpaque(const std::string& art) {
-  return art.rfind("bg.", 0) == 0 || art.rfind("wallMC", 0) == 0 || art.rfind("spaceMC", 0) == 0;
+  return art.rfind("bg.", 0) == 0 || art.rfind("wallMC", 0) == 0 ||
+         art.rfind("spaceMC", 0) == 0 || art == "statusBar";
 }
 
 double artMargin(const ArtSpec& a) {
   const std::string& k = a.art;
-  if (k == "dialog" || k == "helpWindow" || k == "howtoPage") return 20;
+  if (k == "helpWindow") return a.kind == ui::Kind::Cover ? 0 : 20;
+  if (k == "dialog" || k == "howtoPage" || k == "card") return 20;
   if (k == "menuMC") return 36;
   if (k == "logo") return 14;
   if (k == "countMC") return 14;
@@ -782,6 +856,7 @@ QRectF buttonFaceRect(double w, double h, bool pressed) {
 
 QColor buttonTextColor(const std::string& art, std::uint32_t controlColor) {
   if (art == "button.primary" && controlColor == 0xFF333333) return Qt::white;
+  if (art == "button.locked" && controlColor == 0xFF333333) return QColor(0x8A, 0x94, 0xA6);
   if (controlColor == 0xFF333333) return kInk;
   return QColor::fromRgba(controlColor);
 }
@@ -791,6 +866,7 @@ void drawArt(QPainter& p, const ArtSpec& a) {
   const std::string& k = a.art;
   if (a.kind == ui::Kind::Button) return button(p, a);
   if (a.kind == ui::Kind::TextInput) return field(p, a);
+  if (k == "helpWindow") return helpWindow(p, a);
   if (a.kind == ui::Kind::Cover || k == "cover") {
     p.fillRect(QRectF(0, 0, a.w, a.h), QColor(14, 18, 32, 150));
     return;
@@ -802,6 +878,8 @@ void drawArt(QPainter& p, const ArtSpec& a) {
     return background(p, a, QColor(0xEE, 0xF2, 0xF8), QColor(0xD7, 0xE0, 0xEE), withAlpha(kIndigo, 8), 32);
   if (k == "bg.select")
     return background(p, a, QColor(0xEC, 0xF3, 0xFF), QColor(0xFF, 0xEC, 0xE3), withAlpha(kCoral, 12), 40);
+  if (k == "bg.result")
+    return background(p, a, QColor(0xFF, 0xF4, 0xE6), QColor(0xE8, 0xEE, 0xFF), withAlpha(kGold, 22), 40);
   if (k.rfind("bg.", 0) == 0)
     return background(p, a, QColor(0xF4, 0xF7, 0xFC), QColor(0xE0, 0xE8, 0xF5), withAlpha(kIndigo, 6), 40);
   if (k == "heading") {
@@ -814,6 +892,8 @@ void drawArt(QPainter& p, const ArtSpec& a) {
     return;
   }
   if (k == "logo") return logo(p, a);
+  if (k == "statusBar") return statusBar(p, a);
+  if (k == "card") return card(p, QRectF(0, 0, a.w, a.h), 24, false);
   if (k == "dialog") return dialog(p, a);
   if (k == "menuMC") return pauseCard(p, a);
   if (k == "helpWindow") return helpWindow(p, a);

@@ -21,6 +21,7 @@ struct ArtSpec {
   int state = 1;
   double w = 0, h = 0;  // stage units
   QString text;         // only for art that draws the control's own text (artUsesText)
+  int variant = 0;  // the value at the end of the control's name, for art that shows it
   bool pressed = false;
   bool ja = true;
   std::int64_t timeMs = 0;  // animated art only
@@ -30,6 +31,8 @@ struct ArtSpec {
 bool artAnimated(const std::string& art);
 // Draws the control's text itself (the renderer then does not draw it again).
 bool artUsesText(const std::string& art);
+// Draws a value taken from the end of the control's name (the level buttons btn0..btn3).
+bool artUsesVariant(const std::string& art);
 // Whether the look depends on the language (only then is it part of the cache key).
 bool artUsesLanguage(const std::string& art);
 // Space around the rectangle the art may paint in (shadows, glows), in stage units.

@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QTextDocument>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 
@@ -85,10 +86,17 @@ void Renderer::paintControl(Frame& f, const ui::Control& c, double ox, double oy
     f.p.setOpacity(f.p.opacity() * 0.45);
   }
   if (hasArt(c.art, c.kind)) {
-    if (c.kind == ui::Kind::Cover || c.art == "cover") {
+    if (c.art == "cover" || (c.kind == ui::Kind::Cover && c.art.empty())) {
       f.p.fillRect(f.snapped(r), QColor(14, 18, 32, 150));
     } else if (artAnimated(c.art)) {
-      ArtSpec a{c.art, c.kind, c.state, r.width(), r.height(), {}, pressed, f.rs.ja, f.rs.timeMs};
+      ArtSpec a;
+      a.art = c.art;
+      a.kind = c.kind;
+      a.state = c.state;
+      a.w = r.width();
+      a.h = r.height();
+      a.ja = f.rs.ja;
+      a.timeMs = f.rs.timeMs;
       f.p.save();
       f.p.translate(r.x() * f.sx + f.dx, r.y() * f.sy + f.dy);
       f.p.scale(f.sx, f.sy);
@@ -120,6 +128,9 @@ void Renderer::drawCached(Frame& f, const ui::Control& c, const QRectF& r, bool 
   a.pressed = pressed;
   a.ja = artUsesLanguage(c.art) ? f.rs.ja : true;
   if (artUsesText(c.art)) a.text = qs(c.text);
+  if (artUsesVariant(c.art) && !c.name.empty() && std::isdigit(static_cast<unsigned char>(c.name.back()))) {
+    a.variant = c.name.back() - '0';
+  }
   const double m = artMargin(a);
   const QRect dev = f.snapped(r.adjusted(-m, -m, m, m));
   if (dev.width() <= 0 || dev.height() <= 0) return;
@@ -130,6 +141,7 @@ void Renderer::drawCached(Frame& f, const ui::Control& c, const QRectF& r, bool 
   key.push_back('\0');
   appendRaw(key, int(c.kind));
   appendRaw(key, c.state);
+  appendRaw(key, a.variant);
   appendRaw(key, dev.width());
   appendRaw(key, dev.height());
   appendRaw(key, float(a.w));
