@@ -29,7 +29,11 @@ void toGame(TestApp& t, int level, int wallStyle = 0) {
 }
 
 ui::Rect blockRect(TestApp& t, int row, int col) {
-  ui::Control* b = t.find("b" + std::to_string(row) + "_" + std::to_string(col));
+  std::string name = "b";  // appended piecewise: GCC 12 warns falsely on chained +
+  name += std::to_string(row);
+  name += '_';
+  name += std::to_string(col);
+  ui::Control* b = t.find(name);
   EXPECT_NE(b, nullptr) << row << "," << col;
   return b ? b->stageRect() : ui::Rect{};
 }

@@ -463,6 +463,10 @@ void wall(QPainter& p, const ArtSpec& a) {
     case 1: {  // brick
       p.fillRect(r, QColor(0xC8, 0x55, 0x3D));
       const QColor mortar(0xE8, 0xC9, 0xB0);
+      if (s < 16) {  // small blocks: a plain brick face, or the board turns to noise
+        bevel(p, r, QColor(0xDA, 0x6E, 0x55), QColor(0xA8, 0x42, 0x2E), t);
+        break;
+      }
       p.fillRect(QRectF(0, a.h / 2 - t / 2, a.w, t), mortar);
       p.fillRect(QRectF(a.w * 0.5 - t / 2, 0, t, a.h / 2), mortar);
       p.fillRect(QRectF(0, a.h - t, a.w, t), mortar);
@@ -567,9 +571,11 @@ void goalMsg(QPainter& p, const ArtSpec& a) {
   g.setColorAt(1, kRose);
   // A soft banner behind keeps the word readable over any wall colour.
   p.setPen(Qt::NoPen);
-  p.setBrush(QColor(255, 255, 255, 200));
-  p.drawRoundedRect(r.adjusted(a.w * 0.04, a.h * 0.12, -a.w * 0.04, -a.h * 0.12), a.h * 0.25,
-                    a.h * 0.25);
+  const QRectF banner = r.adjusted(a.w * 0.04, a.h * 0.12, -a.w * 0.04, -a.h * 0.12);
+  softShadow(p, banner, a.h * 0.25, 8, 80, {0, 4});
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(255, 255, 255, 240));
+  p.drawRoundedRect(banner, a.h * 0.25, a.h * 0.25);
   outlinedText(p, r, text, f, g, QColor(0x6A, 0x1B, 0x3A), std::max(2.0, a.h * 0.05));
   const double sr = a.h * 0.1;
   star(p, QPointF(a.w * 0.08, a.h * 0.22), sr, true);
@@ -612,16 +618,18 @@ void levelPill(QPainter& p, const ArtSpec& a) {
                     radius * 0.7);
   const QString name =
       !a.text.isEmpty() ? a.text : QString::fromUtf8(a.ja ? ja[i] : en[i]);
-  // Level dots: one to four.
-  const double dot = std::min(r.height() * 0.14, 5.0);
-  const double dotsW = 4 * dot * 2.6;
-  const double textW = r.width() - dotsW - radius * 1.2;
-  p.setFont(fitFont(name, r.height() * 0.5, textW, QFont::Bold));
+  // Level dots (one to four) only where the pill is wide enough to keep the name large.
+  const double dot = std::min(r.height() * 0.12, 5.0);
+  const bool dots = r.width() > r.height() * 4.2;
+  const double dotsW = dots ? 4 * dot * 2.6 : 0;
+  const double textW = r.width() - dotsW - radius * 1.0;
+  p.setFont(fitFont(name, r.height() * 0.46, textW, QFont::Bold));
   p.setPen(Qt::white);
-  p.drawText(QRectF(r.x() + radius * 0.6, r.y(), textW, r.height()), Qt::AlignCenter, name);
-  for (int k = 0; k < 4; ++k) {
+  p.drawText(QRectF(r.x() + radius * 0.5, r.y(), textW, r.height()), Qt::AlignCenter, name);
+  p.setPen(Qt::NoPen);
+  for (int k = 0; dots && k < 4; ++k) {
     p.setBrush(k <= i ? QColor(Qt::white) : QColor(255, 255, 255, 80));
-    p.drawEllipse(QPointF(r.right() - radius * 0.6 - dotsW + dot * 1.3 + k * dot * 2.6, r.center().y()),
+    p.drawEllipse(QPointF(r.right() - radius * 0.5 - dotsW + dot * 1.3 + k * dot * 2.6, r.center().y()),
                   dot, dot);
   }
 }
@@ -835,7 +843,7 @@ double artMargin(const ArtSpec& a) {
   if (k == "dialog" || k == "howtoPage" || k == "card") return 20;
   if (k == "menuMC") return 36;
   if (k == "logo") return 14;
-  if (k == "countMC") return 14;
+  if (k == "countMC" || k == "goalMsg") return 14;
   if (a.kind == ui::Kind::Button || k.rfind("button", 0) == 0) return 8;
   if (k == "badge" || k == "lamp") return 6;
   if (a.kind == ui::Kind::Container && !k.empty()) return 20;

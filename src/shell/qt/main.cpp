@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QScreen>
 #include <QTimer>
@@ -52,6 +53,8 @@ bool displayAvailable(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  QElapsedTimer sinceLaunch;
+  sinceLaunch.start();
   const Options opts = parseOptions(argc, argv);
   if (!displayAvailable(opts)) {
     std::fprintf(stderr,
@@ -104,7 +107,12 @@ int main(int argc, char** argv) {
   }
   window.resize(size);
   if (opts.exitAfterFirstFrame) {
-    window.onFirstPaint = [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); };
+    // For start-up measurements.
+    window.onFirstPaint = [&sinceLaunch] {
+      std::fprintf(stderr, "maze: first frame painted %lld ms after launch\n",
+                   static_cast<long long>(sinceLaunch.elapsed()));
+      QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    };
   }
   window.show();
   window.startTicking();
