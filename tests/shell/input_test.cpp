@@ -229,4 +229,27 @@ TEST(ShellInput, TextInputsGetANativeLineEditKeptInSync) {
   EXPECT_EQ(w.textInputCount(), 0u);
 }
 
+TEST(ShellInput, FocusLossDeactivatesAndOpensThePauseMenuInAGame) {
+  TestApp t("ja");
+  t.startToTitle();
+  closeNotice(t);
+  ASSERT_TRUE(t.tap("btnStart"));
+  t.app->user.dispHelpFlag = 1;
+  t.app->flow.gotoScene(app::SceneId::Count);
+  t.advance(3000);
+  ASSERT_EQ(t.scene(), "game");
+  shell::StageWidget w(*t.app);
+  w.resize(480, 800);
+  ASSERT_FALSE(t.visible("menuMC"));
+  QEvent activate(QEvent::WindowActivate);
+  QCoreApplication::sendEvent(&w, &activate);
+  EXPECT_FALSE(t.visible("menuMC"));  // gaining focus does nothing
+  QEvent deactivate(QEvent::WindowDeactivate);
+  QCoreApplication::sendEvent(&w, &deactivate);
+  EXPECT_TRUE(t.visible("menuMC"));
+  // Regaining focus leaves the game paused until the player continues.
+  QCoreApplication::sendEvent(&w, &activate);
+  EXPECT_TRUE(t.visible("menuMC"));
+}
+
 }  // namespace
