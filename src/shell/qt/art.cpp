@@ -700,14 +700,20 @@ void howtoPicture(QPainter& p, const QRectF& r, int page) {
       p.setPen(Qt::NoPen);
       p.setBrush(QColor(0xFF, 0xF8, 0xEC));
       p.drawRoundedRect(track, 8, 8);
-      dot(p, QPointF(track.x() + track.height() / 2, track.center().y()), track.height() * 0.32, kCoral);
-      arrowLine(p, QPointF(track.x() + track.width() * 0.3, track.center().y()),
-                QPointF(track.right() - track.width() * 0.1, track.center().y()), kIndigo, 5);
-      // A fingertip at the start of the stroke.
-      p.setBrush(QColor(0xFF, 0xD9, 0xC0));
-      p.setPen(QPen(QColor(0xD9, 0x9A, 0x7A), 2));
-      p.drawEllipse(QPointF(track.x() + track.width() * 0.3, track.bottom() + r.height() * 0.12),
-                    r.height() * 0.07, r.height() * 0.09);
+      ArtSpec ps;
+      ps.art = "playerMC0";
+      ps.state = 2;  // facing right, the way of the swipe
+      ps.w = ps.h = track.height() * 0.8;
+      p.save();
+      p.translate(track.x() + track.height() * 0.1, track.y() + track.height() * 0.1);
+      piece(p, ps);
+      p.restore();
+      const QPointF from(track.x() + track.width() * 0.3, track.center().y());
+      arrowLine(p, from, QPointF(track.right() - track.width() * 0.1, track.center().y()), kIndigo, 5);
+      // Where the finger touches down: a ring, as touch feedback shows it.
+      p.setPen(QPen(withAlpha(kIndigo, 90), 3));
+      p.setBrush(withAlpha(kIndigo, 40));
+      p.drawEllipse(from, track.height() * 0.42, track.height() * 0.42);
       break;
     }
     case 2: {  // the piece slides until a wall or a side opening
