@@ -1,9 +1,9 @@
 // One painted frame of the level-3 game (1369 blocks, the piece, the status bar) into an
 // offscreen image, as the window paints it each frame.
+#include <benchmark/benchmark.h>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <benchmark/benchmark.h>
 #include <cstdlib>
 
 #include "shell/qt/renderer.h"
@@ -46,11 +46,15 @@ void paintFrames(benchmark::State& state, QSize size) {
   state.counters["looks"] = double(renderer.cachedLooks());
 }
 
-void BM_PaintLevel3Board(benchmark::State& state) { paintFrames(state, {480, 800}); }
+void BM_PaintLevel3Board(benchmark::State& state) {
+  paintFrames(state, {480, 800});
+}
 BENCHMARK(BM_PaintLevel3Board)->Unit(benchmark::kMillisecond);
 
 // The same frame on a window twice the stage's size (a HiDPI phone or a maximised window).
-void BM_PaintLevel3BoardDoubleSize(benchmark::State& state) { paintFrames(state, {960, 1600}); }
+void BM_PaintLevel3BoardDoubleSize(benchmark::State& state) {
+  paintFrames(state, {960, 1600});
+}
 BENCHMARK(BM_PaintLevel3BoardDoubleSize)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The window's input: mouse, touch and keys reach the stage at stage coordinates.
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -8,7 +9,6 @@
 #include <QTest>
 #include <cmath>
 #include <memory>
-#include <gtest/gtest.h>
 #include <vector>
 
 #include "shell/qt/stage_widget.h"
@@ -27,8 +27,13 @@ struct Touch {
 // Records every touch point the stage sees, as the game's swipe controller does.
 struct TouchLog {
   explicit TouchLog(ui::Stage& s) : stage(s) {
-    handle = stage.addTouchListener([this](int id, ui::Point p) { seen.push_back({true, id, p}); },
-                                    [this](int id, ui::Point p) { seen.push_back({false, id, p}); });
+    handle = stage.addTouchListener(
+        [this](int id, ui::Point p) {
+          seen.push_back({true, id, p});
+        },
+        [this](int id, ui::Point p) {
+          seen.push_back({false, id, p});
+        });
   }
   ~TouchLog() { stage.removeTouchListener(handle); }
   ui::Stage& stage;
@@ -136,8 +141,8 @@ TEST(ShellInput, ArrowKeysSwipeFromTheCentrePastTheThreshold) {
     int key;
     int dx, dy;  // expected sign of the swipe on each axis
   };
-  const Case cases[] = {{Qt::Key_Left, -1, 0}, {Qt::Key_Right, 1, 0}, {Qt::Key_Up, 0, -1},
-                        {Qt::Key_Down, 0, 1}};
+  const Case cases[] = {
+      {Qt::Key_Left, -1, 0}, {Qt::Key_Right, 1, 0}, {Qt::Key_Up, 0, -1}, {Qt::Key_Down, 0, 1}};
   TestApp t("ja");
   t.start();
   shell::StageWidget w(*t.app);
@@ -187,7 +192,8 @@ TEST(ShellInput, TextInputsGetANativeLineEditKeptInSync) {
   shell::StageWidget w(*t.app);
   w.resize(960, 1600);  // twice the stage, no bars
   w.show();
-  ui::Control& in = t.app->stageMC.overlay().add("nameInput", ui::Kind::TextInput, {40, 300, 400, 56});
+  ui::Control& in =
+      t.app->stageMC.overlay().add("nameInput", ui::Kind::TextInput, {40, 300, 400, 56});
   in.text = "もとの名前";
   in.maxLength = 10;
   std::vector<std::string> changes;

@@ -1,5 +1,6 @@
 // The Qt implementations of the platform interfaces; HTTP against a real server on loopback.
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -8,7 +9,6 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 
@@ -39,7 +39,9 @@ class LoopbackServer {
       }
     });
   }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(server_.serverPort()) + "/regist/"; }
+  std::string url() const {
+    return "http://127.0.0.1:" + std::to_string(server_.serverPort()) + "/regist/";
+  }
   QByteArray request;
 
  private:
@@ -52,8 +54,10 @@ class LoopbackServer {
       if (line.toLower().startsWith("content-length:")) length = line.mid(15).trimmed().toInt();
     }
     if (request.size() < headEnd + 4 + length) return;
-    QByteArray reply = "HTTP/1.1 " + QByteArray::number(status_) + " X\r\nContent-Type: text/xml\r\n";
-    reply += "Content-Length: " + QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n";
+    QByteArray reply =
+        "HTTP/1.1 " + QByteArray::number(status_) + " X\r\nContent-Type: text/xml\r\n";
+    reply +=
+        "Content-Length: " + QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n";
     reply += body_;
     s->write(reply);
     s->disconnectFromHost();
@@ -89,8 +93,10 @@ TEST(ShellHttp, FormPostAndReplyByStatus) {
     } else {
       EXPECT_FALSE(got.error.empty());
     }
-    EXPECT_TRUE(server.request.startsWith("POST /regist/ HTTP/1.1")) << server.request.left(40).toStdString();
-    EXPECT_TRUE(server.request.toLower().contains("content-type: application/x-www-form-urlencoded"));
+    EXPECT_TRUE(server.request.startsWith("POST /regist/ HTTP/1.1"))
+        << server.request.left(40).toStdString();
+    EXPECT_TRUE(
+        server.request.toLower().contains("content-type: application/x-www-form-urlencoded"));
     EXPECT_TRUE(server.request.endsWith("\r\n\r\nname=%E8%BF%B7&x=1"));
   }
 }
@@ -105,10 +111,11 @@ TEST(ShellHttp, RefusedConnectionIsATransportFailure) {
   shell::QtHttp http;
   int calls = 0;
   platform::HttpResult got;
-  http.post("http://127.0.0.1:" + std::to_string(port) + "/", "a=1", [&](const platform::HttpResult& r) {
-    ++calls;
-    got = r;
-  });
+  http.post("http://127.0.0.1:" + std::to_string(port) + "/", "a=1",
+            [&](const platform::HttpResult& r) {
+              ++calls;
+              got = r;
+            });
   ASSERT_TRUE(waitFor([&] { return calls > 0; }));
   EXPECT_EQ(calls, 1);
   EXPECT_FALSE(got.ok);

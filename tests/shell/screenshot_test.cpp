@@ -1,8 +1,8 @@
 // Offscreen screenshots through the real renderer, checked for sanity (never pixel by pixel).
 // The PNG files are kept in the build directory under shell-shots/.
 
-#include <QFontInfo>
 #include <gtest/gtest.h>
+#include <QFontInfo>
 
 #include "shell/qt/art.h"
 #include "shot_util.h"
@@ -177,9 +177,10 @@ TEST(ShellScreenshots, LetterboxKeepsTheAspectWithDarkBars) {
   const QImage half = shot(t, "title-half-ja", {240, 400});
   const QImage full = shot(t, "title-full-ja", {480, 800});
   const ui::Rect start = rectOf(t, "btnStart");
-  EXPECT_LT(colourDistance(half.pixelColor(int((start.x + 12) / 2), int((start.y + start.h / 2) / 2)),
-                           full.pixelColor(int(start.x + 12), int(start.y + start.h / 2))),
-            40);
+  EXPECT_LT(
+      colourDistance(half.pixelColor(int((start.x + 12) / 2), int((start.y + start.h / 2) / 2)),
+                     full.pixelColor(int(start.x + 12), int(start.y + start.h / 2))),
+      40);
 }
 
 }  // namespace

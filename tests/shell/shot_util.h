@@ -47,12 +47,17 @@ inline QColor meanColour(const QImage& img, ui::Rect r) {
   return QColor(int(sr / n), int(sg / n), int(sb / n));
 }
 
-inline QColor pixelAt(const QImage& img, double x, double y) { return img.pixelColor(int(x), int(y)); }
-
-inline int colourDistance(const QColor& a, const QColor& b) {
-  return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+inline QColor pixelAt(const QImage& img, double x, double y) {
+  return img.pixelColor(int(x), int(y));
 }
 
-inline int luminance(const QColor& c) { return (c.red() * 299 + c.green() * 587 + c.blue() * 114) / 1000; }
+inline int colourDistance(const QColor& a, const QColor& b) {
+  return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+         std::abs(a.blue() - b.blue());
+}
+
+inline int luminance(const QColor& c) {
+  return (c.red() * 299 + c.green() * 587 + c.blue() * 114) / 1000;
+}
 
 }  // namespace shelltest

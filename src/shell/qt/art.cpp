@@ -66,8 +66,10 @@ void mazePattern(QPainter& p, const QRectF& r, double cell, const QColor& c) {
   };
   for (double y = r.top(); y < r.bottom(); y += cell) {
     for (double x = r.left(); x < r.right(); x += cell) {
-      if (rnd() % 2) p.drawLine(QPointF(x, y), QPointF(x + cell, y));
-      else p.drawLine(QPointF(x, y), QPointF(x, y + cell));
+      if (rnd() % 2)
+        p.drawLine(QPointF(x, y), QPointF(x + cell, y));
+      else
+        p.drawLine(QPointF(x, y), QPointF(x, y + cell));
     }
   }
   p.restore();
@@ -118,8 +120,10 @@ QPainterPath starPath(QPointF c, double outer, double inner) {
     const double ang = -std::numbers::pi / 2 + i * std::numbers::pi / 5;
     const double rad = i % 2 ? inner : outer;
     const QPointF pt(c.x() + rad * std::cos(ang), c.y() + rad * std::sin(ang));
-    if (i == 0) path.moveTo(pt);
-    else path.lineTo(pt);
+    if (i == 0)
+      path.moveTo(pt);
+    else
+      path.lineTo(pt);
   }
   path.closeSubpath();
   return path;
@@ -154,7 +158,8 @@ void padlock(QPainter& p, QPointF c, double s, const QColor& col) {
   p.drawLine(QPointF(c.x() + s * 0.3, c.y() - s * 0.27), QPointF(c.x() + s * 0.3, c.y() - s * 0.1));
   p.setPen(Qt::NoPen);
   p.setBrush(col);
-  p.drawRoundedRect(QRectF(c.x() - s * 0.42, c.y() - s * 0.12, s * 0.84, s * 0.62), s * 0.1, s * 0.1);
+  p.drawRoundedRect(QRectF(c.x() - s * 0.42, c.y() - s * 0.12, s * 0.84, s * 0.62), s * 0.1,
+                    s * 0.1);
   p.setBrush(Qt::white);
   p.drawEllipse(QPointF(c.x(), c.y() + s * 0.16), s * 0.08, s * 0.08);
   p.restore();
@@ -198,7 +203,8 @@ void button(QPainter& p, const ArtSpec& a) {
   p.setBrush(lipColor);
   p.drawRoundedRect(lip, radius, radius);
   p.setBrush(body);
-  p.setPen(primary ? Qt::NoPen : QPen(secondary ? withAlpha(kIndigo, 110) : QColor(0xD9, 0xE0, 0xEC), 1.5));
+  p.setPen(primary ? Qt::NoPen
+                   : QPen(secondary ? withAlpha(kIndigo, 110) : QColor(0xD9, 0xE0, 0xEC), 1.5));
   p.drawRoundedRect(face.adjusted(0.75, 0.75, -0.75, -0.75), radius, radius);
   // Gloss on the upper half of the face.
   p.setPen(Qt::NoPen);
@@ -250,7 +256,9 @@ void card(QPainter& p, const QRectF& r, double radius, bool band) {
   }
 }
 
-void dialog(QPainter& p, const ArtSpec& a) { card(p, QRectF(0, 0, a.w, a.h), 26, true); }
+void dialog(QPainter& p, const ArtSpec& a) {
+  card(p, QRectF(0, 0, a.w, a.h), 26, true);
+}
 
 void pauseCard(QPainter& p, const ArtSpec& a) {
   card(p, QRectF(0, 0, a.w, a.h), 26, true);
@@ -480,7 +488,8 @@ void wall(QPainter& p, const ArtSpec& a) {
       const std::array<QPointF, 5> dark = {QPointF(0.25, 0.3), QPointF(0.7, 0.2), QPointF(0.5, 0.6),
                                            QPointF(0.2, 0.8), QPointF(0.8, 0.75)};
       p.setBrush(QColor(0x2C, 0x78, 0x3B));
-      for (const QPointF& d : dark) p.drawEllipse(QPointF(d.x() * a.w, d.y() * a.h), s * 0.16, s * 0.16);
+      for (const QPointF& d : dark)
+        p.drawEllipse(QPointF(d.x() * a.w, d.y() * a.h), s * 0.16, s * 0.16);
       p.setBrush(QColor(0x74, 0xCC, 0x73));
       p.drawEllipse(QPointF(0.4 * a.w, 0.25 * a.h), s * 0.11, s * 0.11);
       p.drawEllipse(QPointF(0.75 * a.w, 0.5 * a.h), s * 0.09, s * 0.09);
@@ -616,8 +625,7 @@ void levelPill(QPainter& p, const ArtSpec& a) {
   p.setBrush(QColor(255, 255, 255, 50));
   p.drawRoundedRect(QRectF(r.x() + 4, r.y() + 2, r.width() - 8, r.height() * 0.42), radius * 0.7,
                     radius * 0.7);
-  const QString name =
-      !a.text.isEmpty() ? a.text : QString::fromUtf8(a.ja ? ja[i] : en[i]);
+  const QString name = !a.text.isEmpty() ? a.text : QString::fromUtf8(a.ja ? ja[i] : en[i]);
   // Level dots (one to four) only where the pill is wide enough to keep the name large.
   const double dot = std::min(r.height() * 0.12, 5.0);
   const bool dots = r.width() > r.height() * 4.2;
@@ -629,8 +637,9 @@ void levelPill(QPainter& p, const ArtSpec& a) {
   p.setPen(Qt::NoPen);
   for (int k = 0; dots && k < 4; ++k) {
     p.setBrush(k <= i ? QColor(Qt::white) : QColor(255, 255, 255, 80));
-    p.drawEllipse(QPointF(r.right() - radius * 0.5 - dotsW + dot * 1.3 + k * dot * 2.6, r.center().y()),
-                  dot, dot);
+    p.drawEllipse(
+        QPointF(r.right() - radius * 0.5 - dotsW + dot * 1.3 + k * dot * 2.6, r.center().y()), dot,
+        dot);
   }
 }
 
@@ -647,7 +656,8 @@ void marks(QPainter& p, const ArtSpec& a) {
 
 // ---- how-to illustrations: small scenes of the game drawn in the upper part of the page ----
 
-void miniMaze(QPainter& p, const QRectF& r, const std::vector<const char*>& rows, const QColor& wallC) {
+void miniMaze(QPainter& p, const QRectF& r, const std::vector<const char*>& rows,
+              const QColor& wallC) {
   const int n = int(rows.size());
   const double cell = std::min(r.width(), r.height()) / n;
   const QPointF o(r.center().x() - cell * n / 2, r.center().y() - cell * n / 2);
@@ -695,8 +705,8 @@ void howtoPicture(QPainter& p, const QRectF& r, int page) {
       break;
     }
     case 1: {  // swipe to move
-      const QRectF track(r.x() + r.width() * 0.1, r.center().y() - r.height() * 0.12, r.width() * 0.8,
-                         r.height() * 0.24);
+      const QRectF track(r.x() + r.width() * 0.1, r.center().y() - r.height() * 0.12,
+                         r.width() * 0.8, r.height() * 0.24);
       p.setPen(Qt::NoPen);
       p.setBrush(QColor(0xFF, 0xF8, 0xEC));
       p.drawRoundedRect(track, 8, 8);
@@ -709,7 +719,8 @@ void howtoPicture(QPainter& p, const QRectF& r, int page) {
       piece(p, ps);
       p.restore();
       const QPointF from(track.x() + track.width() * 0.3, track.center().y());
-      arrowLine(p, from, QPointF(track.right() - track.width() * 0.1, track.center().y()), kIndigo, 5);
+      arrowLine(p, from, QPointF(track.right() - track.width() * 0.1, track.center().y()), kIndigo,
+                5);
       // Where the finger touches down: a ring, as touch feedback shows it.
       p.setPen(QPen(withAlpha(kIndigo, 90), 3));
       p.setBrush(withAlpha(kIndigo, 40));
@@ -720,8 +731,8 @@ void howtoPicture(QPainter& p, const QRectF& r, int page) {
       miniMaze(p, r, {"#######", "#     #", "#### ##", "#     #", "#######", "#######", "#######"},
                wallC);
       dot(p, cellCentre(r, 7, 1, 1), r.height() / 20, kCoral);
-      arrowLine(p, cellCentre(r, 7, 1, 1) + QPointF(r.height() / 14, 0), cellCentre(r, 7, 4, 1), kIndigo,
-                3);
+      arrowLine(p, cellCentre(r, 7, 1, 1) + QPointF(r.height() / 14, 0), cellCentre(r, 7, 4, 1),
+                kIndigo, 3);
       star(p, cellCentre(r, 7, 4, 1), r.height() / 26, true);
       break;
     }
@@ -828,19 +839,25 @@ QFont uiFont(double pixelSize, int weight) {
   return f;
 }
 
-bool artAnimated(const std::string& art) { return art == "loader"; }
+bool artAnimated(const std::string& art) {
+  return art == "loader";
+}
 
 bool artUsesText(const std::string& art) {
   return art == "levelMC" || art == "howtoPage" || art == "goalMsg";
 }
 
-bool artUsesVariant(const std::string& art) { return art == "button.level"; }
+bool artUsesVariant(const std::string& art) {
+  return art == "button.level";
+}
 
-bool artUsesLanguage(const std::string& art) { return art == "logo" || art == "levelMC"; }
+bool artUsesLanguage(const std::string& art) {
+  return art == "logo" || art == "levelMC";
+}
 
 bool artOpaque(const std::string& art) {
-  return art.rfind("bg.", 0) == 0 || art.rfind("wallMC", 0) == 0 ||
-         art.rfind("spaceMC", 0) == 0 || art == "statusBar";
+  return art.rfind("bg.", 0) == 0 || art.rfind("wallMC", 0) == 0 || art.rfind("spaceMC", 0) == 0 ||
+         art == "statusBar";
 }
 
 double artMargin(const ArtSpec& a) {
@@ -857,7 +874,8 @@ double artMargin(const ArtSpec& a) {
 }
 
 bool hasArt(const std::string& art, ui::Kind kind) {
-  if (kind == ui::Kind::Button || kind == ui::Kind::TextInput || kind == ui::Kind::Cover) return true;
+  if (kind == ui::Kind::Button || kind == ui::Kind::TextInput || kind == ui::Kind::Cover)
+    return true;
   if (art.empty() || art == "playCount") return false;
   // Text controls only decorate with their own keys; unknown ones show plain text.
   if (kind == ui::Kind::Text || kind == ui::Kind::HtmlText) return art == "heading";
@@ -885,17 +903,23 @@ void drawArt(QPainter& p, const ArtSpec& a) {
     p.fillRect(QRectF(0, 0, a.w, a.h), QColor(14, 18, 32, 150));
     return;
   }
-  if (k == "bg.logo") return background(p, a, Qt::white, QColor(0xE4, 0xEC, 0xFF), QColor(0, 0, 0, 0), 0);
+  if (k == "bg.logo")
+    return background(p, a, Qt::white, QColor(0xE4, 0xEC, 0xFF), QColor(0, 0, 0, 0), 0);
   if (k == "bg.title")
-    return background(p, a, QColor(0xE6, 0xF0, 0xFF), QColor(0xFF, 0xF1, 0xE4), withAlpha(kIndigo, 10), 40);
+    return background(p, a, QColor(0xE6, 0xF0, 0xFF), QColor(0xFF, 0xF1, 0xE4),
+                      withAlpha(kIndigo, 10), 40);
   if (k == "bg.game")
-    return background(p, a, QColor(0xEE, 0xF2, 0xF8), QColor(0xD7, 0xE0, 0xEE), withAlpha(kIndigo, 8), 32);
+    return background(p, a, QColor(0xEE, 0xF2, 0xF8), QColor(0xD7, 0xE0, 0xEE),
+                      withAlpha(kIndigo, 8), 32);
   if (k == "bg.select")
-    return background(p, a, QColor(0xEC, 0xF3, 0xFF), QColor(0xFF, 0xEC, 0xE3), withAlpha(kCoral, 12), 40);
+    return background(p, a, QColor(0xEC, 0xF3, 0xFF), QColor(0xFF, 0xEC, 0xE3),
+                      withAlpha(kCoral, 12), 40);
   if (k == "bg.result")
-    return background(p, a, QColor(0xFF, 0xF4, 0xE6), QColor(0xE8, 0xEE, 0xFF), withAlpha(kGold, 22), 40);
+    return background(p, a, QColor(0xFF, 0xF4, 0xE6), QColor(0xE8, 0xEE, 0xFF),
+                      withAlpha(kGold, 22), 40);
   if (k.rfind("bg.", 0) == 0)
-    return background(p, a, QColor(0xF4, 0xF7, 0xFC), QColor(0xE0, 0xE8, 0xF5), withAlpha(kIndigo, 6), 40);
+    return background(p, a, QColor(0xF4, 0xF7, 0xFC), QColor(0xE0, 0xE8, 0xF5),
+                      withAlpha(kIndigo, 6), 40);
   if (k == "heading") {
     QLinearGradient g(a.w / 2 - 40, 0, a.w / 2 + 40, 0);
     g.setColorAt(0, kIndigo);

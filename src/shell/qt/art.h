@@ -21,7 +21,7 @@ struct ArtSpec {
   int state = 1;
   double w = 0, h = 0;  // stage units
   QString text;         // only for art that draws the control's own text (artUsesText)
-  int variant = 0;  // the value at the end of the control's name, for art that shows it
+  int variant = 0;      // the value at the end of the control's name, for art that shows it
   bool pressed = false;
   bool ja = true;
   std::int64_t timeMs = 0;  // animated art only

@@ -13,6 +13,7 @@
 #include "app/config.h"
 #include "platform/fast_random.h"
 #include "shell/qt/qt_platform.h"
+#include "shell/qt/qt_sound.h"
 #include "shell/qt/stage_widget.h"
 
 namespace {
@@ -27,10 +28,14 @@ Options parseOptions(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--settings" && i + 1 < argc) o.settingsFile = argv[++i];
-    else if (a.rfind("--settings=", 0) == 0) o.settingsFile = a.substr(11);
-    else if (a == "--exit-after-first-frame") o.exitAfterFirstFrame = true;
-    else if (a == "-platform" && i + 1 < argc) o.platformArg = argv[++i];
+    if (a == "--settings" && i + 1 < argc)
+      o.settingsFile = argv[++i];
+    else if (a.rfind("--settings=", 0) == 0)
+      o.settingsFile = a.substr(11);
+    else if (a == "--exit-after-first-frame")
+      o.exitAfterFirstFrame = true;
+    else if (a == "-platform" && i + 1 < argc)
+      o.platformArg = argv[++i];
   }
   return o;
 }
@@ -81,8 +86,7 @@ int main(int argc, char** argv) {
   shell::QtClock clock;
   platform::Scheduler scheduler;
   platform::FastRandom random;
-  // The Qt Multimedia device replaces this.
-  shell::SilentSound sound;
+  shell::QtSound sound;
   shell::QtHttp http;
   shell::QtBrowser browser;
   shell::QtWebView webView(browser);

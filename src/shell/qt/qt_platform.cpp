@@ -75,7 +75,9 @@ void QtWebView::show(const platform::WebViewRect&, const std::string& url,
   });
 }
 
-void QtWebView::close() { pending_.reset(); }
+void QtWebView::close() {
+  pending_.reset();
+}
 
 QtAppInfo::QtAppInfo() {
   QFile f(":/descriptor.xml");
@@ -89,7 +91,9 @@ std::string QtAppInfo::languageCode() const {
   return QLocale::system().name().section('_', 0, 0).toStdString();
 }
 
-std::string QtAppInfo::osName() const { return QSysInfo::prettyProductName().toStdString(); }
+std::string QtAppInfo::osName() const {
+  return QSysInfo::prettyProductName().toStdString();
+}
 
 QtPaths::QtPaths() {
   QString priv = qEnvironmentVariable("MAZE_DATA_DIR");

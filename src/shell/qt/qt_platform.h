@@ -22,13 +22,6 @@ class QtClock : public platform::Clock {
   QElapsedTimer timer_;
 };
 
-// Until the sound device lands: nothing plays, so no end callback ever runs.
-class SilentSound : public platform::Sound {
- public:
-  int play(const std::string&, std::function<void()>) override { return 0; }
-  void stop(int) override {}
-};
-
 // Form POST through QNetworkAccessManager. A reply outside 2xx counts as a transport failure.
 class QtHttp : public platform::Http {
  public:

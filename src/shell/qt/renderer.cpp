@@ -16,13 +16,18 @@ namespace {
 // Cached looks are few (a board uses three); only a long run of window resizes adds more.
 constexpr std::size_t kMaxCachedLooks = 4096;
 
-QString qs(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+QString qs(const std::string& s) {
+  return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
 
 Qt::Alignment hAlign(ui::Align a) {
   switch (a) {
-    case ui::Align::Left: return Qt::AlignLeft;
-    case ui::Align::Right: return Qt::AlignRight;
-    default: return Qt::AlignHCenter;
+    case ui::Align::Left:
+      return Qt::AlignLeft;
+    case ui::Align::Right:
+      return Qt::AlignRight;
+    default:
+      return Qt::AlignHCenter;
   }
 }
 
@@ -78,8 +83,8 @@ void Renderer::paint(QPainter& p, const ui::Stage& stage, const RenderState& rs)
 void Renderer::paintControl(Frame& f, const ui::Control& c, double ox, double oy) {
   if (!c.visible) return;
   const QRectF r(ox + c.rect.x, oy + c.rect.y, c.rect.w, c.rect.h);
-  const bool pressed = c.kind == ui::Kind::Button && f.rs.pressedUid != 0 &&
-                       c.uid() == f.rs.pressedUid;
+  const bool pressed =
+      c.kind == ui::Kind::Button && f.rs.pressedUid != 0 && c.uid() == f.rs.pressedUid;
   const bool dim = !c.enabled;
   if (dim) {
     f.p.save();
@@ -128,7 +133,8 @@ void Renderer::drawCached(Frame& f, const ui::Control& c, const QRectF& r, bool 
   a.pressed = pressed;
   a.ja = artUsesLanguage(c.art) ? f.rs.ja : true;
   if (artUsesText(c.art)) a.text = qs(c.text);
-  if (artUsesVariant(c.art) && !c.name.empty() && std::isdigit(static_cast<unsigned char>(c.name.back()))) {
+  if (artUsesVariant(c.art) && !c.name.empty() &&
+      std::isdigit(static_cast<unsigned char>(c.name.back()))) {
     a.variant = c.name.back() - '0';
   }
   const double m = artMargin(a);

@@ -15,9 +15,9 @@
 namespace shell {
 
 struct RenderState {
-  std::int64_t timeMs = 0;        // animates the loader
-  std::uint64_t pressedUid = 0;   // the control under a held press, drawn pushed in
-  bool ja = true;                 // language of words the artwork itself draws (logo, level)
+  std::int64_t timeMs = 0;       // animates the loader
+  std::uint64_t pressedUid = 0;  // the control under a held press, drawn pushed in
+  bool ja = true;                // language of words the artwork itself draws (logo, level)
 };
 
 // The stage scaled to fit a target of any size, keeping its aspect; the rest is bars.

@@ -19,7 +19,9 @@ constexpr int kFrameMs = 16;
 // Timers of 100 ms and more fire within a few ms of their due time between frames.
 constexpr int kTimeTickMs = 4;
 
-QString qs(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+QString qs(const std::string& s) {
+  return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
 
 ui::Control* findUid(ui::Stage& s, std::uint64_t uid) {
   if (ui::Control* c = s.top().findUid(uid)) return c;
@@ -57,7 +59,9 @@ void StageWidget::startTicking() {
   timeTimer_.start();
 }
 
-void StageWidget::advanceTime() { app_.scheduler().advanceTo(app_.pf.clock.monotonicMs()); }
+void StageWidget::advanceTime() {
+  app_.scheduler().advanceTo(app_.pf.clock.monotonicMs());
+}
 
 void StageWidget::tick() {
   advanceTime();
@@ -69,8 +73,10 @@ void StageWidget::tick() {
 void StageWidget::setActive(bool active) {
   if (active == active_) return;
   active_ = active;
-  if (active) app_.activateHandler();
-  else app_.deactivateHandler();
+  if (active)
+    app_.activateHandler();
+  else
+    app_.deactivateHandler();
 }
 
 bool StageWidget::event(QEvent* e) {
@@ -87,10 +93,17 @@ bool StageWidget::event(QEvent* e) {
       auto* te = static_cast<QTouchEvent*>(e);
       for (const QEventPoint& pt : te->points()) {
         switch (pt.state()) {
-          case QEventPoint::Pressed: pressAt(pt.id(), pt.position()); break;
-          case QEventPoint::Updated: moveTo(pt.id(), pt.position()); break;
-          case QEventPoint::Released: releaseAt(pt.id(), pt.position()); break;
-          default: break;
+          case QEventPoint::Pressed:
+            pressAt(pt.id(), pt.position());
+            break;
+          case QEventPoint::Updated:
+            moveTo(pt.id(), pt.position());
+            break;
+          case QEventPoint::Released:
+            releaseAt(pt.id(), pt.position());
+            break;
+          default:
+            break;
         }
       }
       e->accept();
@@ -170,10 +183,18 @@ void StageWidget::keySwipe(double dx, double dy) {
 void StageWidget::keyPressEvent(QKeyEvent* e) {
   const double d = kKeySwipeDistance;
   switch (e->key()) {
-    case Qt::Key_Left: if (!e->isAutoRepeat()) keySwipe(-d, 0); break;
-    case Qt::Key_Right: if (!e->isAutoRepeat()) keySwipe(d, 0); break;
-    case Qt::Key_Up: if (!e->isAutoRepeat()) keySwipe(0, -d); break;
-    case Qt::Key_Down: if (!e->isAutoRepeat()) keySwipe(0, d); break;
+    case Qt::Key_Left:
+      if (!e->isAutoRepeat()) keySwipe(-d, 0);
+      break;
+    case Qt::Key_Right:
+      if (!e->isAutoRepeat()) keySwipe(d, 0);
+      break;
+    case Qt::Key_Up:
+      if (!e->isAutoRepeat()) keySwipe(0, -d);
+      break;
+    case Qt::Key_Down:
+      if (!e->isAutoRepeat()) keySwipe(0, d);
+      break;
     case Qt::Key_Escape:
     case Qt::Key_Back:
       app_.onHardKeyDown(app::HardKey::Back);

@@ -76,9 +76,9 @@ class StageWidget : public QWidget {
   QTimer timeTimer_;
   bool active_ = true;
   bool painted_ = false;
-  int pressId_ = -1;               // the touch that drives the pressed look
-  std::uint64_t pressedDown_ = 0;  // control it went down on
-  std::uint64_t shownPressed_ = 0; // drawn pressed: the pointer is still over it
+  int pressId_ = -1;                // the touch that drives the pressed look
+  std::uint64_t pressedDown_ = 0;   // control it went down on
+  std::uint64_t shownPressed_ = 0;  // drawn pressed: the pointer is still over it
   std::map<std::uint64_t, TextInput> inputs_;
 };
 
