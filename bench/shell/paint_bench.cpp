@@ -1,0 +1,70 @@
+// One painted frame of the level-3 game (1369 blocks, the piece, the status bar) into an
+// offscreen image, as the window paints it each frame.
+#include <benchmark/benchmark.h>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <cstdlib>
+
+#include "shell/qt/renderer.h"
+#include "support/test_app.h"
+
+namespace {
+
+void toLevel3(testing_support::TestApp& t) {
+  t.startToTitle();
+  if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
+  t.app->gameLevel = 3;
+  t.app->user.lockLevel = 1;
+  t.app->user.dispHelpFlag = 1;
+  t.app->flow.gotoScene(app::SceneId::Count);
+  t.advance(3000);
+}
+
+void paintFrames(benchmark::State& state, QSize size) {
+  testing_support::TestApp t;
+  toLevel3(t);
+  if (t.scene() != "game" || !t.find("b36_36")) {
+    state.SkipWithError("not on the level-3 board");
+    return;
+  }
+  shell::Renderer renderer;
+  QImage target(size, QImage::Format_ARGB32_Premultiplied);
+  const shell::Letterbox lb = shell::Letterbox::fit(QSizeF(size));
+  shell::RenderState rs;
+  rs.ja = true;
+  for (auto _ : state) {
+    QPainter p(&target);
+    p.fillRect(target.rect(), shell::kBarColor);
+    p.translate(lb.offset);
+    p.scale(lb.scale, lb.scale);
+    renderer.paint(p, t.app->stageMC, rs);
+    p.end();
+    rs.timeMs += 16;
+    benchmark::DoNotOptimize(target.constBits());
+  }
+  state.counters["looks"] = double(renderer.cachedLooks());
+}
+
+void BM_PaintLevel3Board(benchmark::State& state) {
+  paintFrames(state, {480, 800});
+}
+BENCHMARK(BM_PaintLevel3Board)->Unit(benchmark::kMillisecond);
+
+// The same frame on a window twice the stage's size (a HiDPI phone or a maximised window).
+void BM_PaintLevel3BoardDoubleSize(benchmark::State& state) {
+  paintFrames(state, {960, 1600});
+}
+BENCHMARK(BM_PaintLevel3BoardDoubleSize)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QGuiApplication app(argc, argv);  // fonts need it
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,124 @@
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QScreen>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/app_controller.h"
+#include "app/config.h"
+#include "platform/fast_random.h"
+#include "shell/qt/qt_platform.h"
+#include "shell/qt/qt_sound.h"
+#include "shell/qt/stage_widget.h"
+
+namespace {
+
+struct Options {
+  std::string settingsFile;
+  bool exitAfterFirstFrame = false;
+  std::string platformArg;  // Qt's own -platform option, if given
+};
+
+Options parseOptions(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--settings" && i + 1 < argc)
+      o.settingsFile = argv[++i];
+    else if (a.rfind("--settings=", 0) == 0)
+      o.settingsFile = a.substr(11);
+    else if (a == "--exit-after-first-frame")
+      o.exitAfterFirstFrame = true;
+    else if (a == "-platform" && i + 1 < argc)
+      o.platformArg = argv[++i];
+  }
+  return o;
+}
+
+bool envSet(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
+// QGuiApplication aborts when its platform plugin cannot reach a display; say why instead.
+bool displayAvailable(const Options& o) {
+  std::string qpa = o.platformArg;
+  if (qpa.empty() && envSet("QT_QPA_PLATFORM")) qpa = std::getenv("QT_QPA_PLATFORM");
+  if (qpa.rfind("xcb", 0) == 0) return envSet("DISPLAY");
+  if (qpa.rfind("wayland", 0) == 0) return envSet("WAYLAND_DISPLAY");
+  if (!qpa.empty()) return true;  // offscreen, minimal, eglfs, vnc...
+  return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QElapsedTimer sinceLaunch;
+  sinceLaunch.start();
+  const Options opts = parseOptions(argc, argv);
+  if (!displayAvailable(opts)) {
+    std::fprintf(stderr,
+                 "maze: no display (set DISPLAY or WAYLAND_DISPLAY, run under xvfb-run, or set "
+                 "QT_QPA_PLATFORM=offscreen)\n");
+    return 1;
+  }
+
+  QApplication qapp(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("maze"));
+
+  shell::QtPaths paths;
+  std::string settingsFile = opts.settingsFile;
+  if (settingsFile.empty()) {
+    const std::string def = paths.privateDir() + "/settings.ini";
+    if (QFileInfo::exists(QString::fromStdString(def))) settingsFile = def;
+  }
+  std::vector<std::string> errors;
+  app::DeploymentSettings settings;
+  if (!settingsFile.empty()) settings = app::loadSettingsFile(settingsFile, errors);
+  for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+  if (envSet("MAZE_BASE_URL")) settings.productionBaseURL = std::getenv("MAZE_BASE_URL");
+
+  shell::QtClock clock;
+  platform::Scheduler scheduler;
+  platform::FastRandom random;
+  shell::QtSound sound;
+  shell::QtHttp http;
+  shell::QtBrowser browser;
+  shell::QtWebView webView(browser);
+  shell::QtAppInfo appInfo;
+  shell::QtTextMeasure textMeasure;
+  platform::Platform platform{clock,   scheduler, random,  sound, http,
+                              browser, webView,   appInfo, paths, textMeasure};
+
+  app::AppController game(platform, settings);
+  scheduler.advanceTo(clock.monotonicMs());
+  game.start();
+
+  shell::StageWidget window(game);
+  window.setWindowTitle(QString::fromStdString(game.config.appName));
+  // The stage at its own size, or scaled down to fit the screen's height.
+  QSize size(int(ui::Stage::kWidth), int(ui::Stage::kHeight));
+  if (QScreen* screen = qapp.primaryScreen()) {
+    const QSize avail = screen->availableSize() * 0.92;
+    if (avail.height() < size.height() || avail.width() < size.width()) {
+      size.scale(avail, Qt::KeepAspectRatio);
+    }
+  }
+  window.resize(size);
+  if (opts.exitAfterFirstFrame) {
+    // For start-up measurements.
+    window.onFirstPaint = [&sinceLaunch] {
+      std::fprintf(stderr, "maze: first frame painted %lld ms after launch\n",
+                   static_cast<long long>(sinceLaunch.elapsed()));
+      QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    };
+  }
+  window.show();
+  window.startTicking();
+  return qapp.exec();
+}

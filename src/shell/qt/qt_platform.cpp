@@ -1,0 +1,117 @@
+#include "shell/qt/qt_platform.h"
+
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStandardPaths>
+#include <QSysInfo>
+#include <QTextDocument>
+#include <QTimer>
+#include <QUrl>
+
+#include "shell/qt/art.h"
+
+namespace shell {
+
+platform::CalendarTime QtClock::localTime() const {
+  const QDateTime now = QDateTime::currentDateTime();
+  const QDate d = now.date();
+  const QTime t = now.time();
+  return {d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()};
+}
+
+QtHttp::QtHttp()
+    : nam_(std::make_unique<QNetworkAccessManager>()), context_(std::make_unique<QObject>()) {}
+
+QtHttp::~QtHttp() {
+  context_.reset();
+  nam_.reset();
+}
+
+void QtHttp::post(const std::string& url, const std::string& body,
+                  std::function<void(const platform::HttpResult&)> done) {
+  QNetworkRequest req(QUrl(QString::fromStdString(url)));
+  req.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+  req.setTransferTimeout(kTransferTimeoutMs);
+  QNetworkReply* reply = nam_->post(req, QByteArray::fromStdString(body));
+  QObject::connect(reply, &QNetworkReply::finished, context_.get(),
+                   [reply, done = std::move(done)] {
+                     platform::HttpResult r;
+                     r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                     const QByteArray data = reply->readAll();
+                     if (reply->error() != QNetworkReply::NoError) {
+                       r.error = reply->errorString().toStdString();
+                     } else if (r.status < 200 || r.status > 299) {
+                       r.error = "HTTP status " + std::to_string(r.status);
+                     } else {
+                       r.ok = true;
+                       r.body = data.toStdString();
+                     }
+                     reply->deleteLater();
+                     if (done) done(r);
+                   });
+}
+
+void QtBrowser::open(const std::string& url) {
+  QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+}
+
+QtWebView::QtWebView(platform::Browser& browser) : browser_(browser) {}
+
+QtWebView::~QtWebView() = default;
+
+void QtWebView::show(const platform::WebViewRect&, const std::string& url,
+                     std::function<void(const std::string&)> onLocationChange,
+                     std::function<void(const std::string&)>) {
+  pending_ = std::make_unique<QObject>();
+  browser_.open(url);
+  QTimer::singleShot(0, pending_.get(), [url, cb = std::move(onLocationChange)] {
+    if (cb) cb(url);
+  });
+}
+
+void QtWebView::close() {
+  pending_.reset();
+}
+
+QtAppInfo::QtAppInfo() {
+  QFile f(":/descriptor.xml");
+  if (f.open(QIODevice::ReadOnly)) descriptor_ = f.readAll().toStdString();
+}
+
+std::string QtAppInfo::languageCode() const {
+  const QByteArray forced = qgetenv("MAZE_LANG");
+  if (!forced.isEmpty()) return forced.toStdString();
+  // "ja_JP" -> "ja"
+  return QLocale::system().name().section('_', 0, 0).toStdString();
+}
+
+std::string QtAppInfo::osName() const {
+  return QSysInfo::prettyProductName().toStdString();
+}
+
+QtPaths::QtPaths() {
+  QString priv = qEnvironmentVariable("MAZE_DATA_DIR");
+  if (priv.isEmpty()) priv = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  QDir().mkpath(priv);
+  private_ = priv.toStdString();
+  QString shared = qEnvironmentVariable("MAZE_SHARED_DIR");
+  if (shared.isEmpty()) shared = QDir::homePath();
+  shared_ = shared.toStdString();
+}
+
+double QtTextMeasure::htmlHeight(const std::string& html, double width, double fontSize) const {
+  QTextDocument doc;
+  doc.setDocumentMargin(0);
+  doc.setDefaultFont(uiFont(fontSize));
+  doc.setTextWidth(width);
+  doc.setHtml(QString::fromStdString(html));
+  return doc.size().height();
+}
+
+}  // namespace shell

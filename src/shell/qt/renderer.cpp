@@ -1,0 +1,269 @@
+#include "shell/qt/renderer.h"
+
+#include <QFontMetricsF>
+#include <QTextDocument>
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+
+#include "shell/qt/art.h"
+
+namespace shell {
+
+namespace {
+
+// Cached looks are few (a board uses three); only a long run of window resizes adds more.
+constexpr std::size_t kMaxCachedLooks = 4096;
+
+QString qs(const std::string& s) {
+  return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+Qt::Alignment hAlign(ui::Align a) {
+  switch (a) {
+    case ui::Align::Left:
+      return Qt::AlignLeft;
+    case ui::Align::Right:
+      return Qt::AlignRight;
+    default:
+      return Qt::AlignHCenter;
+  }
+}
+
+template <class T>
+void appendRaw(std::string& key, const T& v) {
+  key.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+}  // namespace
+
+Letterbox Letterbox::fit(QSizeF target) {
+  Letterbox lb;
+  lb.scale = std::min(target.width() / ui::Stage::kWidth, target.height() / ui::Stage::kHeight);
+  if (lb.scale <= 0) lb.scale = 1;
+  // Whole-pixel offsets keep block edges on pixel boundaries.
+  lb.offset = QPointF(std::round((target.width() - ui::Stage::kWidth * lb.scale) / 2),
+                      std::round((target.height() - ui::Stage::kHeight * lb.scale) / 2));
+  return lb;
+}
+
+struct Renderer::Frame {
+  QPainter& p;
+  const RenderState& rs;
+  double sx, sy, dx, dy;  // stage to device: scale and translation
+
+  QRectF device(const QRectF& r) const {
+    return {r.x() * sx + dx, r.y() * sy + dy, r.width() * sx, r.height() * sy};
+  }
+  // Whole-pixel device rectangle; neighbouring blocks share their edges exactly.
+  QRect snapped(const QRectF& r) const {
+    const int l = int(std::lround(r.left() * sx + dx));
+    const int t = int(std::lround(r.top() * sy + dy));
+    const int rr = int(std::lround(r.right() * sx + dx));
+    const int b = int(std::lround(r.bottom() * sy + dy));
+    return {l, t, rr - l, b - t};
+  }
+};
+
+void Renderer::paint(QPainter& p, const ui::Stage& stage, const RenderState& rs) {
+  const QTransform t = p.worldTransform();
+  Frame f{p, rs, t.m11(), t.m22(), t.dx(), t.dy()};
+  // Everything is drawn in device pixels: cached looks are blitted unscaled.
+  p.save();
+  p.resetTransform();
+  p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  for (const ui::Control* layer : {&stage.scene(), &stage.overlay(), &stage.top()}) {
+    paintControl(f, *layer, 0, 0);
+  }
+  p.restore();
+  if (cache_.size() > kMaxCachedLooks) cache_.clear();
+}
+
+void Renderer::paintControl(Frame& f, const ui::Control& c, double ox, double oy) {
+  if (!c.visible) return;
+  const QRectF r(ox + c.rect.x, oy + c.rect.y, c.rect.w, c.rect.h);
+  const bool pressed =
+      c.kind == ui::Kind::Button && f.rs.pressedUid != 0 && c.uid() == f.rs.pressedUid;
+  const bool dim = !c.enabled;
+  if (dim) {
+    f.p.save();
+    f.p.setOpacity(f.p.opacity() * 0.45);
+  }
+  if (hasArt(c.art, c.kind)) {
+    if (c.art == "cover" || (c.kind == ui::Kind::Cover && c.art.empty())) {
+      f.p.fillRect(f.snapped(r), QColor(14, 18, 32, 150));
+    } else if (artAnimated(c.art)) {
+      ArtSpec a;
+      a.art = c.art;
+      a.kind = c.kind;
+      a.state = c.state;
+      a.w = r.width();
+      a.h = r.height();
+      a.ja = f.rs.ja;
+      a.timeMs = f.rs.timeMs;
+      f.p.save();
+      f.p.translate(r.x() * f.sx + f.dx, r.y() * f.sy + f.dy);
+      f.p.scale(f.sx, f.sy);
+      drawArt(f.p, a);
+      f.p.restore();
+    } else {
+      drawCached(f, c, r, pressed);
+    }
+  }
+  if (!c.text.empty() && !artUsesText(c.art)) drawText(f, c, r, pressed);
+
+  const bool clip = c.kind == ui::Kind::Mask;
+  if (clip) {
+    f.p.save();
+    f.p.setClipRect(f.snapped(r), Qt::IntersectClip);
+  }
+  for (const auto& child : c.children()) paintControl(f, *child, r.x(), r.y());
+  if (clip) f.p.restore();
+  if (dim) f.p.restore();
+}
+
+void Renderer::drawCached(Frame& f, const ui::Control& c, const QRectF& r, bool pressed) {
+  ArtSpec a;
+  a.art = c.art;
+  a.kind = c.kind;
+  a.state = c.state;
+  a.w = r.width();
+  a.h = r.height();
+  a.pressed = pressed;
+  a.ja = artUsesLanguage(c.art) ? f.rs.ja : true;
+  if (artUsesText(c.art)) a.text = qs(c.text);
+  if (artUsesVariant(c.art) && !c.name.empty() &&
+      std::isdigit(static_cast<unsigned char>(c.name.back()))) {
+    a.variant = c.name.back() - '0';
+  }
+  const double m = artMargin(a);
+  const QRect dev = f.snapped(r.adjusted(-m, -m, m, m));
+  if (dev.width() <= 0 || dev.height() <= 0) return;
+
+  std::string key;
+  key.reserve(c.art.size() + 48 + (artUsesText(c.art) ? c.text.size() : 0));
+  key.append(c.art);
+  key.push_back('\0');
+  appendRaw(key, int(c.kind));
+  appendRaw(key, c.state);
+  appendRaw(key, a.variant);
+  appendRaw(key, dev.width());
+  appendRaw(key, dev.height());
+  appendRaw(key, float(a.w));
+  appendRaw(key, float(a.h));
+  key.push_back(char(pressed));
+  key.push_back(char(a.ja));
+  if (artUsesText(c.art)) key.append(c.text);
+
+  auto it = cache_.find(key);
+  if (it == cache_.end()) {
+    const bool opaque = artOpaque(c.art);
+    QImage img(dev.size(), opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    img.fill(opaque ? Qt::black : Qt::transparent);
+    {
+      QPainter ip(&img);
+      ip.scale(dev.width() / (a.w + 2 * m), dev.height() / (a.h + 2 * m));
+      ip.translate(m, m);
+      drawArt(ip, a);
+    }
+    it = cache_.emplace(std::move(key), std::move(img)).first;
+  }
+  f.p.drawImage(dev.topLeft(), it->second);
+}
+
+void Renderer::drawText(Frame& f, const ui::Control& c, const QRectF& r, bool pressed) {
+  QPainter& p = f.p;
+  if (c.kind == ui::Kind::HtmlText) {
+    const QRect dev = f.snapped(r);
+    if (dev.width() <= 0 || dev.height() <= 0) return;
+    std::string key = "html";
+    key.push_back('\0');
+    appendRaw(key, dev.width());
+    appendRaw(key, dev.height());
+    appendRaw(key, c.fontSize);
+    appendRaw(key, c.color);
+    appendRaw(key, int(c.align));
+    key.append(c.text);
+    auto it = cache_.find(key);
+    if (it == cache_.end()) {
+      QImage img(dev.size(), QImage::Format_ARGB32_Premultiplied);
+      img.fill(Qt::transparent);
+      QTextDocument doc;
+      doc.setDocumentMargin(0);
+      doc.setDefaultFont(uiFont(c.fontSize * f.sx));
+      doc.setDefaultStyleSheet(QStringLiteral("body { color: %1; }")
+                                   .arg(QColor::fromRgba(c.color).name(QColor::HexRgb)));
+      doc.setTextWidth(dev.width());
+      doc.setHtml(qs(c.text));
+      QPainter ip(&img);
+      ip.setRenderHint(QPainter::Antialiasing);
+      doc.drawContents(&ip, QRectF(0, 0, dev.width(), dev.height()));
+      ip.end();
+      it = cache_.emplace(std::move(key), std::move(img)).first;
+    }
+    p.drawImage(dev.topLeft(), it->second);
+    return;
+  }
+
+  QRectF box = r;
+  QColor color = QColor::fromRgba(c.color);
+  int weight = QFont::Normal;
+  Qt::Alignment align = hAlign(c.align);
+  if (c.kind == ui::Kind::Button) {
+    const QRectF face = buttonFaceRect(r.width(), r.height(), pressed);
+    box = face.translated(r.topLeft()).adjusted(8, 0, -8, 0);
+    color = buttonTextColor(c.art, c.color);
+    weight = QFont::Bold;
+  } else if (c.kind == ui::Kind::TextInput) {
+    box = r.adjusted(12, 0, -12, 0);
+    align = Qt::AlignLeft;
+  } else if (c.art == "heading") {
+    weight = QFont::Bold;
+    box = r.adjusted(0, 0, 0, -8);
+  } else if (c.color == 0xFF333333) {
+    color = QColor(0x2B, 0x32, 0x45);
+  }
+  const QRectF dev = f.device(box);
+  const QString text = qs(c.text);
+  const QFont font = uiFont(c.fontSize * f.sx, weight);
+  p.setFont(font);
+  p.setPen(color);
+  const int flags = int(align) | Qt::TextWordWrap;
+  Qt::Alignment v = Qt::AlignVCenter;
+  // A paragraph longer than its box reads from the top rather than spilling both ways.
+  if (text.size() > 16 || text.contains('\n')) {
+    const QRectF need = QFontMetricsF(font).boundingRect(dev, flags, text);
+    if (need.height() > dev.height()) v = Qt::AlignTop;
+  }
+  p.drawText(dev, flags | int(v), text);
+}
+
+QImage Renderer::render(const ui::Stage& stage, QSize size, const RenderState& rs) {
+  QImage img(size, QImage::Format_ARGB32_Premultiplied);
+  img.fill(kBarColor);
+  QPainter p(&img);
+  const Letterbox lb = Letterbox::fit(QSizeF(size));
+  p.setClipRect(lb.toWindow(QRectF(0, 0, ui::Stage::kWidth, ui::Stage::kHeight)));
+  p.translate(lb.offset);
+  p.scale(lb.scale, lb.scale);
+  paint(p, stage, rs);
+  return img;
+}
+
+namespace {
+Renderer& sharedRenderer() {
+  static Renderer r;
+  return r;
+}
+}  // namespace
+
+void paintStage(QPainter& p, const ui::Stage& stage, const RenderState& rs) {
+  sharedRenderer().paint(p, stage, rs);
+}
+
+QImage renderStage(const ui::Stage& stage, QSize size, const RenderState& rs) {
+  return sharedRenderer().render(stage, size, rs);
+}
+
+}  // namespace shell

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QPointF>
+#include <QRectF>
+#include <QSize>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include "ui/stage.h"
+
+namespace shell {
+
+struct RenderState {
+  std::int64_t timeMs = 0;       // animates the loader
+  std::uint64_t pressedUid = 0;  // the control under a held press, drawn pushed in
+  bool ja = true;                // language of words the artwork itself draws (logo, level)
+};
+
+// The stage scaled to fit a target of any size, keeping its aspect; the rest is bars.
+struct Letterbox {
+  double scale = 1;
+  QPointF offset;
+
+  static Letterbox fit(QSizeF target);
+  QPointF toStage(QPointF window) const { return (window - offset) / scale; }
+  QPointF toWindow(QPointF stage) const { return stage * scale + offset; }
+  QRectF toWindow(const QRectF& stage) const {
+    return {toWindow(stage.topLeft()), stage.size() * scale};
+  }
+};
+
+inline const QColor kBarColor{0x10, 0x13, 0x1C};
+
+// Paints the control tree. Artwork is cached per look and device size, so a board of
+// thousands of blocks costs one blit per block.
+class Renderer {
+ public:
+  // `p` maps stage units to the device by a scale and a translation.
+  void paint(QPainter& p, const ui::Stage& stage, const RenderState& rs);
+  // The stage letterboxed into an image of `size`.
+  QImage render(const ui::Stage& stage, QSize size, const RenderState& rs);
+  std::size_t cachedLooks() const { return cache_.size(); }
+  void clearCache() { cache_.clear(); }
+
+ private:
+  struct Frame;
+  void paintControl(Frame& f, const ui::Control& c, double ox, double oy);
+  void drawCached(Frame& f, const ui::Control& c, const QRectF& stageRect, bool pressed);
+  void drawText(Frame& f, const ui::Control& c, const QRectF& r, bool pressed);
+  std::unordered_map<std::string, QImage> cache_;
+};
+
+// Offscreen entry points for tests and benchmarks (a process-wide renderer).
+void paintStage(QPainter& p, const ui::Stage& stage, const RenderState& rs);
+QImage renderStage(const ui::Stage& stage, QSize size, const RenderState& rs = {});
+
+}  // namespace shell

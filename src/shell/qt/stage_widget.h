@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "shell/qt/renderer.h"
+
+class QLineEdit;
+
+namespace app {
+class AppController;
+}
+
+namespace shell {
+
+// The game window: paints the stage letterboxed, turns mouse, touch and keys into stage input,
+// drives the scheduler, and lays native line edits over the shown text inputs.
+class StageWidget : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Touch id of the mouse; arrow-key swipes use their own id so they never end a mouse touch.
+  static constexpr int kMouseTouchId = 0;
+  static constexpr int kKeyTouchId = 1000;
+  // Arrow keys swipe this far from the stage centre: well past a third of the stage width.
+  static constexpr double kKeySwipeDistance = 240;
+
+  explicit StageWidget(app::AppController& app, QWidget* parent = nullptr);
+  ~StageWidget() override;
+
+  // Starts the 60 Hz frame tick and the finer time tick; tests drive tick() by hand instead.
+  void startTicking();
+  // One displayed frame: time forward, per-frame callbacks, text inputs, repaint.
+  void tick();
+  // Creates, moves, updates and removes the line edits of the shown text inputs.
+  void syncTextInputs();
+
+  Letterbox letterbox() const { return Letterbox::fit(QSizeF(size())); }
+  QLineEdit* textInputFor(std::uint64_t controlUid) const;
+  std::size_t textInputCount() const { return inputs_.size(); }
+  std::uint64_t pressedUid() const { return shownPressed_; }
+
+  // Runs once, after the first frame has been painted.
+  std::function<void()> onFirstPaint;
+
+ protected:
+  bool event(QEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+
+ private:
+  struct TextInput {
+    std::unique_ptr<QLineEdit> edit;
+    std::string synced;  // the control text the edit last showed or wrote
+  };
+  void setActive(bool active);
+  void pressAt(int id, QPointF windowPos);
+  void moveTo(int id, QPointF windowPos);
+  void releaseAt(int id, QPointF windowPos);
+  void keySwipe(double dx, double dy);
+  void advanceTime();
+
+  app::AppController& app_;
+  Renderer renderer_;
+  QTimer frameTimer_;
+  QTimer timeTimer_;
+  bool active_ = true;
+  bool painted_ = false;
+  int pressId_ = -1;                // the touch that drives the pressed look
+  std::uint64_t pressedDown_ = 0;   // control it went down on
+  std::uint64_t shownPressed_ = 0;  // drawn pressed: the pointer is still over it
+  std::map<std::uint64_t, TextInput> inputs_;
+};
+
+}  // namespace shell

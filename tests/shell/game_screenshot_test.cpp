@@ -1,0 +1,192 @@
+// Screenshots of the play: level select, countdown, the board of every level and wall style,
+// pause, goal, result and the how-to pages.
+
+#include <gtest/gtest.h>
+#include <set>
+
+#include "shot_util.h"
+
+namespace {
+
+using namespace shelltest;
+using testing_support::TestApp;
+
+void toSelect(TestApp& t) {
+  t.startToTitle();
+  if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
+  ASSERT_TRUE(t.tap("btnStart"));
+  ASSERT_EQ(t.scene(), "select");
+}
+
+void toGame(TestApp& t, int level, int wallStyle = 0) {
+  toSelect(t);
+  t.app->gameLevel = level;
+  t.app->user.dispHelpFlag = 1;
+  t.app->user.monBaseType = wallStyle;
+  t.app->flow.gotoScene(app::SceneId::Count);
+  t.advance(3000);
+  ASSERT_EQ(t.scene(), "game");
+}
+
+ui::Rect blockRect(TestApp& t, int row, int col) {
+  std::string name = "b";  // appended piecewise: GCC 12 warns falsely on chained +
+  name += std::to_string(row);
+  name += '_';
+  name += std::to_string(col);
+  ui::Control* b = t.find(name);
+  EXPECT_NE(b, nullptr) << row << "," << col;
+  return b ? b->stageRect() : ui::Rect{};
+}
+
+QColor centreOf(const QImage& img, const ui::Rect& r) {
+  return pixelAt(img, r.x + r.w / 2, r.y + r.h / 2);
+}
+
+TEST(ShellGameScreens, BoardOfEveryLevelSitsWhereItsBlocksAre) {
+  const int blockSize[] = {24, 18, 15, 12};
+  for (int level = 0; level < 4; ++level) {
+    TestApp t("ja");
+    toGame(t, level);
+    const QImage img = shot(t, "game-level" + std::to_string(level) + "-ja");
+    EXPECT_GT(distinctColours(img), 300) << level;
+    const auto& grid = t.app->board.mazeArray;
+    ASSERT_FALSE(grid.empty());
+    // Every block of the top wall row and a sample of floor cells, by their own rectangles.
+    // Walls have a texture (mortar, leaves...): compared by their mean colour.
+    const QColor wall = meanColour(img, blockRect(t, 0, 3));
+    QColor floor;
+    int floors = 0;
+    for (std::size_t r = 1; r + 1 < grid.size() && floors < 20; ++r) {
+      for (std::size_t c = 1; c + 1 < grid[r].size() && floors < 20; ++c) {
+        if (grid[r][c] != 0) continue;
+        const QColor f = centreOf(img, blockRect(t, int(r), int(c)));
+        if (floors == 0) floor = f;
+        EXPECT_LT(colourDistance(f, floor), 12) << level << " floor " << r << "," << c;
+        ++floors;
+      }
+    }
+    ASSERT_GT(floors, 0);
+    EXPECT_GT(colourDistance(wall, floor), 120) << level;
+    EXPECT_GT(luminance(floor), 200) << level;  // pale floor, darker walls
+    // The first wall style is brick: red over blue.
+    EXPECT_GT(wall.red() - wall.blue(), 60) << level;
+    // Walls also sit where the grid says inside the board.
+    int wallsChecked = 0;
+    for (std::size_t r = 1; r + 1 < grid.size() && wallsChecked < 20; ++r) {
+      for (std::size_t c = 1; c + 1 < grid[r].size() && wallsChecked < 20; ++c) {
+        if (grid[r][c] != 1) continue;
+        EXPECT_GT(colourDistance(meanColour(img, blockRect(t, int(r), int(c))), floor), 100)
+            << level << " wall " << r << "," << c;
+        ++wallsChecked;
+      }
+    }
+    // The piece stands on the entrance b1_0 and covers most of it.
+    const ui::Rect entrance = blockRect(t, 1, 0);
+    EXPECT_EQ(entrance.w, blockSize[level]);
+    const QColor piece = meanColour(img, entrance);
+    EXPECT_GT(colourDistance(piece, floor), 60) << level;
+    // Outside the board, left of it, is the background, not a block.
+    EXPECT_GT(colourDistance(pixelAt(img, entrance.x - 4 > 0 ? entrance.x - 4 : 0, 300), wall), 60);
+  }
+}
+
+TEST(ShellGameScreens, FiveWallStylesLookDifferent) {
+  std::vector<QColor> looks;
+  for (int style = 0; style < 5; ++style) {
+    TestApp t("en");
+    toGame(t, 0, style);
+    const QImage img = shot(t, "game-wall-style" + std::to_string(style + 1));
+    ASSERT_EQ(t.find("b0_3")->state, style + 1);
+    looks.push_back(meanColour(img, blockRect(t, 0, 3)));
+  }
+  for (std::size_t i = 0; i < looks.size(); ++i) {
+    for (std::size_t j = i + 1; j < looks.size(); ++j) {
+      EXPECT_GT(colourDistance(looks[i], looks[j]), 50) << "styles " << i + 1 << " and " << j + 1;
+    }
+  }
+}
+
+TEST(ShellGameScreens, PieceFacingsAreDistinct) {
+  TestApp t("ja");
+  toGame(t, 0);
+  ui::Control* piece = t.find("player");
+  ASSERT_NE(piece, nullptr);
+  std::set<std::vector<QRgb>> looks;
+  for (int facing = 1; facing <= 4; ++facing) {
+    piece->state = facing;
+    const QImage img = shot(t, "game-piece-facing" + std::to_string(facing));
+    const ui::Rect r = piece->stageRect();
+    std::vector<QRgb> px;
+    for (int y = int(r.y); y < int(r.y + r.h); ++y) {
+      for (int x = int(r.x); x < int(r.x + r.w); ++x) px.push_back(img.pixel(x, y));
+    }
+    looks.insert(px);
+  }
+  EXPECT_EQ(looks.size(), 4u);
+}
+
+TEST(ShellGameScreens, CountdownHelpPauseGoalAndResult) {
+  TestApp t("ja");
+  toSelect(t);
+  shot(t, "select-ja");
+  t.app->gameLevel = 1;
+  t.app->flow.gotoScene(app::SceneId::Count);
+  ASSERT_TRUE(t.visible("helpWindow"));
+  const QImage help = shot(t, "count-help-ja");
+  EXPECT_GT(luminance(pixelAt(help, 240, 500)), 240);  // the help card
+  ASSERT_TRUE(t.tap("helpWindow/btn0"));
+  ASSERT_TRUE(t.visible("countMC"));
+  const QImage count = shot(t, "count-3-ja");
+  const ui::Rect cr = t.find("countMC")->stageRect();
+  EXPECT_GT(luminance(pixelAt(count, cr.x + cr.w * 0.5, cr.y + cr.h * 0.2)), 200);
+  t.advance(1000);
+  shot(t, "count-2-ja");
+  t.advance(2000);
+  ASSERT_EQ(t.scene(), "game");
+
+  t.app->dispGameStopMenu();
+  ASSERT_TRUE(t.visible("menuMC"));
+  const QImage pause = shot(t, "game-pause-ja");
+  const ui::Rect mr = t.find("menuMC")->stageRect();
+  EXPECT_GT(luminance(pixelAt(pause, mr.x + 12, mr.y + mr.h - 12)), 240);
+  ASSERT_TRUE(t.tap("menuMC/btnContinue"));
+
+  ASSERT_GT(testing_support::solveMaze(t), 0);
+  t.advance(100);
+  ASSERT_TRUE(t.visible("goalMsgMC"));
+  const QImage goal = shot(t, "game-goal-ja");
+  const ui::Rect gr = t.find("goalMsgMC")->stageRect();
+  EXPECT_GT(distinctColours(goal.copy(int(gr.x), int(gr.y), int(gr.w), int(gr.h))), 100);
+  t.advance(3500);
+  ASSERT_EQ(t.scene(), "result");
+  const QImage result = shot(t, "result-ja");
+  EXPECT_GT(distinctColours(result), 500);
+}
+
+TEST(ShellGameScreens, HowtoPagesEachHaveTheirPicture) {
+  TestApp t("en");
+  t.startToTitle();
+  if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
+  ASSERT_TRUE(t.tap("btnHowto"));
+  ASSERT_EQ(t.scene(), "howto");
+  std::set<std::vector<QRgb>> pictures;
+  for (int page = 1; page <= 7; ++page) {
+    ASSERT_EQ(t.find("howtoMC")->state, page);
+    const QImage img = shot(t, "howto-" + std::to_string(page) + "-en");
+    const ui::Rect r = t.find("howtoMC")->stageRect();
+    // The upper part of the page holds the picture.
+    const QImage pic = img.copy(int(r.x + 40), int(r.y + 40), int(r.w - 80), int(r.h * 0.4));
+    EXPECT_GT(distinctColours(pic), 20) << page;
+    std::vector<QRgb> px;
+    for (int y = 0; y < pic.height(); y += 4) {
+      for (int x = 0; x < pic.width(); x += 4) px.push_back(pic.pixel(x, y));
+    }
+    pictures.insert(px);
+    if (page < 7) {
+      ASSERT_TRUE(t.tap("btnNext"));
+    }
+  }
+  EXPECT_EQ(pictures.size(), 7u);
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+// The Qt implementations of the platform interfaces; HTTP against a real server on loopback.
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <memory>
+#include <optional>
+
+#include "app/config.h"
+#include "shell/qt/qt_platform.h"
+#include "support/fakes.h"
+
+namespace {
+
+// Runs the event loop until `done` holds or a bounded time has passed.
+template <class Pred>
+bool waitFor(Pred done, int ms = 5000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+// A one-reply-per-connection HTTP server on 127.0.0.1 that records what it was sent.
+class LoopbackServer {
+ public:
+  LoopbackServer(int status, QByteArray body) : status_(status), body_(std::move(body)) {
+    server_.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* s = server_.nextPendingConnection()) {
+        QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] { onData(s); });
+        QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+      }
+    });
+  }
+  std::string url() const {
+    return "http://127.0.0.1:" + std::to_string(server_.serverPort()) + "/regist/";
+  }
+  QByteArray request;
+
+ private:
+  void onData(QTcpSocket* s) {
+    request += s->readAll();
+    const int headEnd = request.indexOf("\r\n\r\n");
+    if (headEnd < 0) return;
+    int length = 0;
+    for (const QByteArray& line : request.left(headEnd).split('\n')) {
+      if (line.toLower().startsWith("content-length:")) length = line.mid(15).trimmed().toInt();
+    }
+    if (request.size() < headEnd + 4 + length) return;
+    QByteArray reply =
+        "HTTP/1.1 " + QByteArray::number(status_) + " X\r\nContent-Type: text/xml\r\n";
+    reply +=
+        "Content-Length: " + QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n";
+    reply += body_;
+    s->write(reply);
+    s->disconnectFromHost();
+  }
+  QTcpServer server_;
+  int status_;
+  QByteArray body_;
+};
+
+TEST(ShellHttp, FormPostAndReplyByStatus) {
+  struct Case {
+    int status;
+    bool ok;
+  };
+  const Case cases[] = {{200, true}, {201, true}, {404, false}, {500, false}};
+  for (const Case& c : cases) {
+    LoopbackServer server(c.status, "<result>true</result>");
+    shell::QtHttp http;
+    int calls = 0;
+    platform::HttpResult got;
+    http.post(server.url(), "name=%E8%BF%B7&x=1", [&](const platform::HttpResult& r) {
+      ++calls;
+      got = r;
+    });
+    EXPECT_EQ(calls, 0) << "completion must come later, on the event loop";
+    ASSERT_TRUE(waitFor([&] { return calls > 0; })) << c.status;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(calls, 1) << c.status;
+    EXPECT_EQ(got.ok, c.ok) << c.status;
+    EXPECT_EQ(got.status, c.status);
+    if (c.ok) {
+      EXPECT_EQ(got.body, "<result>true</result>");
+    } else {
+      EXPECT_FALSE(got.error.empty());
+    }
+    EXPECT_TRUE(server.request.startsWith("POST /regist/ HTTP/1.1"))
+        << server.request.left(40).toStdString();
+    EXPECT_TRUE(
+        server.request.toLower().contains("content-type: application/x-www-form-urlencoded"));
+    EXPECT_TRUE(server.request.endsWith("\r\n\r\nname=%E8%BF%B7&x=1"));
+  }
+}
+
+TEST(ShellHttp, RefusedConnectionIsATransportFailure) {
+  quint16 port = 0;
+  {
+    QTcpServer probe;  // a port that was free a moment ago, now closed
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    port = probe.serverPort();
+  }
+  shell::QtHttp http;
+  int calls = 0;
+  platform::HttpResult got;
+  http.post("http://127.0.0.1:" + std::to_string(port) + "/", "a=1",
+            [&](const platform::HttpResult& r) {
+              ++calls;
+              got = r;
+            });
+  ASSERT_TRUE(waitFor([&] { return calls > 0; }));
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(got.ok);
+  EXPECT_FALSE(got.error.empty());
+}
+
+TEST(ShellHttp, DestroyedWithARequestPendingNeverCallsBack) {
+  LoopbackServer server(200, "late");
+  bool called = false;
+  {
+    shell::QtHttp http;
+    http.post(server.url(), "a=1", [&](const platform::HttpResult&) { called = true; });
+  }
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+  EXPECT_FALSE(called);
+}
+
+TEST(ShellPlatform, AppInfoLanguageOverrideAndDescriptorNames) {
+  shell::QtAppInfo info;
+  qputenv("MAZE_LANG", "ja");
+  EXPECT_EQ(info.languageCode(), "ja");
+  qputenv("MAZE_LANG", "fr");
+  EXPECT_EQ(info.languageCode(), "fr");
+  qunsetenv("MAZE_LANG");
+  EXPECT_FALSE(info.languageCode().empty());
+  EXPECT_FALSE(info.osName().empty());
+  // The descriptor shipped in the binary names the game in both languages.
+  EXPECT_EQ(app::descriptorName(info.descriptor(), "ja"), "迷路");
+  EXPECT_EQ(app::descriptorName(info.descriptor(), "en"), "Maze");
+  EXPECT_EQ(app::descriptorName(info.descriptor(), "de"), "迷路");  // the first tagged name
+}
+
+TEST(ShellPlatform, PathsFollowTheirOverridesAndThePrivateOneExists) {
+  QTemporaryDir tmp;
+  ASSERT_TRUE(tmp.isValid());
+  const QString priv = tmp.path() + "/deep/private";
+  qputenv("MAZE_DATA_DIR", priv.toUtf8());
+  qputenv("MAZE_SHARED_DIR", tmp.path().toUtf8());
+  shell::QtPaths paths;
+  qunsetenv("MAZE_DATA_DIR");
+  qunsetenv("MAZE_SHARED_DIR");
+  EXPECT_EQ(paths.privateDir(), priv.toStdString());
+  EXPECT_TRUE(QDir(priv).exists());
+  EXPECT_EQ(paths.sharedDir(), tmp.path().toStdString());
+  shell::QtPaths defaults;
+  EXPECT_EQ(defaults.sharedDir(), QDir::homePath().toStdString());
+}
+
+TEST(ShellPlatform, TextMeasureGrowsWithTextAndNarrowerWidth) {
+  shell::QtTextMeasure m;
+  const std::string one = "お知らせ";
+  const std::string many = "お知らせ<br>二行目<br>三行目";
+  const std::string para(40, 'w');
+  const double h1 = m.htmlHeight(one, 400, 22);
+  EXPECT_GT(h1, 15);
+  EXPECT_GT(m.htmlHeight(many, 400, 22), h1 * 2.5);
+  EXPECT_GT(m.htmlHeight("<p>" + para + " " + para + " " + para + "</p>", 200, 22),
+            m.htmlHeight("<p>" + para + " " + para + " " + para + "</p>", 2000, 22));
+  EXPECT_GT(m.htmlHeight(one, 400, 44), h1 * 1.6);
+}
+
+TEST(ShellPlatform, WebViewOpensTheBrowserAndReportsTheAddressLater) {
+  testing_support::FakeBrowser browser;
+  shell::QtWebView view(browser);
+  std::vector<std::string> locations;
+  const std::string url = "https://share.example/intent/tweet?text=hi";
+  view.show({0, 0, 480, 700}, url, [&](const std::string& l) { locations.push_back(l); }, {});
+  ASSERT_EQ(browser.opened.size(), 1u);
+  EXPECT_EQ(browser.opened[0], url);
+  EXPECT_TRUE(locations.empty());
+  ASSERT_TRUE(waitFor([&] { return !locations.empty(); }));
+  EXPECT_EQ(locations, std::vector<std::string>{url});
+
+  // Closed before the report arrives: nothing is reported.
+  locations.clear();
+  view.show({0, 0, 480, 700}, url, [&](const std::string& l) { locations.push_back(l); }, {});
+  view.close();
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_TRUE(locations.empty());
+}
+
+TEST(ShellPlatform, ClockIsMonotonicAndCalendarIsNow) {
+  shell::QtClock clock;
+  const auto a = clock.monotonicMs();
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 15) {
+  }
+  EXPECT_GE(clock.monotonicMs() - a, 15);
+  const platform::CalendarTime c = clock.localTime();
+  const QDate today = QDate::currentDate();
+  EXPECT_EQ(c.year, today.year());
+  EXPECT_EQ(c.month, today.month());
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QColor>
+#include <QDir>
+#include <QImage>
+#include <string>
+#include <unordered_set>
+
+#include "shell/qt/renderer.h"
+#include "support/test_app.h"
+
+namespace shelltest {
+
+// Renders the TestApp's stage as the window would and keeps the picture for a human to look at.
+inline QImage shot(testing_support::TestApp& t, const std::string& name, QSize size = {480, 800}) {
+  shell::RenderState rs;
+  rs.ja = t.app->ja();
+  rs.timeMs = t.scheduler.now();
+  QImage img = shell::renderStage(t.app->stageMC, size, rs);
+  QDir().mkpath(MAZE_SHOTS_DIR);
+  img.save(QString::fromStdString(std::string(MAZE_SHOTS_DIR) + "/" + name + ".png"));
+  return img;
+}
+
+inline int distinctColours(const QImage& img) {
+  std::unordered_set<QRgb> seen;
+  for (int y = 0; y < img.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    for (int x = 0; x < img.width(); ++x) seen.insert(row[x]);
+  }
+  return int(seen.size());
+}
+
+// Mean colour of a stage rectangle in a 480 x 800 shot.
+inline QColor meanColour(const QImage& img, ui::Rect r) {
+  long long sr = 0, sg = 0, sb = 0, n = 0;
+  for (int y = int(r.y); y < int(r.y + r.h); ++y) {
+    for (int x = int(r.x); x < int(r.x + r.w); ++x) {
+      const QColor c = img.pixelColor(x, y);
+      sr += c.red();
+      sg += c.green();
+      sb += c.blue();
+      ++n;
+    }
+  }
+  if (n == 0) return {};
+  return QColor(int(sr / n), int(sg / n), int(sb / n));
+}
+
+inline QColor pixelAt(const QImage& img, double x, double y) {
+  return img.pixelColor(int(x), int(y));
+}
+
+inline int colourDistance(const QColor& a, const QColor& b) {
+  return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+         std::abs(a.blue() - b.blue());
+}
+
+inline int luminance(const QColor& c) {
+  return (c.red() * 299 + c.green() * 587 + c.blue() * 114) / 1000;
+}
+
+}  // namespace shelltest
