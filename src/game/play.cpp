@@ -113,7 +113,8 @@ void Play::resetTimerDisp(int seconds) { showTime(static_cast<std::int64_t>(seco
 
 void Play::showMazeNumber() {
   // A game is one maze: the number shown is always 1.
-  if (ui::Control* n = app.stageMC.scene().find("monNumMC")) n->text = "1";
+  static const std::string kMazeNumber("1");
+  if (ui::Control* n = app.stageMC.scene().find("monNumMC")) n->text = kMazeNumber;
 }
 
 void Play::showTime(std::int64_t t) {
