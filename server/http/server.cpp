@@ -2,7 +2,7 @@
 
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <chrono>
@@ -31,9 +31,10 @@ class Session : public std::enable_shared_from_this<Session> {
     if (!ec) address_ = ep.address().to_string();
   }
 
+  // Called on the accepting thread: hand over to the connection's own thread.
   void start() {
-    asio::dispatch(stream_.get_executor(),
-                   beast::bind_front_handler(&Session::read, shared_from_this()));
+    asio::post(stream_.get_executor(),
+               beast::bind_front_handler(&Session::read, shared_from_this()));
   }
 
  private:
@@ -110,8 +111,26 @@ class Session : public std::enable_shared_from_this<Session> {
 
 }  // namespace
 
+namespace {
+
+int threadCount(int requested) {
+  return requested > 0 ? requested
+                       : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+std::vector<std::unique_ptr<asio::io_context>> makeContexts(int n) {
+  std::vector<std::unique_ptr<asio::io_context>> v;
+  for (int i = 0; i < n; ++i) v.push_back(std::make_unique<asio::io_context>(1));
+  return v;
+}
+
+}  // namespace
+
 Server::Server(const Router& router, ServerOptions options)
-    : router_(router), options_(std::move(options)), acceptor_(asio::make_strand(ioc_)) {}
+    : router_(router),
+      options_(std::move(options)),
+      contexts_(makeContexts(threadCount(options_.threads))),
+      acceptor_(*contexts_[0]) {}
 
 Server::~Server() = default;
 
@@ -143,12 +162,14 @@ unsigned short Server::port() const {
 }
 
 void Server::accept() {
-  acceptor_.async_accept(asio::make_strand(ioc_), [this](beast::error_code ec, tcp::socket s) {
+  asio::io_context& target = *contexts_[next_++ % contexts_.size()];
+  acceptor_.async_accept(target, [this](beast::error_code ec, tcp::socket s) {
     if (ec == asio::error::operation_aborted) return;
     if (ec) {
       // Out of descriptors, for instance: wait a little instead of spinning.
       std::fprintf(stderr, "maze-server: accept: %s\n", ec.message().c_str());
-      auto timer = std::make_shared<asio::steady_timer>(ioc_, std::chrono::milliseconds(50));
+      auto timer =
+          std::make_shared<asio::steady_timer>(*contexts_[0], std::chrono::milliseconds(50));
       timer->async_wait([this, timer](beast::error_code) { accept(); });
       return;
     }
@@ -160,18 +181,22 @@ void Server::accept() {
 }
 
 void Server::run() {
-  asio::signal_set signals(ioc_, SIGINT, SIGTERM);
+  asio::signal_set signals(*contexts_[0], SIGINT, SIGTERM);
   signals.async_wait([this](beast::error_code ec, int) {
     if (!ec) stop();
   });
-  int n = options_.threads > 0 ? options_.threads
-                               : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  // Keeps the other contexts running while they have no connection.
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
+  for (auto& c : contexts_) guards.push_back(asio::make_work_guard(*c));
   std::vector<std::thread> threads;
-  for (int i = 1; i < n; ++i) threads.emplace_back([this] { ioc_.run(); });
-  ioc_.run();
+  for (std::size_t i = 1; i < contexts_.size(); ++i)
+    threads.emplace_back([this, i] { contexts_[i]->run(); });
+  contexts_[0]->run();
   for (auto& t : threads) t.join();
 }
 
-void Server::stop() { asio::post(ioc_, [this] { ioc_.stop(); }); }
+void Server::stop() {
+  for (auto& c : contexts_) c->stop();
+}
 
 }  // namespace maze::http

@@ -1,11 +1,13 @@
 // HTTP/1.1 listener and sessions on Boost.Beast: keep-alive, bounded header and body sizes,
-// idle and write time-outs. Requests are answered by the Router on the I/O threads.
+// idle and write time-outs. Requests are answered by the Router on the I/O threads; the
+// store calls are short, so they run there instead of on a separate pool.
 #pragma once
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "http/router.h"
 
@@ -37,7 +39,10 @@ class Server {
 
   const Router& router_;
   ServerOptions options_;
-  boost::asio::io_context ioc_;
+  // One io_context per thread: a connection stays on the thread that accepted it, so no
+  // handler hops between threads and the contexts need no locks.
+  std::vector<std::unique_ptr<boost::asio::io_context>> contexts_;
+  std::size_t next_ = 0;
   boost::asio::ip::tcp::acceptor acceptor_;
 };
 
