@@ -19,7 +19,7 @@ namespace {
 
 constexpr const char* kUsage = R"(usage:
   maze-server [--address A] [--port N] [--db FILE] [--game NAME] [--tz ZONE]
-              [--threads N] [--sync normal|full] [--access-log]
+              [--threads N] [--sync normal|full] [--list-cache-ms N] [--access-log]
   maze-server news add --date "YYYY-MM-DD hh:mm:ss" --comment HTML [--db FILE] [--game NAME]
   maze-server news list [--db FILE] [--game NAME]
   maze-server news remove ID [--db FILE]
@@ -31,6 +31,7 @@ constexpr const char* kUsage = R"(usage:
   --tz        time zone of the ranking days and weeks (default Asia/Tokyo)
   --threads   I/O threads (default: one per hardware thread)
   --sync      normal: commits survive a crash of the process; full: also a power cut
+  --list-cache-ms  longest reuse of a world list (default 1000; 0: query every time)
 )";
 
 struct Args {
@@ -153,7 +154,7 @@ int main(int argc, char** argv) {
   Args a = parseArgs(argc, argv, 1);
   if (!a.ok || !a.positional.empty() ||
       !checkKnown(a, {"--address", "--port", "--db", "--game", "--tz", "--threads", "--sync",
-                      "--access-log", "--help"})) {
+                      "--list-cache-ms", "--access-log", "--help"})) {
     std::fputs(kUsage, stderr);
     return 2;
   }
@@ -177,6 +178,12 @@ int main(int argc, char** argv) {
 
   maze::service::Config config;
   config.game = opt(a, "--game", "maze");
+  std::int64_t cacheMs;
+  if (!maze::service::parseDecimal(opt(a, "--list-cache-ms", "1000"), cacheMs) || cacheMs < 0) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  config.worldListCacheMs = cacheMs;
   if (config.game.empty() || config.game.find_first_of("/?#%") != std::string::npos) {
     std::fprintf(stderr, "maze-server: bad game name\n");
     return 2;
@@ -188,6 +195,7 @@ int main(int argc, char** argv) {
   }
   maze::store::SqliteOptions sqo;
   sqo.synchronous = opt(a, "--sync", "normal");
+  sqo.backgroundCheckpoint = true;
   if (sqo.synchronous != "normal" && sqo.synchronous != "full") {
     std::fputs(kUsage, stderr);
     return 2;

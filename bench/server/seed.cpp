@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
   std::uniform_int_distribution<int> level(0, 3), score(0, 10000), time(5000, 600000);
   std::uniform_int_distribution<std::int64_t> past(0, 90LL * 86400 * 1000);
   std::uniform_int_distribution<std::int64_t> today(0, 6LL * 3600 * 1000);
+  const std::int64_t todayKey = svc.periodKey(store::PeriodKind::daily, now);
   std::vector<store::NewPlay> batch;
   for (long i = 0; i < plays; ++i) {
     store::NewPlay p;
@@ -72,7 +73,14 @@ int main(int argc, char** argv) {
     p.score = score(rng);
     p.response = time(rng);
     p.os = "seed";
-    p.createdMs = (i <= friends || i % 10 == 0) ? now - today(rng) : now - past(rng);
+    if (i <= friends || i % 10 == 0) {
+      // Today in the zone: halve the offset until it lands after local midnight.
+      std::int64_t back = today(rng);
+      while (back > 0 && svc.periodKey(store::PeriodKind::daily, now - back) != todayKey) back /= 2;
+      p.createdMs = now - back;
+    } else {
+      p.createdMs = now - past(rng);
+    }
     p.dayKey = svc.periodKey(store::PeriodKind::daily, p.createdMs);
     p.weekKey = svc.periodKey(store::PeriodKind::weekly, p.createdMs);
     batch.push_back(std::move(p));

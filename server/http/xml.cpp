@@ -81,17 +81,13 @@ void appendEscaped(std::string& out, std::string_view text) {
 
 std::string renderReply(const service::Reply& r) {
   std::string out;
-  out.reserve(256 + r.rows.size() * 128);
+  out.reserve(256 + (r.rows.size() + (r.sharedRows ? r.sharedRows->size() : 0)) * 128);
   out += kDecl;
   out += "<response>";
   element(out, "result", r.ok ? "true" : "false");
   element(out, "error_msg", r.errorMsg);
-  if (r.data.empty() && r.rows.empty()) {
-    out += "<data/>";
-  } else {
-    out += "<data>";
-    for (const auto& f : r.data) element(out, f.name, f.value);
-    for (const auto& row : r.rows) {
+  auto writeRows = [&](const std::vector<std::vector<service::Field>>& rows) {
+    for (const auto& row : rows) {
       out += '<';
       out += r.rowName;
       out += '>';
@@ -100,6 +96,14 @@ std::string renderReply(const service::Reply& r) {
       out += r.rowName;
       out += '>';
     }
+  };
+  if (r.data.empty() && r.rows.empty() && (!r.sharedRows || r.sharedRows->empty())) {
+    out += "<data/>";
+  } else {
+    out += "<data>";
+    for (const auto& f : r.data) element(out, f.name, f.value);
+    writeRows(r.rows);
+    if (r.sharedRows) writeRows(*r.sharedRows);
     out += "</data>";
   }
   for (const auto& f : r.top) element(out, f.name, f.value);

@@ -91,6 +91,7 @@ Reply Service::changeName(const Form& f) {
   std::string name = normaliseName(f.get("name"));
   if (name.empty()) return Reply::failure(msg::kBadName);
   if (store_.setName(a.id, name) != store::Err::none) return Reply::failure(msg::kServer);
+  namesChanged();
   r.ok = true;
   r.data = {{"name", name}};
   return r;

@@ -35,7 +35,9 @@ struct Reply {
   std::vector<Field> data;               // named children of <data>
   std::string rowName;                   // element name of each row in <data>
   std::vector<std::vector<Field>> rows;  // rows of <data>, after `data`
-  std::vector<Field> top;                // children beside <data>: badge, permission
+  // Rows shared with a cache; written after `rows`.
+  std::shared_ptr<const std::vector<std::vector<Field>>> sharedRows;
+  std::vector<Field> top;  // children beside <data>: badge, permission
 
   static Reply failure(std::string message);
 };
@@ -49,6 +51,9 @@ struct Config {
   int ownRows = 50;
   std::int64_t newsCacheMs = 1000;  // news written by the admin command shows within this time
   int transferKdfIterations = 20000;
+  // World lists are the same for every viewer: kept until a play or a name change could alter
+  // them, and at most this long (for plays written by other processes). 0 turns it off.
+  std::int64_t worldListCacheMs = 1000;
 };
 
 // Counts failed attempts per client address in a sliding minute.
@@ -122,6 +127,25 @@ class Service {
   Config config_;
   NewsRenderer renderNews_;
   FailureLimiter redeemLimiter_;
+  using Rows = std::vector<std::vector<Field>>;
+  struct WorldList {
+    std::uint64_t generation = 0;
+    std::int64_t period = 0;
+    std::int64_t builtMs = 0;
+    std::shared_ptr<const Rows> rows;
+    // The last row's order key, and who is on the list.
+    std::int64_t lastScore = 0, lastResponse = 0;
+    std::vector<std::string> userIds;
+  };
+  std::shared_ptr<const Rows> worldList(int level, store::PeriodKind kind, std::int64_t period);
+  void playAdded(int level, const std::string& userId, std::int64_t score, std::int64_t response,
+                 std::int64_t createdMs);
+  void namesChanged();
+
+  std::mutex worldMu_;
+  WorldList world_[4][3];
+  std::uint64_t worldGeneration_[4][3] = {};
+
   std::mutex newsMu_;
   std::shared_ptr<const NewsSnapshot> news_;
   std::int64_t newsLoadedMs_ = 0;

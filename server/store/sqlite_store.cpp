@@ -216,7 +216,8 @@ std::unique_ptr<SqliteConn> openConn(const std::string& path, const SqliteOption
   std::string pragmas = "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=" +
                         std::string(o.synchronous == "full" ? "FULL" : "NORMAL") +
                         "; PRAGMA cache_size=-32768; PRAGMA mmap_size=268435456;"
-                        " PRAGMA temp_store=MEMORY;";
+                        " PRAGMA temp_store=MEMORY; PRAGMA journal_size_limit=67108864;";
+  if (o.backgroundCheckpoint) pragmas += " PRAGMA wal_autocheckpoint=0;";
   if (!c->exec(pragmas.c_str())) {
     error = "cannot configure database";
     return nullptr;
@@ -243,9 +244,44 @@ SqliteStore::SqliteStore(std::string path, SqliteOptions options)
     return;
   }
   idle_.push_back(std::move(c));
+  if (options_.backgroundCheckpoint) {
+    std::string err;
+    std::shared_ptr<SqliteConn> cc = openConn(path_, options_, err);
+    if (!cc) {
+      error_ = err;
+      return;
+    }
+    checkpointer_ = std::thread([this, cc] {
+      std::unique_lock lock(checkpointMu_);
+      while (!stopping_) {
+        checkpointWake_.wait_for(lock, std::chrono::milliseconds(250));
+        lock.unlock();
+        int log = 0, done = 0;
+        if (sqlite3_wal_checkpoint_v2(cc->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &done) !=
+            SQLITE_OK)
+          logSqlite(cc->db, "checkpoint");
+        // Under steady writes a passive checkpoint never catches up and the WAL only grows;
+        // past 256 MiB, wait for a moment without readers of old frames and start it anew.
+        if (log > 65536 &&
+            sqlite3_wal_checkpoint_v2(cc->db, nullptr, SQLITE_CHECKPOINT_RESTART, &log, &done) !=
+                SQLITE_OK)
+          logSqlite(cc->db, "checkpoint restart");
+        lock.lock();
+      }
+    });
+  }
 }
 
-SqliteStore::~SqliteStore() = default;
+SqliteStore::~SqliteStore() {
+  if (checkpointer_.joinable()) {
+    {
+      std::lock_guard lock(checkpointMu_);
+      stopping_ = true;
+    }
+    checkpointWake_.notify_all();
+    checkpointer_.join();
+  }
+}
 
 SqliteStore::Lease SqliteStore::acquire() {
   {
@@ -493,7 +529,53 @@ Err SqliteStore::insertPlay(SqliteConn& c, const NewPlay& p) {
 }
 
 Err SqliteStore::addPlay(const NewPlay& play) {
-  return write([&](SqliteConn& c) { return insertPlay(c, play); });
+  QueuedPlay me{&play};
+  {
+    std::lock_guard lock(queueMu_);
+    queue_.push_back(&me);
+  }
+  std::lock_guard writeLock(writeMu_);
+  std::vector<QueuedPlay*> batch;
+  {
+    std::lock_guard lock(queueMu_);
+    if (me.done) return me.result;  // committed by the caller before us
+    batch.swap(queue_);
+  }
+  Lease lease = acquire();
+  auto finish = [&](Err e) {
+    std::lock_guard lock(queueMu_);
+    for (QueuedPlay* q : batch) {
+      if (q->result == Err::none && e != Err::none) q->result = e;
+      q->done = true;
+    }
+    return me.result;
+  };
+  if (!lease) return finish(Err::failed);
+  SqliteConn& c = *lease;
+  {
+    Query begin(c, "BEGIN IMMEDIATE");
+    if (!run(begin)) return finish(Err::failed);
+  }
+  // One savepoint per play, so that a play that fails does not take the others with it.
+  for (QueuedPlay* q : batch) {
+    Query sp(c, "SAVEPOINT play");
+    if (!run(sp)) {
+      q->result = Err::failed;
+      continue;
+    }
+    q->result = insertPlay(c, *q->play);
+    Query end(c, q->result == Err::none ? "RELEASE play" : "ROLLBACK TO play");
+    if (!run(end)) q->result = Err::failed;
+    if (q->result != Err::none) {
+      Query rel(c, "RELEASE play");
+      run(rel);
+    }
+  }
+  Query commit(c, "COMMIT");
+  if (run(commit)) return finish(Err::none);
+  Query rollback(c, "ROLLBACK");
+  if (!run(rollback) && sqlite3_get_autocommit(c.db) == 0) lease.discard();
+  return finish(Err::failed);
 }
 
 Err SqliteStore::addPlays(const std::vector<NewPlay>& plays) {

@@ -4,8 +4,10 @@
 // spin in SQLite's busy handler; other processes (the news admin command) meet busy_timeout.
 #pragma once
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,9 @@ struct SqliteOptions {
   // "normal": a commit survives a crash of the process (kill -9), the usual WAL setting.
   // "full": a commit also survives a power cut, at an fsync per commit.
   std::string synchronous = "normal";
+  // Copy the WAL back into the database on a thread of its own instead of in the commit that
+  // happens to cross the threshold, so that no request waits for a checkpoint's fsyncs.
+  bool backgroundCheckpoint = false;
 };
 
 class SqliteStore final : public Store {
@@ -82,6 +87,19 @@ class SqliteStore final : public Store {
   std::mutex poolMu_;
   std::vector<std::unique_ptr<SqliteConn>> idle_;
   std::mutex writeMu_;
+  // Group commit of plays: each caller queues its play, and whoever holds writeMu_ next commits
+  // every queued play in one transaction. A caller returns once its own play has committed.
+  struct QueuedPlay {
+    const NewPlay* play;
+    Err result = Err::failed;
+    bool done = false;
+  };
+  std::mutex queueMu_;
+  std::vector<QueuedPlay*> queue_;
+  std::mutex checkpointMu_;
+  std::condition_variable checkpointWake_;
+  bool stopping_ = false;
+  std::thread checkpointer_;
 };
 
 }  // namespace maze::store

@@ -82,7 +82,8 @@ class ServiceTest : public ::testing::Test {
         form({{"secret_id", viewer.secretId}, {"level", std::to_string(level)}}), scope, kind);
     EXPECT_TRUE(r.ok) << r.errorMsg;
     std::vector<std::string> out;
-    for (const auto& row : r.rows) {
+    const auto& rows = r.sharedRows ? *r.sharedRows : r.rows;
+    for (const auto& row : rows) {
       EXPECT_EQ(rowField(row, "num"), std::to_string(out.size() + 1));
       out.push_back(rowField(row, "user_id") + "/" + rowField(row, "score") + "/" +
                     rowField(row, "response"));
@@ -191,6 +192,23 @@ TEST_F(ServiceTest, ListsStopAtOneHundredRows) {
   ASSERT_EQ(rows.size(), 100u);
   EXPECT_EQ(rows.front(), players[104].userId + "/105/10000");
   EXPECT_EQ(rows.back(), players[5].userId + "/6/10000");
+
+  // The list is served from memory now; what changes it still shows at once.
+  play(players[0], 3, 5, 10000);  // not enough for the list
+  EXPECT_EQ(list(players[0], RankScope::world, store::PeriodKind::daily, 3), rows);
+  play(players[1], 3, 500, 10000);  // straight to the top
+  rows = list(players[0], RankScope::world, store::PeriodKind::daily, 3);
+  EXPECT_EQ(rows.front(), players[1].userId + "/500/10000");
+  EXPECT_EQ(rows.back(), players[6].userId + "/7/10000");
+  play(players[6], 3, 7, 9000);  // the last row itself gets faster: it stays last
+  rows = list(players[0], RankScope::world, store::PeriodKind::daily, 3);
+  EXPECT_EQ(rows.back(), players[6].userId + "/7/9000");
+  ASSERT_TRUE(service_.changeName(form({{"secret_id", players[1].secretId}, {"name", "renamed"}})).ok);
+  Reply named = service_.rankingList(
+      form({{"secret_id", players[0].secretId}, {"level", "3"}}), RankScope::world,
+      store::PeriodKind::daily);
+  ASSERT_TRUE(named.ok && named.sharedRows && !named.sharedRows->empty());
+  EXPECT_EQ(rowField(named.sharedRows->front(), "name"), "renamed");
 }
 
 TEST_F(ServiceTest, OwnRecordsAreTheBestFiftyWithLocalMinutes) {
