@@ -2,7 +2,7 @@
 # Load test of maze-server beside nginx serving the news document as a static file.
 # Seeds databases, starts both on 127.0.0.1 with free ports, runs wrk with bounded durations and
 # stops everything. Usage: bench/server/run-load.sh  (env: BUILD, DURATION, PLAYS, PLAYERS,
-# SERVER_THREADS, WRK_THREADS, CONNECTIONS, KEEP=dir to reuse seeded databases)
+# SERVER_THREADS, WRK_THREADS, CONNECTIONS, SERVER_FLAGS, KEEP=dir to reuse seeded databases)
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=${BUILD:-$ROOT/build-server-rel}
@@ -37,7 +37,9 @@ seed() {  # dir players plays
 
 start_server() {  # db -> sets PORT
   local out="$WORK/server-$RANDOM.out"
-  "$SERVER" --address 127.0.0.1 --port 0 --db "$1" --threads "$SERVER_THREADS" >"$out" 2>"$out.err" &
+  # shellcheck disable=SC2086
+  "$SERVER" --address 127.0.0.1 --port 0 --db "$1" --threads "$SERVER_THREADS" ${SERVER_FLAGS:-} \
+    >"$out" 2>"$out.err" &
   PIDS+=($!)
   SERVER_PID=$!
   for _ in $(seq 1 100); do

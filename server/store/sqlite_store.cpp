@@ -229,6 +229,10 @@ std::unique_ptr<SqliteConn> openConn(const std::string& path, const SqliteOption
 
 SqliteStore::SqliteStore(std::string path, SqliteOptions options)
     : path_(std::move(path)), options_(std::move(options)) {
+  // Memory statistics take a process-wide mutex on every allocation, which serialises the
+  // connections of all threads. Must precede the first use of SQLite in the process.
+  static std::once_flag configured;
+  std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
   auto c = openConn(path_, options_, error_);
   if (!c) return;
   // Check that WAL really took (it cannot on some file systems).
