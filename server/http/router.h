@@ -1,0 +1,37 @@
+// Maps a request (method, target, body) to the service and writes the reply. Knows nothing of
+// sockets, so it is tested without a network.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "service/service.h"
+
+namespace maze::http {
+
+struct Answer {
+  unsigned status = 200;
+  std::string body;
+  std::string allow;  // for 405
+};
+
+// An answer with the envelope for a refusal at the HTTP level (404, 405, 413, 400).
+Answer refusal(unsigned status, const char* message);
+
+class Router {
+ public:
+  explicit Router(service::Service& service);
+
+  Answer handle(std::string_view method, std::string_view target, std::string_view body,
+                const std::string& clientAddress) const;
+
+ private:
+  using Handler = std::function<service::Reply(const service::Form&, const std::string&)>;
+  service::Service& service_;
+  std::unordered_map<std::string, Handler> routes_;
+  std::string newsPath_;
+};
+
+}  // namespace maze::http

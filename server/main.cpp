@@ -1,0 +1,226 @@
+// maze-server: the game's online service, and its news admin command.
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "http/router.h"
+#include "http/server.h"
+#include "http/xml.h"
+#include "service/clock.h"
+#include "service/service.h"
+#include "service/text.h"
+#include "store/sqlite_store.h"
+
+namespace {
+
+constexpr const char* kUsage = R"(usage:
+  maze-server [--address A] [--port N] [--db FILE] [--game NAME] [--tz ZONE]
+              [--threads N] [--sync normal|full] [--list-cache-ms N] [--access-log]
+  maze-server news add --date "YYYY-MM-DD hh:mm:ss" --comment HTML [--db FILE] [--game NAME]
+  maze-server news list [--db FILE] [--game NAME]
+  maze-server news remove ID [--db FILE]
+
+  --address   listen address (default 127.0.0.1)
+  --port      port; 0 picks a free one (default 8080). The bound port is printed.
+  --db        SQLite database file (default maze-server.db)
+  --game      game name in the ranking and news paths (default maze)
+  --tz        time zone of the ranking days and weeks (default Asia/Tokyo)
+  --threads   I/O threads (default: one per hardware thread)
+  --sync      normal: commits survive a crash of the process; full: also a power cut
+  --list-cache-ms  longest reuse of a world list (default 1000; 0: query every time)
+)";
+
+struct Args {
+  std::map<std::string, std::string> options;
+  std::vector<std::string> positional;
+  bool ok = true;
+};
+
+Args parseArgs(int argc, char** argv, int from) {
+  static const char* kFlags[] = {"--access-log"};
+  Args a;
+  for (int i = from; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg.rfind("--", 0) != 0) {
+      a.positional.push_back(arg);
+      continue;
+    }
+    if (auto eq = arg.find('='); eq != std::string::npos) {
+      a.options[arg.substr(0, eq)] = arg.substr(eq + 1);
+      continue;
+    }
+    bool isFlag = false;
+    for (const char* f : kFlags) isFlag = isFlag || arg == f;
+    if (isFlag || arg == "--help") {
+      a.options[arg] = "1";
+    } else if (i + 1 < argc) {
+      a.options[arg] = argv[++i];
+    } else {
+      std::fprintf(stderr, "maze-server: %s needs a value\n", arg.c_str());
+      a.ok = false;
+    }
+  }
+  return a;
+}
+
+std::string opt(const Args& a, const std::string& name, const std::string& fallback) {
+  auto it = a.options.find(name);
+  return it == a.options.end() ? fallback : it->second;
+}
+
+bool checkKnown(const Args& a, std::initializer_list<const char*> known) {
+  for (const auto& [k, v] : a.options) {
+    bool found = false;
+    for (const char* n : known) found = found || k == n;
+    if (!found) {
+      std::fprintf(stderr, "maze-server: unknown option %s\n%s", k.c_str(), kUsage);
+      return false;
+    }
+  }
+  return true;
+}
+
+int newsCommand(int argc, char** argv) {
+  Args a = parseArgs(argc, argv, 2);
+  if (!a.ok || a.positional.empty() ||
+      !checkKnown(a, {"--db", "--game", "--date", "--comment", "--help"})) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  maze::store::SqliteStore store(opt(a, "--db", "maze-server.db"));
+  if (!store.ok()) {
+    std::fprintf(stderr, "maze-server: %s\n", store.error().c_str());
+    return 1;
+  }
+  const std::string game = opt(a, "--game", "maze");
+  const std::string& verb = a.positional[0];
+  if (verb == "add") {
+    std::string date = opt(a, "--date", ""), comment = opt(a, "--comment", "");
+    if (!maze::service::isNewsDate(date)) {
+      std::fprintf(stderr, "maze-server: --date must be \"YYYY-MM-DD hh:mm:ss\"\n");
+      return 2;
+    }
+    if (comment.empty() || !maze::service::validUtf8(comment)) {
+      std::fprintf(stderr, "maze-server: --comment must be non-empty UTF-8\n");
+      return 2;
+    }
+    std::int64_t id = 0;
+    if (store.addNews(game, date, comment, id) != maze::store::Err::none) return 1;
+    std::printf("%lld\n", static_cast<long long>(id));
+    return 0;
+  }
+  if (verb == "list") {
+    std::vector<maze::store::NewsItem> items;
+    if (store.listNews(game, items) != maze::store::Err::none) return 1;
+    for (const auto& n : items)
+      std::printf("%lld\t%s\t%s\n", static_cast<long long>(n.id), n.date.c_str(),
+                  n.comment.c_str());
+    return 0;
+  }
+  if (verb == "remove" && a.positional.size() == 2) {
+    std::int64_t id;
+    if (!maze::service::parseDecimal(a.positional[1], id)) {
+      std::fprintf(stderr, "maze-server: not a news id: %s\n", a.positional[1].c_str());
+      return 2;
+    }
+    auto e = store.removeNews(id);
+    if (e == maze::store::Err::notFound) {
+      std::fprintf(stderr, "maze-server: no news item %lld\n", static_cast<long long>(id));
+      return 1;
+    }
+    return e == maze::store::Err::none ? 0 : 1;
+  }
+  std::fputs(kUsage, stderr);
+  return 2;
+}
+
+void raiseDescriptorLimit() {
+  rlimit rl{};
+  if (getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur < rl.rlim_max) {
+    rl.rlim_cur = rl.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &rl);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "news") == 0) return newsCommand(argc, argv);
+
+  Args a = parseArgs(argc, argv, 1);
+  if (!a.ok || !a.positional.empty() ||
+      !checkKnown(a, {"--address", "--port", "--db", "--game", "--tz", "--threads", "--sync",
+                      "--list-cache-ms", "--access-log", "--help"})) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  if (a.options.count("--help")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+
+  maze::http::ServerOptions so;
+  so.address = opt(a, "--address", "127.0.0.1");
+  std::int64_t port, threads;
+  if (!maze::service::parseDecimal(opt(a, "--port", "8080"), port) || port < 0 || port > 65535 ||
+      !maze::service::parseDecimal(opt(a, "--threads", "0"), threads) || threads < 0 ||
+      threads > 1024) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  so.port = static_cast<unsigned short>(port);
+  so.threads = static_cast<int>(threads);
+  so.accessLog = a.options.count("--access-log") > 0;
+
+  maze::service::Config config;
+  config.game = opt(a, "--game", "maze");
+  std::int64_t cacheMs;
+  if (!maze::service::parseDecimal(opt(a, "--list-cache-ms", "1000"), cacheMs) || cacheMs < 0) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  config.worldListCacheMs = cacheMs;
+  if (config.game.empty() || config.game.find_first_of("/?#%") != std::string::npos) {
+    std::fprintf(stderr, "maze-server: bad game name\n");
+    return 2;
+  }
+  const std::string tz = opt(a, "--tz", "Asia/Tokyo");
+  if (!maze::service::useProcessZone(tz)) {
+    std::fprintf(stderr, "maze-server: unknown time zone %s\n", tz.c_str());
+    return 2;
+  }
+  maze::store::SqliteOptions sqo;
+  sqo.synchronous = opt(a, "--sync", "normal");
+  sqo.backgroundCheckpoint = true;
+  if (sqo.synchronous != "normal" && sqo.synchronous != "full") {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+
+  raiseDescriptorLimit();
+  const std::string dbPath = opt(a, "--db", "maze-server.db");
+  maze::store::SqliteStore store(dbPath, sqo);
+  if (!store.ok()) {
+    std::fprintf(stderr, "maze-server: %s: %s\n", dbPath.c_str(), store.error().c_str());
+    return 1;
+  }
+  maze::service::SystemClock clock;
+  maze::service::ProcessZone zone;
+  maze::service::Service service(store, clock, zone, config, maze::http::renderNews);
+  maze::http::Router router(service);
+  maze::http::Server server(router, so);
+  std::string error;
+  if (!server.listen(error)) {
+    std::fprintf(stderr, "maze-server: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("maze-server listening on %s:%u\n", so.address.c_str(), server.port());
+  std::fflush(stdout);
+  server.run();
+  std::fprintf(stderr, "maze-server: stopped\n");
+  return 0;
+}

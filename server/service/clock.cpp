@@ -1,0 +1,76 @@
+#include "service/clock.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+
+namespace maze::service {
+
+std::int64_t SystemClock::nowMs() const {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+CivilTime ProcessZone::local(std::int64_t unixSeconds) const {
+  std::time_t t = static_cast<std::time_t>(unixSeconds);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+bool useProcessZone(const std::string& name) {
+  // glibc falls back to UTC silently for an unknown zone, so look the file up first.
+  if (name.empty() || name.find("..") != std::string::npos || name.front() == '/') return false;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file("/usr/share/zoneinfo/" + name, ec)) return false;
+  setenv("TZ", name.c_str(), 1);
+  tzset();
+  return true;
+}
+
+CivilTime FixedOffsetZone::local(std::int64_t unixSeconds) const {
+  std::int64_t t = unixSeconds + offset_;
+  std::int64_t days = t >= 0 ? t / 86400 : (t - 86399) / 86400;
+  std::int64_t secs = t - days * 86400;
+  CivilTime c = civilFromDays(days);
+  c.hour = int(secs / 3600);
+  c.minute = int(secs / 60 % 60);
+  c.second = int(secs % 60);
+  return c;
+}
+
+// Howard Hinnant's algorithms for the civil calendar.
+std::int64_t daysFromCivil(int y, int m, int d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+CivilTime civilFromDays(std::int64_t z) {
+  z += 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+  CivilTime c;
+  c.year = int(y + (m <= 2));
+  c.month = int(m);
+  c.day = int(d);
+  return c;
+}
+
+int weekdayFromMonday(std::int64_t days) {
+  // 1970-01-01 was a Thursday (3 counted from Monday).
+  std::int64_t w = (days + 3) % 7;
+  return int(w < 0 ? w + 7 : w);
+}
+
+}  // namespace maze::service

@@ -1,0 +1,84 @@
+// Friend links: ask, ask back, approve, refuse, cancel, remove.
+#include "service/messages.h"
+#include "service/service.h"
+
+namespace maze::service {
+
+Reply Service::friendList(const Form& f) {
+  store::Account a;
+  Reply r;
+  if (!authenticate(f.get("secret_id"), a, r)) return r;
+  std::vector<store::FriendLink> links;
+  if (store_.friendLinks(a.id, links) != store::Err::none) return Reply::failure(msg::kServer);
+  r.ok = true;
+  r.rowName = "friend";
+  for (auto& l : links)
+    r.rows.push_back(
+        {{"name", std::move(l.name)}, {"user_id", l.userId}, {"status", std::to_string(l.status)}});
+  return r;
+}
+
+Reply Service::friendGetName(const Form& f) {
+  store::Account a, other;
+  Reply r;
+  if (!authenticate(f.get("secret_id"), a, r)) return r;
+  if (!otherPlayer(f.get("user_id"), a, other, r)) return r;
+  r.ok = true;
+  r.data = {{"name", other.name}, {"user_id", other.userId}};
+  return r;
+}
+
+Reply Service::friendAdd(const Form& f) {
+  store::Account a, other;
+  Reply r;
+  if (!authenticate(f.get("secret_id"), a, r)) return r;
+  if (!otherPlayer(f.get("user_id"), a, other, r)) return r;
+  store::FriendAskOutcome outcome;
+  switch (store_.friendAsk(a.id, other.id, config_.maxFriendLinks, clock_.nowMs(), outcome)) {
+    case store::Err::none:
+      break;
+    case store::Err::conflict:
+      return Reply::failure(msg::kAlreadyLinked);
+    case store::Err::full:
+      return Reply::failure(msg::kFriendsFull);
+    default:
+      return Reply::failure(msg::kServer);
+  }
+  r.ok = true;
+  r.data = {{"status", outcome == store::FriendAskOutcome::becameFriends ? "1" : "0"}};
+  return r;
+}
+
+Reply Service::friendApprove(const Form& f) {
+  store::Account a, other;
+  Reply r;
+  if (!authenticate(f.get("secret_id"), a, r)) return r;
+  if (!otherPlayer(f.get("user_id"), a, other, r)) return r;
+  switch (store_.friendApprove(a.id, other.id)) {
+    case store::Err::none:
+      r.ok = true;
+      return r;
+    case store::Err::notFound:
+      return Reply::failure(msg::kNoRequest);
+    default:
+      return Reply::failure(msg::kServer);
+  }
+}
+
+Reply Service::friendDelete(const Form& f) {
+  store::Account a, other;
+  Reply r;
+  if (!authenticate(f.get("secret_id"), a, r)) return r;
+  if (!otherPlayer(f.get("user_id"), a, other, r)) return r;
+  switch (store_.friendRemove(a.id, other.id)) {
+    case store::Err::none:
+      r.ok = true;
+      return r;
+    case store::Err::notFound:
+      return Reply::failure(msg::kNoLink);
+    default:
+      return Reply::failure(msg::kServer);
+  }
+}
+
+}  // namespace maze::service

@@ -1,0 +1,160 @@
+// Score submission and the world, friend and own-record lists.
+#include "service/messages.h"
+#include "service/service.h"
+#include "service/text.h"
+
+namespace maze::service {
+namespace {
+
+bool parseLevel(std::string_view s, int& level) {
+  std::int64_t v;
+  if (!parseDecimal(s, v) || v < 0 || v > 3) return false;
+  level = int(v);
+  return true;
+}
+
+}  // namespace
+
+Reply Service::rankingRegist(const Form& f) {
+  store::Account a;
+  Reply r;
+  if (!authenticate(f.get("secret_id"), a, r)) return r;
+  int level;
+  if (!parseLevel(f.get("level"), level)) return Reply::failure(msg::kBadLevel);
+  std::int64_t score, response;
+  if (!parseDecimal(f.get("score"), score) || score < 0 || score > 999999999 ||
+      !parseDecimal(f.get("response"), response) || response < 1 || response > 3599999)
+    return Reply::failure(msg::kBadScore);
+  store::NewPlay p;
+  p.account = a.id;
+  p.game = config_.game;
+  p.level = level;
+  p.score = score;
+  p.response = response;
+  p.os = std::string(firstCodePoints(f.get("os"), 100));
+  p.createdMs = clock_.nowMs();
+  p.dayKey = periodKey(store::PeriodKind::daily, p.createdMs);
+  p.weekKey = periodKey(store::PeriodKind::weekly, p.createdMs);
+  if (store_.addPlay(p) != store::Err::none) return Reply::failure(msg::kServer);
+  playAdded(level, a.userId, score, response, p.createdMs);
+  r.ok = true;
+  return r;
+}
+
+namespace {
+
+std::vector<std::vector<Field>> rankRows(std::vector<store::RankEntry>& rows) {
+  std::vector<std::vector<Field>> out;
+  out.reserve(rows.size());
+  int num = 0;
+  for (auto& row : rows)
+    out.push_back({{"num", std::to_string(++num)},
+                   {"user_id", std::move(row.userId)},
+                   {"name", std::move(row.name)},
+                   {"score", std::to_string(row.score)},
+                   {"response", std::to_string(row.response)}});
+  return out;
+}
+
+}  // namespace
+
+std::shared_ptr<const Service::Rows> Service::worldList(int level, store::PeriodKind kind,
+                                                        std::int64_t period) {
+  const int k = int(kind);
+  const std::int64_t now = clock_.nowMs();
+  std::uint64_t generation;
+  {
+    std::lock_guard lock(worldMu_);
+    const WorldList& w = world_[level][k];
+    generation = worldGeneration_[level][k];
+    if (w.rows && w.generation == generation && w.period == period && now >= w.builtMs &&
+        now - w.builtMs < config_.worldListCacheMs)
+      return w.rows;
+  }
+  std::vector<store::RankEntry> entries;
+  if (store_.topRanking(config_.game, level, kind, period, config_.rankingRows, entries) !=
+      store::Err::none)
+    return nullptr;
+  WorldList w;
+  w.generation = generation;  // a play committed meanwhile has moved the generation on
+  w.period = period;
+  w.builtMs = now;
+  if (!entries.empty()) {
+    w.lastScore = entries.back().score;
+    w.lastResponse = entries.back().response;
+  }
+  for (const auto& e : entries) w.userIds.push_back(e.userId);
+  auto rows = std::make_shared<const Rows>(rankRows(entries));
+  w.rows = rows;
+  if (config_.worldListCacheMs > 0) {
+    std::lock_guard lock(worldMu_);
+    world_[level][k] = std::move(w);
+  }
+  return rows;
+}
+
+void Service::playAdded(int level, const std::string& userId, std::int64_t score,
+                        std::int64_t response, std::int64_t createdMs) {
+  std::lock_guard lock(worldMu_);
+  for (int k = 0; k < 3; ++k) {
+    const WorldList& w = world_[level][k];
+    // Best rows only improve within a period, so a play that does not beat the last row of a
+    // full list stays off it; a player already on the list may move.
+    bool affects = !w.rows || w.period != periodKey(store::PeriodKind(k), createdMs) ||
+                   int(w.userIds.size()) < config_.rankingRows || score > w.lastScore ||
+                   (score == w.lastScore && response < w.lastResponse);
+    for (std::size_t i = 0; !affects && i < w.userIds.size(); ++i) affects = w.userIds[i] == userId;
+    if (affects) ++worldGeneration_[level][k];
+  }
+}
+
+void Service::namesChanged() {
+  std::lock_guard lock(worldMu_);
+  for (auto& level : worldGeneration_)
+    for (auto& g : level) ++g;
+}
+
+Reply Service::rankingList(const Form& f, RankScope scope, store::PeriodKind kind) {
+  store::Account a;
+  Reply r;
+  if (!authenticate(f.get("secret_id"), a, r)) return r;
+  int level;
+  if (!parseLevel(f.get("level"), level)) return Reply::failure(msg::kBadLevel);
+  std::int64_t period = periodKey(kind, clock_.nowMs());
+  r.rowName = "rank";
+  if (scope == RankScope::world) {
+    r.sharedRows = worldList(level, kind, period);
+    if (!r.sharedRows) return Reply::failure(msg::kServer);
+    r.ok = true;
+    return r;
+  }
+  std::vector<store::RankEntry> rows;
+  if (store_.friendRanking(a.id, config_.game, level, kind, period, config_.rankingRows, rows) !=
+      store::Err::none)
+    return Reply::failure(msg::kServer);
+  r.ok = true;
+  r.rows = rankRows(rows);
+  return r;
+}
+
+Reply Service::rankingSelf(const Form& f) {
+  store::Account a;
+  Reply r;
+  if (!authenticate(f.get("secret_id"), a, r)) return r;
+  int level;
+  if (!parseLevel(f.get("level"), level)) return Reply::failure(msg::kBadLevel);
+  std::vector<store::OwnPlay> plays;
+  if (store_.ownBest(a.id, config_.game, level, config_.ownRows, plays) != store::Err::none)
+    return Reply::failure(msg::kServer);
+  r.ok = true;
+  r.rowName = "record";
+  int num = 0;
+  for (const auto& p : plays)
+    r.rows.push_back({{"num", std::to_string(++num)},
+                      {"created", localMinute(p.createdMs)},
+                      {"score", std::to_string(p.score)},
+                      {"response", std::to_string(p.response)}});
+  return r;
+}
+
+}  // namespace maze::service

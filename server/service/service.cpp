@@ -1,0 +1,118 @@
+#include "service/service.h"
+
+#include <cstdio>
+
+#include "service/crypto.h"
+#include "service/messages.h"
+#include "service/text.h"
+
+namespace maze::service {
+
+std::string_view Form::get(std::string_view name) const {
+  for (const auto& [k, v] : fields)
+    if (k == name) return v;
+  return {};
+}
+
+Reply Reply::failure(std::string message) {
+  Reply r;
+  r.ok = false;
+  r.errorMsg = std::move(message);
+  return r;
+}
+
+Service::Service(store::Store& store, const Clock& clock, const Zone& zone, Config config,
+                 NewsRenderer renderNews)
+    : store_(store),
+      clock_(clock),
+      zone_(zone),
+      config_(std::move(config)),
+      renderNews_(std::move(renderNews)),
+      redeemLimiter_(config_.redeemFailuresPerMinute) {}
+
+bool Service::authenticate(std::string_view secretId, store::Account& account, Reply& reply) {
+  // A secret ID is 32 lowercase hex digits; anything else cannot match and is not looked up.
+  bool wellFormed = secretId.size() == 32;
+  for (char c : secretId) wellFormed = wellFormed && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'));
+  if (!wellFormed) {
+    reply = Reply::failure(msg::kBadSecret);
+    return false;
+  }
+  switch (store_.accountBySecret(sha256(secretId), account)) {
+    case store::Err::none:
+      return true;
+    case store::Err::notFound:
+      reply = Reply::failure(msg::kBadSecret);
+      return false;
+    default:
+      reply = Reply::failure(msg::kServer);
+      return false;
+  }
+}
+
+bool Service::otherPlayer(std::string_view userId, const store::Account& self,
+                          store::Account& other, Reply& reply) {
+  if (userId.empty() || userId.size() > 32) {
+    reply = Reply::failure(msg::kNoPlayer);
+    return false;
+  }
+  switch (store_.accountByUserId(userId, other)) {
+    case store::Err::none:
+      break;
+    case store::Err::notFound:
+      reply = Reply::failure(msg::kNoPlayer);
+      return false;
+    default:
+      reply = Reply::failure(msg::kServer);
+      return false;
+  }
+  if (other.id == self.id) {
+    reply = Reply::failure(msg::kSelf);
+    return false;
+  }
+  return true;
+}
+
+std::int64_t Service::periodKey(store::PeriodKind kind, std::int64_t unixMs) const {
+  if (kind == store::PeriodKind::past) return 0;
+  std::int64_t secs = unixMs >= 0 ? unixMs / 1000 : (unixMs - 999) / 1000;
+  CivilTime c = zone_.local(secs);
+  std::int64_t day = daysFromCivil(c.year, c.month, c.day);
+  if (kind == store::PeriodKind::daily) return day;
+  return day - weekdayFromMonday(day);
+}
+
+std::string Service::localMinute(std::int64_t unixMs) const {
+  std::int64_t secs = unixMs >= 0 ? unixMs / 1000 : (unixMs - 999) / 1000;
+  CivilTime c = zone_.local(secs);
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d", c.year, c.month, c.day, c.hour,
+                c.minute);
+  return buf;
+}
+
+bool FailureLimiter::allowed(const std::string& address, std::int64_t nowMs) {
+  std::lock_guard lock(mu_);
+  auto it = failures_.find(address);
+  if (it == failures_.end()) return true;
+  auto& times = it->second;
+  std::erase_if(times, [&](std::int64_t t) { return t <= nowMs - 60000; });
+  return static_cast<int>(times.size()) < limit_;
+}
+
+void FailureLimiter::failed(const std::string& address, std::int64_t nowMs) {
+  std::lock_guard lock(mu_);
+  if (failures_.size() > 10000) prune(nowMs);
+  auto& times = failures_[address];
+  times.push_back(nowMs);
+  // Keep no more than the window can use.
+  if (static_cast<int>(times.size()) > limit_) times.erase(times.begin());
+}
+
+void FailureLimiter::prune(std::int64_t nowMs) {
+  std::erase_if(failures_, [&](const auto& kv) {
+    return kv.second.empty() || kv.second.back() <= nowMs - 60000;
+  });
+}
+
+}  // namespace maze::service

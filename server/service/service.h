@@ -1,0 +1,160 @@
+// The game's online service, independent of HTTP: each operation takes the decoded form of a
+// request and answers a Reply that the HTTP layer writes as the XML envelope.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "service/clock.h"
+#include "store/store.h"
+
+namespace maze::service {
+
+// Decoded form fields in arrival order. A missing field reads as empty; of repeated fields the
+// first counts.
+struct Form {
+  std::vector<std::pair<std::string, std::string>> fields;
+  std::string_view get(std::string_view name) const;
+};
+
+struct Field {
+  std::string name;
+  std::string value;
+};
+
+struct Reply {
+  bool ok = false;
+  std::string errorMsg;
+  std::vector<Field> data;               // named children of <data>
+  std::string rowName;                   // element name of each row in <data>
+  std::vector<std::vector<Field>> rows;  // rows of <data>, after `data`
+  // Rows shared with a cache; written after `rows`.
+  std::shared_ptr<const std::vector<std::vector<Field>>> sharedRows;
+  std::vector<Field> top;  // children beside <data>: badge, permission
+
+  static Reply failure(std::string message);
+};
+
+struct Config {
+  std::string game = "maze";
+  std::int64_t transferValidMs = 10 * 60 * 1000;
+  int redeemFailuresPerMinute = 10;
+  int maxFriendLinks = 200;
+  int rankingRows = 100;
+  int ownRows = 50;
+  std::int64_t newsCacheMs = 1000;  // news written by the admin command shows within this time
+  int transferKdfIterations = 20000;
+  // World lists are the same for every viewer: kept until a play or a name change could alter
+  // them, and at most this long (for plays written by other processes). 0 turns it off.
+  std::int64_t worldListCacheMs = 1000;
+};
+
+// Counts failed attempts per client address in a sliding minute.
+class FailureLimiter {
+ public:
+  explicit FailureLimiter(int perMinute) : limit_(perMinute) {}
+  bool allowed(const std::string& address, std::int64_t nowMs);
+  void failed(const std::string& address, std::int64_t nowMs);
+
+ private:
+  void prune(std::int64_t nowMs);
+  int limit_;
+  std::mutex mu_;
+  std::unordered_map<std::string, std::vector<std::int64_t>> failures_;
+};
+
+// The news as last read from the store, with its document already written.
+struct NewsSnapshot {
+  std::vector<store::NewsItem> items;  // in date order
+  std::string document;
+};
+
+using NewsRenderer = std::function<std::string(const std::vector<store::NewsItem>&)>;
+
+enum class RankScope { world, friends };
+
+class Service {
+ public:
+  Service(store::Store& store, const Clock& clock, const Zone& zone, Config config,
+          NewsRenderer renderNews);
+
+  const Config& config() const { return config_; }
+
+  Reply regist(const Form& f);
+  Reply getName(const Form& f);
+  Reply changeName(const Form& f);
+  Reply oneTimePass(const Form& f);
+  Reply redeem(const Form& f, const std::string& clientAddress);
+
+  Reply friendList(const Form& f);
+  Reply friendGetName(const Form& f);
+  Reply friendAdd(const Form& f);
+  Reply friendApprove(const Form& f);
+  Reply friendDelete(const Form& f);
+
+  Reply badge(const Form& f);
+  Reply notificationRegister(const Form& f);
+  Reply notificationChange(const Form& f);
+
+  Reply rankingRegist(const Form& f);
+  Reply rankingList(const Form& f, RankScope scope, store::PeriodKind kind);
+  Reply rankingSelf(const Form& f);
+
+  // Null only when the store fails and nothing was read before.
+  std::shared_ptr<const NewsSnapshot> news();
+
+  // Period key of a moment for a period kind, in the configured zone.
+  std::int64_t periodKey(store::PeriodKind kind, std::int64_t unixMs) const;
+  // "YYYY-MM-DD hh:mm" in the configured zone.
+  std::string localMinute(std::int64_t unixMs) const;
+
+ private:
+  // Resolves `secret_id`; on failure `reply` holds the answer to send.
+  bool authenticate(std::string_view secretId, store::Account& account, Reply& reply);
+  bool otherPlayer(std::string_view userId, const store::Account& self, store::Account& other,
+                   Reply& reply);
+
+  store::Store& store_;
+  const Clock& clock_;
+  const Zone& zone_;
+  Config config_;
+  NewsRenderer renderNews_;
+  FailureLimiter redeemLimiter_;
+  using Rows = std::vector<std::vector<Field>>;
+  struct WorldList {
+    std::uint64_t generation = 0;
+    std::int64_t period = 0;
+    std::int64_t builtMs = 0;
+    std::shared_ptr<const Rows> rows;
+    // The last row's order key, and who is on the list.
+    std::int64_t lastScore = 0, lastResponse = 0;
+    std::vector<std::string> userIds;
+  };
+  std::shared_ptr<const Rows> worldList(int level, store::PeriodKind kind, std::int64_t period);
+  void playAdded(int level, const std::string& userId, std::int64_t score, std::int64_t response,
+                 std::int64_t createdMs);
+  void namesChanged();
+
+  std::mutex worldMu_;
+  WorldList world_[4][3];
+  std::uint64_t worldGeneration_[4][3] = {};
+
+  std::mutex newsMu_;
+  std::shared_ptr<const NewsSnapshot> news_;
+  std::int64_t newsLoadedMs_ = 0;
+};
+
+// Name rule: 1 to 20 code points after trimming, no control characters. Empty result when the
+// name is refused.
+std::string normaliseName(std::string_view raw);
+// The news date shape "YYYY-MM-DD hh:mm:ss".
+bool isNewsDate(std::string_view s);
+
+}  // namespace maze::service

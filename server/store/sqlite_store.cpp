@@ -1,0 +1,715 @@
+#include "store/sqlite_store.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <unordered_map>
+#include <utility>
+
+namespace maze::store {
+namespace {
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS account(
+  id INTEGER PRIMARY KEY,
+  user_id TEXT NOT NULL UNIQUE,
+  secret_hash BLOB NOT NULL UNIQUE,
+  name TEXT NOT NULL,
+  created INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS transfer(
+  account INTEGER PRIMARY KEY REFERENCES account(id),
+  tag BLOB NOT NULL UNIQUE,
+  sealed BLOB NOT NULL,
+  expires INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS friend(
+  account INTEGER NOT NULL REFERENCES account(id),
+  other INTEGER NOT NULL REFERENCES account(id),
+  status INTEGER NOT NULL,
+  since INTEGER NOT NULL,
+  PRIMARY KEY(account, other)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS play(
+  id INTEGER PRIMARY KEY,
+  account INTEGER NOT NULL REFERENCES account(id),
+  game TEXT NOT NULL,
+  level INTEGER NOT NULL,
+  score INTEGER NOT NULL,
+  response INTEGER NOT NULL,
+  os TEXT NOT NULL,
+  created INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS play_own ON play(account, game, level, score DESC, response, id);
+CREATE TABLE IF NOT EXISTS best(
+  game TEXT NOT NULL,
+  level INTEGER NOT NULL,
+  kind INTEGER NOT NULL,
+  period INTEGER NOT NULL,
+  account INTEGER NOT NULL,
+  score INTEGER NOT NULL,
+  response INTEGER NOT NULL,
+  play INTEGER NOT NULL,
+  PRIMARY KEY(game, level, kind, period, account)) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS best_order ON best(game, level, kind, period, score DESC, response, play);
+CREATE TABLE IF NOT EXISTS notification(
+  account INTEGER NOT NULL REFERENCES account(id),
+  game TEXT NOT NULL,
+  permission INTEGER NOT NULL,
+  device_token TEXT NOT NULL,
+  PRIMARY KEY(account, game)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS news(
+  id INTEGER PRIMARY KEY,
+  game TEXT NOT NULL,
+  date TEXT NOT NULL,
+  comment TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS news_order ON news(game, date, id);
+)sql";
+
+void logSqlite(sqlite3* db, const char* what) {
+  // Only the statement and SQLite's message: bound values (secrets among them) never appear.
+  std::fprintf(stderr, "maze-server: sqlite: %s: %s\n", what, db ? sqlite3_errmsg(db) : "no db");
+}
+
+}  // namespace
+
+// One connection and its prepared statements, keyed by the address of their SQL text.
+class SqliteConn {
+ public:
+  sqlite3* db = nullptr;
+
+  ~SqliteConn() {
+    for (auto& [sql, st] : stmts_) sqlite3_finalize(st);
+    if (db) sqlite3_close_v2(db);
+  }
+
+  bool exec(const char* sql) {
+    char* msg = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &msg) != SQLITE_OK) {
+      std::fprintf(stderr, "maze-server: sqlite: %s\n", msg ? msg : "exec failed");
+      sqlite3_free(msg);
+      return false;
+    }
+    return true;
+  }
+
+  sqlite3_stmt* prepare(const char* sql) {
+    auto it = stmts_.find(sql);
+    if (it != stmts_.end()) return it->second;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+      logSqlite(db, "prepare");
+      return nullptr;
+    }
+    stmts_.emplace(sql, st);
+    return st;
+  }
+
+ private:
+  std::unordered_map<const char*, sqlite3_stmt*> stmts_;
+};
+
+namespace {
+
+// A prepared statement in use: binds by position, steps, and resets on scope exit so the next
+// user of the connection finds it clean.
+class Query {
+ public:
+  Query(SqliteConn& c, const char* sql) : c_(c), st_(c.prepare(sql)) {}
+  ~Query() {
+    if (st_) {
+      sqlite3_reset(st_);
+      sqlite3_clear_bindings(st_);
+    }
+  }
+  Query(const Query&) = delete;
+  Query& operator=(const Query&) = delete;
+
+  explicit operator bool() const { return st_ != nullptr; }
+
+  Query& bind(std::int64_t v) {
+    if (st_) sqlite3_bind_int64(st_, ++n_, v);
+    return *this;
+  }
+  Query& bind(std::string_view v) {
+    if (st_) sqlite3_bind_text(st_, ++n_, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Query& bind(const Hash& h) {
+    if (st_) sqlite3_bind_blob(st_, ++n_, h.data(), static_cast<int>(h.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Query& bind(const std::vector<unsigned char>& b) {
+    if (st_)
+      sqlite3_bind_blob(st_, ++n_, b.data(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+
+  // SQLITE_ROW, SQLITE_DONE, or an error code (already logged).
+  int step() {
+    if (!st_) return SQLITE_ERROR;
+    int rc = sqlite3_step(st_);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE && rc != SQLITE_CONSTRAINT) logSqlite(c_.db, "step");
+    return rc;
+  }
+
+  std::int64_t i64(int col) const { return sqlite3_column_int64(st_, col); }
+  std::string text(int col) const {
+    auto p = reinterpret_cast<const char*>(sqlite3_column_text(st_, col));
+    return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(st_, col)))
+             : std::string();
+  }
+  std::vector<unsigned char> blob(int col) const {
+    auto p = static_cast<const unsigned char*>(sqlite3_column_blob(st_, col));
+    int n = sqlite3_column_bytes(st_, col);
+    return p ? std::vector<unsigned char>(p, p + n) : std::vector<unsigned char>();
+  }
+
+ private:
+  SqliteConn& c_;
+  sqlite3_stmt* st_;
+  int n_ = 0;
+};
+
+// Runs a statement that returns no rows; true when it ran.
+bool run(Query& q) { return q && q.step() == SQLITE_DONE; }
+
+Err stepDone(Query& q) {
+  if (!q) return Err::failed;
+  int rc = q.step();
+  if (rc == SQLITE_DONE) return Err::none;
+  if (rc == SQLITE_CONSTRAINT) return Err::conflict;
+  return Err::failed;
+}
+
+}  // namespace
+
+class SqliteStore::Lease {
+ public:
+  Lease(SqliteStore& s, std::unique_ptr<SqliteConn> c) : s_(s), c_(std::move(c)) {}
+  ~Lease() {
+    if (c_) s_.release(std::move(c_));
+  }
+  Lease(Lease&& o) noexcept : s_(o.s_), c_(std::move(o.c_)) {}
+  Lease(const Lease&) = delete;
+  Lease& operator=(const Lease&) = delete;
+  Lease& operator=(Lease&&) = delete;
+  explicit operator bool() const { return c_ != nullptr; }
+  SqliteConn& operator*() const { return *c_; }
+  // A connection that failed mid-transaction is not given back to the pool.
+  void discard() { c_.reset(); }
+
+ private:
+  SqliteStore& s_;
+  std::unique_ptr<SqliteConn> c_;
+};
+
+namespace {
+
+std::unique_ptr<SqliteConn> openConn(const std::string& path, const SqliteOptions& o,
+                                     std::string& error) {
+  auto c = std::make_unique<SqliteConn>();
+  int rc = sqlite3_open_v2(path.c_str(), &c->db,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                           nullptr);
+  if (rc != SQLITE_OK) {
+    error = std::string("cannot open database: ") + (c->db ? sqlite3_errmsg(c->db) : "no memory");
+    return nullptr;
+  }
+  sqlite3_busy_timeout(c->db, 5000);
+  std::string pragmas = "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=" +
+                        std::string(o.synchronous == "full" ? "FULL" : "NORMAL") +
+                        "; PRAGMA cache_size=-32768; PRAGMA mmap_size=268435456;"
+                        " PRAGMA temp_store=MEMORY; PRAGMA journal_size_limit=67108864;";
+  if (o.backgroundCheckpoint) pragmas += " PRAGMA wal_autocheckpoint=0;";
+  if (!c->exec(pragmas.c_str())) {
+    error = "cannot configure database";
+    return nullptr;
+  }
+  return c;
+}
+
+}  // namespace
+
+SqliteStore::SqliteStore(std::string path, SqliteOptions options)
+    : path_(std::move(path)), options_(std::move(options)) {
+  // Memory statistics take a process-wide mutex on every allocation, which serialises the
+  // connections of all threads. Must precede the first use of SQLite in the process.
+  static std::once_flag configured;
+  std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+  auto c = openConn(path_, options_, error_);
+  if (!c) return;
+  // Check that WAL really took (it cannot on some file systems).
+  {
+    Query q(*c, "PRAGMA journal_mode");
+    if (!q || q.step() != SQLITE_ROW || q.text(0) != "wal") {
+      error_ = "database is not in WAL mode";
+      return;
+    }
+  }
+  if (!c->exec("BEGIN IMMEDIATE") || !c->exec(kSchema) || !c->exec("COMMIT")) {
+    error_ = "cannot create schema";
+    return;
+  }
+  idle_.push_back(std::move(c));
+  if (options_.backgroundCheckpoint) {
+    std::string err;
+    std::shared_ptr<SqliteConn> cc = openConn(path_, options_, err);
+    if (!cc) {
+      error_ = err;
+      return;
+    }
+    checkpointer_ = std::thread([this, cc] {
+      std::unique_lock lock(checkpointMu_);
+      while (!stopping_) {
+        checkpointWake_.wait_for(lock, std::chrono::milliseconds(250));
+        lock.unlock();
+        int log = 0, done = 0;
+        if (sqlite3_wal_checkpoint_v2(cc->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &done) !=
+            SQLITE_OK)
+          logSqlite(cc->db, "checkpoint");
+        // Under steady writes a passive checkpoint never catches up and the WAL only grows;
+        // past 256 MiB, wait for a moment without readers of old frames and start it anew.
+        if (log > 65536 &&
+            sqlite3_wal_checkpoint_v2(cc->db, nullptr, SQLITE_CHECKPOINT_RESTART, &log, &done) !=
+                SQLITE_OK)
+          logSqlite(cc->db, "checkpoint restart");
+        lock.lock();
+      }
+    });
+  }
+}
+
+SqliteStore::~SqliteStore() {
+  if (checkpointer_.joinable()) {
+    {
+      std::lock_guard lock(checkpointMu_);
+      stopping_ = true;
+    }
+    checkpointWake_.notify_all();
+    checkpointer_.join();
+  }
+}
+
+SqliteStore::Lease SqliteStore::acquire() {
+  {
+    std::lock_guard lock(poolMu_);
+    if (!idle_.empty()) {
+      auto c = std::move(idle_.back());
+      idle_.pop_back();
+      return Lease(*this, std::move(c));
+    }
+  }
+  std::string err;
+  auto c = openConn(path_, options_, err);
+  if (!c) std::fprintf(stderr, "maze-server: %s\n", err.c_str());
+  return Lease(*this, std::move(c));
+}
+
+void SqliteStore::release(std::unique_ptr<SqliteConn> conn) {
+  std::lock_guard lock(poolMu_);
+  idle_.push_back(std::move(conn));
+}
+
+// Runs `body(conn)` in one write transaction. The body's Err decides commit (none) or rollback.
+template <class F>
+Err SqliteStore::write(F&& body) {
+  std::lock_guard lock(writeMu_);
+  Lease lease = acquire();
+  if (!lease) return Err::failed;
+  SqliteConn& c = *lease;
+  {
+    Query begin(c, "BEGIN IMMEDIATE");
+    if (!run(begin)) return Err::failed;
+  }
+  Err e = body(c);
+  if (e == Err::none) {
+    Query commit(c, "COMMIT");
+    if (run(commit)) return Err::none;
+    e = Err::failed;
+  }
+  Query rollback(c, "ROLLBACK");
+  if (!run(rollback) && sqlite3_get_autocommit(c.db) == 0) lease.discard();
+  return e;
+}
+
+// --- accounts -------------------------------------------------------------------------------
+
+Err SqliteStore::createAccount(std::string_view userId, const Hash& secretHash,
+                               std::string_view name, std::int64_t nowMs, Account& out) {
+  return write([&](SqliteConn& c) {
+    Query q(c, "INSERT INTO account(user_id, secret_hash, name, created) VALUES(?, ?, ?, ?)");
+    q.bind(userId).bind(secretHash).bind(name).bind(nowMs);
+    Err e = stepDone(q);
+    if (e == Err::none) {
+      out.id = sqlite3_last_insert_rowid(c.db);
+      out.userId = std::string(userId);
+      out.name = std::string(name);
+    }
+    return e;
+  });
+}
+
+Err SqliteStore::accountBySecret(const Hash& secretHash, Account& out) {
+  Lease lease = acquire();
+  if (!lease) return Err::failed;
+  Query q(*lease, "SELECT id, user_id, name FROM account WHERE secret_hash = ?");
+  q.bind(secretHash);
+  int rc = q.step();
+  if (rc == SQLITE_ROW) {
+    out = {q.i64(0), q.text(1), q.text(2)};
+    return Err::none;
+  }
+  return rc == SQLITE_DONE ? Err::notFound : Err::failed;
+}
+
+Err SqliteStore::accountByUserId(std::string_view userId, Account& out) {
+  Lease lease = acquire();
+  if (!lease) return Err::failed;
+  Query q(*lease, "SELECT id, user_id, name FROM account WHERE user_id = ?");
+  q.bind(userId);
+  int rc = q.step();
+  if (rc == SQLITE_ROW) {
+    out = {q.i64(0), q.text(1), q.text(2)};
+    return Err::none;
+  }
+  return rc == SQLITE_DONE ? Err::notFound : Err::failed;
+}
+
+Err SqliteStore::setName(std::int64_t account, std::string_view name) {
+  return write([&](SqliteConn& c) {
+    Query q(c, "UPDATE account SET name = ? WHERE id = ?");
+    q.bind(name).bind(account);
+    Err e = stepDone(q);
+    if (e == Err::none && sqlite3_changes(c.db) == 0) e = Err::notFound;
+    return e;
+  });
+}
+
+// --- transfers ------------------------------------------------------------------------------
+
+Err SqliteStore::putTransfer(std::int64_t account, const Hash& tag,
+                             const std::vector<unsigned char>& sealed, std::int64_t expiresMs,
+                             std::int64_t nowMs) {
+  return write([&](SqliteConn& c) {
+    Query purge(c, "DELETE FROM transfer WHERE expires <= ? OR account = ?");
+    purge.bind(nowMs).bind(account);
+    if (!run(purge)) return Err::failed;
+    Query q(c, "INSERT INTO transfer(account, tag, sealed, expires) VALUES(?, ?, ?, ?)");
+    q.bind(account).bind(tag).bind(sealed).bind(expiresMs);
+    return stepDone(q);
+  });
+}
+
+Err SqliteStore::takeTransfer(const Hash& tag, std::int64_t nowMs, PendingTransfer& out) {
+  return write([&](SqliteConn& c) {
+    Query q(c, "DELETE FROM transfer WHERE tag = ? RETURNING account, sealed, expires");
+    q.bind(tag);
+    int rc = q.step();
+    if (rc == SQLITE_DONE) return Err::notFound;
+    if (rc != SQLITE_ROW) return Err::failed;
+    std::int64_t expires = q.i64(2);
+    out.account = q.i64(0);
+    out.sealed = q.blob(1);
+    while ((rc = q.step()) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) return Err::failed;
+    // An expired transfer is gone as well, but does not count as found.
+    return expires > nowMs ? Err::none : Err::notFound;
+  });
+}
+
+// --- friends --------------------------------------------------------------------------------
+
+Err SqliteStore::friendLinks(std::int64_t account, std::vector<FriendLink>& out) {
+  Lease lease = acquire();
+  if (!lease) return Err::failed;
+  // Requests waiting for this player first, then friends, then its own requests.
+  Query q(*lease,
+          "SELECT a.user_id, a.name, f.status FROM friend f JOIN account a ON a.id = f.other"
+          " WHERE f.account = ? ORDER BY f.status DESC, f.since, a.id");
+  q.bind(account);
+  out.clear();
+  int rc;
+  while ((rc = q.step()) == SQLITE_ROW) out.push_back({q.text(0), q.text(1), int(q.i64(2))});
+  return rc == SQLITE_DONE ? Err::none : Err::failed;
+}
+
+namespace {
+
+// Status of the link as seen from `a`, -1 when there is none, -2 on failure.
+int linkStatus(SqliteConn& c, std::int64_t a, std::int64_t b) {
+  Query q(c, "SELECT status FROM friend WHERE account = ? AND other = ?");
+  q.bind(a).bind(b);
+  int rc = q.step();
+  if (rc == SQLITE_ROW) return int(q.i64(0));
+  return rc == SQLITE_DONE ? -1 : -2;
+}
+
+std::int64_t linkCount(SqliteConn& c, std::int64_t a) {
+  Query q(c, "SELECT count(*) FROM friend WHERE account = ?");
+  q.bind(a);
+  return q.step() == SQLITE_ROW ? q.i64(0) : -1;
+}
+
+Err setLink(SqliteConn& c, std::int64_t a, std::int64_t b, int status, std::int64_t now) {
+  Query q(c,
+          "INSERT INTO friend(account, other, status, since) VALUES(?, ?, ?, ?)"
+          " ON CONFLICT(account, other) DO UPDATE SET status = excluded.status");
+  q.bind(a).bind(b).bind(status).bind(now);
+  return stepDone(q);
+}
+
+}  // namespace
+
+Err SqliteStore::friendAsk(std::int64_t account, std::int64_t other, int maxLinks,
+                           std::int64_t nowMs, FriendAskOutcome& out) {
+  return write([&](SqliteConn& c) {
+    int st = linkStatus(c, account, other);
+    if (st == -2) return Err::failed;
+    if (st == 2) {
+      out = FriendAskOutcome::becameFriends;
+      Err e = setLink(c, account, other, 1, nowMs);
+      return e == Err::none ? setLink(c, other, account, 1, nowMs) : e;
+    }
+    if (st >= 0) return Err::conflict;
+    std::int64_t mine = linkCount(c, account), theirs = linkCount(c, other);
+    if (mine < 0 || theirs < 0) return Err::failed;
+    if (mine >= maxLinks || theirs >= maxLinks) return Err::full;
+    out = FriendAskOutcome::asked;
+    Err e = setLink(c, account, other, 0, nowMs);
+    return e == Err::none ? setLink(c, other, account, 2, nowMs) : e;
+  });
+}
+
+Err SqliteStore::friendApprove(std::int64_t account, std::int64_t other) {
+  return write([&](SqliteConn& c) {
+    int st = linkStatus(c, account, other);
+    if (st == -2) return Err::failed;
+    if (st != 2) return Err::notFound;
+    Query q(c,
+            "UPDATE friend SET status = 1 WHERE (account = ?1 AND other = ?2)"
+            " OR (account = ?2 AND other = ?1)");
+    q.bind(account).bind(other);
+    return stepDone(q);
+  });
+}
+
+Err SqliteStore::friendRemove(std::int64_t account, std::int64_t other) {
+  return write([&](SqliteConn& c) {
+    Query q(c,
+            "DELETE FROM friend WHERE (account = ?1 AND other = ?2)"
+            " OR (account = ?2 AND other = ?1)");
+    q.bind(account).bind(other);
+    Err e = stepDone(q);
+    if (e == Err::none && sqlite3_changes(c.db) == 0) e = Err::notFound;
+    return e;
+  });
+}
+
+// --- rankings -------------------------------------------------------------------------------
+
+Err SqliteStore::insertPlay(SqliteConn& c, const NewPlay& p) {
+  Query ins(c,
+            "INSERT INTO play(account, game, level, score, response, os, created)"
+            " VALUES(?, ?, ?, ?, ?, ?, ?)");
+  ins.bind(p.account).bind(p.game).bind(p.level).bind(p.score).bind(p.response).bind(p.os).bind(
+      p.createdMs);
+  if (Err e = stepDone(ins); e != Err::none) return e;
+  std::int64_t playId = sqlite3_last_insert_rowid(c.db);
+  // The best row of each period is replaced only by a strictly better play, so on a tie the
+  // earlier play keeps its place.
+  const std::pair<PeriodKind, std::int64_t> periods[] = {
+      {PeriodKind::daily, p.dayKey}, {PeriodKind::weekly, p.weekKey}, {PeriodKind::past, 0}};
+  for (auto [kind, period] : periods) {
+    Query up(c,
+             "INSERT INTO best(game, level, kind, period, account, score, response, play)"
+             " VALUES(?, ?, ?, ?, ?, ?, ?, ?)"
+             " ON CONFLICT(game, level, kind, period, account) DO UPDATE SET"
+             " score = excluded.score, response = excluded.response, play = excluded.play"
+             " WHERE excluded.score > best.score"
+             " OR (excluded.score = best.score AND excluded.response < best.response)");
+    up.bind(p.game).bind(p.level).bind(int(kind)).bind(period).bind(p.account).bind(p.score).bind(
+        p.response).bind(playId);
+    if (Err e = stepDone(up); e != Err::none) return e;
+  }
+  return Err::none;
+}
+
+Err SqliteStore::addPlay(const NewPlay& play) {
+  QueuedPlay me{&play};
+  {
+    std::lock_guard lock(queueMu_);
+    queue_.push_back(&me);
+  }
+  std::lock_guard writeLock(writeMu_);
+  std::vector<QueuedPlay*> batch;
+  {
+    std::lock_guard lock(queueMu_);
+    if (me.done) return me.result;  // committed by the caller before us
+    batch.swap(queue_);
+  }
+  Lease lease = acquire();
+  auto finish = [&](Err e) {
+    std::lock_guard lock(queueMu_);
+    for (QueuedPlay* q : batch) {
+      if (q->result == Err::none && e != Err::none) q->result = e;
+      q->done = true;
+    }
+    return me.result;
+  };
+  if (!lease) return finish(Err::failed);
+  SqliteConn& c = *lease;
+  {
+    Query begin(c, "BEGIN IMMEDIATE");
+    if (!run(begin)) return finish(Err::failed);
+  }
+  // One savepoint per play, so that a play that fails does not take the others with it.
+  for (QueuedPlay* q : batch) {
+    Query sp(c, "SAVEPOINT play");
+    if (!run(sp)) {
+      q->result = Err::failed;
+      continue;
+    }
+    q->result = insertPlay(c, *q->play);
+    Query end(c, q->result == Err::none ? "RELEASE play" : "ROLLBACK TO play");
+    if (!run(end)) q->result = Err::failed;
+    if (q->result != Err::none) {
+      Query rel(c, "RELEASE play");
+      run(rel);
+    }
+  }
+  Query commit(c, "COMMIT");
+  if (run(commit)) return finish(Err::none);
+  Query rollback(c, "ROLLBACK");
+  if (!run(rollback) && sqlite3_get_autocommit(c.db) == 0) lease.discard();
+  return finish(Err::failed);
+}
+
+Err SqliteStore::addPlays(const std::vector<NewPlay>& plays) {
+  return write([&](SqliteConn& c) {
+    for (const auto& p : plays)
+      if (Err e = insertPlay(c, p); e != Err::none) return e;
+    return Err::none;
+  });
+}
+
+namespace {
+
+Err readRanks(Query& q, std::vector<RankEntry>& out) {
+  out.clear();
+  int rc;
+  while ((rc = q.step()) == SQLITE_ROW) out.push_back({q.text(0), q.text(1), q.i64(2), q.i64(3)});
+  return rc == SQLITE_DONE ? Err::none : Err::failed;
+}
+
+}  // namespace
+
+Err SqliteStore::topRanking(std::string_view game, int level, PeriodKind kind, std::int64_t period,
+                            int limit, std::vector<RankEntry>& out) {
+  Lease lease = acquire();
+  if (!lease) return Err::failed;
+  // Walks best_order from the top: cost grows with `limit`, not with the number of plays.
+  Query q(*lease,
+          "SELECT a.user_id, a.name, b.score, b.response FROM best b"
+          " CROSS JOIN account a ON a.id = b.account"
+          " WHERE b.game = ? AND b.level = ? AND b.kind = ? AND b.period = ?"
+          " ORDER BY b.score DESC, b.response, b.play LIMIT ?");
+  q.bind(game).bind(level).bind(int(kind)).bind(period).bind(limit);
+  return readRanks(q, out);
+}
+
+Err SqliteStore::friendRanking(std::int64_t account, std::string_view game, int level,
+                               PeriodKind kind, std::int64_t period, int limit,
+                               std::vector<RankEntry>& out) {
+  Lease lease = acquire();
+  if (!lease) return Err::failed;
+  // Starts from the player and its friends and looks up each one's best row by key.
+  Query q(*lease,
+          "WITH member(id) AS (SELECT ?1 UNION SELECT other FROM friend"
+          " WHERE account = ?1 AND status = 1)"
+          " SELECT a.user_id, a.name, b.score, b.response FROM member m"
+          " CROSS JOIN best b ON b.game = ?2 AND b.level = ?3 AND b.kind = ?4 AND b.period = ?5"
+          " AND b.account = m.id"
+          " CROSS JOIN account a ON a.id = m.id"
+          " ORDER BY b.score DESC, b.response, b.play LIMIT ?6");
+  q.bind(account).bind(game).bind(level).bind(int(kind)).bind(period).bind(limit);
+  return readRanks(q, out);
+}
+
+Err SqliteStore::ownBest(std::int64_t account, std::string_view game, int level, int limit,
+                         std::vector<OwnPlay>& out) {
+  Lease lease = acquire();
+  if (!lease) return Err::failed;
+  Query q(*lease,
+          "SELECT score, response, created FROM play WHERE account = ? AND game = ? AND level = ?"
+          " ORDER BY score DESC, response, id LIMIT ?");
+  q.bind(account).bind(game).bind(level).bind(limit);
+  out.clear();
+  int rc;
+  while ((rc = q.step()) == SQLITE_ROW) out.push_back({q.i64(0), q.i64(1), q.i64(2)});
+  return rc == SQLITE_DONE ? Err::none : Err::failed;
+}
+
+// --- news -----------------------------------------------------------------------------------
+
+Err SqliteStore::addNews(std::string_view game, std::string_view date, std::string_view comment,
+                         std::int64_t& id) {
+  return write([&](SqliteConn& c) {
+    Query q(c, "INSERT INTO news(game, date, comment) VALUES(?, ?, ?)");
+    q.bind(game).bind(date).bind(comment);
+    Err e = stepDone(q);
+    if (e == Err::none) id = sqlite3_last_insert_rowid(c.db);
+    return e;
+  });
+}
+
+Err SqliteStore::listNews(std::string_view game, std::vector<NewsItem>& out) {
+  Lease lease = acquire();
+  if (!lease) return Err::failed;
+  Query q(*lease, "SELECT id, game, date, comment FROM news WHERE game = ? ORDER BY date, id");
+  q.bind(game);
+  out.clear();
+  int rc;
+  while ((rc = q.step()) == SQLITE_ROW) out.push_back({q.i64(0), q.text(1), q.text(2), q.text(3)});
+  return rc == SQLITE_DONE ? Err::none : Err::failed;
+}
+
+Err SqliteStore::removeNews(std::int64_t id) {
+  return write([&](SqliteConn& c) {
+    Query q(c, "DELETE FROM news WHERE id = ?");
+    q.bind(id);
+    Err e = stepDone(q);
+    if (e == Err::none && sqlite3_changes(c.db) == 0) e = Err::notFound;
+    return e;
+  });
+}
+
+// --- notification permission ----------------------------------------------------------------
+
+Err SqliteStore::registerPermission(std::int64_t account, std::string_view game,
+                                    std::string_view deviceToken, int initial, int& permission) {
+  return write([&](SqliteConn& c) {
+    Query ins(c,
+              "INSERT INTO notification(account, game, permission, device_token)"
+              " VALUES(?, ?, ?, ?) ON CONFLICT(account, game) DO UPDATE SET"
+              " device_token = excluded.device_token RETURNING permission");
+    ins.bind(account).bind(game).bind(initial).bind(deviceToken);
+    int rc = ins.step();
+    if (rc != SQLITE_ROW) return Err::failed;
+    permission = int(ins.i64(0));
+    while ((rc = ins.step()) == SQLITE_ROW) {
+    }
+    return rc == SQLITE_DONE ? Err::none : Err::failed;
+  });
+}
+
+Err SqliteStore::setPermission(std::int64_t account, std::string_view game,
+                               std::string_view deviceToken, int permission) {
+  return write([&](SqliteConn& c) {
+    Query q(c,
+            "INSERT INTO notification(account, game, permission, device_token)"
+            " VALUES(?, ?, ?, ?) ON CONFLICT(account, game) DO UPDATE SET"
+            " permission = excluded.permission, device_token = excluded.device_token");
+    q.bind(account).bind(game).bind(permission).bind(deviceToken);
+    return stepDone(q);
+  });
+}
+
+}  // namespace maze::store

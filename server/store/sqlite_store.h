@@ -1,0 +1,105 @@
+// SQLite implementation of Store: one database file in WAL mode, a pool of connections (one per
+// thread that is inside a call at the moment), every statement prepared once per connection and
+// run with bound parameters. Writes of this process are serialised by a mutex, so they never
+// spin in SQLite's busy handler; other processes (the news admin command) meet busy_timeout.
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "store/store.h"
+
+namespace maze::store {
+
+class SqliteConn;
+
+struct SqliteOptions {
+  // "normal": a commit survives a crash of the process (kill -9), the usual WAL setting.
+  // "full": a commit also survives a power cut, at an fsync per commit.
+  std::string synchronous = "normal";
+  // Copy the WAL back into the database on a thread of its own instead of in the commit that
+  // happens to cross the threshold, so that no request waits for a checkpoint's fsyncs.
+  bool backgroundCheckpoint = false;
+};
+
+class SqliteStore final : public Store {
+ public:
+  // Opens (creating when missing) the database and its schema. On failure `ok()` is false and
+  // `error()` says why.
+  explicit SqliteStore(std::string path, SqliteOptions options = {});
+  ~SqliteStore() override;
+  SqliteStore(const SqliteStore&) = delete;
+  SqliteStore& operator=(const SqliteStore&) = delete;
+
+  bool ok() const { return error_.empty(); }
+  const std::string& error() const { return error_; }
+
+  Err createAccount(std::string_view userId, const Hash& secretHash, std::string_view name,
+                    std::int64_t nowMs, Account& out) override;
+  Err accountBySecret(const Hash& secretHash, Account& out) override;
+  Err accountByUserId(std::string_view userId, Account& out) override;
+  Err setName(std::int64_t account, std::string_view name) override;
+
+  Err putTransfer(std::int64_t account, const Hash& tag, const std::vector<unsigned char>& sealed,
+                  std::int64_t expiresMs, std::int64_t nowMs) override;
+  Err takeTransfer(const Hash& tag, std::int64_t nowMs, PendingTransfer& out) override;
+
+  Err friendLinks(std::int64_t account, std::vector<FriendLink>& out) override;
+  Err friendAsk(std::int64_t account, std::int64_t other, int maxLinks, std::int64_t nowMs,
+                FriendAskOutcome& out) override;
+  Err friendApprove(std::int64_t account, std::int64_t other) override;
+  Err friendRemove(std::int64_t account, std::int64_t other) override;
+
+  Err addPlay(const NewPlay& play) override;
+  Err addPlays(const std::vector<NewPlay>& plays) override;
+  Err topRanking(std::string_view game, int level, PeriodKind kind, std::int64_t period, int limit,
+                 std::vector<RankEntry>& out) override;
+  Err friendRanking(std::int64_t account, std::string_view game, int level, PeriodKind kind,
+                    std::int64_t period, int limit, std::vector<RankEntry>& out) override;
+  Err ownBest(std::int64_t account, std::string_view game, int level, int limit,
+              std::vector<OwnPlay>& out) override;
+
+  Err addNews(std::string_view game, std::string_view date, std::string_view comment,
+              std::int64_t& id) override;
+  Err listNews(std::string_view game, std::vector<NewsItem>& out) override;
+  Err removeNews(std::int64_t id) override;
+
+  Err registerPermission(std::int64_t account, std::string_view game, std::string_view deviceToken,
+                         int initial, int& permission) override;
+  Err setPermission(std::int64_t account, std::string_view game, std::string_view deviceToken,
+                    int permission) override;
+
+ private:
+  class Lease;
+  Lease acquire();
+  void release(std::unique_ptr<SqliteConn> conn);
+  template <class F>
+  Err write(F&& body);
+  Err insertPlay(SqliteConn& c, const NewPlay& p);
+
+  std::string path_;
+  SqliteOptions options_;
+  std::string error_;
+  std::mutex poolMu_;
+  std::vector<std::unique_ptr<SqliteConn>> idle_;
+  std::mutex writeMu_;
+  // Group commit of plays: each caller queues its play, and whoever holds writeMu_ next commits
+  // every queued play in one transaction. A caller returns once its own play has committed.
+  struct QueuedPlay {
+    const NewPlay* play;
+    Err result = Err::failed;
+    bool done = false;
+  };
+  std::mutex queueMu_;
+  std::vector<QueuedPlay*> queue_;
+  std::mutex checkpointMu_;
+  std::condition_variable checkpointWake_;
+  bool stopping_ = false;
+  std::thread checkpointer_;
+};
+
+}  // namespace maze::store

@@ -1,0 +1,135 @@
+// Storage interface of maze-server. Everything the service keeps goes through here, so that
+// the SQLite implementation can be joined by a PostgreSQL one without touching the service.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace maze::store {
+
+// Outcome of a store operation. No exceptions leave the store.
+enum class Err {
+  none,      // done
+  notFound,  // the row the operation needs does not exist (or is no longer valid)
+  conflict,  // a uniqueness or state rule refused the change
+  full,      // a size limit refused the change
+  failed,    // the database failed; already logged
+};
+
+using Hash = std::array<unsigned char, 32>;
+
+struct Account {
+  std::int64_t id = 0;
+  std::string userId;
+  std::string name;
+};
+
+// One end of a friend link as seen by `account`: 0 it asked, 1 friends, 2 the other asked.
+struct FriendLink {
+  std::string userId;
+  std::string name;
+  int status = 0;
+};
+
+enum class FriendAskOutcome { asked, becameFriends };
+
+// Ranking periods: the calendar day, the week from Monday, all time.
+enum class PeriodKind : int { daily = 0, weekly = 1, past = 2 };
+
+struct NewPlay {
+  std::int64_t account = 0;
+  std::string game;
+  int level = 0;
+  std::int64_t score = 0;
+  std::int64_t response = 0;
+  std::string os;
+  std::int64_t createdMs = 0;  // Unix time in milliseconds
+  std::int64_t dayKey = 0;     // local calendar day (days since 1970-01-01) of the play
+  std::int64_t weekKey = 0;    // local calendar day of the Monday that starts the play's week
+};
+
+struct RankEntry {
+  std::string userId;
+  std::string name;
+  std::int64_t score = 0;
+  std::int64_t response = 0;
+};
+
+struct OwnPlay {
+  std::int64_t score = 0;
+  std::int64_t response = 0;
+  std::int64_t createdMs = 0;
+};
+
+struct NewsItem {
+  std::int64_t id = 0;
+  std::string game;
+  std::string date;  // "YYYY-MM-DD hh:mm:ss", so text order is time order
+  std::string comment;
+};
+
+// Sealed secret ID of a pending transfer, opened with the one-time password.
+struct PendingTransfer {
+  std::int64_t account = 0;
+  std::vector<unsigned char> sealed;
+};
+
+class Store {
+ public:
+  virtual ~Store() = default;
+
+  // Accounts. `conflict` when the user ID or the secret hash is taken.
+  virtual Err createAccount(std::string_view userId, const Hash& secretHash, std::string_view name,
+                            std::int64_t nowMs, Account& out) = 0;
+  virtual Err accountBySecret(const Hash& secretHash, Account& out) = 0;
+  virtual Err accountByUserId(std::string_view userId, Account& out) = 0;
+  virtual Err setName(std::int64_t account, std::string_view name) = 0;
+
+  // One pending transfer per account: a new one replaces the old. `conflict` when `tag` belongs
+  // to another account's transfer that has not expired. Expired transfers are purged.
+  virtual Err putTransfer(std::int64_t account, const Hash& tag,
+                          const std::vector<unsigned char>& sealed, std::int64_t expiresMs,
+                          std::int64_t nowMs) = 0;
+  // Takes (and deletes) the unexpired transfer with this tag, so it works once.
+  virtual Err takeTransfer(const Hash& tag, std::int64_t nowMs, PendingTransfer& out) = 0;
+
+  // Friends. Links are kept from both ends in one transaction.
+  virtual Err friendLinks(std::int64_t account, std::vector<FriendLink>& out) = 0;
+  // Asks `other`, or confirms when `other` had asked already. `conflict` when the pair is
+  // linked already; `full` when either side holds `maxLinks` links.
+  virtual Err friendAsk(std::int64_t account, std::int64_t other, int maxLinks, std::int64_t nowMs,
+                        FriendAskOutcome& out) = 0;
+  // Confirms a request that `other` sent to `account`; `notFound` when there is none.
+  virtual Err friendApprove(std::int64_t account, std::int64_t other) = 0;
+  // Removes the link in whatever state; `notFound` when there is none.
+  virtual Err friendRemove(std::int64_t account, std::int64_t other) = 0;
+
+  // Rankings. Adding a play also updates the best rows of its day, week and all time.
+  virtual Err addPlay(const NewPlay& play) = 0;
+  virtual Err addPlays(const std::vector<NewPlay>& plays) = 0;  // one transaction
+  virtual Err topRanking(std::string_view game, int level, PeriodKind kind, std::int64_t period,
+                         int limit, std::vector<RankEntry>& out) = 0;
+  // The best rows of `account` and its confirmed friends.
+  virtual Err friendRanking(std::int64_t account, std::string_view game, int level, PeriodKind kind,
+                            std::int64_t period, int limit, std::vector<RankEntry>& out) = 0;
+  virtual Err ownBest(std::int64_t account, std::string_view game, int level, int limit,
+                      std::vector<OwnPlay>& out) = 0;
+
+  // News, in date order.
+  virtual Err addNews(std::string_view game, std::string_view date, std::string_view comment,
+                      std::int64_t& id) = 0;
+  virtual Err listNews(std::string_view game, std::vector<NewsItem>& out) = 0;
+  virtual Err removeNews(std::int64_t id) = 0;
+
+  // Notification permission per account and game. `registerPermission` creates the row with
+  // `initial` when missing and answers the permission held.
+  virtual Err registerPermission(std::int64_t account, std::string_view game,
+                                 std::string_view deviceToken, int initial, int& permission) = 0;
+  virtual Err setPermission(std::int64_t account, std::string_view game,
+                            std::string_view deviceToken, int permission) = 0;
+};
+
+}  // namespace maze::store

@@ -1,0 +1,85 @@
+// A kill -9 of the server in the middle of a stream of score submissions loses no play whose
+// reply was "true".
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "support/server_process.h"
+#include "support/temp_dir.h"
+
+namespace maze::testing {
+namespace {
+
+TEST(Durability, KillDuringScoreStreamKeepsEveryConfirmedPlay) {
+  TempDir dir;
+  const std::string db = dir.file("maze.db");
+  constexpr int kPlayers = 6;
+  constexpr int kPerPlayer = 45;  // below the 50 rows of the own-record list
+  std::vector<std::string> secrets;
+  std::vector<std::set<int>> confirmed(kPlayers);
+  {
+    auto server = std::make_unique<ServerProcess>(db);
+    HttpClient setup(server->port());
+    for (int i = 0; i < kPlayers; ++i) {
+      auto e = parseEnvelope(setup.post("/regist/", {{"name", "p" + std::to_string(i)}}).body);
+      ASSERT_EQ(e->result, "true");
+      secrets.push_back(e->field("secret_id"));
+    }
+    std::atomic<int> total{0};
+    std::mutex mu;
+    std::vector<std::thread> senders;
+    for (int i = 0; i < kPlayers; ++i) {
+      senders.emplace_back([&, i] {
+        HttpClient c(server->port());
+        for (int n = 1; n <= kPerPlayer; ++n) {
+          // Each play has its own score, so the list shows which ones survived.
+          std::map<std::string, std::string> f = {{"secret_id", secrets[i]},
+                                                  {"level", "3"},
+                                                  {"score", std::to_string(n)},
+                                                  {"response", "60000"},
+                                                  {"os", "test"}};
+          try {
+            auto e = parseEnvelope(c.post("/ranking/maze/regist/", f).body);
+            if (e->result != "true") break;
+            std::lock_guard lock(mu);
+            confirmed[i].insert(n);
+            ++total;
+          } catch (const std::exception&) {
+            break;  // the server is gone
+          }
+        }
+      });
+    }
+    // Kill while the stream is running (bounded wait).
+    for (int i = 0; i < 2000 && total < kPlayers * kPerPlayer / 3; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(server->stop(SIGKILL), 128 + SIGKILL);
+    for (auto& t : senders) t.join();
+    ASSERT_GT(total.load(), 0);
+    ASSERT_LT(total.load(), kPlayers * kPerPlayer) << "the kill came after the stream ended";
+  }
+  ServerProcess again(db);
+  HttpClient c(again.port());
+  for (int i = 0; i < kPlayers; ++i) {
+    auto e = parseEnvelope(
+        c.post("/ranking/maze/list/self/", {{"secret_id", secrets[i]}, {"level", "3"}}).body);
+    ASSERT_EQ(e->result, "true");
+    std::set<int> stored;
+    for (auto& row : e->rows()) stored.insert(std::stoi(row["score"]));
+    for (int n : confirmed[i]) EXPECT_TRUE(stored.count(n)) << "player " << i << " play " << n;
+    // At most the one request in flight per sender went in without its reply.
+    EXPECT_LE(stored.size(), confirmed[i].size() + 1);
+  }
+  // The best rows survived with the plays.
+  auto world = parseEnvelope(
+      c.post("/ranking/maze/list/world/past/", {{"secret_id", secrets[0]}, {"level", "3"}}).body);
+  EXPECT_GE(world->rows().size(), static_cast<std::size_t>(std::count_if(
+                                      confirmed.begin(), confirmed.end(),
+                                      [](const std::set<int>& s) { return !s.empty(); })));
+}
+
+}  // namespace
+}  // namespace maze::testing

@@ -1,0 +1,305 @@
+// The service layer on a real SQLite file, with the clock and the zone injected.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "http/xml.h"
+#include "service/service.h"
+#include "store/sqlite_store.h"
+#include "support/temp_dir.h"
+
+namespace maze::service {
+namespace {
+
+class ManualClock final : public Clock {
+ public:
+  std::int64_t nowMs() const override { return now; }
+  std::int64_t now = 0;
+};
+
+// Unix milliseconds of a local time at a fixed offset in hours.
+std::int64_t at(int y, int mo, int d, int h, int mi, int s, int offsetHours, int ms = 0) {
+  return ((daysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s) - offsetHours * 3600) *
+             1000LL +
+         ms;
+}
+
+Form form(std::initializer_list<std::pair<std::string, std::string>> fields) {
+  Form f;
+  for (const auto& kv : fields) f.fields.push_back(kv);
+  return f;
+}
+
+std::string field(const Reply& r, const std::string& name) {
+  for (const auto& f : r.data)
+    if (f.name == name) return f.value;
+  return {};
+}
+
+std::string rowField(const std::vector<Field>& row, const std::string& name) {
+  for (const auto& f : row)
+    if (f.name == name) return f.value;
+  return {};
+}
+
+class ServiceTest : public ::testing::Test {
+ protected:
+  explicit ServiceTest(int zoneHours = 9)
+      : store_(dir_.file("maze.db")),
+        zone_(zoneHours * 3600),
+        service_(store_, clock_, zone_, fastConfig(), http::renderNews) {
+    clock_.now = at(2024, 6, 5, 12, 0, 0, 9);
+  }
+
+  static Config fastConfig() {
+    Config c;
+    c.transferKdfIterations = 1000;  // the production count only slows the test down
+    return c;
+  }
+
+  struct Player {
+    std::string userId, secretId;
+  };
+  Player player(const std::string& name) {
+    Reply r = service_.regist(form({{"name", name}}));
+    EXPECT_TRUE(r.ok) << r.errorMsg;
+    return {field(r, "user_id"), field(r, "secret_id")};
+  }
+
+  void play(const Player& p, int level, int score, int response) {
+    Reply r = service_.rankingRegist(form({{"secret_id", p.secretId},
+                                           {"level", std::to_string(level)},
+                                           {"score", std::to_string(score)},
+                                           {"response", std::to_string(response)},
+                                           {"os", "test"}}));
+    EXPECT_TRUE(r.ok) << r.errorMsg;
+  }
+
+  // "user_id/score/response" of each row, checking that num counts 1, 2, 3 ...
+  std::vector<std::string> list(const Player& viewer, RankScope scope, store::PeriodKind kind,
+                                int level = 0) {
+    Reply r = service_.rankingList(
+        form({{"secret_id", viewer.secretId}, {"level", std::to_string(level)}}), scope, kind);
+    EXPECT_TRUE(r.ok) << r.errorMsg;
+    std::vector<std::string> out;
+    const auto& rows = r.sharedRows ? *r.sharedRows : r.rows;
+    for (const auto& row : rows) {
+      EXPECT_EQ(rowField(row, "num"), std::to_string(out.size() + 1));
+      out.push_back(rowField(row, "user_id") + "/" + rowField(row, "score") + "/" +
+                    rowField(row, "response"));
+    }
+    return out;
+  }
+
+  std::string pass(const Player& p) {
+    Reply r = service_.oneTimePass(form({{"id", p.secretId}}));
+    EXPECT_TRUE(r.ok) << r.errorMsg;
+    return field(r, "pass");
+  }
+  Reply redeem(const std::string& pass, const std::string& from = "10.0.0.1") {
+    return service_.redeem(form({{"pass", pass}}), from);
+  }
+
+  maze::testing::TempDir dir_;
+  store::SqliteStore store_;
+  ManualClock clock_;
+  FixedOffsetZone zone_;
+  Service service_;
+};
+
+TEST_F(ServiceTest, OneTimePasswordWorksOnceAndExpires) {
+  Player p = player("mover");
+  std::string a = pass(p);
+  Reply r = redeem(a);
+  ASSERT_TRUE(r.ok) << r.errorMsg;
+  EXPECT_EQ(field(r, "secret_id"), p.secretId);
+  EXPECT_EQ(field(r, "user_id"), p.userId);
+  EXPECT_EQ(field(r, "name"), "mover");
+  EXPECT_FALSE(redeem(a).ok);
+
+  // Valid for ten minutes: a millisecond before works, the moment itself does not.
+  std::string b = pass(p);
+  clock_.now += 10 * 60 * 1000 - 1;
+  EXPECT_TRUE(redeem(b).ok);
+  std::string c = pass(p);
+  clock_.now += 10 * 60 * 1000;
+  EXPECT_FALSE(redeem(c).ok);
+}
+
+TEST_F(ServiceTest, NewerPasswordReplacesTheOlder) {
+  Player p = player("p"), q = player("q");
+  std::string first = pass(p);
+  std::string other = pass(q);
+  std::string second = pass(p);
+  if (first != second) {
+    EXPECT_FALSE(redeem(first).ok);
+  }
+  EXPECT_TRUE(redeem(second).ok);
+  // Another account's password is untouched by it.
+  Reply r = redeem(other);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(field(r, "secret_id"), q.secretId);
+}
+
+TEST_F(ServiceTest, FailedRedemptionsAreLimitedPerAddressAndMinute) {
+  Player p = player("p");
+  std::string right = pass(p);
+  std::string wrong = right == "12345678" ? "87654321" : "12345678";
+  for (int i = 0; i < 10; ++i) EXPECT_FALSE(redeem(wrong).ok);
+  // The eleventh try in the minute is refused without looking, even with the right password.
+  Reply blocked = redeem(right);
+  EXPECT_FALSE(blocked.ok);
+  EXPECT_NE(blocked.errorMsg, redeem(wrong, "10.0.0.2").errorMsg);
+  // Another address is not blocked by this one.
+  EXPECT_FALSE(redeem(wrong, "10.0.0.3").ok);
+  // Malformed passwords count as failures too.
+  for (const char* bad : {"", "1234567", "abcdefgh", "123456789"}) redeem(bad, "10.0.0.4");
+  for (int i = 0; i < 6; ++i) redeem(wrong, "10.0.0.4");
+  EXPECT_FALSE(redeem(right, "10.0.0.4").ok);
+  // A minute after the failures the address may try again.
+  clock_.now += 60 * 1000;
+  EXPECT_TRUE(redeem(right).ok);
+}
+
+TEST_F(ServiceTest, OrderIsScoreThenTimeThenEarlierWithOneBestRowPerPlayer) {
+  Player p1 = player("p1"), p2 = player("p2"), p3 = player("p3"), p4 = player("p4");
+  play(p1, 0, 100, 5000);
+  clock_.now += 1000;
+  play(p2, 0, 100, 4000);
+  clock_.now += 1000;
+  play(p3, 0, 100, 4000);  // ties with p2 but later
+  play(p4, 0, 200, 9000);
+  play(p1, 0, 50, 1000);   // worse score: not the best
+  play(p2, 0, 100, 4000);  // equal to its best: the earlier play keeps its place before p3
+  play(p1, 0, 100, 4000);  // better time, now tied with p2 and p3 but the latest
+  const std::vector<std::string> expected = {
+      p4.userId + "/200/9000", p2.userId + "/100/4000", p3.userId + "/100/4000",
+      p1.userId + "/100/4000"};
+  for (auto kind : {store::PeriodKind::daily, store::PeriodKind::weekly, store::PeriodKind::past})
+    EXPECT_EQ(list(p1, RankScope::world, kind), expected);
+  EXPECT_TRUE(list(p1, RankScope::world, store::PeriodKind::past, 1).empty());
+  EXPECT_EQ(list(p1, RankScope::friends, store::PeriodKind::past),
+            std::vector<std::string>{p1.userId + "/100/4000"});
+}
+
+TEST_F(ServiceTest, ListsStopAtOneHundredRows) {
+  std::vector<Player> players;
+  for (int i = 1; i <= 105; ++i) {
+    players.push_back(player("p" + std::to_string(i)));
+    play(players.back(), 3, i, 10000);
+  }
+  auto rows = list(players[0], RankScope::world, store::PeriodKind::daily, 3);
+  ASSERT_EQ(rows.size(), 100u);
+  EXPECT_EQ(rows.front(), players[104].userId + "/105/10000");
+  EXPECT_EQ(rows.back(), players[5].userId + "/6/10000");
+
+  // The list is served from memory now; what changes it still shows at once.
+  play(players[0], 3, 5, 10000);  // not enough for the list
+  EXPECT_EQ(list(players[0], RankScope::world, store::PeriodKind::daily, 3), rows);
+  play(players[1], 3, 500, 10000);  // straight to the top
+  rows = list(players[0], RankScope::world, store::PeriodKind::daily, 3);
+  EXPECT_EQ(rows.front(), players[1].userId + "/500/10000");
+  EXPECT_EQ(rows.back(), players[6].userId + "/7/10000");
+  play(players[6], 3, 7, 9000);  // the last row itself gets faster: it stays last
+  rows = list(players[0], RankScope::world, store::PeriodKind::daily, 3);
+  EXPECT_EQ(rows.back(), players[6].userId + "/7/9000");
+  ASSERT_TRUE(service_.changeName(form({{"secret_id", players[1].secretId}, {"name", "renamed"}})).ok);
+  Reply named = service_.rankingList(
+      form({{"secret_id", players[0].secretId}, {"level", "3"}}), RankScope::world,
+      store::PeriodKind::daily);
+  ASSERT_TRUE(named.ok && named.sharedRows && !named.sharedRows->empty());
+  EXPECT_EQ(rowField(named.sharedRows->front(), "name"), "renamed");
+}
+
+TEST_F(ServiceTest, OwnRecordsAreTheBestFiftyWithLocalMinutes) {
+  Player p = player("self");
+  clock_.now = at(2024, 6, 5, 23, 58, 30, 9);
+  for (int i = 1; i <= 55; ++i) play(p, 2, i % 5 == 0 ? 7 : i, 20000 + i);
+  play(p, 1, 1000, 1);  // another level
+  Reply r = service_.rankingSelf(form({{"secret_id", p.secretId}, {"level", "2"}}));
+  ASSERT_TRUE(r.ok);
+  ASSERT_EQ(r.rows.size(), 50u);
+  EXPECT_EQ(rowField(r.rows[0], "score"), "54");
+  EXPECT_EQ(rowField(r.rows[0], "created"), "2024-06-05 23:58");
+  // Equal scores: the faster play first.
+  std::vector<std::string> sevens;
+  for (const auto& row : r.rows)
+    if (rowField(row, "score") == "7") sevens.push_back(rowField(row, "response"));
+  ASSERT_GE(sevens.size(), 2u);
+  EXPECT_TRUE(std::is_sorted(sevens.begin(), sevens.end()));
+}
+
+TEST_F(ServiceTest, DaysStartAtMidnightAndWeeksOnMondayInTheZone) {
+  Player a = player("a"), b = player("b"), viewer = player("viewer");
+  // 2024-06-02 is a Sunday.
+  clock_.now = at(2024, 6, 2, 23, 59, 59, 9, 999);
+  play(a, 0, 10, 1000);
+  clock_.now = at(2024, 6, 3, 0, 0, 0, 9);
+  play(b, 0, 5, 1000);
+  const std::string A = a.userId + "/10/1000", B = b.userId + "/5/1000";
+  using K = store::PeriodKind;
+
+  EXPECT_EQ(list(viewer, RankScope::world, K::daily), std::vector<std::string>{B});
+  EXPECT_EQ(list(viewer, RankScope::world, K::weekly), std::vector<std::string>{B});
+  EXPECT_EQ(list(viewer, RankScope::world, K::past), (std::vector<std::string>{A, B}));
+
+  clock_.now = at(2024, 6, 2, 23, 59, 59, 9, 999);  // looking from Sunday night
+  EXPECT_EQ(list(viewer, RankScope::world, K::daily), std::vector<std::string>{A});
+  EXPECT_EQ(list(viewer, RankScope::world, K::weekly), std::vector<std::string>{A});
+
+  clock_.now = at(2024, 6, 9, 23, 59, 59, 9);  // the next Sunday: same week, another day
+  EXPECT_TRUE(list(viewer, RankScope::world, K::daily).empty());
+  EXPECT_EQ(list(viewer, RankScope::world, K::weekly), std::vector<std::string>{B});
+
+  clock_.now = at(2024, 6, 10, 0, 0, 0, 9);  // the Monday after
+  EXPECT_TRUE(list(viewer, RankScope::world, K::weekly).empty());
+  EXPECT_EQ(list(viewer, RankScope::world, K::past), (std::vector<std::string>{A, B}));
+}
+
+// The same two plays in a zone at UTC fall on one day.
+class UtcServiceTest : public ServiceTest {
+ protected:
+  UtcServiceTest() : ServiceTest(0) {}
+};
+
+TEST_F(UtcServiceTest, ThePeriodsFollowTheConfiguredZone) {
+  Player a = player("a"), b = player("b");
+  clock_.now = at(2024, 6, 2, 23, 59, 59, 9, 999);  // 14:59:59 UTC
+  play(a, 0, 10, 1000);
+  clock_.now = at(2024, 6, 3, 0, 0, 0, 9);  // 15:00 UTC
+  play(b, 0, 5, 1000);
+  EXPECT_EQ(list(a, RankScope::world, store::PeriodKind::daily).size(), 2u);
+  Reply r = service_.rankingSelf(form({{"secret_id", b.secretId}, {"level", "0"}}));
+  ASSERT_EQ(r.rows.size(), 1u);
+  EXPECT_EQ(rowField(r.rows[0], "created"), "2024-06-02 15:00");
+}
+
+TEST_F(ServiceTest, BadgeCountsItemsLaterThanTheDate) {
+  std::int64_t id;
+  ASSERT_EQ(store_.addNews("maze", "2024-01-01 00:00:00", "a", id), store::Err::none);
+  ASSERT_EQ(store_.addNews("maze", "2024-01-01 00:00:00", "b", id), store::Err::none);
+  ASSERT_EQ(store_.addNews("maze", "2024-02-01 00:00:00", "c", id), store::Err::none);
+  std::int64_t latest = id;
+  ASSERT_EQ(store_.addNews("other", "2024-03-01 00:00:00", "not ours", id), store::Err::none);
+  auto count = [&](const std::string& date) {
+    Reply r = service_.badge(form({{"date", date}, {"game_name", "maze"}}));
+    EXPECT_TRUE(r.ok) << date;
+    return r.top.empty() ? std::string() : r.top[0].value;
+  };
+  EXPECT_EQ(count(""), "3");
+  EXPECT_EQ(count("1970-01-01 09:00:00"), "3");
+  EXPECT_EQ(count("2023-12-31 23:59:59"), "3");
+  EXPECT_EQ(count("2024-01-01 00:00:00"), "1");
+  EXPECT_EQ(count("2024-02-01 00:00:00"), "0");
+  // Removal shows once the cached news has aged.
+  ASSERT_EQ(store_.removeNews(latest), store::Err::none);
+  clock_.now += service_.config().newsCacheMs;
+  EXPECT_EQ(count(""), "2");
+  EXPECT_EQ(count("2024-01-01 00:00:00"), "0");
+  auto snap = service_.news();
+  ASSERT_TRUE(snap);
+  EXPECT_EQ(snap->items.size(), 2u);
+}
+
+}  // namespace
+}  // namespace maze::service
