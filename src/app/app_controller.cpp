@@ -43,6 +43,13 @@ AppController::~AppController() {
 
 bool AppController::ja() const { return pf.appInfo.languageCode() == "ja"; }
 
+std::string AppController::levelName(int level) const {
+  static const char* const kEnglish[4] = {"Easy", "Normal", "Hard", "Expert"};
+  if (level < 0 || level > 3) return "";
+  if (ja() && config.rankNameArray.size() == 4) return config.rankNameArray[static_cast<std::size_t>(level)];
+  return kEnglish[level];
+}
+
 void AppController::start() {
   // 1. Display size.
   config.stageW = static_cast<int>(ui::Stage::kWidth);

@@ -45,6 +45,9 @@ class AppController {
     return ja() ? jaText : enText;
   }
 
+  // The level's name in the player's language (the Japanese names are `rankNameArray`).
+  std::string levelName(int level) const;
+
   // Shorthands for the platform.
   platform::Scheduler& scheduler() { return pf.scheduler; }
   std::int64_t now() const { return pf.scheduler.now(); }

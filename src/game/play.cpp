@@ -102,8 +102,7 @@ void Play::initGameStatusDisp() {
   if (ui::Control* m = root.find("menuMC")) m->visible = false;
   if (ui::Control* l = root.find("levelMC")) {
     l->state = app.gameLevel + 1;
-    l->text = app.config.rankNameArray.empty() ? ""
-                                               : app.config.rankNameArray[static_cast<std::size_t>(app.gameLevel)];
+    l->text = app.levelName(app.gameLevel);
   }
   resetTimerDisp(0);
   showMazeNumber();

@@ -68,7 +68,7 @@ void Result::setResult() {
   ui::Control& root = app.stageMC.scene();
   if (ui::Control* l = root.find("gameLevelMC")) {
     l->state = app.gameLevel + 1;
-    l->text = app.config.rankNameArray[static_cast<std::size_t>(std::clamp(app.gameLevel, 0, 3))];
+    l->text = app.levelName(app.gameLevel);
   }
   app.flow.showCover(false);
   for (const char* n : {"menuEntry", "menuEntry2", "menuError", "menuErrorID", "menuErrorSystem"}) {

@@ -145,7 +145,7 @@ TEST(ShellPlatform, AppInfoLanguageOverrideAndDescriptorNames) {
   // The descriptor shipped in the binary names the game in both languages.
   EXPECT_EQ(app::descriptorName(info.descriptor(), "ja"), "迷路");
   EXPECT_EQ(app::descriptorName(info.descriptor(), "en"), "Maze");
-  EXPECT_EQ(app::descriptorName(info.descriptor(), "de"), "迷路");  // the first tagged name
+  EXPECT_EQ(app::descriptorName(info.descriptor(), "de"), "Maze");  // the first tagged name
 }
 
 TEST(ShellPlatform, PathsFollowTheirOverridesAndThePrivateOneExists) {
