@@ -162,7 +162,7 @@ void Howto::build(ui::Control& root) {
   static const ControlSpec kHowto[] = {
       {"howtoBg", Kind::Sprite, {0, 0, 480, 800}, "bg.plain"},
       {"headingMC", Kind::Text, {0, 36, 480, 56}, "heading", "あそびかた", "How to play", "", true, 34},
-      {"howtoMC", Kind::Sprite, {30, 110, 420, 520}, "howtoPage", "", "", "", true, 24},
+      {"howtoMC", Kind::Sprite, {30, 110, 420, 505}, "howtoPage", "", "", "", true, 24},
       {"pageMC", Kind::Text, {180, 640, 120, 40}, "", "", "", "", true, 22, ui::Align::Center, 0xFF5A6478},
       {"btnPrev", Kind::Button, {30, 630, 130, 60}, "button.prev", "まえへ", "Back", "", true, 22},
       {"btnNext", Kind::Button, {320, 630, 130, 60}, "button.next", "つぎへ", "Next", "", true, 22},

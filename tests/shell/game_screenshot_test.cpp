@@ -190,3 +190,45 @@ TEST(ShellGameScreens, HowtoPagesEachHaveTheirPicture) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ShellGameScreens, SelectWithTheFourthLevelOpenAndLocked) {
+  TestApp t("en");
+  toSelect(t);
+  const QImage locked = shot(t, "select-locked-en");
+  t.app->user.maxPlayCount = t.app->user.playCount = 10;
+  t.app->flow.gotoScene(app::SceneId::Select);
+  ASSERT_TRUE(t.visible("btn3"));
+  const QImage open = shot(t, "select-open-en");
+  const ui::Rect r = t.find("btn3")->stageRect();
+  // The open button is drawn in colour, the locked one greyed.
+  EXPECT_GT(colourDistance(meanColour(open, r), meanColour(locked, r)), 20);
+  // All ten lamps once the allowance is 10.
+  const ui::Rect lamp10 = t.find("ex10")->stageRect();
+  EXPECT_GT(colourDistance(meanColour(open, lamp10), meanColour(locked, lamp10)), 40);
+}
+
+TEST(ShellGameScreens, ResultOfEachMark) {
+  std::vector<QImage> marks;
+  ui::Rect markRect;
+  for (auto [ms, mark] : {std::pair{75000, 1}, {45000, 2}, {12345, 3}}) {
+    TestApp t("ja");
+    t.startToTitle();
+    t.app->play.timeRankArray = {60000, 30000};
+    t.app->play.timeArray = {ms};
+    t.app->flow.gotoScene(app::SceneId::Result);
+    ASSERT_EQ(t.find("totalMark")->state, mark);
+    markRect = t.find("totalMark")->stageRect();
+    marks.push_back(shot(t, "result-mark" + std::to_string(mark) + "-ja"));
+  }
+  // Each mark looks different from the others.
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    for (std::size_t j = i + 1; j < marks.size(); ++j) {
+      EXPECT_GT(colourDistance(meanColour(marks[i], markRect), meanColour(marks[j], markRect)), 10)
+          << i << " " << j;
+    }
+  }
+}
+
+}  // namespace
