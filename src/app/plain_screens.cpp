@@ -63,9 +63,7 @@ const PlainDef* find(SceneId id) {
 
 }  // namespace
 
-bool PlainScreens::handles(SceneId id) {
-  return find(id) != nullptr;
-}
+bool PlainScreens::handles(SceneId id) { return find(id) != nullptr; }
 
 void PlainScreens::build(SceneId id, ui::Control& root) {
   const PlainDef* d = find(id);
@@ -74,17 +72,8 @@ void PlainScreens::build(SceneId id, ui::Control& root) {
   const ControlSpec base[] = {
       {"plainBg", ui::Kind::Sprite, {0, 0, 480, 800}, "bg.plain"},
       {"headingMC", ui::Kind::Text, {0, 40, 480, 60}, "heading", d->ja, d->en, "", true, 34},
-      {"noteMC",
-       ui::Kind::Text,
-       {40, 520, 400, 60},
-       "",
-       "この画面はまもなく登場します",
-       "This screen is coming soon",
-       "",
-       true,
-       20,
-       ui::Align::Center,
-       0xFF8A94A6},
+      {"noteMC", ui::Kind::Text, {40, 520, 400, 60}, "", "この画面はまもなく登場します",
+       "This screen is coming soon", "", true, 20, ui::Align::Center, 0xFF8A94A6},
       {"btnBack", ui::Kind::Button, {140, 680, 200, 64}, "button", "もどる", "Back"},
   };
   buildLayout(root, base, japanese);

@@ -22,107 +22,21 @@ const ControlSpec kStatusBar[] = {
     {"gameBg", Kind::Sprite, {0, 0, 480, 800}, "bg.game"},
     {"statusBarMC", Kind::Sprite, {0, 0, 480, 92}, "statusBar"},
     {"levelMC", Kind::Sprite, {10, 20, 136, 52}, "levelMC", "", "", "", true, 20},
-    {"timeMMC",
-     Kind::Text,
-     {158, 14, 54, 64},
-     "",
-     "00",
-     "00",
-     "",
-     true,
-     40,
-     ui::Align::Center,
-     0xFFFFFFFF},
-    {"timeSep1",
-     Kind::Text,
-     {212, 14, 14, 64},
-     "",
-     "'",
-     "'",
-     "",
-     true,
-     40,
-     ui::Align::Center,
-     0xFFFFFFFF},
-    {"timeSMC",
-     Kind::Text,
-     {226, 14, 54, 64},
-     "",
-     "00",
-     "00",
-     "",
-     true,
-     40,
-     ui::Align::Center,
-     0xFFFFFFFF},
-    {"timeSep2",
-     Kind::Text,
-     {280, 14, 16, 64},
-     "",
-     "\"",
-     "\"",
-     "",
-     true,
-     40,
-     ui::Align::Center,
-     0xFFFFFFFF},
-    {"timeMSMC",
-     Kind::Text,
-     {296, 14, 54, 64},
-     "",
-     "00",
-     "00",
-     "",
-     true,
-     40,
-     ui::Align::Center,
-     0xFFFFFFFF},
-    {"monNumLabel",
-     Kind::Text,
-     {350, 16, 40, 24},
-     "",
-     "No.",
-     "No.",
-     "",
-     true,
-     14,
-     ui::Align::Center,
-     0xFFB8C4E0},
-    {"monNumMC",
-     Kind::Text,
-     {350, 38, 40, 36},
-     "",
-     "1",
-     "1",
-     "",
-     true,
-     26,
-     ui::Align::Center,
-     0xFFFFFFFF},
+    {"timeMMC", Kind::Text, {158, 14, 54, 64}, "", "00", "00", "", true, 40, ui::Align::Center, 0xFFFFFFFF},
+    {"timeSep1", Kind::Text, {212, 14, 14, 64}, "", "'", "'", "", true, 40, ui::Align::Center, 0xFFFFFFFF},
+    {"timeSMC", Kind::Text, {226, 14, 54, 64}, "", "00", "00", "", true, 40, ui::Align::Center, 0xFFFFFFFF},
+    {"timeSep2", Kind::Text, {280, 14, 16, 64}, "", "\"", "\"", "", true, 40, ui::Align::Center, 0xFFFFFFFF},
+    {"timeMSMC", Kind::Text, {296, 14, 54, 64}, "", "00", "00", "", true, 40, ui::Align::Center, 0xFFFFFFFF},
+    {"monNumLabel", Kind::Text, {350, 16, 40, 24}, "", "No.", "No.", "", true, 14, ui::Align::Center, 0xFFB8C4E0},
+    {"monNumMC", Kind::Text, {350, 38, 40, 36}, "", "1", "1", "", true, 26, ui::Align::Center, 0xFFFFFFFF},
     {"btnStopGame", Kind::Button, {396, 16, 72, 60}, "button.pause", "II", "II", "", true, 26},
 };
 
 const ControlSpec kPauseMenu[] = {
     {"menuMC", Kind::Container, {60, 250, 360, 300}, "menuMC", "", "", "", false},
     {"pauseTitle", Kind::Text, {0, 28, 360, 50}, "", "ポーズ", "Paused", "menuMC", true, 32},
-    {"btnContinue",
-     Kind::Button,
-     {50, 110, 260, 68},
-     "button.primary",
-     "つづける",
-     "Continue",
-     "menuMC",
-     true,
-     26},
-    {"btnGameEnd",
-     Kind::Button,
-     {50, 200, 260, 68},
-     "button",
-     "やめる",
-     "Quit",
-     "menuMC",
-     true,
-     26},
+    {"btnContinue", Kind::Button, {50, 110, 260, 68}, "button.primary", "つづける", "Continue", "menuMC", true, 26},
+    {"btnGameEnd", Kind::Button, {50, 200, 260, 68}, "button", "やめる", "Quit", "menuMC", true, 26},
 };
 
 const ControlSpec kCount[] = {
@@ -131,46 +45,16 @@ const ControlSpec kCount[] = {
 
 const ControlSpec kHelp[] = {
     {"helpWindow", Kind::Cover, {0, 0, 480, 800}, "helpWindow", "", "", "", false},
-    {"helpTitle",
-     Kind::Text,
-     {40, 150, 400, 50},
-     "",
-     "あそびかた",
-     "How to play",
-     "helpWindow",
-     true,
-     32},
-    {"helpText",
-     Kind::Text,
-     {50, 220, 380, 260},
-     "",
-     "画面をスワイプすると、コマが\nその方向にすべります。\n\nカベにぶつかるか、わき道の\nある所で"
-     "止まります。\n\n"
+    {"helpTitle", Kind::Text, {40, 150, 400, 50}, "", "あそびかた", "How to play", "helpWindow", true, 32},
+    {"helpText", Kind::Text, {50, 220, 380, 260}, "",
+     "画面をスワイプすると、コマが\nその方向にすべります。\n\nカベにぶつかるか、わき道の\nある所で止まります。\n\n"
      "右下の出口をめざそう！",
-     "Swipe the screen and your piece\nslides that way.\n\nIt stops at a wall or where\na side "
-     "path "
+     "Swipe the screen and your piece\nslides that way.\n\nIt stops at a wall or where\na side path "
      "opens.\n\nHead for the exit at the\nbottom right!",
-     "helpWindow",
-     true,
-     22},
-    {"btn0",
-     Kind::Button,
-     {90, 520, 300, 68},
-     "button.primary",
-     "スタート",
-     "Start",
-     "helpWindow",
-     true,
-     26},
-    {"btn1",
-     Kind::Button,
-     {90, 610, 300, 60},
-     "button.secondary",
-     "次から表示しない",
-     "Don't show this again",
-     "helpWindow",
-     true,
-     20},
+     "helpWindow", true, 22},
+    {"btn0", Kind::Button, {90, 520, 300, 68}, "button.primary", "スタート", "Start", "helpWindow", true, 26},
+    {"btn1", Kind::Button, {90, 610, 300, 60}, "button.secondary", "次から表示しない",
+     "Don't show this again", "helpWindow", true, 20},
 };
 
 const ControlSpec kGame[] = {
@@ -224,9 +108,7 @@ void Play::initGameStatusDisp() {
   showMazeNumber();
 }
 
-void Play::resetTimerDisp(int seconds) {
-  showTime(static_cast<std::int64_t>(seconds) * 1000);
-}
+void Play::resetTimerDisp(int seconds) { showTime(static_cast<std::int64_t>(seconds) * 1000); }
 
 void Play::showMazeNumber() {
   // A game is one maze: the number shown is always 1.
@@ -308,8 +190,8 @@ void Play::startToCountDown() {
     c->onRemoved = [this](ui::Control& ctl) { removeAllCountEvent(ctl); };
   }
   app.sound.playSE("Decide");
-  countDownTimer = platform::TimerHandle(
-      app.scheduler(), app.scheduler().after(kCountStepMs, [this] { countDown(); }));
+  countDownTimer = platform::TimerHandle(app.scheduler(),
+                                         app.scheduler().after(kCountStepMs, [this] { countDown(); }));
 }
 
 void Play::countDown() {
@@ -352,19 +234,15 @@ void PauseMenu::init(int sceneValue) {
   if (ui::Control* b = mc->find("btnContinue")) {
     b->onTap = [this, root] {
       disarm();
-      if (scene == 0)
-        root->play.g_continueGame();
-      else
-        root->play.countD_continueGame();
+      if (scene == 0) root->play.g_continueGame();
+      else root->play.countD_continueGame();
     };
   }
   if (ui::Control* b = mc->find("btnGameEnd")) {
     b->onTap = [this, root] {
       disarm();
-      if (scene == 0)
-        root->play.g_exitGame();
-      else
-        root->play.countD_exitGame();
+      if (scene == 0) root->play.g_exitGame();
+      else root->play.countD_exitGame();
     };
   }
 }
@@ -378,8 +256,8 @@ void PauseMenu::disarm() {
 
 void Play::countD_continueGame() {
   if (!app.flow.isShown(app::SceneId::Count)) return;
-  countDownTimer = platform::TimerHandle(
-      app.scheduler(), app.scheduler().after(kCountStepMs, [this] { countDown(); }));
+  countDownTimer = platform::TimerHandle(app.scheduler(),
+                                         app.scheduler().after(kCountStepMs, [this] { countDown(); }));
   app.sound.playSE("Tap");
   app.flow.showCover(false);
   if (menuMC.mc) menuMC.mc->visible = false;
@@ -406,9 +284,7 @@ void Play::setGame() {
     b->onTap = [this] { dispStopMenu(); };
     b->onRemoved = [this](ui::Control& c) { removeAllGameEvent(c); };
   }
-  timeRankArray = kTimeRanks[static_cast<std::size_t>(app.gameLevel < 0   ? 0
-                                                      : app.gameLevel > 3 ? 3
-                                                                          : app.gameLevel)];
+  timeRankArray = kTimeRanks[static_cast<std::size_t>(app.gameLevel < 0 ? 0 : app.gameLevel > 3 ? 3 : app.gameLevel)];
   app.board.setLevel(app.gameLevel);
   if (ui::Control* g = root.find("goalMsgMC")) g->visible = false;
   app.sound.playBGM(1);
@@ -468,8 +344,8 @@ void Play::removeAllGameEvent(ui::Control& c) {
 void Play::waitMondai() {
   if (!app.flow.isShown(app::SceneId::Game)) return;
   if (pauseMenuOpen()) {
-    waitTimer_ = platform::TimerHandle(
-        app.scheduler(), app.scheduler().after(kGoalRecheckMs, [this] { waitMondai(); }));
+    waitTimer_ = platform::TimerHandle(app.scheduler(),
+                                       app.scheduler().after(kGoalRecheckMs, [this] { waitMondai(); }));
     return;
   }
   app.board.dellAllBlocks();
@@ -482,24 +358,22 @@ void Play::timerStart() {
   pastTime = 0;
   startTime = app.now();
   paused_ = false;
-  gameTimer = platform::TimerHandle(
-      app.scheduler(), app.scheduler().after(kDisplayPeriodMs, [this] { dispTime(); }));
+  gameTimer = platform::TimerHandle(app.scheduler(),
+                                    app.scheduler().after(kDisplayPeriodMs, [this] { dispTime(); }));
   gameTimerFlag = 1;
 }
 
 std::int64_t Play::reading() const {
   std::int64_t t;
-  if (gameTimerFlag == 1)
-    t = paused_ ? pastTime : pastTime + (app.now() - startTime);
-  else
-    t = paused_ ? pastTime : pastTime + (endTime - startTime);
+  if (gameTimerFlag == 1) t = paused_ ? pastTime : pastTime + (app.now() - startTime);
+  else t = paused_ ? pastTime : pastTime + (endTime - startTime);
   return t;
 }
 
 void Play::dispTime() {
   showTime(std::min(reading(), kTimeCap));
-  gameTimer = platform::TimerHandle(
-      app.scheduler(), app.scheduler().after(kDisplayPeriodMs, [this] { dispTime(); }));
+  gameTimer = platform::TimerHandle(app.scheduler(),
+                                    app.scheduler().after(kDisplayPeriodMs, [this] { dispTime(); }));
 }
 
 void Play::timerPause() {
@@ -513,8 +387,8 @@ void Play::timerReStart() {
   if (gameTimerFlag == 0) return;
   startTime = app.now();
   paused_ = false;
-  gameTimer = platform::TimerHandle(
-      app.scheduler(), app.scheduler().after(kDisplayPeriodMs, [this] { dispTime(); }));
+  gameTimer = platform::TimerHandle(app.scheduler(),
+                                    app.scheduler().after(kDisplayPeriodMs, [this] { dispTime(); }));
 }
 
 void Play::timerStop() {

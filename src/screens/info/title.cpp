@@ -11,123 +11,52 @@ using ui::Kind;
 
 namespace {
 
-constexpr const char* kButtons[] = {"btnStart",  "btnRanking",  "btnHowto",
-                                    "btnFriend", "btnNews",     "btnSetting",
-                                    "btnOther",  "btnRecomend", "hpButton"};
+constexpr const char* kButtons[] = {"btnStart",   "btnRanking", "btnHowto",
+                                    "btnFriend",  "btnNews",    "btnSetting",
+                                    "btnOther",   "btnRecomend", "hpButton"};
 
 const ControlSpec kLayout[] = {
     {"titleBg", Kind::Sprite, {0, 0, 480, 800}, "bg.title"},
     {"logoMC", Kind::Sprite, {40, 56, 400, 190}, "logo"},
-    {"btnStart",
-     Kind::Button,
-     {90, 330, 300, 84},
-     "button.primary",
-     "スタート",
-     "Start",
-     "",
-     true,
-     34},
+    {"btnStart", Kind::Button, {90, 330, 300, 84}, "button.primary", "スタート", "Start", "", true, 34},
     {"btnRanking", Kind::Button, {40, 440, 190, 64}, "button", "ランキング", "Ranking"},
     {"btnHowto", Kind::Button, {250, 440, 190, 64}, "button", "あそびかた", "How to play"},
     {"btnFriend", Kind::Button, {40, 520, 190, 64}, "button", "フレンド", "Friends"},
     {"btnNews", Kind::Button, {250, 520, 190, 64}, "button", "お知らせ", "News"},
     {"badgeMC", Kind::Sprite, {154, -14, 44, 44}, "badge", "", "", "btnNews", false},
-    {"textMC",
-     Kind::Text,
-     {0, 0, 44, 44},
-     "",
-     "",
-     "",
-     "badgeMC",
-     true,
-     20,
-     ui::Align::Center,
+    {"textMC", Kind::Text, {0, 0, 44, 44}, "", "", "", "badgeMC", true, 20, ui::Align::Center,
      0xFFFFFFFF},
     {"btnSetting", Kind::Button, {40, 600, 190, 64}, "button", "設定", "Settings"},
     {"btnOther", Kind::Button, {250, 600, 190, 64}, "button", "その他", "Other"},
-    {"btnRecomend",
-     Kind::Button,
-     {40, 700, 190, 56},
-     "button.secondary",
-     "おすすめアプリ",
-     "More apps",
-     "",
-     true,
-     20},
-    {"hpButton",
-     Kind::Button,
-     {250, 700, 190, 56},
-     "button.secondary",
-     "ホームページ",
-     "Website",
-     "",
-     true,
-     20},
+    {"btnRecomend", Kind::Button, {40, 700, 190, 56}, "button.secondary", "おすすめアプリ",
+     "More apps", "", true, 20},
+    {"hpButton", Kind::Button, {250, 700, 190, 56}, "button.secondary", "ホームページ", "Website",
+     "", true, 20},
 };
 
 // Notices, shown over the cover.
 const ControlSpec kDialogs[] = {
     {"menuBegin", Kind::Container, {40, 230, 400, 340}, "dialog", "", "", "", false},
-    {"beginMSG",
-     Kind::Text,
-     {20, 30, 360, 200},
-     "",
-     "ようこそ！\n\n迷路をスワイプで進み、\nゴールまでのタイムを競おう。\n毎日あそぶとランプが増え"
-     "ます。",
-     "Welcome!\n\nSwipe your piece through the maze\nand race the clock to the exit.\nPlay every "
-     "day "
+    {"beginMSG", Kind::Text, {20, 30, 360, 200}, "",
+     "ようこそ！\n\n迷路をスワイプで進み、\nゴールまでのタイムを競おう。\n毎日あそぶとランプが増えます。",
+     "Welcome!\n\nSwipe your piece through the maze\nand race the clock to the exit.\nPlay every day "
      "to light more lamps.",
-     "menuBegin",
-     true,
-     22},
+     "menuBegin", true, 22},
     {"btnClose", Kind::Button, {120, 260, 160, 56}, "button", "とじる", "Close", "menuBegin"},
     {"reviewMenu", Kind::Container, {40, 230, 400, 340}, "dialog", "", "", "", false},
-    {"reviewMSG",
-     Kind::Text,
-     {20, 30, 360, 150},
-     "",
+    {"reviewMSG", Kind::Text, {20, 30, 360, 150}, "",
      "いつも遊んでくれてありがとう！\nよろしければレビューを\n書いてください。",
-     "Thanks for playing!\nWould you like to\nwrite a review?",
-     "reviewMenu",
-     true,
-     22},
-    {"btnReview",
-     Kind::Button,
-     {30, 190, 160, 56},
-     "button.primary",
-     "レビューする",
-     "Review",
-     "reviewMenu",
-     true,
-     20},
-    {"btnLater",
-     Kind::Button,
-     {210, 190, 160, 56},
-     "button",
-     "あとで",
-     "Later",
-     "reviewMenu",
-     true,
-     20},
-    {"btnClose",
-     Kind::Button,
-     {120, 264, 160, 56},
-     "button.secondary",
-     "とじる",
-     "Close",
-     "reviewMenu",
-     true,
-     20},
+     "Thanks for playing!\nWould you like to\nwrite a review?", "reviewMenu", true, 22},
+    {"btnReview", Kind::Button, {30, 190, 160, 56}, "button.primary", "レビューする", "Review",
+     "reviewMenu", true, 20},
+    {"btnLater", Kind::Button, {210, 190, 160, 56}, "button", "あとで", "Later", "reviewMenu",
+     true, 20},
+    {"btnClose", Kind::Button, {120, 264, 160, 56}, "button.secondary", "とじる", "Close",
+     "reviewMenu", true, 20},
     {"menuFriend", Kind::Container, {40, 260, 400, 280}, "dialog", "", "", "", false},
-    {"friendMSG",
-     Kind::Text,
-     {20, 30, 360, 140},
-     "",
+    {"friendMSG", Kind::Text, {20, 30, 360, 140}, "",
      "フレンド申請が届いています。\nフレンド画面で確認してください。",
-     "You have friend requests.\nCheck them on the Friends screen.",
-     "menuFriend",
-     true,
-     22},
+     "You have friend requests.\nCheck them on the Friends screen.", "menuFriend", true, 22},
     {"btnClose", Kind::Button, {120, 200, 160, 56}, "button", "とじる", "Close", "menuFriend"},
     {"menuErrorConnection", Kind::Container, {40, 270, 400, 260}, "dialog", "", "", "", false},
     {"errorMSG", Kind::Text, {20, 24, 360, 140}, "", "", "", "menuErrorConnection", true, 22},
@@ -193,24 +122,15 @@ void Title::setTitleContinue() {
     if (!b) continue;
     const std::string name = n;
     b->onTap = [this, name] {
-      if (name == "btnStart")
-        t_goStart();
-      else if (name == "btnRanking")
-        t_goRanking();
-      else if (name == "btnHowto")
-        t_goHowto();
-      else if (name == "btnFriend")
-        t_goFriend();
-      else if (name == "btnNews")
-        t_goNews();
-      else if (name == "btnSetting")
-        t_goSetting();
-      else if (name == "btnOther")
-        t_goOther();
-      else if (name == "btnRecomend")
-        t_goRecomend();
-      else if (name == "hpButton")
-        t_goHP();
+      if (name == "btnStart") t_goStart();
+      else if (name == "btnRanking") t_goRanking();
+      else if (name == "btnHowto") t_goHowto();
+      else if (name == "btnFriend") t_goFriend();
+      else if (name == "btnNews") t_goNews();
+      else if (name == "btnSetting") t_goSetting();
+      else if (name == "btnOther") t_goOther();
+      else if (name == "btnRecomend") t_goRecomend();
+      else if (name == "hpButton") t_goHP();
     };
     b->onRemoved = [this](ui::Control& c) { removeAllTitleEvent(c); };
   }
@@ -245,21 +165,9 @@ void Title::t_checkReviewMsg() {
         if (ui::Control* c = menu->find(b)) c->onTap = nullptr;
       }
     };
-    if (ui::Control* b = menu->find("btnReview"))
-      b->onTap = [this, disarm] {
-        disarm();
-        t_goReview();
-      };
-    if (ui::Control* b = menu->find("btnLater"))
-      b->onTap = [this, disarm] {
-        disarm();
-        t_reviewAfter();
-      };
-    if (ui::Control* b = menu->find("btnClose"))
-      b->onTap = [this, disarm] {
-        disarm();
-        t_closeMenu();
-      };
+    if (ui::Control* b = menu->find("btnReview")) b->onTap = [this, disarm] { disarm(); t_goReview(); };
+    if (ui::Control* b = menu->find("btnLater")) b->onTap = [this, disarm] { disarm(); t_reviewAfter(); };
+    if (ui::Control* b = menu->find("btnClose")) b->onTap = [this, disarm] { disarm(); t_closeMenu(); };
   } else {
     t_friendRequestCheck();
   }
