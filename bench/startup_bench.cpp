@@ -17,7 +17,8 @@ const fs::path& fixture(int rows) {
   static std::map<int, fs::path> made;
   auto it = made.find(rows);
   if (it != made.end()) return it->second;
-  fs::path dir = fs::temp_directory_path() / std::string("maze-startup-bench-").append(std::to_string(rows));
+  fs::path dir =
+      fs::temp_directory_path() / std::string("maze-startup-bench-").append(std::to_string(rows));
   fs::remove_all(dir);
   fs::create_directories(dir);
   {

@@ -12,12 +12,14 @@ namespace {
 constexpr int kLogoPeriodMs = 1000;
 constexpr int kLogoTicks = 3;
 
+// clang-format off
 const ControlSpec kLogoLayout[] = {
     {"logoBg", ui::Kind::Sprite, {0, 0, 480, 800}, "bg.logo"},
     {"logoMC", ui::Kind::Sprite, {40, 250, 400, 190}, "logo"},
     {"makerMC", ui::Kind::Text, {0, 700, 480, 40}, "", "MAZE GAMES", "MAZE GAMES", "", true, 18,
      ui::Align::Center, 0xFF8A94A6},
 };
+// clang-format on
 
 }  // namespace
 
@@ -41,12 +43,15 @@ AppController::~AppController() {
   stageMC.clearScene();
 }
 
-bool AppController::ja() const { return pf.appInfo.languageCode() == "ja"; }
+bool AppController::ja() const {
+  return pf.appInfo.languageCode() == "ja";
+}
 
 std::string AppController::levelName(int level) const {
   static const char* const kEnglish[4] = {"Easy", "Normal", "Hard", "Expert"};
   if (level < 0 || level > 3) return "";
-  if (ja() && config.rankNameArray.size() == 4) return config.rankNameArray[static_cast<std::size_t>(level)];
+  if (ja() && config.rankNameArray.size() == 4)
+    return config.rankNameArray[static_cast<std::size_t>(level)];
   return kEnglish[level];
 }
 
@@ -103,7 +108,8 @@ void AppController::start() {
   config.webHeight = config.stageH - 100;
   config.deceleration = 0.2;
   // 11.
-  config.sBaseURL = config.serverTypeFlag == 0 ? settings.productionBaseURL : settings.stagingBaseURL;
+  config.sBaseURL =
+      config.serverTypeFlag == 0 ? settings.productionBaseURL : settings.stagingBaseURL;
   // 12-13: text is UTF-8 throughout; keys and activation arrive through the public handlers.
   // 14.
   GPGFlag = 0;
@@ -139,14 +145,22 @@ void AppController::logoTimerEnd() {
 void AppController::activateHandler() {}
 
 void AppController::deactivateHandler() {
-  if (flow.sceneNo == 2) dispGameStopMenu();
-  else if (flow.sceneNo == 3) dispCountStopMenu();
+  if (flow.sceneNo == 2)
+    dispGameStopMenu();
+  else if (flow.sceneNo == 3)
+    dispCountStopMenu();
 }
 
-void AppController::dispGameStopMenu() { play.dispGameStopMenu(); }
-void AppController::dispCountStopMenu() { play.dispCountStopMenu(); }
+void AppController::dispGameStopMenu() {
+  play.dispGameStopMenu();
+}
+void AppController::dispCountStopMenu() {
+  play.dispCountStopMenu();
+}
 
-std::string AppController::todayString() const { return storage::dayString(pf.clock.localTime()); }
+std::string AppController::todayString() const {
+  return storage::dayString(pf.clock.localTime());
+}
 
 std::string AppController::getNewDate(const std::string& date, int months) const {
   return storage::getNewDate(date, months);

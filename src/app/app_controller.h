@@ -1,7 +1,7 @@
 #pragma once
 
-#include <memory>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,12 +11,12 @@
 #include "app/scene_flow.h"
 #include "app/sound.h"
 #include "app/user_state.h"
-#include "net/types.h"
-#include "platform/platform.h"
 #include "game/board.h"
 #include "game/play.h"
 #include "game/result.h"
 #include "game/select.h"
+#include "net/types.h"
+#include "platform/platform.h"
 #include "screens/info/title.h"
 #include "ui/stage.h"
 

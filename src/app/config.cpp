@@ -20,12 +20,14 @@ bool isBaseURL(const std::string& v) {
          v.back() == '/';
 }
 
-bool isPage(const std::string& v) { return v.rfind("http://", 0) == 0 || v.rfind("https://", 0) == 0; }
+bool isPage(const std::string& v) {
+  return v.rfind("http://", 0) == 0 || v.rfind("https://", 0) == 0;
+}
 
 }  // namespace
 
-void parseSettings(const std::string& fileName, const std::string& text,
-                   DeploymentSettings& s, std::vector<std::string>& errors) {
+void parseSettings(const std::string& fileName, const std::string& text, DeploymentSettings& s,
+                   std::vector<std::string>& errors) {
   std::istringstream in(text);
   std::string line;
   int lineNo = 0;
@@ -44,12 +46,16 @@ void parseSettings(const std::string& fileName, const std::string& text,
     const std::string key = trim(t.substr(0, eq));
     const std::string value = trim(t.substr(eq + 1));
     auto setBase = [&](std::string& field) {
-      if (isBaseURL(value)) field = value;
-      else fail("\"" + key + "\" must be an http(s) address ending in \"/\"");
+      if (isBaseURL(value))
+        field = value;
+      else
+        fail("\"" + key + "\" must be an http(s) address ending in \"/\"");
     };
     auto setPage = [&](std::string& field) {
-      if (isPage(value)) field = value;
-      else fail("\"" + key + "\" must be an http(s) address");
+      if (isPage(value))
+        field = value;
+      else
+        fail("\"" + key + "\" must be an http(s) address");
     };
     auto setIndexed = [&](auto& arr, const std::string& prefix) {
       const std::string idx = key.substr(prefix.size());
@@ -60,15 +66,22 @@ void parseSettings(const std::string& fileName, const std::string& text,
       }
       return false;
     };
-    if (key == "production_base_url") setBase(s.productionBaseURL);
-    else if (key == "staging_base_url") setBase(s.stagingBaseURL);
-    else if (key == "home_page") setPage(s.webSite);
-    else if (key == "other_apps_page") setPage(s.appURL);
-    else if (key == "privacy_page") setPage(s.kiyakuURL);
+    if (key == "production_base_url")
+      setBase(s.productionBaseURL);
+    else if (key == "staging_base_url")
+      setBase(s.stagingBaseURL);
+    else if (key == "home_page")
+      setPage(s.webSite);
+    else if (key == "other_apps_page")
+      setPage(s.appURL);
+    else if (key == "privacy_page")
+      setPage(s.kiyakuURL);
     else if (key.rfind("leaderboard_", 0) == 0) {
-      if (!setIndexed(s.leaderboards, "leaderboard_")) fail("bad leaderboard entry \"" + key + "\"");
+      if (!setIndexed(s.leaderboards, "leaderboard_"))
+        fail("bad leaderboard entry \"" + key + "\"");
     } else if (key.rfind("achievement_", 0) == 0) {
-      if (!setIndexed(s.achievements, "achievement_")) fail("bad achievement entry \"" + key + "\"");
+      if (!setIndexed(s.achievements, "achievement_"))
+        fail("bad achievement entry \"" + key + "\"");
     } else {
       fail("unknown key \"" + key + "\"");
     }

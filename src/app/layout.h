@@ -14,8 +14,8 @@ struct ControlSpec {
   ui::Kind kind;
   ui::Rect rect;
   const char* art = "";
-  const char* ja = "";  // label or text shown on a Japanese device
-  const char* en = "";  // ... on every other device
+  const char* ja = "";      // label or text shown on a Japanese device
+  const char* en = "";      // ... on every other device
   const char* parent = "";  // name of an earlier row; "" puts it at the layout's root
   bool visible = true;
   double fontSize = 22;

@@ -63,12 +63,15 @@ const PlainDef* find(SceneId id) {
 
 }  // namespace
 
-bool PlainScreens::handles(SceneId id) { return find(id) != nullptr; }
+bool PlainScreens::handles(SceneId id) {
+  return find(id) != nullptr;
+}
 
 void PlainScreens::build(SceneId id, ui::Control& root) {
   const PlainDef* d = find(id);
   if (!d) return;
   const bool japanese = app.ja();
+  // clang-format off
   const ControlSpec base[] = {
       {"plainBg", ui::Kind::Sprite, {0, 0, 480, 800}, "bg.plain"},
       {"headingMC", ui::Kind::Text, {0, 40, 480, 60}, "heading", d->ja, d->en, "", true, 34},
@@ -76,6 +79,7 @@ void PlainScreens::build(SceneId id, ui::Control& root) {
        "This screen is coming soon", "", true, 20, ui::Align::Center, 0xFF8A94A6},
       {"btnBack", ui::Kind::Button, {140, 680, 200, 64}, "button", "もどる", "Back"},
   };
+  // clang-format on
   buildLayout(root, base, japanese);
   double y = 180;
   for (const Link& l : d->links) {

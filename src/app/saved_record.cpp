@@ -7,17 +7,20 @@ namespace app {
 
 namespace {
 
-const std::string& str(const storage::SaveArray& a, std::size_t i) { return std::get<std::string>(a[i]); }
-int num(const storage::SaveArray& a, std::size_t i) { return std::get<int>(a[i]); }
+const std::string& str(const storage::SaveArray& a, std::size_t i) {
+  return std::get<std::string>(a[i]);
+}
+int num(const storage::SaveArray& a, std::size_t i) {
+  return std::get<int>(a[i]);
+}
 
 }  // namespace
 
 storage::UserRecordStore& SavedRecord::store() {
   if (!store_) {
-    store_ = std::make_unique<storage::UserRecordStore>(app.pf.paths.privateDir(),
-                                                        app.config.sharedObjName.empty()
-                                                            ? std::string("UserInfo")
-                                                            : app.config.sharedObjName);
+    store_ = std::make_unique<storage::UserRecordStore>(
+        app.pf.paths.privateDir(),
+        app.config.sharedObjName.empty() ? std::string("UserInfo") : app.config.sharedObjName);
   }
   return *store_;
 }
@@ -28,10 +31,10 @@ void SavedRecord::setBeforeRenameHook(storage::UserRecordStore::BeforeRenameHook
 
 void SavedRecord::setSaveArray() {
   const UserState& u = app.user;
-  saveArray = {u.userName,     u.userID,          u.secretID,       u.userPass,
-               u.playCount,    u.lockLevel,       u.monBaseType,    u.soundFlag,
-               u.nextMsgDate,  u.maxPlayCount,    u.lastStartedDate, u.PushNotifToken,
-               u.dispHelpFlag, u.PushNotifFlag,   u.checkNewsDay};
+  saveArray = {u.userName,     u.userID,        u.secretID,        u.userPass,
+               u.playCount,    u.lockLevel,     u.monBaseType,     u.soundFlag,
+               u.nextMsgDate,  u.maxPlayCount,  u.lastStartedDate, u.PushNotifToken,
+               u.dispHelpFlag, u.PushNotifFlag, u.checkNewsDay};
 }
 
 storage::SaveArray SavedRecord::loadSO(const storage::SaveArray& defaults) {
@@ -103,6 +106,8 @@ void History::SQLaddRecord(const std::string& date, const std::string& time, int
   if (!st.ok) SQLSaveErrorHandler(st.error);
 }
 
-void History::SQLSaveErrorHandler(const std::string& error) { app.flow.showSystemError(error); }
+void History::SQLSaveErrorHandler(const std::string& error) {
+  app.flow.showSystemError(error);
+}
 
 }  // namespace app

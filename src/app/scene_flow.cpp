@@ -10,16 +10,18 @@ namespace app {
 namespace {
 
 constexpr std::array<const char*, kSceneCount> kLabels = {
-    "",       "title",      "select",       "count",        "game",    "result",
-    "howto",  "setting",    "friend",       "friendList",   "friendSearch", "nameChange",
-    "ranking", "rankingWorld", "rankingFriend", "rankingSelf", "news", "other"};
+    "",        "title",        "select",        "count",       "game",         "result",
+    "howto",   "setting",      "friend",        "friendList",  "friendSearch", "nameChange",
+    "ranking", "rankingWorld", "rankingFriend", "rankingSelf", "news",         "other"};
 
 constexpr int kLoaderTicks = 60;
 constexpr int kLoaderPeriodMs = 1000;
 
 }  // namespace
 
-const char* SceneFlow::label(SceneId id) { return kLabels[static_cast<std::size_t>(id)]; }
+const char* SceneFlow::label(SceneId id) {
+  return kLabels[static_cast<std::size_t>(id)];
+}
 
 bool SceneFlow::fromLabel(const std::string& l, SceneId& out) {
   for (int i = 1; i < kSceneCount; ++i) {
@@ -97,24 +99,30 @@ void SceneFlow::enter(SceneId id) {
 }
 
 void SceneFlow::addCover(ui::Control& root) {
+  // clang-format off
   static const ControlSpec kCover[] = {
       {"coverScreenMC", ui::Kind::Cover, {0, 0, 480, 800}, "cover", "", "", "", false},
       {"msgMC", ui::Kind::Text, {20, 560, 440, 40}, "", "", "", "coverScreenMC", true, 22,
        ui::Align::Center, 0xFFFFFFFF},
   };
+  // clang-format on
   buildLayout(root, kCover, false);
 }
 
 void SceneFlow::addSystemErrorDialog(ui::Control& root) {
+  // clang-format off
   static const ControlSpec kOverlays[] = {
       {"menuErrorSystem", ui::Kind::Container, {40, 270, 400, 260}, "dialog", "", "", "", false},
       {"errorMSG", ui::Kind::Text, {20, 24, 360, 140}, "", "", "", "menuErrorSystem", true, 22},
       {"btnY", ui::Kind::Button, {120, 180, 160, 56}, "button", "OK", "OK", "menuErrorSystem"},
   };
+  // clang-format on
   buildLayout(root, kOverlays, false);
 }
 
-ui::Control* SceneFlow::coverScreenMC() { return app.stageMC.scene().find("coverScreenMC"); }
+ui::Control* SceneFlow::coverScreenMC() {
+  return app.stageMC.scene().find("coverScreenMC");
+}
 
 void SceneFlow::showCover(bool on) {
   if (ui::Control* c = coverScreenMC()) c->visible = on;
@@ -175,9 +183,9 @@ void SceneFlow::dispLoaderMC() {
   if (loaderShown_) return;  // at most one indicator
   ui::Control& top = app.stageMC.top();
   const double size = 96;
-  ui::Control& loader = top.add("loaderMC", ui::Kind::Sprite,
-                                {app.config.stageW / 2.0 - size / 2, app.config.stageH / 2.0 - size / 2,
-                                 size, size});
+  ui::Control& loader =
+      top.add("loaderMC", ui::Kind::Sprite,
+              {app.config.stageW / 2.0 - size / 2, app.config.stageH / 2.0 - size / 2, size, size});
   loader.art = "loader";
   loaderShown_ = true;
   loaderMCTimer = platform::TimerHandle(
@@ -194,6 +202,8 @@ void SceneFlow::deleteLoaderMC(int keepCover) {
   if (keepCover == 0) showCover(false);
 }
 
-void SceneFlow::loaderMCTimeOver() { deleteLoaderMC(0); }
+void SceneFlow::loaderMCTimeOver() {
+  deleteLoaderMC(0);
+}
 
 }  // namespace app

@@ -39,8 +39,10 @@ void SoundPlayer::playSE(const std::string& name) {
     seChannel = 0;
   }
   const std::string* asset = nullptr;
-  if (name == "Tap") asset = &seTap;
-  else if (name == "Decide") asset = &seDecide;
+  if (name == "Tap")
+    asset = &seTap;
+  else if (name == "Decide")
+    asset = &seDecide;
   if (!asset) return;
   auto token = std::make_shared<int>(0);
   seChannel = app.pf.sound.play(*asset, [this, token] {

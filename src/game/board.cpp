@@ -14,9 +14,13 @@ constexpr int kGoalWaitPeriodMs = 1000;
 
 // ---- Player ----
 
-Player::Player(app::AppController& root, ui::Control& c) : rootMC(&root), mc(&c) { mc->state = 1; }
+Player::Player(app::AppController& root, ui::Control& c) : rootMC(&root), mc(&c) {
+  mc->state = 1;
+}
 
-Player::~Player() { stopFrames(); }
+Player::~Player() {
+  stopFrames();
+}
 
 void Player::stopFrames() {
   if (frameId_ != 0) rootMC->scheduler().removeFrame(frameId_);
@@ -109,11 +113,10 @@ void Board::setMondai() {
     for (std::size_t col = 0; col < mazeArray[r].size(); ++col) {
       const bool wall = mazeArray[r][col] == 1;
       const std::string name = blockName(static_cast<int>(r), static_cast<int>(col));
-      ui::Control& b = mazeBase->add(
-          name, ui::Kind::Sprite,
-          {static_cast<double>(startX + static_cast<int>(col) * blockW),
-           static_cast<double>(startY + static_cast<int>(r) * blockH), static_cast<double>(blockW),
-           static_cast<double>(blockH)});
+      ui::Control& b = mazeBase->add(name, ui::Kind::Sprite,
+                                     {static_cast<double>(startX + static_cast<int>(col) * blockW),
+                                      static_cast<double>(startY + static_cast<int>(r) * blockH),
+                                      static_cast<double>(blockW), static_cast<double>(blockH)});
       b.art = wall ? wallMC : spaceMC;
       b.state = wall ? app.user.monBaseType + 1 : 1;
       b.touchThrough = true;
@@ -134,9 +137,9 @@ void Board::addPlayerController() {
   controllerMaxPoint = 1;
   controllerThreshold = app.config.stageW / 3;
   if (touchListener_ == 0) {
-    touchListener_ = app.stageMC.addTouchListener(
-        [this](int id, ui::Point p) { controllerBeganHandler(id, p); },
-        [this](int id, ui::Point p) { controllerEndHandler(id, p); });
+    touchListener_ =
+        app.stageMC.addTouchListener([this](int id, ui::Point p) { controllerBeganHandler(id, p); },
+                                     [this](int id, ui::Point p) { controllerEndHandler(id, p); });
   }
   // After the piece's movement, so the goal is seen in the frame the piece lands.
   if (goalFrame_ == 0) goalFrame_ = app.scheduler().onFrame([this] { checkGoalHandler(); }, 1);
@@ -153,7 +156,8 @@ void Board::removePlayerController() {
 void Board::controllerBeganHandler(int id, ui::Point p) {
   controllerPointArray.push_back({id, p.x, p.y, -1, -1});
   // A second finger cancels both touches.
-  if (static_cast<int>(controllerPointArray.size()) > controllerMaxPoint) controllerPointArray.clear();
+  if (static_cast<int>(controllerPointArray.size()) > controllerMaxPoint)
+    controllerPointArray.clear();
 }
 
 void Board::controllerEndHandler(int id, ui::Point p) {
@@ -208,9 +212,9 @@ void Board::checkGoalHandler() {
   removePlayerController();
   app.play.timerStop();
   app.play.timeArray.push_back(app.play.reading());
-  goalTimer_ = platform::TimerHandle(
-      app.scheduler(),
-      app.scheduler().every(kGoalWaitPeriodMs, kGoalWaitTicks, {}, [this] { app.play.waitMondai(); }));
+  goalTimer_ = platform::TimerHandle(app.scheduler(),
+                                     app.scheduler().every(kGoalWaitPeriodMs, kGoalWaitTicks, {},
+                                                           [this] { app.play.waitMondai(); }));
 }
 
 void Board::dellAllBlocks() {

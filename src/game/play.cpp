@@ -18,6 +18,7 @@ constexpr int kCountStates = 3;
 constexpr std::array<std::array<int, 2>, 4> kTimeRanks = {
     {{60000, 30000}, {75000, 45000}, {90000, 60000}, {105000, 75000}}};
 
+// clang-format off
 const ControlSpec kStatusBar[] = {
     {"gameBg", Kind::Sprite, {0, 0, 480, 800}, "bg.game"},
     {"statusBarMC", Kind::Sprite, {0, 0, 480, 92}, "statusBar"},
@@ -31,18 +32,24 @@ const ControlSpec kStatusBar[] = {
     {"monNumMC", Kind::Text, {350, 38, 40, 36}, "", "1", "1", "", true, 26, ui::Align::Center, 0xFFFFFFFF},
     {"btnStopGame", Kind::Button, {396, 16, 72, 60}, "button.pause", "II", "II", "", true, 26},
 };
+// clang-format on
 
+// clang-format off
 const ControlSpec kPauseMenu[] = {
     {"menuMC", Kind::Container, {60, 250, 360, 300}, "menuMC", "", "", "", false},
     {"pauseTitle", Kind::Text, {0, 28, 360, 50}, "", "ポーズ", "Paused", "menuMC", true, 32},
     {"btnContinue", Kind::Button, {50, 110, 260, 68}, "button.primary", "つづける", "Continue", "menuMC", true, 26},
     {"btnGameEnd", Kind::Button, {50, 200, 260, 68}, "button", "やめる", "Quit", "menuMC", true, 26},
 };
+// clang-format on
 
+// clang-format off
 const ControlSpec kCount[] = {
     {"countMC", Kind::Sprite, {140, 290, 200, 200}, "countMC", "", "", "", false},
 };
+// clang-format on
 
+// clang-format off
 const ControlSpec kHelp[] = {
     {"helpWindow", Kind::Cover, {0, 0, 480, 800}, "helpWindow", "", "", "", false},
     {"helpTitle", Kind::Text, {40, 150, 400, 50}, "", "あそびかた", "How to play", "helpWindow", true, 32},
@@ -56,12 +63,15 @@ const ControlSpec kHelp[] = {
     {"btn1", Kind::Button, {90, 610, 300, 60}, "button.secondary", "次から表示しない",
      "Don't show this again", "helpWindow", true, 20},
 };
+// clang-format on
 
+// clang-format off
 const ControlSpec kGame[] = {
     {"mazeBase", Kind::Container, {0, 0, 480, 800}},
     {"playerBase", Kind::Container, {0, 0, 480, 800}},
     {"goalMsgMC", Kind::Sprite, {40, 330, 400, 140}, "goalMsg", "ゴール！", "GOAL!", "", false, 56},
 };
+// clang-format on
 
 }  // namespace
 
@@ -108,7 +118,9 @@ void Play::initGameStatusDisp() {
   showMazeNumber();
 }
 
-void Play::resetTimerDisp(int seconds) { showTime(static_cast<std::int64_t>(seconds) * 1000); }
+void Play::resetTimerDisp(int seconds) {
+  showTime(static_cast<std::int64_t>(seconds) * 1000);
+}
 
 void Play::showMazeNumber() {
   // A game is one maze: the number shown is always 1.
@@ -190,8 +202,8 @@ void Play::startToCountDown() {
     c->onRemoved = [this](ui::Control& ctl) { removeAllCountEvent(ctl); };
   }
   app.sound.playSE("Decide");
-  countDownTimer = platform::TimerHandle(app.scheduler(),
-                                         app.scheduler().after(kCountStepMs, [this] { countDown(); }));
+  countDownTimer = platform::TimerHandle(
+      app.scheduler(), app.scheduler().after(kCountStepMs, [this] { countDown(); }));
 }
 
 void Play::countDown() {
@@ -234,15 +246,19 @@ void PauseMenu::init(int sceneValue) {
   if (ui::Control* b = mc->find("btnContinue")) {
     b->onTap = [this, root] {
       disarm();
-      if (scene == 0) root->play.g_continueGame();
-      else root->play.countD_continueGame();
+      if (scene == 0)
+        root->play.g_continueGame();
+      else
+        root->play.countD_continueGame();
     };
   }
   if (ui::Control* b = mc->find("btnGameEnd")) {
     b->onTap = [this, root] {
       disarm();
-      if (scene == 0) root->play.g_exitGame();
-      else root->play.countD_exitGame();
+      if (scene == 0)
+        root->play.g_exitGame();
+      else
+        root->play.countD_exitGame();
     };
   }
 }
@@ -256,8 +272,8 @@ void PauseMenu::disarm() {
 
 void Play::countD_continueGame() {
   if (!app.flow.isShown(app::SceneId::Count)) return;
-  countDownTimer = platform::TimerHandle(app.scheduler(),
-                                         app.scheduler().after(kCountStepMs, [this] { countDown(); }));
+  countDownTimer = platform::TimerHandle(
+      app.scheduler(), app.scheduler().after(kCountStepMs, [this] { countDown(); }));
   app.sound.playSE("Tap");
   app.flow.showCover(false);
   if (menuMC.mc) menuMC.mc->visible = false;
@@ -284,7 +300,9 @@ void Play::setGame() {
     b->onTap = [this] { dispStopMenu(); };
     b->onRemoved = [this](ui::Control& c) { removeAllGameEvent(c); };
   }
-  timeRankArray = kTimeRanks[static_cast<std::size_t>(app.gameLevel < 0 ? 0 : app.gameLevel > 3 ? 3 : app.gameLevel)];
+  timeRankArray = kTimeRanks[static_cast<std::size_t>(app.gameLevel < 0   ? 0
+                                                      : app.gameLevel > 3 ? 3
+                                                                          : app.gameLevel)];
   app.board.setLevel(app.gameLevel);
   if (ui::Control* g = root.find("goalMsgMC")) g->visible = false;
   app.sound.playBGM(1);
@@ -344,8 +362,8 @@ void Play::removeAllGameEvent(ui::Control& c) {
 void Play::waitMondai() {
   if (!app.flow.isShown(app::SceneId::Game)) return;
   if (pauseMenuOpen()) {
-    waitTimer_ = platform::TimerHandle(app.scheduler(),
-                                       app.scheduler().after(kGoalRecheckMs, [this] { waitMondai(); }));
+    waitTimer_ = platform::TimerHandle(
+        app.scheduler(), app.scheduler().after(kGoalRecheckMs, [this] { waitMondai(); }));
     return;
   }
   app.board.dellAllBlocks();
@@ -358,22 +376,24 @@ void Play::timerStart() {
   pastTime = 0;
   startTime = app.now();
   paused_ = false;
-  gameTimer = platform::TimerHandle(app.scheduler(),
-                                    app.scheduler().after(kDisplayPeriodMs, [this] { dispTime(); }));
+  gameTimer = platform::TimerHandle(
+      app.scheduler(), app.scheduler().after(kDisplayPeriodMs, [this] { dispTime(); }));
   gameTimerFlag = 1;
 }
 
 std::int64_t Play::reading() const {
   std::int64_t t;
-  if (gameTimerFlag == 1) t = paused_ ? pastTime : pastTime + (app.now() - startTime);
-  else t = paused_ ? pastTime : pastTime + (endTime - startTime);
+  if (gameTimerFlag == 1)
+    t = paused_ ? pastTime : pastTime + (app.now() - startTime);
+  else
+    t = paused_ ? pastTime : pastTime + (endTime - startTime);
   return t;
 }
 
 void Play::dispTime() {
   showTime(std::min(reading(), kTimeCap));
-  gameTimer = platform::TimerHandle(app.scheduler(),
-                                    app.scheduler().after(kDisplayPeriodMs, [this] { dispTime(); }));
+  gameTimer = platform::TimerHandle(
+      app.scheduler(), app.scheduler().after(kDisplayPeriodMs, [this] { dispTime(); }));
 }
 
 void Play::timerPause() {
@@ -387,8 +407,8 @@ void Play::timerReStart() {
   if (gameTimerFlag == 0) return;
   startTime = app.now();
   paused_ = false;
-  gameTimer = platform::TimerHandle(app.scheduler(),
-                                    app.scheduler().after(kDisplayPeriodMs, [this] { dispTime(); }));
+  gameTimer = platform::TimerHandle(
+      app.scheduler(), app.scheduler().after(kDisplayPeriodMs, [this] { dispTime(); }));
 }
 
 void Play::timerStop() {

@@ -26,6 +26,7 @@ int markFor(std::int64_t totalTime, int slowLimit, int fastLimit) {
 
 namespace {
 
+// clang-format off
 const ControlSpec kResult[] = {
     {"resultBg", Kind::Sprite, {0, 0, 480, 800}, "bg.result"},
     {"headingMC", Kind::Text, {0, 40, 480, 56}, "heading", "けっか", "Result", "", true, 36},
@@ -43,7 +44,9 @@ const ControlSpec kResult[] = {
     {"btnRanking", Kind::Button, {250, 584, 170, 64}, "button", "ランキング", "Ranking", "", true, 22},
     {"btnHome", Kind::Button, {140, 672, 200, 64}, "button.secondary", "タイトル", "Title", "", true, 22},
 };
+// clang-format on
 
+// clang-format off
 const ControlSpec kDialogs[] = {
     {"menuEntry", Kind::Container, {40, 250, 400, 300}, "dialog", "", "", "", false},
     {"entryMSG", Kind::Text, {20, 30, 360, 160}, "",
@@ -53,6 +56,7 @@ const ControlSpec kDialogs[] = {
     {"menuError", Kind::Container, {40, 250, 400, 300}, "dialog", "", "", "", false},
     {"menuErrorID", Kind::Container, {40, 250, 400, 300}, "dialog", "", "", "", false},
 };
+// clang-format on
 
 }  // namespace
 

@@ -11,6 +11,7 @@ using ui::Kind;
 
 namespace {
 
+// clang-format off
 const ControlSpec kSelect[] = {
     {"selectBg", Kind::Sprite, {0, 0, 480, 800}, "bg.select"},
     {"headingMC", Kind::Text, {0, 36, 480, 56}, "heading", "レベルをえらぶ", "Choose a level", "", true, 34},
@@ -22,7 +23,9 @@ const ControlSpec kSelect[] = {
     {"btnHome", Kind::Button, {30, 700, 200, 64}, "button.secondary", "タイトル", "Title"},
     {"btnRanking", Kind::Button, {250, 700, 200, 64}, "button", "ランキング", "Ranking"},
 };
+// clang-format on
 
+// clang-format off
 const ControlSpec kLockDialog[] = {
     {"menuLock", Kind::Container, {40, 250, 400, 320}, "dialog", "", "", "", false},
     {"lockMSG", Kind::Text, {20, 26, 360, 180}, "",
@@ -32,6 +35,7 @@ const ControlSpec kLockDialog[] = {
     {"btnFriend", Kind::Button, {80, 226, 240, 64}, "button.primary", "フレンドをさがす", "Find friends",
      "menuLock", true, 22},
 };
+// clang-format on
 
 }  // namespace
 
@@ -159,6 +163,7 @@ const HowtoPage kPages[7] = {
 
 void Howto::build(ui::Control& root) {
   const bool ja = app.ja();
+  // clang-format off
   static const ControlSpec kHowto[] = {
       {"howtoBg", Kind::Sprite, {0, 0, 480, 800}, "bg.plain"},
       {"headingMC", Kind::Text, {0, 36, 480, 56}, "heading", "あそびかた", "How to play", "", true, 34},
@@ -168,6 +173,7 @@ void Howto::build(ui::Control& root) {
       {"btnNext", Kind::Button, {320, 630, 130, 60}, "button.next", "つぎへ", "Next", "", true, 22},
       {"btnHome", Kind::Button, {140, 710, 200, 64}, "button.secondary", "タイトル", "Title"},
   };
+  // clang-format on
   app::buildLayout(root, kHowto, ja);
   app::SceneFlow::addSharedOverlays(root);
 }

@@ -6,10 +6,10 @@
 namespace platform {
 
 struct HttpResult {
-  bool ok = false;      // false: transport failure (no connection, time-out, HTTP error status)
-  int status = 0;       // HTTP status when known
-  std::string body;     // reply text when ok
-  std::string error;    // transport error text when !ok
+  bool ok = false;    // false: transport failure (no connection, time-out, HTTP error status)
+  int status = 0;     // HTTP status when known
+  std::string body;   // reply text when ok
+  std::string error;  // transport error text when !ok
 };
 
 class Http {

@@ -22,8 +22,12 @@ Scheduler::Id Scheduler::after(int delayMs, std::function<void()> fn) {
   return every(delayMs, 1, {}, std::move(fn));
 }
 
-void Scheduler::cancel(Id id) { timers_.erase(id); }
-bool Scheduler::active(Id id) const { return timers_.count(id) != 0; }
+void Scheduler::cancel(Id id) {
+  timers_.erase(id);
+}
+bool Scheduler::active(Id id) const {
+  return timers_.count(id) != 0;
+}
 
 Scheduler::Id Scheduler::onFrame(std::function<void()> fn, int order) {
   Id id = nextId_++;
@@ -31,8 +35,12 @@ Scheduler::Id Scheduler::onFrame(std::function<void()> fn, int order) {
   return id;
 }
 
-void Scheduler::removeFrame(Id id) { frames_.erase(id); }
-bool Scheduler::frameActive(Id id) const { return frames_.count(id) != 0; }
+void Scheduler::removeFrame(Id id) {
+  frames_.erase(id);
+}
+bool Scheduler::frameActive(Id id) const {
+  return frames_.count(id) != 0;
+}
 
 void Scheduler::advanceTo(std::int64_t nowMs) {
   if (nowMs < now_) return;

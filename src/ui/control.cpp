@@ -12,7 +12,8 @@ std::uint64_t nextUid() {
 }
 }  // namespace
 
-Control::Control(std::string n, Kind k, Rect r) : name(std::move(n)), kind(k), rect(r), uid_(nextUid()) {}
+Control::Control(std::string n, Kind k, Rect r)
+    : name(std::move(n)), kind(k), rect(r), uid_(nextUid()) {}
 
 Control::~Control() = default;
 

@@ -49,16 +49,16 @@ class Control {
   bool visible = true;
   int state = 1;
   std::string text;
-  std::string art;        // art key the renderer draws this control from
-  double fontSize = 22;   // text size in stage pixels
+  std::string art;       // art key the renderer draws this control from
+  double fontSize = 22;  // text size in stage pixels
   Align align = Align::Center;
   std::uint32_t color = 0xFF333333;  // ARGB text colour
-  bool touchThrough = false;  // never takes touches itself (badges, labels over buttons)
-  bool enabled = true;        // a disabled button is drawn dimmed and takes no taps
-  int maxLength = 0;          // text inputs: 0 means unlimited
+  bool touchThrough = false;         // never takes touches itself (badges, labels over buttons)
+  bool enabled = true;               // a disabled button is drawn dimmed and takes no taps
+  int maxLength = 0;                 // text inputs: 0 means unlimited
 
   std::function<void()> onTap;
-  std::function<void(Point)> onPress;    // stage coordinates
+  std::function<void(Point)> onPress;  // stage coordinates
   std::function<void(Point)> onMove;
   std::function<void(Point)> onRelease;
   std::function<void(Control&)> onRemoved;  // runs when the control leaves the display

@@ -4,13 +4,16 @@
 
 namespace ui {
 
-Stage::Stage() : root_(std::make_unique<Control>("stage", Kind::Container, Rect{0, 0, kWidth, kHeight})) {
+Stage::Stage()
+    : root_(std::make_unique<Control>("stage", Kind::Container, Rect{0, 0, kWidth, kHeight})) {
   scene_ = &root_->add("sceneLayer", Kind::Container, {0, 0, kWidth, kHeight});
   overlay_ = &root_->add("overlayLayer", Kind::Container, {0, 0, kWidth, kHeight});
   top_ = &root_->add("topLayer", Kind::Container, {0, 0, kWidth, kHeight});
 }
 
-void Stage::clearScene() { scene_->removeAllChildren(); }
+void Stage::clearScene() {
+  scene_->removeAllChildren();
+}
 
 Control* Stage::find(const std::string& name) {
   if (Control* c = top_->find(name)) return c;
@@ -18,7 +21,9 @@ Control* Stage::find(const std::string& name) {
   return scene_->find(name);
 }
 
-Control* Stage::findUid(std::uint64_t uid) { return root_->findUid(uid); }
+Control* Stage::findUid(std::uint64_t uid) {
+  return root_->findUid(uid);
+}
 
 namespace {
 
@@ -56,7 +61,9 @@ int Stage::addTouchListener(TouchListener began, TouchListener ended) {
   return h;
 }
 
-void Stage::removeTouchListener(int handle) { listeners_.erase(handle); }
+void Stage::removeTouchListener(int handle) {
+  listeners_.erase(handle);
+}
 
 void Stage::touchBegin(int id, Point p) {
   std::vector<TouchListener> began;
@@ -114,6 +121,8 @@ void Stage::touchEnd(int id, Point p) {
   }
 }
 
-void Stage::touchCancel(int id) { pressed_.erase(id); }
+void Stage::touchCancel(int id) {
+  pressed_.erase(id);
+}
 
 }  // namespace ui

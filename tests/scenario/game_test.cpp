@@ -24,7 +24,8 @@ int historyCount(TestApp& t, int play = -1) {
   sqlite3* h = nullptr;
   sqlite3_open_v2(t.app->config.dbFile.c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
   sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(h, "SELECT count(*) FROM tableName WHERE ?1 < 0 OR play = ?1", -1, &st, nullptr);
+  sqlite3_prepare_v2(h, "SELECT count(*) FROM tableName WHERE ?1 < 0 OR play = ?1", -1, &st,
+                     nullptr);
   sqlite3_bind_int(st, 1, play);
   int n = -1;
   if (sqlite3_step(st) == SQLITE_ROW) n = sqlite3_column_int(st, 0);
@@ -32,13 +33,18 @@ int historyCount(TestApp& t, int play = -1) {
   sqlite3_close(h);
   return n;
 }
-int rowsWithPlay(TestApp& t, int play) { return historyCount(t, play); }
-int totalRows(TestApp& t) { return historyCount(t); }
+int rowsWithPlay(TestApp& t, int play) {
+  return historyCount(t, play);
+}
+int totalRows(TestApp& t) {
+  return historyCount(t);
+}
 
 // Swipes along the path until the next swipe would land on the exit.
 void solveAllButLast(TestApp& t) {
   const auto& grid = t.app->board.mazeArray;
-  const game::Cell exitCell{static_cast<int>(grid[0].size()) - 1, static_cast<int>(grid.size()) - 2};
+  const game::Cell exitCell{static_cast<int>(grid[0].size()) - 1,
+                            static_cast<int>(grid.size()) - 2};
   for (int n = 0; n < 2000; ++n) {
     const int d = testing_support::nextStepTowardsExit(*t.app);
     ASSERT_GE(d, 0);

@@ -38,7 +38,8 @@ std::vector<std::tuple<std::string, std::string, int>> historyRows(const std::st
   sqlite3_prepare_v2(h, "SELECT date, time, play FROM tableName ORDER BY no", -1, &st, nullptr);
   while (sqlite3_step(st) == SQLITE_ROW) {
     rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
-                      reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), sqlite3_column_int(st, 2));
+                      reinterpret_cast<const char*>(sqlite3_column_text(st, 1)),
+                      sqlite3_column_int(st, 2));
   }
   sqlite3_finalize(st);
   sqlite3_close(h);

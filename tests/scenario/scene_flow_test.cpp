@@ -21,8 +21,9 @@ TEST(SceneFlow, TitleButtonsReachEveryScreenAndBackKeyReturns) {
     const char* button;
     const char* scene;
   };
-  const Case cases[] = {{"btnStart", "select"},  {"btnRanking", "ranking"}, {"btnHowto", "howto"},
-                        {"btnFriend", "friend"}, {"btnNews", "news"},       {"btnSetting", "setting"},
+  const Case cases[] = {{"btnStart", "select"}, {"btnRanking", "ranking"},
+                        {"btnHowto", "howto"},  {"btnFriend", "friend"},
+                        {"btnNews", "news"},    {"btnSetting", "setting"},
                         {"btnOther", "other"}};
   TestApp t;
   t.startToTitle();
@@ -71,7 +72,8 @@ TEST(SceneFlow, LinksOfHubPlaceholdersReachSubScreens) {
   t.startToTitle();
   t.tap("menuBegin/btnClose");
   t.tap("btnRanking");
-  for (auto [btn, scene] : {std::pair{"btnWorld", "rankingWorld"}, {"btnFriendRank", "rankingFriend"},
+  for (auto [btn, scene] : {std::pair{"btnWorld", "rankingWorld"},
+                            {"btnFriendRank", "rankingFriend"},
                             {"btnSelf", "rankingSelf"}}) {
     ASSERT_TRUE(t.tap(btn));
     EXPECT_EQ(t.scene(), scene);
@@ -137,7 +139,8 @@ TEST(Loader, KeepCoverLeavesCoverForTheErrorDialog) {
 }
 
 TEST(Language, OnlyJaGivesJapanese) {
-  for (auto [lang, label] : {std::pair{"ja", "スタート"}, {"en", "Start"}, {"fr", "Start"}, {"ar", "Start"}}) {
+  for (auto [lang, label] :
+       {std::pair{"ja", "スタート"}, {"en", "Start"}, {"fr", "Start"}, {"ar", "Start"}}) {
     TestApp t(lang);
     t.startToTitle();
     EXPECT_EQ(t.text("btnStart"), label) << lang;

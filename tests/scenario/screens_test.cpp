@@ -51,7 +51,8 @@ TEST(ResultScreen, ButtonsByAccount) {
   EXPECT_EQ(t.scene(), "count");
   EXPECT_EQ(t.app->gameLevel, 2);
   t.app->flow.gotoScene(app::SceneId::Result);
-  for (auto [btn, scene] : {std::pair{"btnSelect", "select"}, {"btnHome", "title"}, {"btnRanking", "ranking"}}) {
+  for (auto [btn, scene] :
+       {std::pair{"btnSelect", "select"}, {"btnHome", "title"}, {"btnRanking", "ranking"}}) {
     t.app->flow.gotoScene(app::SceneId::Result);
     ASSERT_TRUE(t.tap(btn));
     EXPECT_EQ(t.scene(), scene);
@@ -120,7 +121,8 @@ TEST(SavedRecord, FirstRunWritesDefaultsAndSettingsSurviveARestart) {
   // The title's first visit has already stored the day start and the review date.
   EXPECT_EQ(std::get<std::string>((*saved)[storage::save_pos::lastStartedDate]), "2026-12-23");
   EXPECT_EQ(std::get<std::string>((*saved)[storage::save_pos::nextMsgDate]), "2027-02-01");
-  EXPECT_EQ(std::get<std::string>((*saved)[storage::save_pos::checkNewsDay]), "1970-01-01 00:00;00");
+  EXPECT_EQ(std::get<std::string>((*saved)[storage::save_pos::checkNewsDay]),
+            "1970-01-01 00:00;00");
   first.app->user.monBaseType = 3;
   first.app->user.soundFlag = false;
   first.app->saveData();

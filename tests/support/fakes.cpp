@@ -1,8 +1,8 @@
 #include "support/fakes.h"
 
+#include <unistd.h>
 #include <atomic>
 #include <ctime>
-#include <unistd.h>
 
 namespace testing_support {
 

@@ -7,9 +7,13 @@ TestApp::TestApp(std::string lang, app::DeploymentSettings settings) {
   app = std::make_unique<app::AppController>(platform, std::move(settings));
 }
 
-TestApp::~TestApp() { app.reset(); }
+TestApp::~TestApp() {
+  app.reset();
+}
 
-void TestApp::start() { app->start(); }
+void TestApp::start() {
+  app->start();
+}
 
 void TestApp::startToTitle() {
   start();
@@ -26,7 +30,9 @@ void TestApp::advance(std::int64_t ms) {
   }
 }
 
-void TestApp::advanceTimeOnly(std::int64_t ms) { scheduler.advanceTo(scheduler.now() + ms); }
+void TestApp::advanceTimeOnly(std::int64_t ms) {
+  scheduler.advanceTo(scheduler.now() + ms);
+}
 
 void TestApp::frames(int n) {
   for (int i = 0; i < n; ++i) scheduler.frame();
@@ -37,7 +43,8 @@ ui::Control* TestApp::find(const std::string& path) {
   std::size_t start = 0;
   while (start <= path.size()) {
     const std::size_t slash = path.find('/', start);
-    const std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    const std::string part =
+        path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
     c = c ? c->find(part) : app->stageMC.find(part);
     if (!c) return nullptr;
     if (slash == std::string::npos) break;
@@ -76,10 +83,18 @@ void TestApp::swipe(Swipe dir, double distance) {
   const ui::Point c{240, 500};
   ui::Point e = c;
   switch (dir) {
-    case Swipe::Up: e.y -= distance; break;
-    case Swipe::Down: e.y += distance; break;
-    case Swipe::Left: e.x -= distance; break;
-    case Swipe::Right: e.x += distance; break;
+    case Swipe::Up:
+      e.y -= distance;
+      break;
+    case Swipe::Down:
+      e.y += distance;
+      break;
+    case Swipe::Left:
+      e.x -= distance;
+      break;
+    case Swipe::Right:
+      e.x += distance;
+      break;
   }
   touch(1, c, e);
 }
@@ -131,7 +146,8 @@ int solveMaze(TestApp& t, int maxSwipes) {
     if (d < 0) return t.visible("goalMsgMC") ? n : -1;
     t.swipe(static_cast<Swipe>(d));
     // Frames until the piece lands (at most one cell per few frames, the board's width).
-    for (int f = 0; f < 400 && t.app->board.player && t.app->board.player->moveFlag != 0; ++f) t.advance(16);
+    for (int f = 0; f < 400 && t.app->board.player && t.app->board.player->moveFlag != 0; ++f)
+      t.advance(16);
     t.advance(16);  // the landing frame's goal check
     if (t.visible("goalMsgMC")) return n + 1;
   }

@@ -48,7 +48,7 @@ class TestApp {
   FakeAppInfo appInfo;
   TempPaths paths;
   FakeTextMeasure textMeasure;
-  platform::Platform platform{clock,   scheduler, random, sound,      http,
+  platform::Platform platform{clock,   scheduler, random,  sound, http,
                               browser, webView,   appInfo, paths, textMeasure};
   std::unique_ptr<app::AppController> app;
 

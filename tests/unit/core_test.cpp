@@ -8,7 +8,9 @@
 TEST(Scheduler, TicksCompleteAndCancelInTimeOrder) {
   platform::Scheduler s;
   std::vector<std::string> log;
-  s.every(1000, 3, [&](int n) { log.push_back(std::string("a").append(std::to_string(n))); }, [&] { log.push_back("done"); });
+  s.every(
+      1000, 3, [&](int n) { log.push_back(std::string("a").append(std::to_string(n))); },
+      [&] { log.push_back("done"); });
   const auto b = s.after(1500, [&] { log.push_back("b"); });
   const auto c = s.after(2500, [&] { log.push_back("c"); });
   s.advanceTo(999);
@@ -118,7 +120,8 @@ TEST(Descriptor, ExactLanguageElseFirstElsePlainText) {
       {"<application/>", "ja", ""},
       {"not xml", "ja", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(app::descriptorName(c.xml, c.lang), c.want) << c.lang << c.xml;
+  for (const Case& c : cases)
+    EXPECT_EQ(app::descriptorName(c.xml, c.lang), c.want) << c.lang << c.xml;
 }
 
 TEST(Result, TimeTextAndMarks) {
@@ -129,7 +132,7 @@ TEST(Result, TimeTextAndMarks) {
     int level;
     std::int64_t ms;
     int mark;
-  } cases[] = {{0, 29999, 3}, {0, 30000, 2}, {0, 59999, 2}, {0, 60000, 1},
+  } cases[] = {{0, 29999, 3}, {0, 30000, 2}, {0, 59999, 2},  {0, 60000, 1},
                {3, 74999, 3}, {3, 75000, 2}, {3, 104999, 2}, {3, 105000, 1}};
   const int ranks[4][2] = {{60000, 30000}, {75000, 45000}, {90000, 60000}, {105000, 75000}};
   for (const Case& c : cases) {

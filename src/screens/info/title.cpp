@@ -11,10 +11,11 @@ using ui::Kind;
 
 namespace {
 
-constexpr const char* kButtons[] = {"btnStart",   "btnRanking", "btnHowto",
-                                    "btnFriend",  "btnNews",    "btnSetting",
-                                    "btnOther",   "btnRecomend", "hpButton"};
+constexpr const char* kButtons[] = {"btnStart",  "btnRanking",  "btnHowto",
+                                    "btnFriend", "btnNews",     "btnSetting",
+                                    "btnOther",  "btnRecomend", "hpButton"};
 
+// clang-format off
 const ControlSpec kLayout[] = {
     {"titleBg", Kind::Sprite, {0, 0, 480, 800}, "bg.title"},
     {"logoMC", Kind::Sprite, {40, 56, 400, 190}, "logo"},
@@ -33,8 +34,10 @@ const ControlSpec kLayout[] = {
     {"hpButton", Kind::Button, {250, 700, 190, 56}, "button.secondary", "ホームページ", "Website",
      "", true, 20},
 };
+// clang-format on
 
 // Notices, shown over the cover.
+// clang-format off
 const ControlSpec kDialogs[] = {
     {"menuBegin", Kind::Container, {40, 230, 400, 340}, "dialog", "", "", "", false},
     {"beginMSG", Kind::Text, {20, 30, 360, 200}, "",
@@ -62,6 +65,7 @@ const ControlSpec kDialogs[] = {
     {"errorMSG", Kind::Text, {20, 24, 360, 140}, "", "", "", "menuErrorConnection", true, 22},
     {"btnY", Kind::Button, {120, 180, 160, 56}, "button", "再試行", "Retry", "menuErrorConnection"},
 };
+// clang-format on
 
 }  // namespace
 
@@ -122,15 +126,24 @@ void Title::setTitleContinue() {
     if (!b) continue;
     const std::string name = n;
     b->onTap = [this, name] {
-      if (name == "btnStart") t_goStart();
-      else if (name == "btnRanking") t_goRanking();
-      else if (name == "btnHowto") t_goHowto();
-      else if (name == "btnFriend") t_goFriend();
-      else if (name == "btnNews") t_goNews();
-      else if (name == "btnSetting") t_goSetting();
-      else if (name == "btnOther") t_goOther();
-      else if (name == "btnRecomend") t_goRecomend();
-      else if (name == "hpButton") t_goHP();
+      if (name == "btnStart")
+        t_goStart();
+      else if (name == "btnRanking")
+        t_goRanking();
+      else if (name == "btnHowto")
+        t_goHowto();
+      else if (name == "btnFriend")
+        t_goFriend();
+      else if (name == "btnNews")
+        t_goNews();
+      else if (name == "btnSetting")
+        t_goSetting();
+      else if (name == "btnOther")
+        t_goOther();
+      else if (name == "btnRecomend")
+        t_goRecomend();
+      else if (name == "hpButton")
+        t_goHP();
     };
     b->onRemoved = [this](ui::Control& c) { removeAllTitleEvent(c); };
   }
@@ -165,9 +178,21 @@ void Title::t_checkReviewMsg() {
         if (ui::Control* c = menu->find(b)) c->onTap = nullptr;
       }
     };
-    if (ui::Control* b = menu->find("btnReview")) b->onTap = [this, disarm] { disarm(); t_goReview(); };
-    if (ui::Control* b = menu->find("btnLater")) b->onTap = [this, disarm] { disarm(); t_reviewAfter(); };
-    if (ui::Control* b = menu->find("btnClose")) b->onTap = [this, disarm] { disarm(); t_closeMenu(); };
+    if (ui::Control* b = menu->find("btnReview"))
+      b->onTap = [this, disarm] {
+        disarm();
+        t_goReview();
+      };
+    if (ui::Control* b = menu->find("btnLater"))
+      b->onTap = [this, disarm] {
+        disarm();
+        t_reviewAfter();
+      };
+    if (ui::Control* b = menu->find("btnClose"))
+      b->onTap = [this, disarm] {
+        disarm();
+        t_closeMenu();
+      };
   } else {
     t_friendRequestCheck();
   }
