@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/literal_maze.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -14,57 +16,6 @@
 
 namespace game {
 namespace {
-
-// The generator written out the straightforward way: every merge copies the room grid through
-// unifyClaster and every pass scans it with checClaster. The fast generator must match it.
-Grid literalMakeNewMaze(int mapX, int mapY, platform::Random& rnd, MazeWork& work) {
-  const int roomsX = mapX / 2;
-  const int roomsY = mapY / 2;
-  Grid roomArray(roomsY, std::vector<int>(roomsX));
-  for (int r = 0; r < roomsY; ++r) {
-    for (int c = 0; c < roomsX; ++c) roomArray[r][c] = r * roomsX + c;
-  }
-  Grid wallVArray(roomsY, std::vector<int>(roomsX - 1, 1));
-  Grid wallHArray(roomsY - 1, std::vector<int>(roomsX, 1));
-  do {
-    {
-      const int c = static_cast<int>(std::floor(rnd.next() * (roomsX - 1)));
-      const int r = static_cast<int>(std::floor(rnd.next() * roomsY));
-      const int a = roomArray[r][c];
-      const int b = roomArray[r][c + 1];
-      if (wallVArray[r][c] == 1 && a != b) {
-        wallVArray[r][c] = 0;
-        roomArray = unifyClaster(roomArray, std::max(a, b), std::min(a, b));
-      }
-    }
-    {
-      const int c = static_cast<int>(std::floor(rnd.next() * roomsX));
-      const int r = static_cast<int>(std::floor(rnd.next() * (roomsY - 1)));
-      const int a = roomArray[r][c];
-      const int b = roomArray[r + 1][c];
-      if (wallHArray[r][c] == 1 && a != b) {
-        wallHArray[r][c] = 0;
-        roomArray = unifyClaster(roomArray, std::max(a, b), std::min(a, b));
-      }
-    }
-  } while (checClaster(roomArray) != 1);
-
-  Grid grid;
-  for (int r = 0; r < roomsY; ++r) {
-    std::vector<int> roomRow;
-    std::vector<int> wallRow;
-    for (int c = 0; c < roomsX; ++c) {
-      roomRow.push_back(roomArray[r][c] == 0 ? 0 : 1);
-      roomRow.push_back(c < roomsX - 1 ? wallVArray[r][c] : 1);
-      wallRow.push_back(r < roomsY - 1 ? wallHArray[r][c] : 1);
-      wallRow.push_back(1);
-    }
-    grid.push_back(roomRow);
-    grid.push_back(wallRow);
-  }
-  work = MazeWork{roomArray, wallVArray, wallHArray};
-  return grid;
-}
 
 // Passes a seeded sequence through and keeps every value handed out.
 class RecordingRandom : public platform::Random {
@@ -293,7 +244,7 @@ TEST(MazeGenerator, MatchesTheLiteralFormDrawForDraw) {
       const Grid fast = makeNewMaze(map, map, recorder, work);
       ScriptedRandom replay(recorder.values);
       MazeWork literalWork;
-      const Grid literal = literalMakeNewMaze(map, map, replay, literalWork);
+      const Grid literal = testing_support::literalMakeNewMaze(map, map, replay, literalWork);
       EXPECT_EQ(replay.used, recorder.values.size());
       EXPECT_EQ(replay.overrun, 0u);
       EXPECT_EQ(recorder.values.size() % 4, 0u);
