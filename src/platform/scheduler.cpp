@@ -76,8 +76,10 @@ void Scheduler::advanceTo(std::int64_t nowMs) {
 
 void Scheduler::frame() {
   // Callbacks added during this frame run from the next one; removed ones do not run.
+  // A callback may add or remove callbacks: walk a snapshot, reusing its storage across frames.
   std::vector<std::pair<int, Id>> ids;
-  ids.reserve(frames_.size());
+  ids.swap(frameOrder_);
+  ids.clear();
   for (const auto& [id, f] : frames_) ids.emplace_back(f.order, id);
   std::sort(ids.begin(), ids.end());
   for (const auto& [order, id] : ids) {
@@ -86,6 +88,7 @@ void Scheduler::frame() {
     auto fn = it->second.fn;
     fn();
   }
+  frameOrder_.swap(ids);
 }
 
 }  // namespace platform

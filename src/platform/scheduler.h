@@ -54,6 +54,7 @@ class Scheduler {
     std::function<void()> fn;
   };
   std::map<Id, Frame> frames_;
+  std::vector<std::pair<int, Id>> frameOrder_;
 };
 
 // Cancels its timer when it goes out of scope; scenes hold their timers this way.
