@@ -221,6 +221,8 @@ int main(int argc, char** argv) {
   std::printf("maze-server listening on %s:%u\n", so.address.c_str(), server.port());
   std::fflush(stdout);
   server.run();
+  // Plays still queued answer into the server's connections: finish them while those exist.
+  store.stopPlayWriter();
   std::fprintf(stderr, "maze-server: stopped\n");
   return 0;
 }

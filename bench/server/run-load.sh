@@ -2,7 +2,8 @@
 # Load test of maze-server beside nginx serving the news document as a static file.
 # Seeds databases, starts both on 127.0.0.1 with free ports, runs wrk with bounded durations and
 # stops everything. Usage: bench/server/run-load.sh  (env: BUILD, DURATION, PLAYS, PLAYERS,
-# SERVER_THREADS, WRK_THREADS, CONNECTIONS, SERVER_FLAGS, KEEP=dir to reuse seeded databases)
+# SERVER_THREADS, WRK_THREADS, CONNECTIONS, SERVER_FLAGS, KEEP=dir to reuse seeded databases,
+# CASES=words to run a subset: nginx news world friend flist submit many small)
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=${BUILD:-$ROOT/build-server-rel}
@@ -52,8 +53,13 @@ start_server() {  # db -> sets PORT
 
 stop_server() { kill "$SERVER_PID"; wait "$SERVER_PID" 2>/dev/null || true; }
 
-# name kind path secrets expect [connections]
+CASES=${CASES:-nginx news world friend flist submit many small}
+want() { [[ " $CASES " == *" $1 "* ]]; }
+
+# case name kind path secrets expect [connections]
 load() {
+  want "$1" || return 0
+  shift
   local name=$1 kind=$2 url=$3 secrets=$4 expect=$5 conns=${6:-$CONNECTIONS}
   local line
   line=$(MAZE_KIND=$kind MAZE_PATH="/${url#http://*/}" MAZE_SECRETS=$secrets MAZE_EXPECT=$expect \
@@ -97,17 +103,18 @@ for _ in $(seq 1 50); do curl -sf "http://127.0.0.1:$NPORT/information/maze/jp.x
 
 S=$BIG/secrets.txt F=$BIG/friend_secret.txt
 echo "plays=$PLAYS players=$PLAYERS duration=${DURATION}s server_threads=$SERVER_THREADS nginx_workers=$SERVER_THREADS wrk_threads=$WRK_THREADS"
-load "nginx static news" get "http://127.0.0.1:$NPORT/information/maze/jp.xml" "" "<info>"
-load "news document" get "$B/information/maze/jp.xml" "" "<info>"
-load "world daily list" list "$B/ranking/maze/list/world/daily/" "$S" "<num>100</num>"
-load "friend daily list (50 friends)" list "$B/ranking/maze/list/friend/daily/" "$F" "<num>51</num>"
-load "friend/list/ (50 friends)" list "$B/friend/list/" "$F" "<result>true</result>"
-load "score submission" submit "$B/ranking/maze/regist/" "$S" "<result>true</result>"
-load "world daily list" list "$B/ranking/maze/list/world/daily/" "$S" "<num>100</num>" 1000
+load nginx "nginx static news" get "http://127.0.0.1:$NPORT/information/maze/jp.xml" "" "<info>"
+load news "news document" get "$B/information/maze/jp.xml" "" "<info>"
+load world "world daily list" list "$B/ranking/maze/list/world/daily/" "$S" "<num>100</num>"
+load friend "friend daily list (50 friends)" list "$B/ranking/maze/list/friend/daily/" "$F" "<num>51</num>"
+load flist "friend/list/ (50 friends)" list "$B/friend/list/" "$F" "<result>true</result>"
+load submit "score submission" submit "$B/ranking/maze/regist/" "$S" "<result>true</result>"
+load many "world daily list" list "$B/ranking/maze/list/world/daily/" "$S" "<num>100</num>" 1000
 stop_server
 
+want small || exit 0
 start_server "$SMALL/maze.db"
 B=http://127.0.0.1:$PORT
 echo "plays=10000 players=1000"
-load "world daily list" list "$B/ranking/maze/list/world/daily/" "$SMALL/secrets.txt" "<num>100</num>"
+load small "world daily list" list "$B/ranking/maze/list/world/daily/" "$SMALL/secrets.txt" "<num>100</num>"
 stop_server

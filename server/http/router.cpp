@@ -19,13 +19,16 @@ Answer refusal(unsigned status, const char* message) {
 
 Router::Router(service::Service& s) : service_(s) {
   auto plain = [&s](Reply (service::Service::*op)(const Form&)) -> Handler {
-    return [&s, op](const Form& f, const std::string&) { return (s.*op)(f); };
+    return [&s, op](const Form& f, const std::string&, service::Service::ReplyDone done) {
+      done((s.*op)(f));
+    };
   };
   routes_["/regist/"] = plain(&service::Service::regist);
   routes_["/getname/"] = plain(&service::Service::getName);
   routes_["/changename/"] = plain(&service::Service::changeName);
   routes_["/onetimepass2/"] = plain(&service::Service::oneTimePass);
-  routes_["/secret2/"] = [&s](const Form& f, const std::string& addr) { return s.redeem(f, addr); };
+  routes_["/secret2/"] = [&s](const Form& f, const std::string& addr,
+                              service::Service::ReplyDone done) { done(s.redeem(f, addr)); };
   routes_["/friend/list/"] = plain(&service::Service::friendList);
   routes_["/friend/getname/"] = plain(&service::Service::friendGetName);
   routes_["/friend/add/"] = plain(&service::Service::friendAdd);
@@ -36,7 +39,10 @@ Router::Router(service::Service& s) : service_(s) {
   routes_["/notification/ios/change/"] = plain(&service::Service::notificationChange);
 
   const std::string ranking = "/ranking/" + s.config().game + "/";
-  routes_[ranking + "regist/"] = plain(&service::Service::rankingRegist);
+  routes_[ranking + "regist/"] = [&s](const Form& f, const std::string&,
+                                      service::Service::ReplyDone done) {
+    s.rankingRegist(f, std::move(done));
+  };
   routes_[ranking + "list/self/"] = plain(&service::Service::rankingSelf);
   const std::pair<const char*, service::RankScope> scopes[] = {
       {"world", service::RankScope::world}, {"friend", service::RankScope::friends}};
@@ -45,39 +51,41 @@ Router::Router(service::Service& s) : service_(s) {
   for (auto [scopeName, scope] : scopes)
     for (auto [kindName, kind] : kinds)
       routes_[ranking + "list/" + scopeName + "/" + kindName + "/"] =
-          [&s, scope, kind](const Form& f, const std::string&) {
-            return s.rankingList(f, scope, kind);
+          [&s, scope, kind](const Form& f, const std::string&, service::Service::ReplyDone done) {
+            done(s.rankingList(f, scope, kind));
           };
   newsPath_ = "/information/" + s.config().game + "/jp.xml";
 }
 
-Answer Router::handle(std::string_view method, std::string_view target, std::string_view body,
-                      const std::string& clientAddress) const {
+void Router::handle(std::string_view method, std::string_view target, std::string_view body,
+                    const std::string& clientAddress, AnswerDone done) const {
   std::string_view path = target.substr(0, target.find('?'));
   if (path == newsPath_) {
     if (method != "GET" && method != "POST") {
       Answer a = refusal(405, service::msg::kMethod);
       a.allow = "GET, POST";
-      return a;
+      return done(std::move(a));
     }
     auto snap = service_.news();
-    if (!snap) return refusal(500, service::msg::kServer);
+    if (!snap) return done(refusal(500, service::msg::kServer));
     Answer a;
     a.body = snap->document;
-    return a;
+    return done(std::move(a));
   }
   auto it = routes_.find(std::string(path));
-  if (it == routes_.end()) return refusal(404, service::msg::kNotFound);
+  if (it == routes_.end()) return done(refusal(404, service::msg::kNotFound));
   if (method != "POST") {
     Answer a = refusal(405, service::msg::kMethod);
     a.allow = "POST";
-    return a;
+    return done(std::move(a));
   }
   Form form;
-  if (!decodeForm(body, form)) return refusal(200, service::msg::kBadRequest);
-  Answer a;
-  a.body = renderReply(it->second(form, clientAddress));
-  return a;
+  if (!decodeForm(body, form)) return done(refusal(200, service::msg::kBadRequest));
+  it->second(form, clientAddress, [done = std::move(done)](Reply r) {
+    Answer a;
+    a.body = renderReply(r);
+    done(std::move(a));
+  });
 }
 
 }  // namespace maze::http

@@ -24,11 +24,15 @@ class Router {
  public:
   explicit Router(service::Service& service);
 
-  Answer handle(std::string_view method, std::string_view target, std::string_view body,
-                const std::string& clientAddress) const;
+  // Calls `done` with the answer, at once or, for a score submission, once its play has
+  // committed (then on the store's writer thread). Reads nothing of its arguments afterwards.
+  using AnswerDone = std::function<void(Answer)>;
+  void handle(std::string_view method, std::string_view target, std::string_view body,
+              const std::string& clientAddress, AnswerDone done) const;
 
  private:
-  using Handler = std::function<service::Reply(const service::Form&, const std::string&)>;
+  using Handler = std::function<void(const service::Form&, const std::string&,
+                                     service::Service::ReplyDone)>;
   service::Service& service_;
   std::unordered_map<std::string, Handler> routes_;
   std::string newsPath_;

@@ -2,6 +2,7 @@
 
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -64,13 +65,24 @@ class Session : public std::enable_shared_from_this<Session> {
     auto& req = parser_->get();
     std::string_view target(req.target().data(), req.target().size());
     std::string_view method(req.method_string().data(), req.method_string().size());
-    Answer a = router_.handle(method, target, req.body(), address_);
+    std::string logLine;
     if (options_.accessLog) {
       std::string_view path = target.substr(0, target.find('?'));
-      std::fprintf(stderr, "%s %.*s %.*s %u\n", address_.c_str(), int(method.size()),
-                   method.data(), int(path.size()), path.data(), a.status);
+      logLine = address_ + " " + std::string(method) + " " + std::string(path);
     }
-    send(std::move(a), req.keep_alive(), req.version(), "");
+    // A score submission answers from the store's writer thread: come back to this
+    // connection's own thread to write (at once when already there).
+    router_.handle(method, target, req.body(), address_,
+                   [self = shared_from_this(), keepAlive = req.keep_alive(),
+                    version = req.version(), logLine = std::move(logLine)](Answer a) mutable {
+                     asio::dispatch(self->stream_.get_executor(),
+                                    [self, keepAlive, version, logLine = std::move(logLine),
+                                     a = std::move(a)]() mutable {
+                                      if (!logLine.empty())
+                                        std::fprintf(stderr, "%s %u\n", logLine.c_str(), a.status);
+                                      self->send(std::move(a), keepAlive, version, "");
+                                    });
+                   });
   }
 
   void send(Answer a, bool keepAlive, unsigned version, const char*) {

@@ -1,4 +1,6 @@
 // Score submission and the world, friend and own-record lists.
+#include <future>
+
 #include "service/messages.h"
 #include "service/service.h"
 #include "service/text.h"
@@ -15,16 +17,16 @@ bool parseLevel(std::string_view s, int& level) {
 
 }  // namespace
 
-Reply Service::rankingRegist(const Form& f) {
+void Service::rankingRegist(const Form& f, ReplyDone done) {
   store::Account a;
   Reply r;
-  if (!authenticate(f.get("secret_id"), a, r)) return r;
+  if (!authenticate(f.get("secret_id"), a, r)) return done(std::move(r));
   int level;
-  if (!parseLevel(f.get("level"), level)) return Reply::failure(msg::kBadLevel);
+  if (!parseLevel(f.get("level"), level)) return done(Reply::failure(msg::kBadLevel));
   std::int64_t score, response;
   if (!parseDecimal(f.get("score"), score) || score < 0 || score > 999999999 ||
       !parseDecimal(f.get("response"), response) || response < 1 || response > 3599999)
-    return Reply::failure(msg::kBadScore);
+    return done(Reply::failure(msg::kBadScore));
   store::NewPlay p;
   p.account = a.id;
   p.game = config_.game;
@@ -35,10 +37,22 @@ Reply Service::rankingRegist(const Form& f) {
   p.createdMs = clock_.nowMs();
   p.dayKey = periodKey(store::PeriodKind::daily, p.createdMs);
   p.weekKey = periodKey(store::PeriodKind::weekly, p.createdMs);
-  if (store_.addPlay(p) != store::Err::none) return Reply::failure(msg::kServer);
-  playAdded(level, a.userId, score, response, p.createdMs);
-  r.ok = true;
-  return r;
+  const std::int64_t createdMs = p.createdMs;
+  store_.submitPlay(std::move(p), [this, level, userId = std::move(a.userId), score, response,
+                                   createdMs, done = std::move(done)](store::Err e) {
+    if (e != store::Err::none) return done(Reply::failure(msg::kServer));
+    playAdded(level, userId, score, response, createdMs);
+    Reply ok;
+    ok.ok = true;
+    done(std::move(ok));
+  });
+}
+
+Reply Service::rankingRegist(const Form& f) {
+  std::promise<Reply> reply;
+  auto answered = reply.get_future();
+  rankingRegist(f, [&reply](Reply r) { reply.set_value(std::move(r)); });
+  return answered.get();
 }
 
 namespace {

@@ -103,6 +103,10 @@ class Service {
   Reply notificationRegister(const Form& f);
   Reply notificationChange(const Form& f);
 
+  // Score submission answers once the play has committed; `done` may run on the store's
+  // writer thread. The plain form waits for it.
+  using ReplyDone = std::function<void(Reply)>;
+  void rankingRegist(const Form& f, ReplyDone done);
   Reply rankingRegist(const Form& f);
   Reply rankingList(const Form& f, RankScope scope, store::PeriodKind kind);
   Reply rankingSelf(const Form& f);

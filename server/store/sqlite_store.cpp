@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <future>
+#include <iterator>
 #include <unordered_map>
 #include <utility>
 
@@ -248,6 +250,9 @@ SqliteStore::SqliteStore(std::string path, SqliteOptions options)
     return;
   }
   idle_.push_back(std::move(c));
+  writerConn_ = openConn(path_, options_, error_);
+  if (!writerConn_) return;
+  writer_ = std::thread([this] { writePlays(); });
   if (options_.backgroundCheckpoint) {
     std::string err;
     std::shared_ptr<SqliteConn> cc = openConn(path_, options_, err);
@@ -277,6 +282,7 @@ SqliteStore::SqliteStore(std::string path, SqliteOptions options)
 }
 
 SqliteStore::~SqliteStore() {
+  stopPlayWriter();
   if (checkpointer_.joinable()) {
     {
       std::lock_guard lock(checkpointMu_);
@@ -533,53 +539,90 @@ Err SqliteStore::insertPlay(SqliteConn& c, const NewPlay& p) {
 }
 
 Err SqliteStore::addPlay(const NewPlay& play) {
-  QueuedPlay me{&play};
+  std::promise<Err> result;
+  auto stored = result.get_future();
+  submitPlay(play, [&result](Err e) { result.set_value(e); });
+  return stored.get();
+}
+
+void SqliteStore::submitPlay(NewPlay play, PlayDone done) {
   {
-    std::lock_guard lock(queueMu_);
-    queue_.push_back(&me);
-  }
-  std::lock_guard writeLock(writeMu_);
-  std::vector<QueuedPlay*> batch;
-  {
-    std::lock_guard lock(queueMu_);
-    if (me.done) return me.result;  // committed by the caller before us
-    batch.swap(queue_);
-  }
-  Lease lease = acquire();
-  auto finish = [&](Err e) {
-    std::lock_guard lock(queueMu_);
-    for (QueuedPlay* q : batch) {
-      if (q->result == Err::none && e != Err::none) q->result = e;
-      q->done = true;
+    std::lock_guard lock(playMu_);
+    if (writer_.joinable() && !playsStopping_) {
+      plays_.push_back({std::move(play), std::move(done)});
+      playWake_.notify_one();
+      return;
     }
-    return me.result;
+  }
+  done(write([&](SqliteConn& c) { return insertPlay(c, play); }));
+}
+
+void SqliteStore::stopPlayWriter() {
+  {
+    std::lock_guard lock(playMu_);
+    if (!writer_.joinable()) return;
+    playsStopping_ = true;
+  }
+  playWake_.notify_one();
+  writer_.join();
+}
+
+void SqliteStore::writePlays() {
+  // Bounds the wait of the first play in a batch behind the ones queued after it.
+  constexpr std::size_t kMaxBatch = 512;
+  std::vector<PendingPlay> batch;
+  std::vector<Err> results;
+  for (;;) {
+    {
+      std::unique_lock lock(playMu_);
+      playWake_.wait(lock, [&] { return !plays_.empty() || playsStopping_; });
+      if (plays_.empty()) return;  // stopping, and nothing left to write
+      if (plays_.size() <= kMaxBatch) {
+        batch.swap(plays_);
+      } else {
+        auto end = plays_.begin() + kMaxBatch;
+        batch.assign(std::make_move_iterator(plays_.begin()), std::make_move_iterator(end));
+        plays_.erase(plays_.begin(), end);
+      }
+    }
+    commitPlays(*writerConn_, batch, results);
+    if (sqlite3_get_autocommit(writerConn_->db) == 0) {
+      // A rollback that failed leaves the transaction open: start over on a new connection.
+      std::string err;
+      if (auto fresh = openConn(path_, options_, err)) writerConn_ = std::move(fresh);
+    }
+    for (std::size_t i = 0; i < batch.size(); ++i) batch[i].done(results[i]);
+    batch.clear();
+  }
+}
+
+void SqliteStore::commitPlays(SqliteConn& c, std::vector<PendingPlay>& batch,
+                              std::vector<Err>& results) {
+  results.assign(batch.size(), Err::failed);
+  std::lock_guard lock(writeMu_);
+  auto transaction = [&](std::size_t from, std::size_t to) {
+    {
+      Query begin(c, "BEGIN IMMEDIATE");
+      if (!run(begin)) return Err::failed;
+    }
+    Err e = Err::none;
+    for (std::size_t i = from; e == Err::none && i < to; ++i) e = insertPlay(c, batch[i].play);
+    if (e == Err::none) {
+      Query commit(c, "COMMIT");
+      if (run(commit)) return Err::none;
+      e = Err::failed;
+    }
+    Query rollback(c, "ROLLBACK");
+    run(rollback);
+    return e;
   };
-  if (!lease) return finish(Err::failed);
-  SqliteConn& c = *lease;
-  {
-    Query begin(c, "BEGIN IMMEDIATE");
-    if (!run(begin)) return finish(Err::failed);
+  Err all = transaction(0, batch.size());
+  if (all == Err::none || batch.size() == 1) {
+    results.assign(batch.size(), all);
+    return;
   }
-  // One savepoint per play, so that a play that fails does not take the others with it.
-  for (QueuedPlay* q : batch) {
-    Query sp(c, "SAVEPOINT play");
-    if (!run(sp)) {
-      q->result = Err::failed;
-      continue;
-    }
-    q->result = insertPlay(c, *q->play);
-    Query end(c, q->result == Err::none ? "RELEASE play" : "ROLLBACK TO play");
-    if (!run(end)) q->result = Err::failed;
-    if (q->result != Err::none) {
-      Query rel(c, "RELEASE play");
-      run(rel);
-    }
-  }
-  Query commit(c, "COMMIT");
-  if (run(commit)) return finish(Err::none);
-  Query rollback(c, "ROLLBACK");
-  if (!run(rollback) && sqlite3_get_autocommit(c.db) == 0) lease.discard();
-  return finish(Err::failed);
+  // A play that fails must not take the others with it: write them one by one.
+  for (std::size_t i = 0; i < batch.size(); ++i) results[i] = transaction(i, i + 1);
 }
 
 Err SqliteStore::addPlays(const std::vector<NewPlay>& plays) {

@@ -7,8 +7,8 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "store/store.h"
@@ -55,6 +55,10 @@ class SqliteStore final : public Store {
   Err friendRemove(std::int64_t account, std::int64_t other) override;
 
   Err addPlay(const NewPlay& play) override;
+  void submitPlay(NewPlay play, PlayDone done) override;
+  // Commits the plays still queued and stops the writer thread; later plays are written on the
+  // caller's thread. For shutting down before whatever the callbacks refer to goes away.
+  void stopPlayWriter();
   Err addPlays(const std::vector<NewPlay>& plays) override;
   Err topRanking(std::string_view game, int level, PeriodKind kind, std::int64_t period, int limit,
                  std::vector<RankEntry>& out) override;
@@ -87,15 +91,21 @@ class SqliteStore final : public Store {
   std::mutex poolMu_;
   std::vector<std::unique_ptr<SqliteConn>> idle_;
   std::mutex writeMu_;
-  // Group commit of plays: each caller queues its play, and whoever holds writeMu_ next commits
-  // every queued play in one transaction. A caller returns once its own play has committed.
-  struct QueuedPlay {
-    const NewPlay* play;
-    Err result = Err::failed;
-    bool done = false;
+  // Plays are written by a thread of their own: it takes every play queued while it was busy
+  // and commits them in one transaction, so a batch grows with the load instead of with the
+  // number of I/O threads. Each play's `done` runs after the commit that stored it.
+  struct PendingPlay {
+    NewPlay play;
+    PlayDone done;
   };
-  std::mutex queueMu_;
-  std::vector<QueuedPlay*> queue_;
+  void writePlays();
+  void commitPlays(SqliteConn& c, std::vector<PendingPlay>& batch, std::vector<Err>& results);
+  std::mutex playMu_;
+  std::condition_variable playWake_;
+  std::vector<PendingPlay> plays_;
+  bool playsStopping_ = false;
+  std::unique_ptr<SqliteConn> writerConn_;
+  std::thread writer_;
   std::mutex checkpointMu_;
   std::condition_variable checkpointWake_;
   bool stopping_ = false;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -109,6 +110,10 @@ class Store {
 
   // Rankings. Adding a play also updates the best rows of its day, week and all time.
   virtual Err addPlay(const NewPlay& play) = 0;
+  // Queues the play and calls `done` once it has committed (or failed), possibly on another
+  // thread and possibly before returning. `done` must not call back into the store's writes.
+  using PlayDone = std::function<void(Err)>;
+  virtual void submitPlay(NewPlay play, PlayDone done) { done(addPlay(play)); }
   virtual Err addPlays(const std::vector<NewPlay>& plays) = 0;  // one transaction
   virtual Err topRanking(std::string_view game, int level, PeriodKind kind, std::int64_t period,
                          int limit, std::vector<RankEntry>& out) = 0;
