@@ -31,8 +31,8 @@ class Router {
               const std::string& clientAddress, AnswerDone done) const;
 
  private:
-  using Handler = std::function<void(const service::Form&, const std::string&,
-                                     service::Service::ReplyDone)>;
+  using Handler =
+      std::function<void(const service::Form&, const std::string&, service::Service::ReplyDone)>;
   service::Service& service_;
   std::unordered_map<std::string, Handler> routes_;
   std::string newsPath_;

@@ -46,8 +46,8 @@ std::vector<unsigned char> pbkdf2(std::string_view password, std::string_view sa
   std::vector<unsigned char> out(n);
   PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
                     reinterpret_cast<const unsigned char*>(salt.data()),
-                    static_cast<int>(salt.size()), iterations, EVP_sha256(),
-                    static_cast<int>(n), out.data());
+                    static_cast<int>(salt.size()), iterations, EVP_sha256(), static_cast<int>(n),
+                    out.data());
   return out;
 }
 

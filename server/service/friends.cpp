@@ -44,6 +44,7 @@ Reply Service::friendAdd(const Form& f) {
     default:
       return Reply::failure(msg::kServer);
   }
+  friendsChanged(a.id, other.id);
   r.ok = true;
   r.data = {{"status", outcome == store::FriendAskOutcome::becameFriends ? "1" : "0"}};
   return r;
@@ -56,6 +57,7 @@ Reply Service::friendApprove(const Form& f) {
   if (!otherPlayer(f.get("user_id"), a, other, r)) return r;
   switch (store_.friendApprove(a.id, other.id)) {
     case store::Err::none:
+      friendsChanged(a.id, other.id);
       r.ok = true;
       return r;
     case store::Err::notFound:
@@ -72,6 +74,7 @@ Reply Service::friendDelete(const Form& f) {
   if (!otherPlayer(f.get("user_id"), a, other, r)) return r;
   switch (store_.friendRemove(a.id, other.id)) {
     case store::Err::none:
+      friendsChanged(a.id, other.id);
       r.ok = true;
       return r;
     case store::Err::notFound:

@@ -43,9 +43,7 @@ inline constexpr const char* kBadToken =
 inline constexpr const char* kBadRequest =
     "リクエストの形式が正しくありません。\nThe request is malformed.";
 inline constexpr const char* kNotFound = "ページが見つかりません。\nNot found.";
-inline constexpr const char* kMethod =
-    "このメソッドは使えません。\nThis method is not allowed.";
-inline constexpr const char* kTooLarge =
-    "リクエストが大きすぎます。\nThe request is too large.";
+inline constexpr const char* kMethod = "このメソッドは使えません。\nThis method is not allowed.";
+inline constexpr const char* kTooLarge = "リクエストが大きすぎます。\nThe request is too large.";
 
 }  // namespace maze::service::msg

@@ -1,4 +1,5 @@
 // Score submission and the world, friend and own-record lists.
+#include <algorithm>
 #include <future>
 
 #include "service/messages.h"
@@ -38,10 +39,10 @@ void Service::rankingRegist(const Form& f, ReplyDone done) {
   p.dayKey = periodKey(store::PeriodKind::daily, p.createdMs);
   p.weekKey = periodKey(store::PeriodKind::weekly, p.createdMs);
   const std::int64_t createdMs = p.createdMs;
-  store_.submitPlay(std::move(p), [this, level, userId = std::move(a.userId), score, response,
-                                   createdMs, done = std::move(done)](store::Err e) {
+  store_.submitPlay(std::move(p), [this, account = a.id, level, userId = std::move(a.userId), score,
+                                   response, createdMs, done = std::move(done)](store::Err e) {
     if (e != store::Err::none) return done(Reply::failure(msg::kServer));
-    playAdded(level, userId, score, response, createdMs);
+    playAdded(account, level, userId, score, response, createdMs);
     Reply ok;
     ok.ok = true;
     done(std::move(ok));
@@ -107,8 +108,14 @@ std::shared_ptr<const Service::Rows> Service::worldList(int level, store::Period
   return rows;
 }
 
-void Service::playAdded(int level, const std::string& userId, std::int64_t score,
-                        std::int64_t response, std::int64_t createdMs) {
+void Service::playAdded(std::int64_t account, int level, const std::string& userId,
+                        std::int64_t score, std::int64_t response, std::int64_t createdMs) {
+  {
+    std::lock_guard lock(friendMu_);
+    if (auto w = friendWatchers_.find(account); w != friendWatchers_.end())
+      for (std::int64_t owner : w->second)
+        if (auto o = friendOwners_.find(owner); o != friendOwners_.end()) ++o->second.generation;
+  }
   std::lock_guard lock(worldMu_);
   for (int k = 0; k < 3; ++k) {
     const WorldList& w = world_[level][k];
@@ -123,9 +130,78 @@ void Service::playAdded(int level, const std::string& userId, std::int64_t score
 }
 
 void Service::namesChanged() {
+  {
+    std::lock_guard lock(friendMu_);
+    dropFriendLists();
+  }
   std::lock_guard lock(worldMu_);
   for (auto& level : worldGeneration_)
     for (auto& g : level) ++g;
+}
+
+void Service::dropFriendLists() {
+  ++friendEpoch_;
+  friendOwners_.clear();
+  friendWatchers_.clear();
+  friendRows_ = 0;
+}
+
+void Service::friendsChanged(std::int64_t a, std::int64_t b) {
+  std::lock_guard lock(friendMu_);
+  for (std::int64_t owner : {a, b})
+    if (auto o = friendOwners_.find(owner); o != friendOwners_.end()) ++o->second.generation;
+}
+
+std::shared_ptr<const Service::Rows> Service::friendRanking(std::int64_t account, int level,
+                                                            store::PeriodKind kind,
+                                                            std::int64_t period) {
+  // About 100 MB at the longest rows; dropped whole when full, as it refills quickly.
+  constexpr std::size_t kMaxRows = 500000, kMaxOwners = 50000;
+  const int k = int(kind);
+  const std::int64_t now = clock_.nowMs();
+  const bool caching = config_.worldListCacheMs > 0;
+  std::uint64_t epoch = 0, generation = 0;
+  if (caching) {
+    std::lock_guard lock(friendMu_);
+    const FriendOwner& o = friendOwners_[account];
+    const FriendList& l = o.lists[level][k];
+    epoch = friendEpoch_;
+    generation = o.generation;
+    if (l.rows && l.epoch == epoch && l.generation == generation && l.period == period &&
+        now >= l.builtMs && now - l.builtMs < config_.worldListCacheMs)
+      return l.rows;
+  }
+  if (caching) {
+    // Watch the members before reading their rows, so that a play committed after the read
+    // finds the watch and moves the generation on.
+    std::vector<std::int64_t> members;
+    if (store_.friendIds(account, members) != store::Err::none) return nullptr;
+    members.push_back(account);
+    std::lock_guard lock(friendMu_);
+    if (friendEpoch_ == epoch)
+      for (std::int64_t m : members) {
+        auto& owners = friendWatchers_[m];
+        if (std::find(owners.begin(), owners.end(), account) == owners.end())
+          owners.push_back(account);
+      }
+  }
+  std::vector<store::RankEntry> entries;
+  if (store_.friendRanking(account, config_.game, level, kind, period, config_.rankingRows,
+                           entries) != store::Err::none)
+    return nullptr;
+  auto rows = std::make_shared<const Rows>(rankRows(entries));
+  if (caching) {
+    std::lock_guard lock(friendMu_);
+    if (friendRows_ + rows->size() > kMaxRows || friendOwners_.size() > kMaxOwners)
+      dropFriendLists();
+    auto o = friendOwners_.find(account);
+    if (friendEpoch_ == epoch && o != friendOwners_.end()) {
+      FriendList& l = o->second.lists[level][k];
+      friendRows_ += rows->size() - (l.rows ? l.rows->size() : 0);
+      l = {epoch, generation, period, now, rows};
+    }
+  }
+  return rows;
 }
 
 Reply Service::rankingList(const Form& f, RankScope scope, store::PeriodKind kind) {
@@ -142,12 +218,9 @@ Reply Service::rankingList(const Form& f, RankScope scope, store::PeriodKind kin
     r.ok = true;
     return r;
   }
-  std::vector<store::RankEntry> rows;
-  if (store_.friendRanking(a.id, config_.game, level, kind, period, config_.rankingRows, rows) !=
-      store::Err::none)
-    return Reply::failure(msg::kServer);
+  r.sharedRows = friendRanking(a.id, level, kind, period);
+  if (!r.sharedRows) return Reply::failure(msg::kServer);
   r.ok = true;
-  r.rows = rankRows(rows);
   return r;
 }
 

@@ -33,7 +33,8 @@ Service::Service(store::Store& store, const Clock& clock, const Zone& zone, Conf
 bool Service::authenticate(std::string_view secretId, store::Account& account, Reply& reply) {
   // A secret ID is 32 lowercase hex digits; anything else cannot match and is not looked up.
   bool wellFormed = secretId.size() == 32;
-  for (char c : secretId) wellFormed = wellFormed && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'));
+  for (char c : secretId)
+    wellFormed = wellFormed && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'));
   if (!wellFormed) {
     reply = Reply::failure(msg::kBadSecret);
     return false;

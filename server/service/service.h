@@ -51,8 +51,9 @@ struct Config {
   int ownRows = 50;
   std::int64_t newsCacheMs = 1000;  // news written by the admin command shows within this time
   int transferKdfIterations = 20000;
-  // World lists are the same for every viewer: kept until a play or a name change could alter
-  // them, and at most this long (for plays written by other processes). 0 turns it off.
+  // World lists are the same for every viewer, and a player's friend ranking is asked for again
+  // and again: both are kept until a play, a friend link or a name change could alter them, and
+  // at most this long (for writes by other processes). 0 turns them off.
   std::int64_t worldListCacheMs = 1000;
 };
 
@@ -142,13 +143,36 @@ class Service {
     std::vector<std::string> userIds;
   };
   std::shared_ptr<const Rows> worldList(int level, store::PeriodKind kind, std::int64_t period);
-  void playAdded(int level, const std::string& userId, std::int64_t score, std::int64_t response,
-                 std::int64_t createdMs);
+  void playAdded(std::int64_t account, int level, const std::string& userId, std::int64_t score,
+                 std::int64_t response, std::int64_t createdMs);
   void namesChanged();
 
   std::mutex worldMu_;
   WorldList world_[4][3];
   std::uint64_t worldGeneration_[4][3] = {};
+
+  // Friend rankings, kept per player like the world lists. A player's lists are dropped when
+  // the player or anyone on them plays (its "watchers"), or when its friends change.
+  struct FriendList {
+    std::uint64_t epoch = 0, generation = 0;
+    std::int64_t period = 0;
+    std::int64_t builtMs = 0;
+    std::shared_ptr<const Rows> rows;
+  };
+  struct FriendOwner {
+    std::uint64_t generation = 0;
+    FriendList lists[4][3];
+  };
+  std::shared_ptr<const Rows> friendRanking(std::int64_t account, int level, store::PeriodKind kind,
+                                            std::int64_t period);
+  void friendsChanged(std::int64_t a, std::int64_t b);
+  void dropFriendLists();  // with friendMu_ held
+
+  std::mutex friendMu_;
+  std::uint64_t friendEpoch_ = 0;  // moves on whenever the whole cache is dropped
+  std::size_t friendRows_ = 0;     // rows held, bounding the cache's memory
+  std::unordered_map<std::int64_t, FriendOwner> friendOwners_;
+  std::unordered_map<std::int64_t, std::vector<std::int64_t>> friendWatchers_;
 
   std::mutex newsMu_;
   std::shared_ptr<const NewsSnapshot> news_;

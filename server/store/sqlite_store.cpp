@@ -138,8 +138,7 @@ class Query {
     return *this;
   }
   Query& bind(const std::vector<unsigned char>& b) {
-    if (st_)
-      sqlite3_bind_blob(st_, ++n_, b.data(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+    if (st_) sqlite3_bind_blob(st_, ++n_, b.data(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
     return *this;
   }
 
@@ -170,7 +169,9 @@ class Query {
 };
 
 // Runs a statement that returns no rows; true when it ran.
-bool run(Query& q) { return q && q.step() == SQLITE_DONE; }
+bool run(Query& q) {
+  return q && q.step() == SQLITE_DONE;
+}
 
 Err stepDone(Query& q) {
   if (!q) return Err::failed;
@@ -207,9 +208,9 @@ namespace {
 std::unique_ptr<SqliteConn> openConn(const std::string& path, const SqliteOptions& o,
                                      std::string& error) {
   auto c = std::make_unique<SqliteConn>();
-  int rc = sqlite3_open_v2(path.c_str(), &c->db,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                           nullptr);
+  int rc =
+      sqlite3_open_v2(path.c_str(), &c->db,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     error = std::string("cannot open database: ") + (c->db ? sqlite3_errmsg(c->db) : "no memory");
     return nullptr;
@@ -271,9 +272,8 @@ SqliteStore::SqliteStore(std::string path, SqliteOptions options)
           logSqlite(cc->db, "checkpoint");
         // Under steady writes a passive checkpoint never catches up and the WAL only grows;
         // past 256 MiB, wait for a moment without readers of old frames and start it anew.
-        if (log > 65536 &&
-            sqlite3_wal_checkpoint_v2(cc->db, nullptr, SQLITE_CHECKPOINT_RESTART, &log, &done) !=
-                SQLITE_OK)
+        if (log > 65536 && sqlite3_wal_checkpoint_v2(cc->db, nullptr, SQLITE_CHECKPOINT_RESTART,
+                                                     &log, &done) != SQLITE_OK)
           logSqlite(cc->db, "checkpoint restart");
         lock.lock();
       }
@@ -437,6 +437,17 @@ Err SqliteStore::friendLinks(std::int64_t account, std::vector<FriendLink>& out)
   return rc == SQLITE_DONE ? Err::none : Err::failed;
 }
 
+Err SqliteStore::friendIds(std::int64_t account, std::vector<std::int64_t>& out) {
+  Lease lease = acquire();
+  if (!lease) return Err::failed;
+  Query q(*lease, "SELECT other FROM friend WHERE account = ? AND status = 1");
+  q.bind(account);
+  out.clear();
+  int rc;
+  while ((rc = q.step()) == SQLITE_ROW) out.push_back(q.i64(0));
+  return rc == SQLITE_DONE ? Err::none : Err::failed;
+}
+
 namespace {
 
 // Status of the link as seen from `a`, -1 when there is none, -2 on failure.
@@ -515,8 +526,13 @@ Err SqliteStore::insertPlay(SqliteConn& c, const NewPlay& p) {
   Query ins(c,
             "INSERT INTO play(account, game, level, score, response, os, created)"
             " VALUES(?, ?, ?, ?, ?, ?, ?)");
-  ins.bind(p.account).bind(p.game).bind(p.level).bind(p.score).bind(p.response).bind(p.os).bind(
-      p.createdMs);
+  ins.bind(p.account)
+      .bind(p.game)
+      .bind(p.level)
+      .bind(p.score)
+      .bind(p.response)
+      .bind(p.os)
+      .bind(p.createdMs);
   if (Err e = stepDone(ins); e != Err::none) return e;
   std::int64_t playId = sqlite3_last_insert_rowid(c.db);
   // The best row of each period is replaced only by a strictly better play, so on a tie the
@@ -531,8 +547,14 @@ Err SqliteStore::insertPlay(SqliteConn& c, const NewPlay& p) {
              " score = excluded.score, response = excluded.response, play = excluded.play"
              " WHERE excluded.score > best.score"
              " OR (excluded.score = best.score AND excluded.response < best.response)");
-    up.bind(p.game).bind(p.level).bind(int(kind)).bind(period).bind(p.account).bind(p.score).bind(
-        p.response).bind(playId);
+    up.bind(p.game)
+        .bind(p.level)
+        .bind(int(kind))
+        .bind(period)
+        .bind(p.account)
+        .bind(p.score)
+        .bind(p.response)
+        .bind(playId);
     if (Err e = stepDone(up); e != Err::none) return e;
   }
   return Err::none;

@@ -49,6 +49,7 @@ class SqliteStore final : public Store {
   Err takeTransfer(const Hash& tag, std::int64_t nowMs, PendingTransfer& out) override;
 
   Err friendLinks(std::int64_t account, std::vector<FriendLink>& out) override;
+  Err friendIds(std::int64_t account, std::vector<std::int64_t>& out) override;
   Err friendAsk(std::int64_t account, std::int64_t other, int maxLinks, std::int64_t nowMs,
                 FriendAskOutcome& out) override;
   Err friendApprove(std::int64_t account, std::int64_t other) override;

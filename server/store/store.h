@@ -99,6 +99,8 @@ class Store {
 
   // Friends. Links are kept from both ends in one transaction.
   virtual Err friendLinks(std::int64_t account, std::vector<FriendLink>& out) = 0;
+  // Account ids of the confirmed friends of `account`.
+  virtual Err friendIds(std::int64_t account, std::vector<std::int64_t>& out) = 0;
   // Asks `other`, or confirms when `other` had asked already. `conflict` when the pair is
   // linked already; `full` when either side holds `maxLinks` links.
   virtual Err friendAsk(std::int64_t account, std::int64_t other, int maxLinks, std::int64_t nowMs,

@@ -54,8 +54,7 @@ TEST(Xml, NewsDocumentNewestFirst) {
   auto first = doc.document_element().child("info");
   EXPECT_STREQ(first.child("comment").text().as_string(), "new");
   EXPECT_STREQ(first.next_sibling("info").child("comment").text().as_string(), "<p>old</p>");
-  EXPECT_STREQ(first.next_sibling("info").child("date").text().as_string(),
-               "2024-01-01 00:00:00");
+  EXPECT_STREQ(first.next_sibling("info").child("date").text().as_string(), "2024-01-01 00:00:00");
 }
 
 }  // namespace

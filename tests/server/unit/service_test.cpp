@@ -1,7 +1,10 @@
 // The service layer on a real SQLite file, with the clock and the zone injected.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <map>
+#include <thread>
 
 #include "http/xml.h"
 #include "service/service.h"
@@ -172,9 +175,8 @@ TEST_F(ServiceTest, OrderIsScoreThenTimeThenEarlierWithOneBestRowPerPlayer) {
   play(p1, 0, 50, 1000);   // worse score: not the best
   play(p2, 0, 100, 4000);  // equal to its best: the earlier play keeps its place before p3
   play(p1, 0, 100, 4000);  // better time, now tied with p2 and p3 but the latest
-  const std::vector<std::string> expected = {
-      p4.userId + "/200/9000", p2.userId + "/100/4000", p3.userId + "/100/4000",
-      p1.userId + "/100/4000"};
+  const std::vector<std::string> expected = {p4.userId + "/200/9000", p2.userId + "/100/4000",
+                                             p3.userId + "/100/4000", p1.userId + "/100/4000"};
   for (auto kind : {store::PeriodKind::daily, store::PeriodKind::weekly, store::PeriodKind::past})
     EXPECT_EQ(list(p1, RankScope::world, kind), expected);
   EXPECT_TRUE(list(p1, RankScope::world, store::PeriodKind::past, 1).empty());
@@ -203,12 +205,122 @@ TEST_F(ServiceTest, ListsStopAtOneHundredRows) {
   play(players[6], 3, 7, 9000);  // the last row itself gets faster: it stays last
   rows = list(players[0], RankScope::world, store::PeriodKind::daily, 3);
   EXPECT_EQ(rows.back(), players[6].userId + "/7/9000");
-  ASSERT_TRUE(service_.changeName(form({{"secret_id", players[1].secretId}, {"name", "renamed"}})).ok);
-  Reply named = service_.rankingList(
-      form({{"secret_id", players[0].secretId}, {"level", "3"}}), RankScope::world,
-      store::PeriodKind::daily);
+  ASSERT_TRUE(
+      service_.changeName(form({{"secret_id", players[1].secretId}, {"name", "renamed"}})).ok);
+  Reply named = service_.rankingList(form({{"secret_id", players[0].secretId}, {"level", "3"}}),
+                                     RankScope::world, store::PeriodKind::daily);
   ASSERT_TRUE(named.ok && named.sharedRows && !named.sharedRows->empty());
   EXPECT_EQ(rowField(named.sharedRows->front(), "name"), "renamed");
+}
+
+// The clock stands still, so every list below would come from the cache if nothing dropped it.
+TEST_F(ServiceTest, CachedFriendRankingFollowsPlaysLinksAndNames) {
+  Player a = player("A"), b = player("B"), c = player("C"), d = player("D");
+  auto befriend = [&](const Player& from, const Player& to) {
+    ASSERT_TRUE(
+        service_.friendAdd(form({{"secret_id", from.secretId}, {"user_id", to.userId}})).ok);
+    ASSERT_TRUE(
+        service_.friendApprove(form({{"secret_id", to.secretId}, {"user_id", from.userId}})).ok);
+  };
+  auto friends = [&](const Player& viewer) {
+    return list(viewer, RankScope::friends, store::PeriodKind::daily);
+  };
+  using Rows = std::vector<std::string>;
+  befriend(a, b);
+  befriend(a, d);
+  play(a, 0, 10, 5000);
+  play(b, 0, 30, 5000);
+  play(c, 0, 90, 5000);
+  EXPECT_EQ(friends(a), (Rows{b.userId + "/30/5000", a.userId + "/10/5000"}));
+  EXPECT_EQ(friends(b), (Rows{b.userId + "/30/5000", a.userId + "/10/5000"}));
+
+  play(b, 0, 50, 5000);  // a friend's better play
+  play(c, 0, 95, 5000);  // a stranger's play changes nothing
+  EXPECT_EQ(friends(a), (Rows{b.userId + "/50/5000", a.userId + "/10/5000"}));
+  play(a, 0, 60, 5000);  // the viewer's own play, seen from both ends
+  EXPECT_EQ(friends(a), (Rows{a.userId + "/60/5000", b.userId + "/50/5000"}));
+  EXPECT_EQ(friends(b), (Rows{a.userId + "/60/5000", b.userId + "/50/5000"}));
+  play(d, 0, 70, 5000);  // a friend with no row before the list was kept
+  EXPECT_EQ(friends(a),
+            (Rows{d.userId + "/70/5000", a.userId + "/60/5000", b.userId + "/50/5000"}));
+
+  // A request alone does not count; the confirmation does, and removal from either end.
+  ASSERT_TRUE(service_.friendAdd(form({{"secret_id", c.secretId}, {"user_id", a.userId}})).ok);
+  EXPECT_EQ(friends(a).size(), 3u);
+  ASSERT_TRUE(service_.friendApprove(form({{"secret_id", a.secretId}, {"user_id", c.userId}})).ok);
+  EXPECT_EQ(friends(a).front(), c.userId + "/95/5000");
+  ASSERT_TRUE(service_.friendDelete(form({{"secret_id", b.secretId}, {"user_id", a.userId}})).ok);
+  EXPECT_EQ(friends(a),
+            (Rows{c.userId + "/95/5000", d.userId + "/70/5000", a.userId + "/60/5000"}));
+  EXPECT_EQ(friends(b), (Rows{b.userId + "/50/5000"}));
+  play(b, 0, 99, 5000);  // no longer a friend: stays off
+  EXPECT_EQ(friends(a).size(), 3u);
+
+  ASSERT_TRUE(service_.changeName(form({{"secret_id", d.secretId}, {"name", "Dee"}})).ok);
+  Reply named = service_.rankingList(form({{"secret_id", a.secretId}, {"level", "0"}}),
+                                     RankScope::friends, store::PeriodKind::daily);
+  ASSERT_TRUE(named.ok && named.sharedRows && named.sharedRows->size() == 3u);
+  EXPECT_EQ(rowField((*named.sharedRows)[1], "name"), "Dee");
+
+  // Kept per level and period: a new day starts empty.
+  EXPECT_TRUE(list(a, RankScope::friends, store::PeriodKind::daily, 1).empty());
+  clock_.now += 24LL * 3600 * 1000;
+  EXPECT_TRUE(friends(a).empty());
+  EXPECT_EQ(list(a, RankScope::friends, store::PeriodKind::past).size(), 3u);
+}
+
+// Many players submitting at once: every play is stored, and each "true" comes only once its
+// play can be read from another connection, that is after its commit.
+TEST_F(ServiceTest, ConcurrentSubmissionsAnswerAfterTheirCommit) {
+  constexpr int kPlayers = 8, kEach = 40;
+  std::vector<Player> players;
+  std::vector<store::Account> accounts(kPlayers);
+  for (int i = 0; i < kPlayers; ++i) {
+    players.push_back(player("p" + std::to_string(i)));
+    ASSERT_EQ(store_.accountByUserId(players.back().userId, accounts[i]), store::Err::none);
+  }
+  store::SqliteStore reader(dir_.file("maze.db"));
+  ASSERT_TRUE(reader.ok());
+  std::atomic<int> confirmed{0}, visibleAtReply{0};
+  std::vector<std::thread> senders;
+  for (int i = 0; i < kPlayers; ++i)
+    senders.emplace_back([&, i] {
+      for (int n = 1; n <= kEach; ++n) {
+        auto f = form({{"secret_id", players[i].secretId},
+                       {"level", "2"},
+                       {"score", std::to_string(n)},
+                       {"response", "1000"},
+                       {"os", "t"}});
+        service_.rankingRegist(f, [&, i, n](Reply r) {
+          if (!r.ok) return;
+          ++confirmed;
+          std::vector<store::OwnPlay> own;
+          if (reader.ownBest(accounts[i].id, "maze", 2, kEach, own) == store::Err::none &&
+              std::any_of(own.begin(), own.end(), [n](const auto& p) { return p.score == n; }))
+            ++visibleAtReply;
+        });
+      }
+    });
+  for (auto& t : senders) t.join();
+  store_.stopPlayWriter();  // waits for the queue, so every reply has come
+  EXPECT_EQ(confirmed.load(), kPlayers * kEach);
+  EXPECT_EQ(visibleAtReply.load(), kPlayers * kEach);
+  for (int i = 0; i < kPlayers; ++i) {
+    std::vector<store::OwnPlay> own;
+    ASSERT_EQ(store_.ownBest(accounts[i].id, "maze", 2, 100, own), store::Err::none);
+    EXPECT_EQ(own.size(), std::size_t(kEach));
+  }
+  auto rows = list(players[0], RankScope::world, store::PeriodKind::daily, 2);
+  ASSERT_EQ(rows.size(), std::size_t(kPlayers));
+  for (const auto& row : rows) EXPECT_NE(row.find("/40/1000"), std::string::npos) << row;
+  // With the writer stopped, a submission is written on the caller's thread before it returns.
+  bool answered = false;
+  service_.rankingRegist(form({{"secret_id", players[0].secretId},
+                               {"level", "2"},
+                               {"score", "41"},
+                               {"response", "1000"}}),
+                         [&](Reply r) { answered = r.ok; });
+  EXPECT_TRUE(answered);
 }
 
 TEST_F(ServiceTest, OwnRecordsAreTheBestFiftyWithLocalMinutes) {

@@ -1,0 +1,59 @@
+// The SQLite store's play writer: batches that hold a failing play keep the others.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "service/crypto.h"
+#include "store/sqlite_store.h"
+#include "support/temp_dir.h"
+
+namespace maze::store {
+namespace {
+
+NewPlay playOf(std::int64_t account, std::int64_t score) {
+  NewPlay p;
+  p.account = account;
+  p.game = "maze";
+  p.level = 1;
+  p.score = score;
+  p.response = 1000;
+  p.os = "t";
+  p.dayKey = 20000;
+  p.weekKey = 19998;
+  return p;
+}
+
+TEST(SqliteStore, QueuedPlaysSurviveAFailingNeighbour) {
+  maze::testing::TempDir dir;
+  SqliteStore store(dir.file("maze.db"));
+  ASSERT_TRUE(store.ok()) << store.error();
+  Account a;
+  ASSERT_EQ(store.createAccount("100000001", service::sha256("s"), "a", 0, a), Err::none);
+  // Submitted without waiting, so they queue up behind each other and share transactions;
+  // every tenth names no account and breaks its foreign key.
+  constexpr int kPlays = 300;
+  std::mutex mu;
+  std::vector<Err> results(kPlays, Err::failed);
+  std::atomic<int> answers{0};
+  for (int i = 0; i < kPlays; ++i)
+    store.submitPlay(playOf(i % 10 == 9 ? a.id + 1000 : a.id, i), [&, i](Err e) {
+      std::lock_guard lock(mu);
+      results[i] = e;
+      ++answers;
+    });
+  store.stopPlayWriter();
+  ASSERT_EQ(answers.load(), kPlays);
+  for (int i = 0; i < kPlays; ++i) EXPECT_EQ(results[i] == Err::none, i % 10 != 9) << "play " << i;
+  std::vector<OwnPlay> own;
+  ASSERT_EQ(store.ownBest(a.id, "maze", 1, 1000, own), Err::none);
+  EXPECT_EQ(own.size(), std::size_t(kPlays - kPlays / 10));
+  std::vector<RankEntry> top;
+  ASSERT_EQ(store.topRanking("maze", 1, PeriodKind::daily, 20000, 10, top), Err::none);
+  ASSERT_EQ(top.size(), 1u);
+  EXPECT_EQ(top[0].score, kPlays - 2);  // the best of the plays that went in
+}
+
+}  // namespace
+}  // namespace maze::store
