@@ -142,7 +142,7 @@ Server::Server(const Router& router, ServerOptions options)
     : router_(router),
       options_(std::move(options)),
       contexts_(makeContexts(threadCount(options_.threads))),
-      acceptor_(*contexts_[0]) {}
+      acceptor_(acceptContext_) {}
 
 Server::~Server() = default;
 
@@ -181,7 +181,7 @@ void Server::accept() {
       // Out of descriptors, for instance: wait a little instead of spinning.
       std::fprintf(stderr, "maze-server: accept: %s\n", ec.message().c_str());
       auto timer =
-          std::make_shared<asio::steady_timer>(*contexts_[0], std::chrono::milliseconds(50));
+          std::make_shared<asio::steady_timer>(acceptContext_, std::chrono::milliseconds(50));
       timer->async_wait([this, timer](beast::error_code) { accept(); });
       return;
     }
@@ -193,7 +193,7 @@ void Server::accept() {
 }
 
 void Server::run() {
-  asio::signal_set signals(*contexts_[0], SIGINT, SIGTERM);
+  asio::signal_set signals(acceptContext_, SIGINT, SIGTERM);
   signals.async_wait([this](beast::error_code ec, int) {
     if (!ec) stop();
   });
@@ -201,13 +201,13 @@ void Server::run() {
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
   for (auto& c : contexts_) guards.push_back(asio::make_work_guard(*c));
   std::vector<std::thread> threads;
-  for (std::size_t i = 1; i < contexts_.size(); ++i)
-    threads.emplace_back([this, i] { contexts_[i]->run(); });
-  contexts_[0]->run();
+  for (auto& c : contexts_) threads.emplace_back([&c] { c->run(); });
+  acceptContext_.run();
   for (auto& t : threads) t.join();
 }
 
 void Server::stop() {
+  acceptContext_.stop();
   for (auto& c : contexts_) c->stop();
 }
 

@@ -39,10 +39,13 @@ class Server {
 
   const Router& router_;
   ServerOptions options_;
-  // One io_context per thread: a connection stays on the thread that accepted it, so no
+  // One io_context per thread: a connection stays on the thread it was handed to, so no
   // handler hops between threads and the contexts need no locks.
   std::vector<std::unique_ptr<boost::asio::io_context>> contexts_;
   std::size_t next_ = 0;
+  // Accepting has a thread of its own: on a busy I/O thread, a burst of new connections would
+  // wait in the backlog behind the requests of the ones it serves.
+  boost::asio::io_context acceptContext_{1};
   boost::asio::ip::tcp::acceptor acceptor_;
 };
 
