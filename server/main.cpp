@@ -56,7 +56,7 @@ Args parseArgs(int argc, char** argv, int from) {
     bool isFlag = false;
     for (const char* f : kFlags) isFlag = isFlag || arg == f;
     if (isFlag || arg == "--help") {
-      a.options[arg] = "1";
+      a.options[arg] = std::string(1, '1');  // not a literal: GCC 12 warns falsely on it
     } else if (i + 1 < argc) {
       a.options[arg] = argv[++i];
     } else {

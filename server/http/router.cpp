@@ -55,12 +55,39 @@ Router::Router(service::Service& s) : service_(s) {
             done(s.rankingList(f, scope, kind));
           };
   newsPath_ = "/information/" + s.config().game + "/jp.xml";
+  newsPathOther_ = "/information/" + s.config().game + "/jp_iOS.xml";
+  reviewPath_ = "/comment/" + s.config().game + "/";
 }
+
+namespace {
+
+constexpr const char* kReviewPage =
+    "<!DOCTYPE html>\n<html lang=\"ja\"><head><meta charset=\"utf-8\">"
+    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+    "<title>迷路 / Maze</title></head>"
+    "<body style=\"font-family: sans-serif; text-align: center; padding: 3em 1em;\">"
+    "<h1>迷路 / Maze</h1>"
+    "<p>遊んでくれてありがとう！<br>レビューはお使いのアプリストアから書けます。</p>"
+    "<p>Thanks for playing!<br>You can write a review in your device's app store.</p>"
+    "</body></html>\n";
+
+}  // namespace
 
 void Router::handle(std::string_view method, std::string_view target, std::string_view body,
                     const std::string& clientAddress, AnswerDone done) const {
   std::string_view path = target.substr(0, target.find('?'));
-  if (path == newsPath_) {
+  if (path == reviewPath_) {
+    if (method != "GET") {
+      Answer a = refusal(405, service::msg::kMethod);
+      a.allow = "GET";
+      return done(std::move(a));
+    }
+    Answer a;
+    a.body = kReviewPage;
+    a.contentType = "text/html; charset=UTF-8";
+    return done(std::move(a));
+  }
+  if (path == newsPath_ || path == newsPathOther_) {
     if (method != "GET" && method != "POST") {
       Answer a = refusal(405, service::msg::kMethod);
       a.allow = "GET, POST";

@@ -15,6 +15,7 @@ struct Answer {
   unsigned status = 200;
   std::string body;
   std::string allow;  // for 405
+  std::string contentType = "text/xml; charset=UTF-8";
 };
 
 // An answer with the envelope for a refusal at the HTTP level (404, 405, 413, 400).
@@ -35,7 +36,11 @@ class Router {
       std::function<void(const service::Form&, const std::string&, service::Service::ReplyDone)>;
   service::Service& service_;
   std::unordered_map<std::string, Handler> routes_;
+  // The news document under both names the game's builds ask for ("jp.xml", "jp_iOS.xml").
   std::string newsPath_;
+  std::string newsPathOther_;
+  // The review page the game opens and its share messages link to.
+  std::string reviewPath_;
 };
 
 }  // namespace maze::http

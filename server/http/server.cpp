@@ -88,7 +88,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void send(Answer a, bool keepAlive, unsigned version, const char*) {
     auto res = std::make_shared<bhttp::response<bhttp::string_body>>(
         static_cast<bhttp::status>(a.status), version);
-    res->set(bhttp::field::content_type, "text/xml; charset=UTF-8");
+    res->set(bhttp::field::content_type, a.contentType);
     if (!a.allow.empty()) res->set(bhttp::field::allow, a.allow);
     res->keep_alive(keepAlive);
     res->body() = std::move(a.body);

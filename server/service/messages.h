@@ -34,8 +34,6 @@ inline constexpr const char* kBadLevel = "レベルが正しくありません�
 inline constexpr const char* kBadScore =
     "スコアまたはタイムが正しくありません。\nThe score or the time is not valid.";
 inline constexpr const char* kBadGame = "ゲーム名が正しくありません。\nUnknown game name.";
-inline constexpr const char* kBadDate =
-    "日時の形式が正しくありません。\nThe date is not in the form YYYY-MM-DD hh:mm:ss.";
 inline constexpr const char* kBadPermission =
     "通知の設定値が正しくありません。\nThe permission must be 0 or 1.";
 inline constexpr const char* kBadToken =

@@ -32,7 +32,9 @@ std::shared_ptr<const NewsSnapshot> Service::news() {
 Reply Service::badge(const Form& f) {
   if (f.get("game_name") != config_.game) return Reply::failure(msg::kBadGame);
   std::string_view date = f.get("date");
-  if (!date.empty() && !isNewsDate(date)) return Reply::failure(msg::kBadDate);
+  // A game that has never received the news sends its stored default, which is not a well-formed
+  // time ("1970-01-01 00:00;00"): any such date means "before every item".
+  if (!isNewsDate(date)) date = {};
   auto snap = news();
   if (!snap) return Reply::failure(msg::kServer);
   // Items are in date order, and the fixed shape makes text order time order.

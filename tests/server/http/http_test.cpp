@@ -73,9 +73,10 @@ TEST_F(ServerTest, RegistrationToRankingRoundTrip) {
   EXPECT_EQ(call("/getname/", {{"secret_id", p.secretId}})->field("name"), "新しい名前");
 
   submit(p, 2, 500, 83456);
-  for (const char* list : {"/ranking/maze/list/world/daily/", "/ranking/maze/list/world/weekly/",
-                           "/ranking/maze/list/world/past/", "/ranking/maze/list/friend/daily/",
-                           "/ranking/maze/list/friend/weekly/", "/ranking/maze/list/friend/past/"}) {
+  for (const char* list :
+       {"/ranking/maze/list/world/daily/", "/ranking/maze/list/world/weekly/",
+        "/ranking/maze/list/world/past/", "/ranking/maze/list/friend/daily/",
+        "/ranking/maze/list/friend/weekly/", "/ranking/maze/list/friend/past/"}) {
     auto e = call(list, {{"secret_id", p.secretId}, {"level", "2"}});
     ASSERT_EQ(e->result, "true") << list;
     auto rows = e->rows();
@@ -241,14 +242,14 @@ TEST_F(ServerTest, BruteForceOfOneTimePasswordsIsStopped) {
 
 TEST_F(ServerTest, BadgeCountsNewerNewsAndNewsDocumentListsThem) {
   const std::string db = dir_.file("maze.db");
-  ASSERT_EQ(runCommand({MAZE_SERVER_BIN, "news", "add", "--db", db, "--date",
-                        "2024-01-01 10:00:00", "--comment", "<b>Hello</b> & welcome"}),
+  ASSERT_EQ(runCommand({MAZE_SERVER_BIN, "news", "add", "--db", db, "--date", "2024-01-01 10:00:00",
+                        "--comment", "<b>Hello</b> & welcome"}),
             0);
-  ASSERT_EQ(runCommand({MAZE_SERVER_BIN, "news", "add", "--db", db, "--date",
-                        "2024-02-01 10:00:00", "--comment", "新しいレベル"}),
+  ASSERT_EQ(runCommand({MAZE_SERVER_BIN, "news", "add", "--db", db, "--date", "2024-02-01 10:00:00",
+                        "--comment", "新しいレベル"}),
             0);
-  ASSERT_EQ(runCommand({MAZE_SERVER_BIN, "news", "add", "--db", db, "--date",
-                        "2024-03-01 10:00:00", "--comment", "third"}),
+  ASSERT_EQ(runCommand({MAZE_SERVER_BIN, "news", "add", "--db", db, "--date", "2024-03-01 10:00:00",
+                        "--comment", "third"}),
             0);
   EXPECT_NE(runCommand({MAZE_SERVER_BIN, "news", "add", "--db", db, "--date", "March 1",
                         "--comment", "bad date"}),
@@ -267,23 +268,34 @@ TEST_F(ServerTest, BadgeCountsNewerNewsAndNewsDocumentListsThem) {
   EXPECT_EQ(badge("2024-01-01 10:00:00"), "2");  // strictly later only
   EXPECT_EQ(badge("2024-02-15 00:00:00"), "1");
   EXPECT_EQ(badge("2030-01-01 00:00:00"), "0");
-  EXPECT_EQ(call("/badge/ios/", {{"date", "yesterday"}, {"game_name", "maze"}})->result, "false");
+  // The game's stored default before its first news fetch is no well-formed time: every item is
+  // unread. So is any other date the service cannot read.
+  EXPECT_EQ(badge("1970-01-01 00:00;00"), "3");
+  EXPECT_EQ(badge("yesterday"), "3");
   EXPECT_EQ(call("/badge/ios/", {{"date", ""}, {"game_name", "other"}})->result, "false");
 
-  for (const char* method : {"GET", "POST"}) {
-    HttpReply r = client_.request(method, "/information/maze/jp.xml", "");
-    EXPECT_EQ(r.status, 200u);
-    pugi::xml_document doc;
-    ASSERT_TRUE(doc.load_string(r.body.c_str())) << r.body;
-    std::vector<std::pair<std::string, std::string>> items;
-    for (auto info : doc.document_element().children("info"))
-      items.emplace_back(info.child("comment").text().as_string(),
-                         info.child("date").text().as_string());
-    ASSERT_EQ(items.size(), 3u);
-    EXPECT_EQ(items[0], std::make_pair(std::string("third"), std::string("2024-03-01 10:00:00")));
-    EXPECT_EQ(items[2].first, "<b>Hello</b> & welcome");  // the operator's HTML, unchanged
-  }
+  for (const char* path : {"/information/maze/jp.xml", "/information/maze/jp_iOS.xml"})
+    for (const char* method : {"GET", "POST"}) {
+      HttpReply r = client_.request(method, path, "");
+      EXPECT_EQ(r.status, 200u);
+      pugi::xml_document doc;
+      ASSERT_TRUE(doc.load_string(r.body.c_str())) << r.body;
+      std::vector<std::pair<std::string, std::string>> items;
+      for (auto info : doc.document_element().children("info"))
+        items.emplace_back(info.child("comment").text().as_string(),
+                           info.child("date").text().as_string());
+      ASSERT_EQ(items.size(), 3u);
+      EXPECT_EQ(items[0], std::make_pair(std::string("third"), std::string("2024-03-01 10:00:00")));
+      EXPECT_EQ(items[2].first, "<b>Hello</b> & welcome");  // the operator's HTML, unchanged
+    }
   EXPECT_EQ(client_.request("GET", "/information/other/jp.xml", "").status, 404u);
+
+  // The review page the game opens in the browser.
+  HttpReply review = client_.request("GET", "/comment/maze/", "");
+  EXPECT_EQ(review.status, 200u);
+  EXPECT_NE(review.body.find("<html"), std::string::npos);
+  EXPECT_EQ(review.contentType.rfind("text/html", 0), 0u);
+  EXPECT_EQ(client_.request("POST", "/comment/maze/", "").status, 405u);
 }
 
 TEST_F(ServerTest, NotificationPermission) {
@@ -294,9 +306,9 @@ TEST_F(ServerTest, NotificationPermission) {
   };
   auto change = [&](const std::string& v) {
     return call("/notification/ios/change/", {{"secret_id", p.secretId},
-                                             {"game_name", "maze"},
-                                             {"device_token", ""},
-                                             {"permission", v}});
+                                              {"game_name", "maze"},
+                                              {"device_token", ""},
+                                              {"permission", v}});
   };
   EXPECT_EQ(reg()->top("permission"), "1");
   EXPECT_EQ(change("0")->top("permission"), "0");
@@ -340,12 +352,18 @@ TEST_F(ServerTest, BadInputIsRefusedAndChangesNothing) {
       {"name with control", "POST", "/changename/", s + "&name=a%01b", 200, "false"},
       {"name missing", "POST", "/changename/", s, 200, "false"},
       {"register without name", "POST", "/regist/", "", 200, "false"},
-      {"wrong secret", "POST", "/changename/", "secret_id=" + std::string(32, '0') + "&name=x",
-       200, "false"},
+      {"wrong secret", "POST", "/changename/", "secret_id=" + std::string(32, '0') + "&name=x", 200,
+       "false"},
       {"empty secret", "POST", "/changename/", "secret_id=&name=x", 200, "false"},
-      {"secret in capitals", "POST", "/changename/", "secret_id=" +
-       [&] { std::string u = p.secretId; for (auto& c : u) c = char(std::toupper(c)); return u; }() +
-       "&name=x", 200, "false"},
+      {"secret in capitals", "POST", "/changename/",
+       "secret_id=" +
+           [&] {
+             std::string u = p.secretId;
+             for (auto& c : u) c = char(std::toupper(c));
+             return u;
+           }() +
+           "&name=x",
+       200, "false"},
       {"secret missing", "POST", "/ranking/maze/regist/", "level=1&score=999&response=5", 200,
        "false"},
       {"level 4", "POST", "/ranking/maze/regist/", s + "&level=4&score=999&response=5", 200,
@@ -396,11 +414,11 @@ TEST_F(ServerTest, BadInputIsRefusedAndChangesNothing) {
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0]["score"], "100");
   // Limits themselves are accepted: 20 characters, 1 and 3599999 ms.
-  EXPECT_EQ(call("/changename/", {{"secret_id", p.secretId}, {"name", std::string(20, 'x')}})
-                ->result,
-            "true");
-  EXPECT_EQ(call("/changename/", {{"secret_id", p.secretId},
-                                  {"name", "あいうえおかきくけこさしすせそたちつてと"}})
+  EXPECT_EQ(
+      call("/changename/", {{"secret_id", p.secretId}, {"name", std::string(20, 'x')}})->result,
+      "true");
+  EXPECT_EQ(call("/changename/",
+                 {{"secret_id", p.secretId}, {"name", "あいうえおかきくけこさしすせそたちつてと"}})
                 ->result,
             "true");
   for (int t : {1, 3599999}) submit(p, 1, 1, t);

@@ -44,7 +44,7 @@ class ServerProcess {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe");
     std::vector<std::string> args = {MAZE_SERVER_BIN, "--address", "127.0.0.1", "--port", "0",
-                                     "--db", db, "--threads", "4"};
+                                     "--db",          db,          "--threads", "4"};
     args.insert(args.end(), extra.begin(), extra.end());
     pid_ = fork();
     if (pid_ == 0) {

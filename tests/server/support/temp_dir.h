@@ -12,7 +12,8 @@ namespace maze::testing {
 class TempDir {
  public:
   TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "maze-server-test-XXXXXX").string();
+    std::string tmpl =
+        (std::filesystem::temp_directory_path() / "maze-server-test-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
     path_ = tmpl;
   }

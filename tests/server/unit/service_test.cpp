@@ -400,6 +400,7 @@ TEST_F(ServiceTest, BadgeCountsItemsLaterThanTheDate) {
   };
   EXPECT_EQ(count(""), "3");
   EXPECT_EQ(count("1970-01-01 09:00:00"), "3");
+  EXPECT_EQ(count("1970-01-01 00:00;00"), "3");  // the game's default before any news fetch
   EXPECT_EQ(count("2023-12-31 23:59:59"), "3");
   EXPECT_EQ(count("2024-01-01 00:00:00"), "1");
   EXPECT_EQ(count("2024-02-01 00:00:00"), "0");
