@@ -39,8 +39,10 @@ AppController::AppController(platform::Platform& platform, DeploymentSettings s)
       plain(*this) {}
 
 AppController::~AppController() {
-  // Removal handlers reach into components: run them while everything still exists.
+  // Removal handlers reach into components: run them while everything still exists. Sounds still
+  // playing must not call back into a destroyed controller.
   stageMC.clearScene();
+  sound.stopAll();
 }
 
 bool AppController::ja() const {
@@ -191,8 +193,11 @@ void AppController::checkLockRelease() {
   int confirmed = 0;
   for (const auto& f : friendList) confirmed += f.status == 1;
   if (user.lockLevel == 0 && confirmed >= 2) {
-    // The unlock notice belongs to the friend list screen; it shows it when present.
-    if (ui::Control* menu = stageMC.scene().find("menuLock")) {
+    // The unlock notice belongs to the friend list screen (the select scene has a dialog of the
+    // same name: never show that one here).
+    ui::Control* menu =
+        flow.isShown(SceneId::FriendList) ? stageMC.scene().find("menuLock") : nullptr;
+    if (menu) {
       flow.showCover(true);
       menu->visible = true;
     }

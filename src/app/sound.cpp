@@ -51,4 +51,10 @@ void SoundPlayer::playSE(const std::string& name) {
   *token = seChannel;
 }
 
+void SoundPlayer::stopAll() {
+  playBGM(0);
+  if (seChannel != 0) app.pf.sound.stop(seChannel);
+  seChannel = 0;
+}
+
 }  // namespace app

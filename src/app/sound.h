@@ -23,6 +23,8 @@ class SoundPlayer {
   void playBGM(int mode);
   void bgmChannelCompleteHandler();
   void playSE(const std::string& name);
+  // Stops the music and the effect channel (the app is closing).
+  void stopAll();
 };
 
 }  // namespace app

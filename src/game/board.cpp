@@ -139,7 +139,8 @@ void Board::addPlayerController() {
   if (touchListener_ == 0) {
     touchListener_ =
         app.stageMC.addTouchListener([this](int id, ui::Point p) { controllerBeganHandler(id, p); },
-                                     [this](int id, ui::Point p) { controllerEndHandler(id, p); });
+                                     [this](int id, ui::Point p) { controllerEndHandler(id, p); },
+                                     [this](int id) { controllerCancelHandler(id); });
   }
   // After the piece's movement, so the goal is seen in the frame the piece lands.
   if (goalFrame_ == 0) goalFrame_ = app.scheduler().onFrame([this] { checkGoalHandler(); }, 1);
@@ -158,6 +159,11 @@ void Board::controllerBeganHandler(int id, ui::Point p) {
   // A second finger cancels both touches.
   if (static_cast<int>(controllerPointArray.size()) > controllerMaxPoint)
     controllerPointArray.clear();
+}
+
+void Board::controllerCancelHandler(int id) {
+  // A touch the system took away never ends: forget it, or it would count as a second finger.
+  std::erase_if(controllerPointArray, [id](const TouchRecord& r) { return r.id == id; });
 }
 
 void Board::controllerEndHandler(int id, ui::Point p) {

@@ -77,6 +77,7 @@ class Board {
   void resetControllerPointArray() { controllerPointArray.clear(); }
   void controllerBeganHandler(int id, ui::Point p);
   void controllerEndHandler(int id, ui::Point p);
+  void controllerCancelHandler(int id);
   void checkControllerDirection(const TouchRecord& record);
   Cell getPlayerNextPoint(int direction) const;
   void checkGoalHandler();

@@ -55,9 +55,9 @@ Control* Stage::hitTest(Point p) {
   return nullptr;
 }
 
-int Stage::addTouchListener(TouchListener began, TouchListener ended) {
+int Stage::addTouchListener(TouchListener began, TouchListener ended, CancelListener cancelled) {
   int h = nextListener_++;
-  listeners_[h] = {std::move(began), std::move(ended)};
+  listeners_[h] = {std::move(began), std::move(ended), std::move(cancelled)};
   return h;
 }
 
@@ -122,6 +122,11 @@ void Stage::touchEnd(int id, Point p) {
 }
 
 void Stage::touchCancel(int id) {
+  std::vector<CancelListener> cancelled;
+  for (auto& [h, l] : listeners_) {
+    if (l.cancelled) cancelled.push_back(l.cancelled);
+  }
+  for (auto& fn : cancelled) fn(id);
   pressed_.erase(id);
 }
 

@@ -37,7 +37,9 @@ class Stage {
   // Whole-screen touch listeners (the game's swipe controller): every touch point, whatever it
   // lands on.
   using TouchListener = std::function<void(int id, Point p)>;
-  int addTouchListener(TouchListener began, TouchListener ended);
+  using CancelListener = std::function<void(int id)>;
+  // `cancelled` hears of touches the system took away before they ended.
+  int addTouchListener(TouchListener began, TouchListener ended, CancelListener cancelled = {});
   void removeTouchListener(int handle);
 
   // Input from the platform, in stage coordinates.
@@ -53,6 +55,7 @@ class Stage {
   Control* top_;
   struct Listener {
     TouchListener began, ended;
+    CancelListener cancelled;
   };
   std::map<int, Listener> listeners_;
   int nextListener_ = 1;

@@ -349,3 +349,12 @@ TEST(Goal, SeenInTheFrameThePieceLandsAndLaterSwipesDoNothing) {
   EXPECT_EQ(t.app->play.timeArray.size(), 1u);
   EXPECT_EQ(t.app->play.timeArray[0], reading);
 }
+
+TEST(Swipe, ACancelledTouchDoesNotSwallowTheNextSwipe) {
+  TestApp t;
+  toGame(t);
+  t.app->stageMC.touchBegin(5, {100, 500});
+  t.app->stageMC.touchCancel(5);
+  t.swipe(Swipe::Left);
+  EXPECT_EQ(t.app->board.player->mc->state, 4);
+}

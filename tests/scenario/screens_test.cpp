@@ -191,3 +191,18 @@ TEST(DailyAllowance, ConsecutiveTitleVisitsLightMoreLamps) {
   t.app->flow.gotoScene(app::SceneId::Title);
   EXPECT_EQ(t.app->user.maxPlayCount, 5);
 }
+
+TEST(DailyAllowance, TwoConfirmedFriendsOpenTheFourthLevelForGood) {
+  TestApp t;
+  t.startToTitle();
+  t.app->friendList = {{"a", "1", 1}, {"b", "2", 1}};
+  t.app->flow.gotoScene(app::SceneId::Select);
+  t.app->checkLockRelease();
+  EXPECT_FALSE(t.visible("menuLock"));  // the select screen's lock dialog is not the notice
+  EXPECT_EQ(t.app->user.lockLevel, 1);
+  t.app->friendList.clear();
+  t.app->checkLockRelease();
+  EXPECT_EQ(t.app->user.lockLevel, 1);
+  t.app->flow.gotoScene(app::SceneId::Select);
+  EXPECT_TRUE(t.visible("btn3"));
+}
