@@ -6,7 +6,7 @@
 # CASES=words to run a subset: nginx news world friend flist submit many small)
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
-BUILD=${BUILD:-$ROOT/build-server-rel}
+BUILD=${BUILD:-$ROOT/build/bench}
 DURATION=${DURATION:-10}
 PLAYS=${PLAYS:-1000000}
 PLAYERS=${PLAYERS:-100000}
