@@ -2,6 +2,8 @@
 // way. The scheduler's frame() runs exactly what the platform's frame tick runs.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include "support/test_app.h"
 
 namespace {
@@ -16,22 +18,24 @@ void BM_CoreFrameLevel3(benchmark::State& state) {
   t.advance(3000);
   auto& board = t.app->board;
   for (auto _ : state) {
-    // Keep a slide going: when the piece is still, swipe along the path again.
-    if (board.player && board.player->moveFlag == 0) {
-      state.PauseTiming();
-      int d = testing_support::nextStepTowardsExit(*t.app);
-      if (d < 0) {
-        board.player->init(0, 1);
-        d = 1;
-      }
-      t.swipe(static_cast<testing_support::Swipe>(d));
-      state.ResumeTiming();
+    // Keep a slide going: when the piece is still, swipe along the path again (not timed).
+    if (!board.controllerActive()) {
+      // The exit was reached: a new game of the same level.
+      t.app->flow.gotoScene(app::SceneId::Game);
     }
+    if (board.player && board.player->moveFlag == 0) {
+      const int d = testing_support::nextStepTowardsExit(*t.app);
+      if (d >= 0) t.swipe(static_cast<testing_support::Swipe>(d));
+    }
+    const auto start = std::chrono::steady_clock::now();
     t.scheduler.frame();
+    const auto end = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(board.player.get());
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
   }
 }
-BENCHMARK(BM_CoreFrameLevel3);
+// Only the frame is timed: pausing the benchmark's own timer costs more than a frame.
+BENCHMARK(BM_CoreFrameLevel3)->UseManualTime();
 
 }  // namespace
 
