@@ -33,7 +33,7 @@ class FastRandom final : public Random {
   static std::uint64_t rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
   void seed(std::uint64_t seed);
 
-  std::uint64_t s_[4];
+  std::uint64_t s_[4]{};
 };
 
 }  // namespace platform
