@@ -1,0 +1,101 @@
+// The game's own HTTP client speaking to the game's own service: form-encoded POSTs from the Qt
+// shell reach a real maze-server on loopback and its XML replies come back on the event thread.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <filesystem>
+#include <pugixml.hpp>
+
+#include "shell/qt/qt_platform.h"
+#include "support/server_process.h"
+
+namespace {
+
+struct Reply {
+  bool ok = false;
+  std::string body;
+};
+
+// Posts through the shell's client and runs the event loop until the reply (bounded).
+Reply post(shell::QtHttp& http, const std::string& url, const std::string& body) {
+  Reply r;
+  bool done = false;
+  QEventLoop loop;
+  http.post(url, body, [&](const platform::HttpResult& res) {
+    r.ok = res.ok;
+    r.body = res.body;
+    done = true;
+    loop.quit();
+  });
+  QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+  if (!done) loop.exec();
+  return r;
+}
+
+std::string child(const std::string& xml, const char* path) {
+  pugi::xml_document doc;
+  if (!doc.load_string(xml.c_str())) return "<unparsed>";
+  return doc.document_element().select_node(path).node().text().as_string();
+}
+
+class ShellAndService : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           std::string("maze-e2e-").append(std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+    server_ = std::make_unique<maze::testing::ServerProcess>((dir_ / "service.db").string());
+    base_ = "http://127.0.0.1:" + std::to_string(server_->port()) + "/";
+  }
+  void TearDown() override {
+    server_.reset();
+    std::filesystem::remove_all(dir_);
+  }
+  std::filesystem::path dir_;
+  std::unique_ptr<maze::testing::ServerProcess> server_;
+  std::string base_;
+  shell::QtHttp http_;
+};
+
+TEST_F(ShellAndService, RegistrationAndNameRoundTripInJapanese) {
+  // "name=迷路たろう", form-encoded as the game sends it.
+  const Reply reg =
+      post(http_, base_ + "regist/", "name=%E8%BF%B7%E8%B7%AF%E3%81%9F%E3%82%8D%E3%81%86");
+  ASSERT_TRUE(reg.ok);
+  EXPECT_EQ(child(reg.body, "result"), "true") << reg.body;
+  const std::string secret = child(reg.body, "data/secret_id");
+  ASSERT_EQ(secret.size(), 32u) << reg.body;
+  EXPECT_FALSE(child(reg.body, "data/user_id").empty());
+
+  const Reply name = post(http_, base_ + "getname/", "secret_id=" + secret);
+  ASSERT_TRUE(name.ok);
+  EXPECT_EQ(child(name.body, "result"), "true");
+  EXPECT_EQ(child(name.body, "data/name"), "迷路たろう");
+
+  const Reply wrong = post(http_, base_ + "getname/", "secret_id=" + std::string(32, '0'));
+  ASSERT_TRUE(wrong.ok);  // a refusal is a reply, not a transport failure
+  EXPECT_EQ(child(wrong.body, "result"), "false");
+  EXPECT_FALSE(child(wrong.body, "error_msg").empty());
+}
+
+TEST_F(ShellAndService, NewsDocumentAndTransportFailures) {
+  const Reply news = post(http_, base_ + "information/maze/jp.xml", "");
+  ASSERT_TRUE(news.ok);
+  pugi::xml_document doc;
+  EXPECT_TRUE(doc.load_string(news.body.c_str())) << news.body;
+
+  // An unknown path is an HTTP error: the game treats it as a failed connection.
+  EXPECT_FALSE(post(http_, base_ + "no/such/path/", "").ok);
+  server_.reset();
+  EXPECT_FALSE(post(http_, base_ + "regist/", "name=a").ok);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
