@@ -20,6 +20,7 @@ namespace {
 constexpr const char* kUsage = R"(usage:
   maze-server [--address A] [--port N] [--db FILE] [--game NAME] [--tz ZONE]
               [--threads N] [--sync normal|full] [--list-cache-ms N] [--access-log]
+              [--checkpoint-frames N]
   maze-server news add --date "YYYY-MM-DD hh:mm:ss" --comment HTML [--db FILE] [--game NAME]
   maze-server news list [--db FILE] [--game NAME]
   maze-server news remove ID [--db FILE]
@@ -32,6 +33,8 @@ constexpr const char* kUsage = R"(usage:
   --threads   I/O threads (default: one per hardware thread)
   --sync      normal: commits survive a crash of the process; full: also a power cut
   --list-cache-ms  longest reuse of a world or friend list (default 1000; 0: query every time)
+  --checkpoint-frames  WAL size in pages past which it is copied back into the database
+              and started anew (default 1024)
 )";
 
 struct Args {
@@ -154,7 +157,7 @@ int main(int argc, char** argv) {
   Args a = parseArgs(argc, argv, 1);
   if (!a.ok || !a.positional.empty() ||
       !checkKnown(a, {"--address", "--port", "--db", "--game", "--tz", "--threads", "--sync",
-                      "--list-cache-ms", "--access-log", "--help"})) {
+                      "--list-cache-ms", "--access-log", "--checkpoint-frames", "--help"})) {
     std::fputs(kUsage, stderr);
     return 2;
   }
@@ -195,11 +198,15 @@ int main(int argc, char** argv) {
   }
   maze::store::SqliteOptions sqo;
   sqo.synchronous = opt(a, "--sync", "normal");
-  sqo.backgroundCheckpoint = true;
-  if (sqo.synchronous != "normal" && sqo.synchronous != "full") {
+  std::int64_t checkpointFrames;
+  if (!maze::service::parseDecimal(opt(a, "--checkpoint-frames", "1024"), checkpointFrames) ||
+      checkpointFrames < 1 || checkpointFrames > 1 << 24 ||
+      (sqo.synchronous != "normal" && sqo.synchronous != "full")) {
     std::fputs(kUsage, stderr);
     return 2;
   }
+
+  sqo.checkpointFrames = static_cast<int>(checkpointFrames);
 
   raiseDescriptorLimit();
   const std::string dbPath = opt(a, "--db", "maze-server.db");

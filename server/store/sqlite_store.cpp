@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
 #include <future>
 #include <iterator>
@@ -205,8 +206,29 @@ class SqliteStore::Lease {
 
 namespace {
 
+// Frames left for the checkpoint that holds the writers off, whose pause grows with them.
+constexpr int kCheckpointTail = 256;
+
+// Busy handler of the checkpointer: it waits for readers that take well under a millisecond,
+// so it polls often instead of sleeping in growing steps, and gives up after about 50 ms
+// (the next round tries again).
+int waitBriefly(void*, int count) {
+  if (count >= 1000) return 0;
+  if (count < 20)
+    std::this_thread::yield();
+  else
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  return 1;
+}
+
+// Keeps the WAL size of the latest commit where the checkpointer can see it.
+int noteWalFrames(void* frames, sqlite3*, const char*, int n) {
+  static_cast<std::atomic<int>*>(frames)->store(n, std::memory_order_relaxed);
+  return SQLITE_OK;
+}
+
 std::unique_ptr<SqliteConn> openConn(const std::string& path, const SqliteOptions& o,
-                                     std::string& error) {
+                                     std::atomic<int>& walFrames, std::string& error) {
   auto c = std::make_unique<SqliteConn>();
   int rc =
       sqlite3_open_v2(path.c_str(), &c->db,
@@ -220,11 +242,17 @@ std::unique_ptr<SqliteConn> openConn(const std::string& path, const SqliteOption
                         std::string(o.synchronous == "full" ? "FULL" : "NORMAL") +
                         "; PRAGMA cache_size=-32768; PRAGMA mmap_size=268435456;"
                         " PRAGMA temp_store=MEMORY; PRAGMA journal_size_limit=67108864;";
-  if (o.backgroundCheckpoint) pragmas += " PRAGMA wal_autocheckpoint=0;";
+  if (o.checkpointFrames > 0) pragmas += " PRAGMA wal_autocheckpoint=0;";
   if (!c->exec(pragmas.c_str())) {
     error = "cannot configure database";
     return nullptr;
   }
+  // A checkpoint that extends the database would otherwise set its exact new size every time,
+  // and a size change makes the checkpoint's fsync wait for a file-system journal commit.
+  int chunk = 32 << 20;
+  sqlite3_file_control(c->db, "main", SQLITE_FCNTL_CHUNK_SIZE, &chunk);
+  // After the pragma, which would clear it.
+  if (o.checkpointFrames > 0) sqlite3_wal_hook(c->db, noteWalFrames, &walFrames);
   return c;
 }
 
@@ -236,7 +264,7 @@ SqliteStore::SqliteStore(std::string path, SqliteOptions options)
   // connections of all threads. Must precede the first use of SQLite in the process.
   static std::once_flag configured;
   std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
-  auto c = openConn(path_, options_, error_);
+  auto c = openConn(path_, options_, walFrames_, error_);
   if (!c) return;
   // Check that WAL really took (it cannot on some file systems).
   {
@@ -251,33 +279,14 @@ SqliteStore::SqliteStore(std::string path, SqliteOptions options)
     return;
   }
   idle_.push_back(std::move(c));
-  writerConn_ = openConn(path_, options_, error_);
+  writerConn_ = openConn(path_, options_, walFrames_, error_);
   if (!writerConn_) return;
   writer_ = std::thread([this] { writePlays(); });
-  if (options_.backgroundCheckpoint) {
-    std::string err;
-    std::shared_ptr<SqliteConn> cc = openConn(path_, options_, err);
-    if (!cc) {
-      error_ = err;
-      return;
-    }
-    checkpointer_ = std::thread([this, cc] {
-      std::unique_lock lock(checkpointMu_);
-      while (!stopping_) {
-        checkpointWake_.wait_for(lock, std::chrono::milliseconds(250));
-        lock.unlock();
-        int log = 0, done = 0;
-        if (sqlite3_wal_checkpoint_v2(cc->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &done) !=
-            SQLITE_OK)
-          logSqlite(cc->db, "checkpoint");
-        // Under steady writes a passive checkpoint never catches up and the WAL only grows;
-        // past 256 MiB, wait for a moment without readers of old frames and start it anew.
-        if (log > 65536 && sqlite3_wal_checkpoint_v2(cc->db, nullptr, SQLITE_CHECKPOINT_RESTART,
-                                                     &log, &done) != SQLITE_OK)
-          logSqlite(cc->db, "checkpoint restart");
-        lock.lock();
-      }
-    });
+  if (options_.checkpointFrames > 0) {
+    checkpointConn_ = openConn(path_, options_, walFrames_, error_);
+    if (!checkpointConn_) return;
+    sqlite3_busy_handler(checkpointConn_->db, waitBriefly, nullptr);
+    checkpointer_ = std::thread([this] { checkpointLoop(); });
   }
 }
 
@@ -286,11 +295,48 @@ SqliteStore::~SqliteStore() {
   if (checkpointer_.joinable()) {
     {
       std::lock_guard lock(checkpointMu_);
-      stopping_ = true;
+      checkpointStopping_ = true;
     }
     checkpointWake_.notify_all();
     checkpointer_.join();
   }
+}
+
+void SqliteStore::checkpointLoop() {
+  std::unique_lock lock(checkpointMu_);
+  while (!checkpointStopping_) {
+    checkpointWake_.wait_for(lock, std::chrono::milliseconds(10));
+    if (checkpointStopping_ ||
+        walFrames_.load(std::memory_order_relaxed) < options_.checkpointFrames)
+      continue;
+    lock.unlock();
+    checkpointOnce();
+    lock.lock();
+  }
+}
+
+bool SqliteStore::checkpointOnce() {
+  sqlite3* db = checkpointConn_->db;
+  // The bulk of the copy runs beside the writers. Under a steady stream of commits it never
+  // catches up with the end of the WAL, so the WAL would never start anew by itself. Each
+  // round copies what the writers appended during the one before, which takes less time than
+  // that one took, so a few rounds leave a short tail.
+  int log = 0, done = 0;
+  for (int round = 0; round < 8; ++round) {
+    int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &done);
+    if (rc != SQLITE_OK) {
+      if (rc != SQLITE_BUSY) logSqlite(db, "checkpoint");  // busy: another process's
+      return false;
+    }
+    if (walFrames_.load(std::memory_order_relaxed) - done <= kCheckpointTail) break;
+  }
+  // The rest with this process's writers held off; RESTART then waits (briefly, see
+  // waitBriefly) for readers of the old frames to finish, so that the next commit writes from
+  // the start of the WAL. On busy the WAL keeps growing until the next round.
+  std::lock_guard lock(writeMu_);
+  int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, &log, &done);
+  if (rc == SQLITE_OK) walFrames_.store(0, std::memory_order_relaxed);
+  return rc == SQLITE_OK;
 }
 
 SqliteStore::Lease SqliteStore::acquire() {
@@ -303,7 +349,7 @@ SqliteStore::Lease SqliteStore::acquire() {
     }
   }
   std::string err;
-  auto c = openConn(path_, options_, err);
+  auto c = openConn(path_, options_, walFrames_, err);
   if (!c) std::fprintf(stderr, "maze-server: %s\n", err.c_str());
   return Lease(*this, std::move(c));
 }
@@ -611,7 +657,7 @@ void SqliteStore::writePlays() {
     if (sqlite3_get_autocommit(writerConn_->db) == 0) {
       // A rollback that failed leaves the transaction open: start over on a new connection.
       std::string err;
-      if (auto fresh = openConn(path_, options_, err)) writerConn_ = std::move(fresh);
+      if (auto fresh = openConn(path_, options_, walFrames_, err)) writerConn_ = std::move(fresh);
     }
     for (std::size_t i = 0; i < batch.size(); ++i) batch[i].done(results[i]);
     batch.clear();

@@ -4,6 +4,7 @@
 // spin in SQLite's busy handler; other processes (the news admin command) meet busy_timeout.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -21,9 +22,10 @@ struct SqliteOptions {
   // "normal": a commit survives a crash of the process (kill -9), the usual WAL setting.
   // "full": a commit also survives a power cut, at an fsync per commit.
   std::string synchronous = "normal";
-  // Copy the WAL back into the database on a thread of its own instead of in the commit that
-  // happens to cross the threshold, so that no request waits for a checkpoint's fsyncs.
-  bool backgroundCheckpoint = false;
+  // When > 0, a thread of its own copies the WAL back into the database once it holds this
+  // many frames, instead of SQLite doing it in whichever commit crosses its threshold, and
+  // starts the WAL anew so that it does not grow without bound. 0: SQLite's own checkpoints.
+  int checkpointFrames = 0;
 };
 
 class SqliteStore final : public Store {
@@ -107,9 +109,14 @@ class SqliteStore final : public Store {
   bool playsStopping_ = false;
   std::unique_ptr<SqliteConn> writerConn_;
   std::thread writer_;
+  // Frames in the WAL after the latest commit of any connection of this store.
+  std::atomic<int> walFrames_{0};
+  void checkpointLoop();
+  bool checkpointOnce();
+  std::unique_ptr<SqliteConn> checkpointConn_;
   std::mutex checkpointMu_;
   std::condition_variable checkpointWake_;
-  bool stopping_ = false;
+  bool checkpointStopping_ = false;
   std::thread checkpointer_;
 };
 

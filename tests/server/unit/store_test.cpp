@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "service/crypto.h"
@@ -53,6 +55,45 @@ TEST(SqliteStore, QueuedPlaysSurviveAFailingNeighbour) {
   ASSERT_EQ(store.topRanking("maze", 1, PeriodKind::daily, 20000, 10, top), Err::none);
   ASSERT_EQ(top.size(), 1u);
   EXPECT_EQ(top[0].score, kPlays - 2);  // the best of the plays that went in
+}
+
+TEST(SqliteStore, WalStaysSmallUnderSteadyWritesAndReads) {
+  maze::testing::TempDir dir;
+  SqliteOptions options;
+  options.checkpointFrames = 64;
+  SqliteStore store(dir.file("maze.db"), options);
+  ASSERT_TRUE(store.ok()) << store.error();
+  Account a;
+  ASSERT_EQ(store.createAccount("100000001", service::sha256("s"), "a", 0, a), Err::none);
+  // Readers keep snapshots open all the time, so passive checkpoints alone would never let
+  // the WAL start anew. One commit per play, several frames each: over 200 MiB of WAL if it
+  // never did.
+  std::atomic<bool> writing{true};
+  std::atomic<int> reads{0};
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 2; ++r)
+    readers.emplace_back([&] {
+      std::vector<RankEntry> top;
+      while (writing.load()) {
+        EXPECT_EQ(store.topRanking("maze", 1, PeriodKind::daily, 20000, 10, top), Err::none);
+        ++reads;
+      }
+    });
+  constexpr int kPlays = 12000;
+  std::uintmax_t largest = 0;
+  const auto wal = std::filesystem::path(dir.file("maze.db") + "-wal");
+  for (int i = 0; i < kPlays; ++i) {
+    ASSERT_EQ(store.addPlay(playOf(a.id, i)), Err::none);
+    std::error_code ec;
+    if (auto size = std::filesystem::file_size(wal, ec); !ec) largest = std::max(largest, size);
+  }
+  writing = false;
+  for (auto& t : readers) t.join();
+  EXPECT_GT(reads.load(), 0);
+  EXPECT_LT(largest, std::uintmax_t(48) << 20) << "the WAL kept growing";
+  std::vector<OwnPlay> own;
+  ASSERT_EQ(store.ownBest(a.id, "maze", 1, kPlays + 1, own), Err::none);
+  EXPECT_EQ(own.size(), std::size_t(kPlays));
 }
 
 }  // namespace
