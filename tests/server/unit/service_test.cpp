@@ -187,7 +187,7 @@ TEST_F(ServiceTest, OrderIsScoreThenTimeThenEarlierWithOneBestRowPerPlayer) {
 TEST_F(ServiceTest, ListsStopAtOneHundredRows) {
   std::vector<Player> players;
   for (int i = 1; i <= 105; ++i) {
-    players.push_back(player("p" + std::to_string(i)));
+    players.push_back(player(std::string("p").append(std::to_string(i))));
     play(players.back(), 3, i, 10000);
   }
   auto rows = list(players[0], RankScope::world, store::PeriodKind::daily, 3);
@@ -276,7 +276,7 @@ TEST_F(ServiceTest, ConcurrentSubmissionsAnswerAfterTheirCommit) {
   std::vector<Player> players;
   std::vector<store::Account> accounts(kPlayers);
   for (int i = 0; i < kPlayers; ++i) {
-    players.push_back(player("p" + std::to_string(i)));
+    players.push_back(player(std::string("p").append(std::to_string(i))));
     ASSERT_EQ(store_.accountByUserId(players.back().userId, accounts[i]), store::Err::none);
   }
   store::SqliteStore reader(dir_.file("maze.db"));

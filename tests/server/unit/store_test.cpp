@@ -21,7 +21,7 @@ NewPlay playOf(std::int64_t account, std::int64_t score) {
   p.level = 1;
   p.score = score;
   p.response = 1000;
-  p.os = "t";
+  p.os = std::string(1, 't');  // not a literal: GCC 12 warns falsely on it
   p.dayKey = 20000;
   p.weekKey = 19998;
   return p;
