@@ -1,37 +1,12 @@
 #include "http/xml.h"
 
+#include "service/text.h"
+
 namespace maze::http {
 namespace {
 
 constexpr std::string_view kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-
-// Length of the UTF-8 sequence at p (1..4), or 0 when it is not valid UTF-8.
-int sequenceLength(const unsigned char* p, const unsigned char* end, std::uint32_t& cp) {
-  unsigned c = *p;
-  int len;
-  std::uint32_t min;
-  if (c < 0x80) {
-    cp = c;
-    return 1;
-  }
-  if ((c & 0xE0) == 0xC0) {
-    len = 2, cp = c & 0x1F, min = 0x80;
-  } else if ((c & 0xF0) == 0xE0) {
-    len = 3, cp = c & 0x0F, min = 0x800;
-  } else if ((c & 0xF8) == 0xF0) {
-    len = 4, cp = c & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (end - p < len) return 0;
-  for (int i = 1; i < len; ++i) {
-    if ((p[i] & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (p[i] & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return len;
-}
 
 void element(std::string& out, std::string_view name, std::string_view text) {
   out += '<';
@@ -50,7 +25,7 @@ void appendEscaped(std::string& out, std::string_view text) {
   const auto* end = p + text.size();
   while (p < end) {
     std::uint32_t cp;
-    int len = sequenceLength(p, end, cp);
+    int len = service::utf8Sequence(p, end, cp);
     if (len == 0) {
       out += kReplacement;
       ++p;

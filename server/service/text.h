@@ -8,7 +8,10 @@
 
 namespace maze::service {
 
-// Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+// Length (1..4) of the well-formed UTF-8 sequence at p, with its code point in cp; 0 when the
+// bytes are not one: overlong forms, surrogates and anything above U+10FFFF are refused.
+int utf8Sequence(const unsigned char* p, const unsigned char* end, std::uint32_t& cp);
+// Well-formed UTF-8 throughout.
 bool validUtf8(std::string_view s);
 // Number of code points of valid UTF-8.
 std::size_t codePoints(std::string_view s);
