@@ -182,17 +182,20 @@ void AppController::t_checkPlayCount() {
 
 void AppController::checkMaxPlayCount(const std::string& last, const std::string& today) {
   if (user.lastStartedDate == today) return;
-  int confirmed = 0;
-  for (const auto& f : friendList) confirmed += f.status == 1;
-  user.maxPlayCount = storage::checkMaxPlayCount(last, today, user.maxPlayCount, confirmed);
+  user.maxPlayCount =
+      storage::checkMaxPlayCount(last, today, user.maxPlayCount, confirmedFriends());
   user.lastStartedDate = today;
   saveData();
 }
 
+int AppController::confirmedFriends() const {
+  int n = 0;
+  for (const auto& f : friendList) n += f.status == 1;
+  return n;
+}
+
 void AppController::checkLockRelease() {
-  int confirmed = 0;
-  for (const auto& f : friendList) confirmed += f.status == 1;
-  if (user.lockLevel == 0 && confirmed >= 2) {
+  if (user.lockLevel == 0 && confirmedFriends() >= 2) {
     // The unlock notice belongs to the friend list screen (the select scene has a dialog of the
     // same name: never show that one here).
     ui::Control* menu =

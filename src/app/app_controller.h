@@ -87,6 +87,7 @@ class AppController {
   void t_checkPlayCount();
   void checkMaxPlayCount(const std::string& last, const std::string& today);
   void checkLockRelease();
+  int confirmedFriends() const;  // rows of friendList with status 1
   bool fourthLevelOpen() const;
   void saveData() { record.saveData(); }
   void savePlayData(std::int64_t play) { history.savePlayData(play); }

@@ -123,6 +123,9 @@ void Board::setMondai() {
       blocks_[name] = &b;
     }
   }
+  // The exit block, found by its name once rather than on every frame.
+  exitBlock_ = findBlock(static_cast<int>(mazeArray.size()) - 2,
+                         static_cast<int>(mazeArray.empty() ? 0 : mazeArray[0].size()) - 1);
   ui::Control& pieceMC = playerBase->add("player", ui::Kind::Sprite);
   pieceMC.art = playerMC;
   pieceMC.touchThrough = true;
@@ -208,10 +211,8 @@ Cell Board::getPlayerNextPoint(int direction) const {
 }
 
 void Board::checkGoalHandler() {
-  if (mazeArray.size() < 2 || !player) return;
-  const int row = static_cast<int>(mazeArray.size()) - 2;
-  const int col = static_cast<int>(mazeArray[0].size()) - 1;
-  const ui::Control* exitBlock = findBlock(row, col);
+  if (!player) return;
+  const ui::Control* exitBlock = exitBlock_;
   if (!exitBlock) return;
   if (exitBlock->rect.x != player->mc->rect.x || exitBlock->rect.y != player->mc->rect.y) return;
   if (ui::Control* msg = app.stageMC.scene().find("goalMsgMC")) msg->visible = true;
@@ -227,6 +228,7 @@ void Board::dellAllBlocks() {
   // The block layer holds nothing but the blocks of mazeArray: clearing it removes each of them.
   if (mazeBase) mazeBase->removeAllChildren();
   blocks_.clear();
+  exitBlock_ = nullptr;
   if (playerBase && player) {
     ui::Control* mc = player->mc;
     player.reset();
@@ -244,6 +246,7 @@ void Board::leave() {
   goalTimer_.reset();
   player.reset();
   blocks_.clear();
+  exitBlock_ = nullptr;
   mazeBase = nullptr;
   playerBase = nullptr;
 }

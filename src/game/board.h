@@ -93,6 +93,7 @@ class Board {
 
  private:
   std::unordered_map<std::string, ui::Control*> blocks_;
+  ui::Control* exitBlock_ = nullptr;
   int touchListener_ = 0;
   platform::Scheduler::Id goalFrame_ = 0;
   platform::TimerHandle goalTimer_;

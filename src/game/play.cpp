@@ -202,6 +202,10 @@ void Play::startToCountDown() {
     c->onRemoved = [this](ui::Control& ctl) { removeAllCountEvent(ctl); };
   }
   app.sound.playSE("Decide");
+  armCountDown();
+}
+
+void Play::armCountDown() {
   countDownTimer = platform::TimerHandle(
       app.scheduler(), app.scheduler().after(kCountStepMs, [this] { countDown(); }));
 }
@@ -213,8 +217,7 @@ void Play::countDown() {
   ui::Control* c = app.stageMC.scene().find("countMC");
   if (c && c->state < kCountStates) {
     ++c->state;
-    countDownTimer = platform::TimerHandle(
-        app.scheduler(), app.scheduler().after(kCountStepMs, [this] { countDown(); }));
+    armCountDown();
   } else {
     app.flow.gotoScene(app::SceneId::Game);
   }
@@ -272,8 +275,7 @@ void PauseMenu::disarm() {
 
 void Play::countD_continueGame() {
   if (!app.flow.isShown(app::SceneId::Count)) return;
-  countDownTimer = platform::TimerHandle(
-      app.scheduler(), app.scheduler().after(kCountStepMs, [this] { countDown(); }));
+  armCountDown();
   app.sound.playSE("Tap");
   app.flow.showCover(false);
   if (menuMC.mc) menuMC.mc->visible = false;
@@ -372,12 +374,16 @@ void Play::waitMondai() {
 
 // ---- Stopwatch ----
 
+void Play::armDisplay() {
+  gameTimer = platform::TimerHandle(
+      app.scheduler(), app.scheduler().after(kDisplayPeriodMs, [this] { dispTime(); }));
+}
+
 void Play::timerStart() {
   pastTime = 0;
   startTime = app.now();
   paused_ = false;
-  gameTimer = platform::TimerHandle(
-      app.scheduler(), app.scheduler().after(kDisplayPeriodMs, [this] { dispTime(); }));
+  armDisplay();
   gameTimerFlag = 1;
 }
 
@@ -392,8 +398,7 @@ std::int64_t Play::reading() const {
 
 void Play::dispTime() {
   showTime(std::min(reading(), kTimeCap));
-  gameTimer = platform::TimerHandle(
-      app.scheduler(), app.scheduler().after(kDisplayPeriodMs, [this] { dispTime(); }));
+  armDisplay();
 }
 
 void Play::timerPause() {
@@ -407,8 +412,7 @@ void Play::timerReStart() {
   if (gameTimerFlag == 0) return;
   startTime = app.now();
   paused_ = false;
-  gameTimer = platform::TimerHandle(
-      app.scheduler(), app.scheduler().after(kDisplayPeriodMs, [this] { dispTime(); }));
+  armDisplay();
 }
 
 void Play::timerStop() {

@@ -102,6 +102,8 @@ class Play {
 
  private:
   void showTime(std::int64_t t);
+  void armCountDown();  // the next one-second step of the countdown
+  void armDisplay();    // the next 100 ms refresh of the stopwatch
   bool paused_ = false;
   platform::TimerHandle waitTimer_;
 };

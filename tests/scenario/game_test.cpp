@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include "support/test_app.h"
 
@@ -21,16 +20,10 @@ void toGame(TestApp& t, int level = 0) {
 
 // Rows of the play history, all of them or those with the given `play`.
 int historyCount(TestApp& t, int play = -1) {
-  sqlite3* h = nullptr;
-  sqlite3_open_v2(t.app->config.dbFile.c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(h, "SELECT count(*) FROM tableName WHERE ?1 < 0 OR play = ?1", -1, &st,
-                     nullptr);
-  sqlite3_bind_int(st, 1, play);
-  int n = -1;
-  if (sqlite3_step(st) == SQLITE_ROW) n = sqlite3_column_int(st, 0);
-  sqlite3_finalize(st);
-  sqlite3_close(h);
+  int n = 0;
+  for (const auto& row : testing_support::historyRows(t.app->config.dbFile)) {
+    n += play < 0 || std::get<2>(row) == play;
+  }
   return n;
 }
 int rowsWithPlay(TestApp& t, int play) {

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include "support/test_app.h"
 
@@ -30,22 +29,6 @@ void playTo(TestApp& t, int level) {
   ASSERT_EQ(t.scene(), "game");
 }
 
-std::vector<std::tuple<std::string, std::string, int>> historyRows(const std::string& db) {
-  std::vector<std::tuple<std::string, std::string, int>> rows;
-  sqlite3* h = nullptr;
-  if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return rows;
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(h, "SELECT date, time, play FROM tableName ORDER BY no", -1, &st, nullptr);
-  while (sqlite3_step(st) == SQLITE_ROW) {
-    rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
-                      reinterpret_cast<const char*>(sqlite3_column_text(st, 1)),
-                      sqlite3_column_int(st, 2));
-  }
-  sqlite3_finalize(st);
-  sqlite3_close(h);
-  return rows;
-}
-
 }  // namespace
 
 class EveryLevel : public ::testing::TestWithParam<int> {};
@@ -73,7 +56,7 @@ TEST_P(EveryLevel, MazeIsDrivenFromEntranceToExitAndTheResultFollows) {
   ASSERT_EQ(t.scene(), "result");
   EXPECT_EQ(t.app->score, 100);
   EXPECT_EQ(t.text("resultMCT"), game::timeText(t.app->play.timeArray[0]));
-  const auto rows = historyRows(t.app->config.dbFile);
+  const auto rows = testing_support::historyRows(t.app->config.dbFile);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(std::get<2>(rows[0]), t.app->totalTime);
 }

@@ -103,6 +103,8 @@ void TestApp::swipe(Swipe dir, double distance) {
 
 #include <queue>
 
+#include <sqlite3.h>
+
 namespace testing_support {
 
 int nextStepTowardsExit(const app::AppController& app) {
@@ -152,6 +154,31 @@ int solveMaze(TestApp& t, int maxSwipes) {
     if (t.visible("goalMsgMC")) return n + 1;
   }
   return -1;
+}
+
+}  // namespace testing_support
+
+namespace testing_support {
+
+std::vector<std::tuple<std::string, std::string, int>> historyRows(const std::string& dbFile) {
+  std::vector<std::tuple<std::string, std::string, int>> rows;
+  sqlite3* h = nullptr;
+  if (sqlite3_open_v2(dbFile.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(h);
+    return rows;
+  }
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(h, "SELECT date, time, play FROM tableName ORDER BY no", -1, &st,
+                         nullptr) == SQLITE_OK) {
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                        reinterpret_cast<const char*>(sqlite3_column_text(st, 1)),
+                        sqlite3_column_int(st, 2));
+    }
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(h);
+  return rows;
 }
 
 }  // namespace testing_support

@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "app/app_controller.h"
 #include "support/fakes.h"
@@ -63,6 +65,9 @@ namespace testing_support {
 // The direction (0 up, 1 right, 2 down, 3 left) of the first step on the maze's one path from
 // the piece's cell to the exit, or -1 when there is no board.
 int nextStepTowardsExit(const app::AppController& app);
+
+// The play history as the database holds it: (date, time, play) in the order of `no`.
+std::vector<std::tuple<std::string, std::string, int>> historyRows(const std::string& dbFile);
 
 // Swipes along the path until the piece lands on the exit; returns the swipes made, or -1 if it
 // did not get there within `maxSwipes`.

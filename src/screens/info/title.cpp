@@ -11,9 +11,17 @@ using ui::Kind;
 
 namespace {
 
-constexpr const char* kButtons[] = {"btnStart",  "btnRanking",  "btnHowto",
-                                    "btnFriend", "btnNews",     "btnSetting",
-                                    "btnOther",  "btnRecomend", "hpButton"};
+// The nine controls and their press handlers.
+struct TitleButton {
+  const char* name;
+  void (Title::*press)();
+};
+constexpr TitleButton kButtons[] = {
+    {"btnStart", &Title::t_goStart}, {"btnRanking", &Title::t_goRanking},
+    {"btnHowto", &Title::t_goHowto}, {"btnFriend", &Title::t_goFriend},
+    {"btnNews", &Title::t_goNews},   {"btnSetting", &Title::t_goSetting},
+    {"btnOther", &Title::t_goOther}, {"btnRecomend", &Title::t_goRecomend},
+    {"hpButton", &Title::t_goHP}};
 
 // clang-format off
 const ControlSpec kLayout[] = {
@@ -121,30 +129,10 @@ void Title::setTitleContinue() {
     app::playMeterSetState(*meter, app.user.playCount + 1);
   }
   ui::Control& root = app.stageMC.scene();
-  for (const char* n : kButtons) {
-    ui::Control* b = root.find(n);
+  for (const TitleButton& button : kButtons) {
+    ui::Control* b = root.find(button.name);
     if (!b) continue;
-    const std::string name = n;
-    b->onTap = [this, name] {
-      if (name == "btnStart")
-        t_goStart();
-      else if (name == "btnRanking")
-        t_goRanking();
-      else if (name == "btnHowto")
-        t_goHowto();
-      else if (name == "btnFriend")
-        t_goFriend();
-      else if (name == "btnNews")
-        t_goNews();
-      else if (name == "btnSetting")
-        t_goSetting();
-      else if (name == "btnOther")
-        t_goOther();
-      else if (name == "btnRecomend")
-        t_goRecomend();
-      else if (name == "hpButton")
-        t_goHP();
-    };
+    b->onTap = [this, press = button.press] { (this->*press)(); };
     b->onRemoved = [this](ui::Control& c) { removeAllTitleEvent(c); };
   }
   armed_ = true;
@@ -221,33 +209,31 @@ void TitleNotice::init(void (*onClose)(app::AppController&)) {
   };
 }
 
-void Title::t_goStart() {
+void Title::go(app::SceneId scene) {
   app.sound.playSE("Tap");
-  app.flow.gotoScene(app::SceneId::Select);
+  app.flow.gotoScene(scene);
+}
+
+void Title::t_goStart() {
+  go(app::SceneId::Select);
 }
 void Title::t_goRanking() {
-  app.sound.playSE("Tap");
-  app.flow.gotoScene(app::SceneId::Ranking);
+  go(app::SceneId::Ranking);
 }
 void Title::t_goHowto() {
-  app.sound.playSE("Tap");
-  app.flow.gotoScene(app::SceneId::Howto);
+  go(app::SceneId::Howto);
 }
 void Title::t_goFriend() {
-  app.sound.playSE("Tap");
-  app.flow.gotoScene(app::SceneId::Friend);
+  go(app::SceneId::Friend);
 }
 void Title::t_goNews() {
-  app.sound.playSE("Tap");
-  app.flow.gotoScene(app::SceneId::News);
+  go(app::SceneId::News);
 }
 void Title::t_goSetting() {
-  app.sound.playSE("Tap");
-  app.flow.gotoScene(app::SceneId::Setting);
+  go(app::SceneId::Setting);
 }
 void Title::t_goOther() {
-  app.sound.playSE("Tap");
-  app.flow.gotoScene(app::SceneId::Other);
+  go(app::SceneId::Other);
 }
 void Title::t_goRecomend() {
   app.sound.playSE("Tap");

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/scene_flow.h"
 #include "ui/control.h"
 
 namespace app {
@@ -50,6 +51,7 @@ class Title {
   bool armed() const { return armed_; }
 
  private:
+  void go(app::SceneId scene);  // "Tap", then the scene
   void hide(const char* name);
   void show(const char* name);
   bool armed_ = false;

@@ -80,6 +80,21 @@ void Renderer::paint(QPainter& p, const ui::Stage& stage, const RenderState& rs)
   if (cache_.size() > kMaxCachedLooks) cache_.clear();
 }
 
+namespace {
+
+// What every drawing of a control's art starts from: its key, kind, state and stage size.
+ArtSpec specOf(const ui::Control& c, const QRectF& r) {
+  ArtSpec a;
+  a.art = c.art;
+  a.kind = c.kind;
+  a.state = c.state;
+  a.w = r.width();
+  a.h = r.height();
+  return a;
+}
+
+}  // namespace
+
 void Renderer::paintControl(Frame& f, const ui::Control& c, double ox, double oy) {
   if (!c.visible) return;
   const QRectF r(ox + c.rect.x, oy + c.rect.y, c.rect.w, c.rect.h);
@@ -94,12 +109,7 @@ void Renderer::paintControl(Frame& f, const ui::Control& c, double ox, double oy
     if (c.art == "cover" || (c.kind == ui::Kind::Cover && c.art.empty())) {
       f.p.fillRect(f.snapped(r), QColor(14, 18, 32, 150));
     } else if (artAnimated(c.art)) {
-      ArtSpec a;
-      a.art = c.art;
-      a.kind = c.kind;
-      a.state = c.state;
-      a.w = r.width();
-      a.h = r.height();
+      ArtSpec a = specOf(c, r);
       a.ja = f.rs.ja;
       a.timeMs = f.rs.timeMs;
       f.p.save();
@@ -124,12 +134,7 @@ void Renderer::paintControl(Frame& f, const ui::Control& c, double ox, double oy
 }
 
 void Renderer::drawCached(Frame& f, const ui::Control& c, const QRectF& r, bool pressed) {
-  ArtSpec a;
-  a.art = c.art;
-  a.kind = c.kind;
-  a.state = c.state;
-  a.w = r.width();
-  a.h = r.height();
+  ArtSpec a = specOf(c, r);
   a.pressed = pressed;
   a.ja = artUsesLanguage(c.art) ? f.rs.ja : true;
   if (artUsesText(c.art)) a.text = qs(c.text);
