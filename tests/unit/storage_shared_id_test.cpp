@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -343,16 +344,49 @@ TEST_F(SharedIdFileTest, WhatCannotBeReadIsReportedAndLeftInPlace) {
   EXPECT_EQ(namesIn(d.path()), std::vector<std::string>{".corvelEduID"});
 }
 
+// Runs `check` in a child process that, when the tests run as root, has given up root's right
+// to read any file; returns the child's exit code.
+int asUnprivileged(int (*check)(const fs::path&), const fs::path& dir) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(100);
+    ::_exit(check(dir));
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
 TEST_F(SharedIdFileTest, AccessRefused) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
-  std::ofstream(file.path()) << "RTWHGK";
-  fs::permissions(file.path(), fs::perms::none);
-  const auto r = file.read();
-  EXPECT_EQ(r.state, SharedIdFile::State::inaccessible);
-  EXPECT_TRUE(fs::exists(file.path()));
-  fs::permissions(dir.path(), fs::perms::owner_read);  // no search: existence cannot be told
-  EXPECT_EQ(file.probe(), SharedIdFile::State::inaccessible);
-  fs::permissions(dir.path(), fs::perms::owner_all);
+  // An unreadable file, and a directory whose entries cannot be looked up.
+  const fs::path open = dir.path() / "open";
+  const fs::path closed = dir.path() / "closed";
+  fs::create_directory(open);
+  fs::create_directory(closed);
+  std::ofstream(open / ".corvelEduID") << "RTWPGK";
+  std::ofstream(closed / ".corvelEduID") << "RTWPGK";
+  fs::permissions(dir.path(), fs::perms(0755));
+  fs::permissions(open, fs::perms(0777));
+  fs::permissions(open / ".corvelEduID", fs::perms::none);
+  fs::permissions(closed, fs::perms(0700));
+
+  const int result = asUnprivileged(
+      [](const fs::path& d) {
+        const SharedIdFile unreadable(d / "open", ".corvelEduID");
+        if (unreadable.probe() != SharedIdFile::State::present) return 1;
+        const auto r = unreadable.read();
+        if (r.state != SharedIdFile::State::inaccessible || r.error.empty()) return 2;
+        const SharedIdFile hidden(d / "closed", ".corvelEduID");
+        if (hidden.probe() != SharedIdFile::State::inaccessible) return 3;
+        if (hidden.read().state != SharedIdFile::State::inaccessible) return 4;
+        if (hidden.write("K")) return 5;
+        return 0;
+      },
+      dir.path());
+  EXPECT_EQ(result, 0);
+  fs::permissions(open / ".corvelEduID", fs::perms(0600));
+  EXPECT_EQ(readFile(open / ".corvelEduID"), "RTWPGK");
+  EXPECT_EQ(readFile(closed / ".corvelEduID"), "RTWPGK");
 }
 
 TEST_F(SharedIdFileTest, WrittenIdsReadBack) {
