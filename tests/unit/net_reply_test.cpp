@@ -74,6 +74,18 @@ TEST(NetReply, TextsAreTrimmedUnescapedAndEmptyWhenMissing) {
   EXPECT_EQ(readUserName(*split), "a&bc");
 }
 
+TEST(NetReply, DeepNestingIsReadWithoutExhaustingTheStack) {
+  constexpr int kDepth = 1'000'000;
+  std::string name;
+  for (int i = 0; i < kDepth; ++i) name += "<a>";
+  name += "x";
+  for (int i = 0; i < kDepth; ++i) name += "</a>";
+  const auto reply = parseServerReply(
+      envelope("<result>true</result><data><name>" + name + "</name></data>"));
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(readUserName(*reply), "x");
+}
+
 TEST(NetReply, NamedDataFields) {
   const auto reply = parseServerReply(
       envelope("<result>true</result>\n  <data>\n    <user_id> 1234 </user_id>\n"
