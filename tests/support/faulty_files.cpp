@@ -7,7 +7,8 @@ namespace testing_support {
 
 bool FaultyFiles::fires(Op op) {
   if (!fault || fault->op != op) return false;
-  if (seen_++ < fault->skip) return false;
+  const int n = seen_++;
+  if (n < fault->skip || n >= fault->skip + fault->times) return false;
   ++faultsHit;
   errno = fault->error;
   return true;

@@ -16,7 +16,8 @@ class FaultyFiles : public storage::FileAccess {
   struct Fault {
     Op op;
     int error;
-    int skip = 0;  // calls of that kind that still succeed first
+    int skip = 0;         // calls of that kind that still succeed first
+    int times = 1 << 30;  // calls that fail after those
   };
 
   // Faults apply to files whose name ends in `target`.
