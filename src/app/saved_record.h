@@ -28,8 +28,6 @@ class SavedRecord {
   // Test hook: the file reads of the record go through `files`, which must outlive this object.
   // Set before start().
   void setFileAccess(storage::FileAccess& files);
-  // The record file.
-  const std::filesystem::path& file() { return store().file(); }
 
  private:
   storage::UserRecordStore& store();

@@ -54,7 +54,7 @@ struct SavedField {
 
 // clang-format off
 inline constexpr std::array<SavedField, save_pos::count> kSavedFields = {{
-    // position                 name               type                 default text       number  range
+    // position                 name               type                 text default       int default      min, max
     {save_pos::userName,        "userName",        SavedType::text},
     {save_pos::userID,          "userID",          SavedType::text},
     {save_pos::secretID,        "secretID",        SavedType::text},
