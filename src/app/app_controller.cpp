@@ -2,7 +2,6 @@
 
 #include <cassert>
 
-#include "app/coming_soon.h"
 #include "app/logo.h"
 #include "game/levels.h"
 #include "game/play_scenes.h"
@@ -13,6 +12,7 @@
 #include "screens/friends/friend_search.h"
 #include "screens/friends/name_change.h"
 #include "screens/info/news.h"
+#include "screens/info/other.h"
 #include "screens/info/setting.h"
 #include "screens/info/title.h"
 #include "screens/ranking/ranking.h"
@@ -64,8 +64,7 @@ AppController::AppController(platform::Platform& platform, DeploymentSettings s)
   addScene<screens::RankingFriend>();
   addScene<screens::RankingSelf>();
   addScene<screens::News>();
-  scenes_[static_cast<std::size_t>(SceneId::Other)] =
-      std::make_unique<Placeholder>(*this, ComingSoon::Page{"その他", "Other", SceneId::Title, {}});
+  addScene<screens::Other>();
   for ([[maybe_unused]] const auto& row : scenes_) assert(row && "a scene id without its scene");
 }
 

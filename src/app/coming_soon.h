@@ -39,11 +39,4 @@ class ComingSoon : public Scene {
   Page page_;
 };
 
-// A scene whose screen has no file of its own yet.
-class Placeholder : public ComingSoon {
- public:
-  using ComingSoon::ComingSoon;
-  void enter() override { setPage(); }
-};
-
 }  // namespace app
