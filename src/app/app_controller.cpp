@@ -154,7 +154,6 @@ void AppController::start() {
   config.blockStartY = 100;
 
   // The logo scene; its entry is step 16 (cover and system error dialog hidden).
-  flow.current = SceneId::Logo;
   flow.gotoScene(SceneId::Logo);
   // 17.
   history.openSQL();

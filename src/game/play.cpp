@@ -107,6 +107,10 @@ void Play::buildGame(ui::Control& root) {
 
 void Play::initGameStatusDisp() {
   ui::Control& root = app.stageMC.scene();
+  timeMMC_ = root.get("timeMMC");
+  timeSMC_ = root.get("timeSMC");
+  timeMSMC_ = root.get("timeMSMC");
+  app.flow.scope().onEnd([this] { timeMMC_ = timeSMC_ = timeMSMC_ = nullptr; });
   app.flow.showCover(false);
   if (ui::Control* m = root.get("menuMC")) m->visible = false;
   if (ui::Control* l = root.get("levelMC")) {
@@ -129,15 +133,13 @@ void Play::showMazeNumber() {
 
 void Play::showTime(std::int64_t t) {
   const TimeDigits d = timeDigits(t);
-  ui::Control& root = app.stageMC.scene();
-  if (ui::Control* c = root.get("timeMMC")) c->text = d.m;
-  if (ui::Control* c = root.get("timeSMC")) c->text = d.s;
-  if (ui::Control* c = root.get("timeMSMC")) c->text = d.ms;
+  if (timeMMC_) timeMMC_->text = d.m;
+  if (timeSMC_) timeSMC_->text = d.s;
+  if (timeMSMC_) timeMSMC_->text = d.ms;
 }
 
 bool Play::pauseMenuOpen() const {
-  const ui::Control* m = app.stageMC.scene().get("menuMC");
-  return m && m->visible;
+  return menuMC.shown();
 }
 
 // ---- Count scene ----

@@ -100,6 +100,11 @@ class Play {
   void openPauseMenu(int scene);
   void armCountDown();  // the next one-second step of the countdown
   void armDisplay();    // the next 100 ms refresh of the stopwatch
+  // The stopwatch's fields of the scene shown, found once per entry (they change ten times a
+  // second) and dropped with the scene.
+  ui::Control* timeMMC_ = nullptr;
+  ui::Control* timeSMC_ = nullptr;
+  ui::Control* timeMSMC_ = nullptr;
   bool paused_ = false;
   platform::TimerHandle waitTimer_;
 };
