@@ -209,13 +209,15 @@ int main(int argc, char** argv) {
   const std::int64_t descriptors = raiseDescriptorLimit();
   // Room for the database connections (two descriptors each, one per thread and a few more),
   // the listeners and what the libraries open.
-  const std::int64_t reserve = 64 + 4 * (threads > 0 ? threads : std::thread::hardware_concurrency());
+  const std::int64_t reserve =
+      64 + 4 * (threads > 0 ? threads : std::thread::hardware_concurrency());
   std::int64_t idle, header, maxConn, maxPerAddress, adminPort = 0;
   if (!maze::service::parseDecimal(opt(a, "--idle-timeout", "30"), idle) || idle < 1 ||
       idle > 3600 || !maze::service::parseDecimal(opt(a, "--header-timeout", "10"), header) ||
       header < 1 || header > 3600 ||
       !maze::service::parseDecimal(
-          opt(a, "--max-connections", std::to_string(std::max<std::int64_t>(16, descriptors - reserve))),
+          opt(a, "--max-connections",
+              std::to_string(std::max<std::int64_t>(16, descriptors - reserve))),
           maxConn) ||
       maxConn < 0 ||
       !maze::service::parseDecimal(opt(a, "--max-connections-per-address", "1024"),

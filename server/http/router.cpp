@@ -93,13 +93,13 @@ constexpr const char* kReviewPage =
 void Router::handle(std::string_view method, std::string_view target, std::string_view body,
                     const std::string& clientAddress, AnswerDone done) const {
   std::string_view path = target.substr(0, target.find('?'));
-  route(method, path, body, clientAddress,
-        [&h = latency(path), start = std::chrono::steady_clock::now(),
-         done = std::move(done)](Answer a) {
-          h.observe(std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-                        .count());
-          done(std::move(a));
-        });
+  route(
+      method, path, body, clientAddress,
+      [&h = latency(path), start = std::chrono::steady_clock::now(),
+       done = std::move(done)](Answer a) {
+        h.observe(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        done(std::move(a));
+      });
 }
 
 void Router::route(std::string_view method, std::string_view path, std::string_view body,

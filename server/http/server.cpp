@@ -152,9 +152,10 @@ ops::Counter& responses(unsigned status) {
     auto& r = ops::registry();
     const char* help = "Replies of the game listener by status code.";
     for (std::size_t i = 0; i < std::size(kCodes); ++i)
-      counters[i] = &r.counter("maze_http_responses_total", help,
-                               {{"code", std::to_string(kCodes[i])}});
-    counters[std::size(kCodes)] = &r.counter("maze_http_responses_total", help, {{"code", "other"}});
+      counters[i] =
+          &r.counter("maze_http_responses_total", help, {{"code", std::to_string(kCodes[i])}});
+    counters[std::size(kCodes)] =
+        &r.counter("maze_http_responses_total", help, {{"code", "other"}});
   });
   for (std::size_t i = 0; i < std::size(kCodes); ++i)
     if (kCodes[i] == status) return *counters[i];
@@ -268,8 +269,7 @@ class Session : public std::enable_shared_from_this<Session> {
                                      [self, keepAlive, version, logLine = std::move(logLine),
                                       a = std::move(a)]() mutable {
                                        if (!logLine.empty())
-                                         std::fprintf(stderr, "%s %u\n", logLine.c_str(),
-                                                      a.status);
+                                         std::fprintf(stderr, "%s %u\n", logLine.c_str(), a.status);
                                        self->send(std::move(a), keepAlive, version);
                                      });
                     });
@@ -320,9 +320,18 @@ int threadCount(int requested) {
                        : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+// A context makes its reactor (three descriptors) when it first needs one, which throws
+// when the process is out of descriptors: make each one's now.
+void prepare(asio::io_context& c) {
+  tcp::socket warm(c);
+}
+
 std::vector<std::unique_ptr<asio::io_context>> makeContexts(int n) {
   std::vector<std::unique_ptr<asio::io_context>> v;
-  for (int i = 0; i < n; ++i) v.push_back(std::make_unique<asio::io_context>(1));
+  for (int i = 0; i < n; ++i) {
+    v.push_back(std::make_unique<asio::io_context>(1));
+    prepare(*v.back());
+  }
   return v;
 }
 
@@ -350,8 +359,10 @@ bool outOfDescriptors(const boost::system::error_code& ec) {
 struct Server::Listener {
   Listener(asio::io_context& context, const Handler& h, bool game,
            std::shared_ptr<ConnectionCounts> c)
-      : acceptor(context), handler(h), game(game), counts(std::move(c)) {}
+      : acceptor(context), retry(context), handler(h), game(game), counts(std::move(c)) {}
   tcp::acceptor acceptor;
+  // Made beforehand: allocating a new one is the kind of work that fails without descriptors.
+  asio::steady_timer retry;
   const Handler& handler;
   const bool game;
   std::shared_ptr<ConnectionCounts> counts;
@@ -361,11 +372,13 @@ struct Server::Listener {
 
 Server::Server(const Handler& handler, ServerOptions options, const Handler* admin)
     : options_(std::move(options)), contexts_(makeContexts(threadCount(options_.threads))) {
+  prepare(adminContext_);
+  prepare(acceptContext_);
   auto& open = ops::registry().gauge("maze_connections_open", "Open game connections.");
   main_ = std::make_unique<Listener>(
       acceptContext_, handler, true,
-      std::make_shared<ConnectionCounts>(options_.maxConnections,
-                                         options_.maxConnectionsPerAddress, &open));
+      std::make_shared<ConnectionCounts>(options_.maxConnections, options_.maxConnectionsPerAddress,
+                                         &open));
   if (admin && !options_.adminAddress.empty()) {
     // Few operators' tools: a small cap keeps a stray loop from taking the process's
     // descriptors through this door.
@@ -404,8 +417,7 @@ bool bindListener(tcp::acceptor& acceptor, const std::string& address, unsigned 
 
 bool Server::listen(std::string& error) {
   if (!bindListener(main_->acceptor, options_.address, options_.port, error)) return false;
-  if (admin_ &&
-      !bindListener(admin_->acceptor, options_.adminAddress, options_.adminPort, error))
+  if (admin_ && !bindListener(admin_->acceptor, options_.adminAddress, options_.adminPort, error))
     return false;
   spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   accept(*main_);
@@ -449,8 +461,7 @@ void Server::accept(Listener& l) {
     }
     beast::error_code nd;
     s.set_option(tcp::no_delay(true), nd);
-    std::make_shared<Session>(std::move(s), std::move(slot), l.handler, options_, l.game)
-        ->start();
+    std::make_shared<Session>(std::move(s), std::move(slot), l.handler, options_, l.game)->start();
     accept(l);
   });
 }
@@ -474,8 +485,10 @@ void Server::acceptFailed(Listener& l, const boost::system::error_code& ec) {
     spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   }
   // Wait a little before accepting again rather than spinning on the same failure.
-  auto timer = std::make_shared<asio::steady_timer>(acceptContext_, std::chrono::milliseconds(20));
-  timer->async_wait([this, &l, timer](beast::error_code) { accept(l); });
+  l.retry.expires_after(std::chrono::milliseconds(20));
+  l.retry.async_wait([this, &l](beast::error_code ec) {
+    if (!ec) accept(l);
+  });
 }
 
 void Server::run() {

@@ -81,11 +81,11 @@ void appendSample(std::string& out, std::string_view name, std::string_view suff
 Registry::Family* Registry::family(std::string_view name, std::string_view help, Kind kind) {
   auto it = families_.find(name);
   if (it == families_.end())
-    it = families_.emplace(std::string(name), Family{kind, std::string(help), {}, {}, {}, {}})
-             .first;
+    it =
+        families_.emplace(std::string(name), Family{kind, std::string(help), {}, {}, {}, {}}).first;
   if (it->second.kind != kind) {
-    std::fprintf(stderr, "maze-server: metric %.*s registered as another kind\n",
-                 int(name.size()), name.data());
+    std::fprintf(stderr, "maze-server: metric %.*s registered as another kind\n", int(name.size()),
+                 name.data());
     return nullptr;
   }
   return &it->second;
@@ -137,8 +137,7 @@ std::string Registry::render() const {
       std::uint64_t cumulative = 0;
       for (std::size_t i = 0; i < counts.size(); ++i) {
         cumulative += counts[i];
-        std::string le =
-            "le=\"" + (i < h->bounds().size() ? number(h->bounds()[i]) : "+Inf") + '"';
+        std::string le = "le=\"" + (i < h->bounds().size() ? number(h->bounds()[i]) : "+Inf") + '"';
         appendSample(out, name, "_bucket", labels, le, std::to_string(cumulative));
       }
       appendSample(out, name, "_sum", labels, "", number(h->sum()));
@@ -180,9 +179,9 @@ void countListCache(ListKind list, bool hit) {
     const char* results[] = {"miss", "hit"};
     for (int l = 0; l < 2; ++l)
       for (int r = 0; r < 2; ++r)
-        counters[l][r] = &registry().counter(
-            "maze_list_cache_total", "Ranking lists answered from the cache or built anew.",
-            {{"list", lists[l]}, {"result", results[r]}});
+        counters[l][r] = &registry().counter("maze_list_cache_total",
+                                             "Ranking lists answered from the cache or built anew.",
+                                             {{"list", lists[l]}, {"result", results[r]}});
   });
   counters[list == ListKind::world ? 0 : 1][hit ? 1 : 0]->add();
 }

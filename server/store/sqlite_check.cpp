@@ -13,7 +13,9 @@ struct Closer {
   void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 };
 
-std::string message(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of memory"; }
+std::string message(sqlite3* db) {
+  return db ? sqlite3_errmsg(db) : "out of memory";
+}
 
 }  // namespace
 
@@ -56,8 +58,7 @@ bool checkSqliteDatabase(const std::string& path, std::string& error) {
     if (rc != SQLITE_DONE && problems.empty()) problems = message(raw);
     sqlite3_finalize(st);
     if (!problems.empty()) {
-      error = "the database is damaged (quick_check: " + problems +
-              "); restore it from a backup";
+      error = "the database is damaged (quick_check: " + problems + "); restore it from a backup";
       return false;
     }
   }
