@@ -52,6 +52,12 @@ class RawConn {
   RawConn(RawConn&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
   RawConn& operator=(RawConn&&) = delete;
 
+  void receiveTimeout(std::chrono::milliseconds ms) {
+    auto us = std::max<long long>(1000, std::chrono::microseconds(ms).count());
+    timeval tv{time_t(us / 1000000), suseconds_t(us % 1000000)};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  }
+
   bool send(std::string_view s) {
     while (!s.empty()) {
       ssize_t n = ::send(fd_, s.data(), s.size(), MSG_NOSIGNAL);
@@ -84,6 +90,9 @@ class RawConn {
 
   bool served(const std::string& path = kNews) { return get(path).rfind("HTTP/1.1 200", 0) == 0; }
 
+  // Whether the last read found the connection ended by the server (not merely silent).
+  bool lastEnded() const { return ended_; }
+
   // True when the server ends the connection (close or reset) within the receive time-out.
   bool closedByServer() {
     char c;
@@ -99,6 +108,7 @@ class RawConn {
     }
     char buf[4096];
     ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+    ended_ = n == 0 || (n < 0 && errno == ECONNRESET);
     if (n <= 0) return false;
     text.append(buf, std::size_t(n));
     return true;
@@ -106,6 +116,7 @@ class RawConn {
 
   int fd_ = -1;
   std::string leftover_;
+  bool ended_ = false;
 };
 
 // Retries `f` (bounded in count and time) until it holds: for what the server does on its own
@@ -201,10 +212,24 @@ TEST(Connections, AcceptSurvivesRunningOutOfDescriptors) {
   const auto start = std::chrono::steady_clock::now();
   std::vector<RawConn> flood;
   for (int i = 0; i < 120; ++i) flood.emplace_back(address(2).c_str(), server.port());
-  int served = 0, closed = 0;
-  for (auto& f : flood) (f.served() ? served : closed)++;
+  for (auto& f : flood) f.send("GET " + kNews + " HTTP/1.1\r\nHost: t\r\n\r\n");
+  // Each is served or closed; none is left waiting. One deadline for all of them.
+  int served = 0, closed = 0, waiting = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (auto& f : flood) {
+    f.receiveTimeout(std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now()));
+    std::string reply = f.reply();
+    if (reply.rfind("HTTP/1.1 200", 0) == 0)
+      ++served;
+    else if (f.lastEnded())
+      ++closed;
+    else
+      ++waiting;
+  }
   EXPECT_GT(served, 0);
   EXPECT_GT(closed, 0) << "the flood did not run the server out of descriptors";
+  EXPECT_EQ(waiting, 0);
   flood.clear();
   HttpClient normal(server.port());
   EXPECT_TRUE(eventually([&] {
