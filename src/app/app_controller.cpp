@@ -45,6 +45,7 @@ AppController::AppController(platform::Platform& platform, DeploymentSettings s)
       record(*this),
       history(*this),
       service(*this),
+      notifications(*this),
       play(*this),
       board(*this) {
   // The scene table: one row per scene.
@@ -221,8 +222,6 @@ int AppController::confirmedFriends() const {
 bool AppController::fourthLevelOpen() const {
   return storage::isFourthLevelOpen(user.lockLevel, user.maxPlayCount);
 }
-
-void AppController::getNewsCount() {}
 
 void AppController::loadDayStartFriendList(std::function<void()> continuation) {
   friendList.clear();

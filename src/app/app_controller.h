@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/config.h"
+#include "app/notifications.h"
 #include "app/saved_record.h"
 #include "app/scene.h"
 #include "app/scene_flow.h"
@@ -62,6 +63,7 @@ class AppController {
   SavedRecord record;
   History history;
   ServiceClient service;
+  Notifications notifications;
   std::vector<net::FriendEntry> friendList;
   game::Play play;
   game::Board board;
@@ -93,8 +95,8 @@ class AppController {
   void saveData() { record.saveData(); }
   void savePlayData(std::int64_t play) { history.savePlayData(play); }
 
-  // Online hooks the title calls; they run offline until the service client exists.
-  void getNewsCount();
+  // The title's news badge; the day-start friend list.
+  void getNewsCount() { notifications.getNewsCount(); }
   void loadDayStartFriendList(std::function<void()> continuation);
 
  private:

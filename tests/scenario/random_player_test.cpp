@@ -1,7 +1,7 @@
 // A player pressing whatever can be pressed, at random: taps, the back key, leaving the app,
-// swipes, the music ending, solving mazes, time passing. Whatever happens, `sceneNo` must match
-// the scene shown, music and per-frame work must be confined to the game, and no timer may
-// outlive the play scenes.
+// swipes, the music ending, solving mazes, the service answering, time passing. Whatever happens,
+// `sceneNo` must match the scene shown, music and per-frame work must be confined to the game, and
+// no timer may outlive the play scenes.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -50,8 +50,10 @@ void checkInvariants(TestApp& t, int step) {
     ASSERT_EQ(t.sound.playingCount("BgmMain"), 0) << scene << " " << step;
     ASSERT_EQ(t.scheduler.frameCallbacks(), 0u) << scene << " " << step;
   }
+  // Outside the play scenes the only timers are the time-outs of requests still out.
   if (scene != "game" && scene != "count") {
-    ASSERT_EQ(t.scheduler.pendingTimers(), 0u) << scene << " " << step;
+    ASSERT_EQ(t.scheduler.pendingTimers(), static_cast<std::size_t>(t.app->service.pending()))
+        << scene << " " << step;
   }
 }
 
@@ -83,6 +85,12 @@ void randomPlayer(unsigned seed, const Mix& mix, bool stayInPlay) {
     } else if (a < mix.solve) {
       if (t.app->board.player) testing_support::solveMaze(t, 400);
     } else {
+      // The service refuses whatever is out, then time passes.
+      while (!t.http.pending.empty()) {
+        auto done = std::move(t.http.pending.front().done);
+        t.http.pending.pop_front();
+        done(platform::HttpResult{true, 200, TestApp::envelope("false"), ""});
+      }
       t.advance(rng() % 2000);
     }
     ASSERT_NO_FATAL_FAILURE(checkInvariants(t, step));

@@ -34,7 +34,8 @@ std::string savedText(TestApp& t, std::size_t pos) {
 
 int tapsPlayed(TestApp& t) {
   int n = 0;
-  for (const auto& c : t.sound.calls) n += c.what == "play" && c.asset.find("Tap") != std::string::npos;
+  for (const auto& c : t.sound.calls)
+    n += c.what == "play" && c.asset.find("Tap") != std::string::npos;
   return n;
 }
 
@@ -154,8 +155,8 @@ TEST(TitleDayStart, DemoEventBuildLightsTenLampsAndKeepsTheNotices) {
     const char* nextMsgDate;
     const char* notice;
   };
-  for (const Case& c : {Case{"", "menuBegin"}, Case{"2026-12-01", "reviewMenu"},
-                        Case{"2027-02-01", ""}}) {
+  for (const Case& c :
+       {Case{"", "menuBegin"}, Case{"2026-12-01", "reviewMenu"}, Case{"2027-02-01", ""}}) {
     SCOPED_TRACE(c.nextMsgDate);
     TestApp t;
     t.clock.setLocal(day(2026, 12, 23));
@@ -177,4 +178,236 @@ TEST(TitleDayStart, DemoEventBuildLightsTenLampsAndKeepsTheNotices) {
       EXPECT_EQ(t.visible(n), std::string(n) == c.notice) << n;
     }
   }
+}
+
+namespace {
+
+// The title on a day already processed and with no notice due: only the badge is asked for.
+void quietTitle(TestApp& t) {
+  titleOn(t, day(2026, 12, 23), "2099-01-01", "2026-12-23");
+  ASSERT_FALSE(t.visible("coverScreenMC"));
+}
+
+// Leaves the title and comes back: a new showing, a new badge request.
+void reenterTitle(TestApp& t) {
+  t.app->flow.gotoScene(app::SceneId::Other);
+  t.back();
+  ASSERT_EQ(t.scene(), "title");
+}
+
+std::string badgeReply(const std::string& badge) {
+  return TestApp::envelope("true", "", "", "<badge>" + badge + "</badge>");
+}
+
+int savedInt(TestApp& t, std::size_t pos) {
+  storage::UserRecordStore store(t.paths.priv, "UserInfo");
+  auto saved = store.load();
+  return saved ? std::get<int>((*saved)[pos]) : -100;
+}
+
+}  // namespace
+
+// Every entry asks again and hides the badge at once; only a "true" with a positive decimal count
+// shows it. No ending of the request shows a message.
+TEST(TitleBadge, EveryEntryAsksAndOnlyAPositiveCountShows) {
+  struct Case {
+    const char* what;
+    std::string body;  // "" with fail: transport failure
+    bool fail;
+    const char* shown;  // badge text, or nullptr for hidden
+  };
+  const Case cases[] = {
+      {"count 12", badgeReply("12"), false, "12"},
+      {"count 3 with spaces", badgeReply(" 3\n"), false, "3"},
+      {"count 0", badgeReply("0"), false, nullptr},
+      {"no badge element", TestApp::envelope("true"), false, nullptr},
+      {"badge not a number", badgeReply("three"), false, nullptr},
+      {"badge with trailing text", badgeReply("4 new"), false, nullptr},
+      {"negative count", badgeReply("-2"), false, nullptr},
+      {"count too large for an int", badgeReply("99999999999"), false, nullptr},
+      {"badge inside data only", TestApp::envelope("true", "<badge>5</badge>"), false, nullptr},
+      {"refused", TestApp::envelope("false", "", "game unknown", "<badge>5</badge>"), false,
+       nullptr},
+      {"TRUE in capitals", TestApp::envelope("TRUE", "", "", "<badge>5</badge>"), false, nullptr},
+      {"not XML", "<response><result>true</result><badge>5</badge>", false, nullptr},
+      {"empty body", "", false, nullptr},
+      {"transport failure", "", true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestApp t;
+    quietTitle(t);
+    ASSERT_EQ(t.pendingCount("badge/ios/"), 1);
+    EXPECT_FALSE(t.visible("badgeMC"));
+    // The stored default of a fresh installation goes as `date`.
+    const std::vector<std::pair<std::string, std::string>> form = {{"date", "1970-01-01 00:00;00"},
+                                                                   {"game_name", "maze"}};
+    EXPECT_EQ(t.sentForm("badge/ios/"), form);
+    ASSERT_TRUE(t.reply("badge/ios/", badgeReply("7")));
+    ASSERT_TRUE(t.visible("badgeMC"));
+    ASSERT_EQ(t.text("badgeMC/textMC"), "7");
+
+    // Back on the title: hidden until this entry's own answer.
+    reenterTitle(t);
+    EXPECT_FALSE(t.visible("badgeMC"));
+    ASSERT_EQ(t.pendingCount("badge/ios/"), 1);
+    ASSERT_TRUE(c.fail ? t.failRequest("badge/ios/") : t.reply("badge/ios/", c.body));
+    EXPECT_EQ(t.visible("badgeMC"), c.shown != nullptr);
+    if (c.shown) {
+      EXPECT_EQ(t.text("badgeMC/textMC"), c.shown);
+    }
+    EXPECT_FALSE(t.visible("coverScreenMC"));
+    EXPECT_FALSE(t.visible("menuErrorSystem"));
+    EXPECT_TRUE(t.tap("btnStart"));  // the title works as usual
+  }
+}
+
+// The news date read by the news list goes with the next request; a request that never ends is
+// over after the client's time-out, badge hidden and nothing shown.
+TEST(TitleBadge, SendsTheStoredNewsDateAndOutlivesASilentService) {
+  TestApp t;
+  t.clock.setLocal(day(2026, 12, 23));
+  t.start();
+  t.app->user.checkNewsDay = "2026-12-20 08:30:00";
+  t.app->user.nextMsgDate = "2099-01-01";
+  t.app->user.lastStartedDate = "2026-12-23";
+  t.advance(3000);
+  EXPECT_EQ(t.sentForm("badge/ios/").at(0).second, "2026-12-20 08:30:00");
+  t.advanceTimeOnly(app::ServiceClient::kTimeoutMs);
+  EXPECT_EQ(t.app->service.pending(), 0);
+  EXPECT_FALSE(t.visible("badgeMC"));
+  EXPECT_FALSE(t.visible("coverScreenMC"));
+  // The reply that comes after all changes nothing.
+  EXPECT_TRUE(t.reply("badge/ios/", badgeReply("4")));
+  EXPECT_FALSE(t.visible("badgeMC"));
+}
+
+// A badge answer for a showing that is over touches nothing: not the screen it left for, not the
+// title entered again (whose own request answers for it).
+TEST(TitleBadge, AnAnswerAfterTheTitleWasLeftChangesNothing) {
+  TestApp t;
+  quietTitle(t);
+  ASSERT_TRUE(t.tap("btnNews"));
+  ASSERT_EQ(t.scene(), "news");
+  ASSERT_TRUE(t.reply("badge/ios/", badgeReply("9")));
+  EXPECT_EQ(t.find("badgeMC"), nullptr);
+
+  // Left and entered again before the first answer: two requests out, only the second counts.
+  t.back();
+  ASSERT_EQ(t.scene(), "title");
+  reenterTitle(t);
+  ASSERT_EQ(t.pendingCount("badge/ios/"), 2);
+  ASSERT_TRUE(t.reply("badge/ios/", badgeReply("5")));  // the earlier showing's
+  EXPECT_FALSE(t.visible("badgeMC"));
+  ASSERT_TRUE(t.reply("badge/ios/", badgeReply("0")));
+  EXPECT_FALSE(t.visible("badgeMC"));
+  reenterTitle(t);
+  ASSERT_TRUE(t.reply("badge/ios/", badgeReply("2")));
+  EXPECT_TRUE(t.visible("badgeMC"));
+  // The badge never takes a touch of its own: a tap on it is a tap on the news button.
+  ASSERT_TRUE(t.find("badgeMC")->touchThrough);
+}
+
+// Register and change of the push permission: the flag takes only what the service confirms,
+// saved before the continuation runs; a refusal or a failed connection shows the system error
+// and runs no continuation.
+TEST(PushPermission, OutcomesOfRegisterAndChange) {
+  struct Case {
+    const char* what;
+    bool change;     // the change request, else register
+    int flagBefore;  // PushNotifFlag before
+    const char* lang;
+    std::string body;  // "" with fail: transport failure
+    bool fail;
+    int flagAfter;
+    int continued;       // the value given to the continuation, or -1 when it did not run
+    const char* dialog;  // system error text, or nullptr for none
+  };
+  const std::string perm1 = TestApp::envelope("true", "", "", "<permission>1</permission>");
+  const std::string perm0 = TestApp::envelope("true", "", "", "<permission>0</permission>");
+  const Case cases[] = {
+      {"register, allowed", false, 0, "ja", perm1, false, 1, 1, nullptr},
+      {"register, not allowed", false, 1, "ja", perm0, false, 0, 0, nullptr},
+      {"register, no permission element", false, 1, "ja", TestApp::envelope("true"), false, 0, 0,
+       nullptr},
+      {"register, permission not a number", false, 1, "ja",
+       TestApp::envelope("true", "", "", "<permission>yes</permission>"), false, 0, 0, nullptr},
+      {"register, refused", false, 1, "ja", TestApp::envelope("false", "", "IDが違います"), false,
+       1, -1, "IDが違います"},
+      {"register, refused without a message", false, 0, "en", TestApp::envelope("false"), false, 0,
+       -1, ""},
+      {"register, no connection (ja)", false, 1, "ja", "", true, 1, -1, "通信エラーが発生しました"},
+      {"register, no connection (fr)", false, 1, "fr", "", true, 1, -1, "Connect error"},
+      {"register, neither", false, 1, "ja",
+       TestApp::envelope("ok", "", "", "<permission>0</permission>"), false, 1, -1, nullptr},
+      {"register, not XML", false, 1, "ja", "<response>", false, 1, -1, nullptr},
+      {"change 0 to 1", true, 0, "ja", perm1, false, 1, 1, nullptr},
+      {"change 1 to 0", true, 1, "ja", perm0, false, 0, 0, nullptr},
+      {"change, service keeps 1", true, 1, "ja", perm1, false, 1, 1, nullptr},
+      {"change, refused", true, 0, "en", TestApp::envelope("false", "", "bad permission"), false, 0,
+       -1, "bad permission"},
+      {"change, no connection", true, 0, "en", "", true, 0, -1, "Connect error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestApp t(c.lang);
+    quietTitle(t);
+    t.app->user.secretID = "S3CR3T";
+    t.app->user.PushNotifFlag = c.flagBefore;
+    t.app->saveData();
+    int continued = -1;
+    std::vector<int> savedWhenContinued;
+    auto next = [&](int p) {
+      continued = p;
+      savedWhenContinued.push_back(savedInt(t, storage::save_pos::PushNotifFlag));
+    };
+    const char* path = c.change ? "notification/ios/change/" : "notification/ios/regist/";
+    if (c.change) {
+      t.app->notifications.changePushNotification(next);
+    } else {
+      t.app->notifications.entryPushNotification(next);
+    }
+    std::vector<std::pair<std::string, std::string>> form = {
+        {"secret_id", "S3CR3T"}, {"game_name", "maze"}, {"device_token", ""}};
+    if (c.change) form.emplace_back("permission", c.flagBefore == 0 ? "1" : "0");
+    EXPECT_EQ(t.sentForm(path), form);
+    ASSERT_TRUE(c.fail ? t.failRequest(path) : t.reply(path, c.body));
+    EXPECT_EQ(t.app->user.PushNotifFlag, c.flagAfter);
+    EXPECT_EQ(savedInt(t, storage::save_pos::PushNotifFlag), c.flagAfter);
+    EXPECT_EQ(continued, c.continued);
+    if (c.continued >= 0) {
+      EXPECT_EQ(savedWhenContinued, std::vector<int>{c.flagAfter});
+    }
+    EXPECT_EQ(t.visible("menuErrorSystem"), c.dialog != nullptr);
+    EXPECT_EQ(t.visible("coverScreenMC"), c.dialog != nullptr);
+    if (c.dialog) {
+      EXPECT_EQ(t.text("menuErrorSystem/errorMSG"), c.dialog);
+    }
+  }
+}
+
+// Without a continuation the flag is still stored; a completion after its screen was left stores
+// the flag and shows nothing there.
+TEST(PushPermission, NoContinuationAndLateCompletions) {
+  TestApp t;
+  quietTitle(t);
+  t.app->notifications.entryPushNotification();
+  ASSERT_TRUE(t.reply("notification/ios/regist/",
+                      TestApp::envelope("true", "", "", "<permission>1</permission>")));
+  EXPECT_EQ(t.app->user.PushNotifFlag, 1);
+
+  int continued = 0;
+  t.app->notifications.changePushNotification([&](int) { ++continued; });
+  t.app->notifications.changePushNotification([&](int) { ++continued; });
+  ASSERT_TRUE(t.tap("btnOther"));
+  ASSERT_EQ(t.scene(), "other");
+  ASSERT_TRUE(t.reply("notification/ios/change/",
+                      TestApp::envelope("true", "", "", "<permission>0</permission>")));
+  EXPECT_EQ(t.app->user.PushNotifFlag, 0);
+  EXPECT_EQ(savedInt(t, storage::save_pos::PushNotifFlag), 0);
+  ASSERT_TRUE(t.failRequest("notification/ios/change/"));
+  EXPECT_EQ(continued, 0);
+  EXPECT_FALSE(t.visible("menuErrorSystem"));
+  EXPECT_FALSE(t.visible("coverScreenMC"));
+  EXPECT_EQ(t.app->user.PushNotifFlag, 0);
 }

@@ -20,6 +20,7 @@ void TestApp::start() {
 void TestApp::startToTitle() {
   start();
   advance(3000);
+  reply("badge/ios/", envelope("true", "", "", "<badge>0</badge>"));
 }
 
 void TestApp::advance(std::int64_t ms) {

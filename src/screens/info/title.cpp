@@ -93,8 +93,7 @@ void Title::hide(const char* name) {
 void Title::setTitle() {
   armed_ = false;
   app.flow.sceneNo = 1;
-  hide("badgeMC");
-  app.getNewsCount();
+  app.getNewsCount();  // hides the badge until its answer
   for (const char* n : {"coverScreenMC", "reviewMenu", "menuFriend", "menuBegin", "menuErrorSystem",
                         "menuErrorConnection"}) {
     hide(n);
