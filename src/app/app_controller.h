@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/accounts.h"
 #include "app/config.h"
 #include "app/saved_record.h"
 #include "app/scene.h"
@@ -62,6 +63,7 @@ class AppController {
   SavedRecord record;
   History history;
   ServiceClient service;
+  Accounts accounts;
   std::vector<net::FriendEntry> friendList;
   game::Play play;
   game::Board board;
