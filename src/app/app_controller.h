@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/accounts.h"
 #include "app/config.h"
 #include "app/notifications.h"
 #include "app/saved_record.h"
@@ -64,6 +65,7 @@ class AppController {
   History history;
   ServiceClient service;
   Notifications notifications;
+  Accounts accounts;
   std::vector<net::FriendEntry> friendList;
   game::Play play;
   game::Board board;
