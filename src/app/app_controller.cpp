@@ -42,6 +42,7 @@ AppController::AppController(platform::Platform& platform, DeploymentSettings s)
       settings(std::move(s)),
       flow(*this),
       sound(*this),
+      flick(*this),
       record(*this),
       history(*this),
       play(*this),

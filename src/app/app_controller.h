@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/config.h"
+#include "app/flick_list.h"
 #include "app/saved_record.h"
 #include "app/scene.h"
 #include "app/scene_flow.h"
@@ -57,6 +58,7 @@ class AppController {
   Configuration config;
   SceneFlow flow;
   SoundPlayer sound;
+  FlickList flick;
   UserState user;
   SavedRecord record;
   History history;
