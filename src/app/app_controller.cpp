@@ -45,6 +45,7 @@ AppController::AppController(platform::Platform& platform, DeploymentSettings s)
       flick(*this),
       record(*this),
       history(*this),
+      service(*this),
       play(*this),
       board(*this) {
   // The scene table: one row per scene.
@@ -140,7 +141,7 @@ void AppController::start() {
   config.webHeight = config.stageH - 100;
   config.deceleration = 0.2;
   // 11.
-  config.sBaseURL =
+  service.sBaseURL =
       config.serverTypeFlag == 0 ? settings.productionBaseURL : settings.stagingBaseURL;
   // 12-13: text is UTF-8 throughout; keys and activation arrive through the public handlers.
   // 14.

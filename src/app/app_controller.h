@@ -11,6 +11,7 @@
 #include "app/saved_record.h"
 #include "app/scene.h"
 #include "app/scene_flow.h"
+#include "app/service_client.h"
 #include "app/sound.h"
 #include "app/user_state.h"
 #include "game/board.h"
@@ -62,6 +63,7 @@ class AppController {
   UserState user;
   SavedRecord record;
   History history;
+  ServiceClient service;
   std::vector<net::FriendEntry> friendList;
   game::Play play;
   game::Board board;

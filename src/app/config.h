@@ -46,7 +46,6 @@ struct Configuration {
   int DemoEventFlag = 0;
   int debGPGFlag = 0;
   int SNSScoreType = 2;
-  std::string sBaseURL;
   std::string sendScoreAppName;
   std::string dataLinkFileName;
   std::string pushNotifID;
