@@ -46,6 +46,7 @@ AppController::AppController(platform::Platform& platform, DeploymentSettings s)
       record(*this),
       history(*this),
       service(*this),
+      friends(*this),
       play(*this),
       board(*this) {
   // The scene table: one row per scene.
@@ -224,10 +225,5 @@ bool AppController::fourthLevelOpen() const {
 }
 
 void AppController::getNewsCount() {}
-
-void AppController::loadDayStartFriendList(std::function<void()> continuation) {
-  friendList.clear();
-  if (continuation) continuation();
-}
 
 }  // namespace app

@@ -8,6 +8,7 @@
 
 #include "app/config.h"
 #include "app/flick_list.h"
+#include "app/friends.h"
 #include "app/saved_record.h"
 #include "app/scene.h"
 #include "app/scene_flow.h"
@@ -64,6 +65,7 @@ class AppController {
   SavedRecord record;
   History history;
   ServiceClient service;
+  Friends friends;
   std::vector<net::FriendEntry> friendList;
   game::Play play;
   game::Board board;
@@ -95,9 +97,13 @@ class AppController {
   void saveData() { record.saveData(); }
   void savePlayData(std::int64_t play) { history.savePlayData(play); }
 
-  // Online hooks the title calls; they run offline until the service client exists.
+  // Online hooks the title calls.
   void getNewsCount();
-  void loadDayStartFriendList(std::function<void()> continuation);
+  // The day-start friend list: the continuation runs once the list has been fetched (or the
+  // service refused); a failed connection keeps the title behind its retry dialog.
+  void loadDayStartFriendList(std::function<void()> continuation) {
+    friends.loadDayStartFriendList(std::move(continuation));
+  }
 
  private:
   template <class S>

@@ -21,7 +21,8 @@ class TestApp {
 
   // Runs the start-up sequence (the logo scene).
   void start();
-  // start() and the three seconds of the logo: stands on the title.
+  // start() and the three seconds of the logo: stands on the title, its day-start friend list
+  // answered with no friends.
   void startToTitle();
 
   // Moves time forward in 1 ms steps of the scheduler, with a frame every 16 ms of it.
