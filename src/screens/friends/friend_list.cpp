@@ -34,7 +34,7 @@ const ControlSpec kLayout[] = {
 // clang-format off
 const ControlSpec kRow[] = {
     {"fnameMC", Kind::Text, {24, 6, 262, 60}, "", "", "", "", true, 24, ui::Align::Left},
-    {"requestMC", Kind::Sprite, {300, 16, 116, 40}, "tag", "申請中", "Pending", "", false, 18},
+    {"requestMC", Kind::Sprite, {300, 16, 116, 40}, "tag", "申請中", "Pending", "", false, 18, ui::Align::Center, 0xFFA86A00},
     {"btnDelete", Kind::Button, {296, 8, 124, 58}, "button.secondary", "削除", "Remove", "", false, 20},
     {"btnBecome", Kind::Button, {296, 8, 124, 58}, "button.primary", "返事する", "Respond", "", false, 20},
 };
