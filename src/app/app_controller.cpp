@@ -42,11 +42,13 @@ AppController::AppController(platform::Platform& platform, DeploymentSettings s)
       settings(std::move(s)),
       flow(*this),
       sound(*this),
+      flick(*this),
       record(*this),
       history(*this),
       service(*this),
       notifications(*this),
       accounts(*this),
+      friends(*this),
       play(*this),
       board(*this) {
   // The scene table: one row per scene.
@@ -150,8 +152,8 @@ void AppController::start() {
   config.dataLinkFileName = storage::sharedIdFileName(config.serverTypeFlag);
   // Tables that break their invariant would write a file no other app reads: the built-in
   // ones serve instead (a settings file that breaks it was reported when it was read).
-  config.idTables = storage::checkIdTables(settings.idTables).ok ? settings.idTables
-                                                                 : storage::defaultIdTables();
+  config.idTables =
+      storage::checkIdTables(settings.idTables).ok ? settings.idTables : storage::defaultIdTables();
   // 15.
   config.blockSizeArray.clear();
   for (const game::Level& l : game::kLevels) config.blockSizeArray.push_back(l.blockSize);
@@ -226,11 +228,6 @@ int AppController::confirmedFriends() const {
 
 bool AppController::fourthLevelOpen() const {
   return storage::isFourthLevelOpen(user.lockLevel, user.maxPlayCount);
-}
-
-void AppController::loadDayStartFriendList(std::function<void()> continuation) {
-  friendList.clear();
-  if (continuation) continuation();
 }
 
 }  // namespace app

@@ -8,6 +8,8 @@
 
 #include "app/accounts.h"
 #include "app/config.h"
+#include "app/flick_list.h"
+#include "app/friends.h"
 #include "app/notifications.h"
 #include "app/saved_record.h"
 #include "app/scene.h"
@@ -60,12 +62,14 @@ class AppController {
   Configuration config;
   SceneFlow flow;
   SoundPlayer sound;
+  FlickList flick;
   UserState user;
   SavedRecord record;
   History history;
   ServiceClient service;
   Notifications notifications;
   Accounts accounts;
+  Friends friends;
   std::vector<net::FriendEntry> friendList;
   game::Play play;
   game::Board board;
@@ -97,9 +101,13 @@ class AppController {
   void saveData() { record.saveData(); }
   void savePlayData(std::int64_t play) { history.savePlayData(play); }
 
-  // The title's news badge; the day-start friend list.
+  // The title's news badge.
   void getNewsCount() { notifications.getNewsCount(); }
-  void loadDayStartFriendList(std::function<void()> continuation);
+  // The day-start friend list: the continuation runs once the list has been fetched (or the
+  // service refused); a failed connection keeps the title behind its retry dialog.
+  void loadDayStartFriendList(std::function<void()> continuation) {
+    friends.loadDayStartFriendList(std::move(continuation));
+  }
 
  private:
   template <class S>

@@ -61,6 +61,7 @@ class Control {
   std::function<void(Point)> onPress;  // stage coordinates
   std::function<void(Point)> onMove;
   std::function<void(Point)> onRelease;
+  std::function<void(double)> onWheel;  // wheel turned over it: stage units, positive scrolls up
   std::function<void(Control&)> onRemoved;  // runs when the control leaves the display
   std::function<void(const std::string&)> onTextChanged;  // text inputs
 

@@ -65,7 +65,33 @@ void Stage::removeTouchListener(int handle) {
   listeners_.erase(handle);
 }
 
+int Stage::addPointerListener(PointerListener listener) {
+  int h = nextListener_++;
+  pointerListeners_[h] = std::move(listener);
+  return h;
+}
+
+void Stage::removePointerListener(int handle) {
+  pointerListeners_.erase(handle);
+}
+
+// A listener may remove itself or others: each runs only while still registered.
+template <class Fn>
+void Stage::eachPointerListener(Fn fn) {
+  std::vector<int> handles;
+  handles.reserve(pointerListeners_.size());
+  for (const auto& [h, l] : pointerListeners_) handles.push_back(h);
+  for (int h : handles) {
+    auto it = pointerListeners_.find(h);
+    if (it == pointerListeners_.end()) continue;
+    PointerListener l = it->second;
+    fn(l);
+  }
+}
+
 void Stage::touchBegin(int id, Point p) {
+  pointer_ = p;
+  untapped_.erase(id);
   std::vector<TouchListener> began;
   for (auto& [h, l] : listeners_) {
     if (l.began) began.push_back(l.began);
@@ -78,29 +104,42 @@ void Stage::touchBegin(int id, Point p) {
     return;
   }
   pressed_[id] = target->uid();
-  if (target->onPress) {
-    auto fn = target->onPress;
+  Control* presser = target;
+  while (presser && !presser->onPress) presser = presser->parent();
+  if (presser) {
+    auto fn = presser->onPress;
     fn(p);
   }
 }
 
 void Stage::touchMove(int id, Point p) {
+  pointer_ = p;
   auto it = pressed_.find(id);
-  if (it == pressed_.end()) return;
-  Control* target = findUid(it->second);
-  if (target && target->onMove) {
-    auto fn = target->onMove;
-    fn(p);
+  if (it != pressed_.end()) {
+    Control* target = findUid(it->second);
+    if (target && target->onMove) {
+      auto fn = target->onMove;
+      fn(p);
+    }
   }
+  eachPointerListener([p](PointerListener& l) {
+    if (l.moved) l.moved(p);
+  });
 }
 
 void Stage::touchEnd(int id, Point p) {
+  pointer_ = p;
   std::vector<TouchListener> ended;
   for (auto& [h, l] : listeners_) {
     if (l.ended) ended.push_back(l.ended);
   }
   for (auto& fn : ended) fn(id, p);
+  eachPointerListener([p](PointerListener& l) {
+    if (l.released) l.released(p);
+  });
 
+  const bool taps = !untapped_.count(id);
+  untapped_.erase(id);
   auto it = pressed_.find(id);
   if (it == pressed_.end()) return;
   const std::uint64_t uid = it->second;
@@ -115,7 +154,7 @@ void Stage::touchEnd(int id, Point p) {
   }
   // A tap is a press and a release on the same control.
   Control* under = hitTest(p);
-  if (under == target && target->onTap) {
+  if (taps && under == target && target->onTap) {
     auto fn = target->onTap;
     fn();
   }
@@ -128,6 +167,33 @@ void Stage::touchCancel(int id) {
   }
   for (auto& fn : cancelled) fn(id);
   pressed_.erase(id);
+  untapped_.erase(id);
+  eachPointerListener([](PointerListener& l) {
+    if (l.left) l.left();
+  });
+}
+
+void Stage::pointerHover(Point p) {
+  pointer_ = p;
+}
+
+void Stage::pointerLeave() {
+  eachPointerListener([](PointerListener& l) {
+    if (l.left) l.left();
+  });
+}
+
+bool Stage::wheel(Point p, double dy) {
+  Control* c = hitTest(p);
+  while (c && !c->onWheel) c = c->parent();
+  if (!c) return false;
+  auto fn = c->onWheel;
+  fn(dy);
+  return true;
+}
+
+void Stage::cancelTaps() {
+  for (const auto& [id, uid] : pressed_) untapped_.insert(id);
 }
 
 }  // namespace ui

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "ui/control.h"
 
@@ -42,11 +43,41 @@ class Stage {
   int addTouchListener(TouchListener began, TouchListener ended, CancelListener cancelled = {});
   void removeTouchListener(int handle);
 
-  // Input from the platform, in stage coordinates.
+  // Screen-wide pointer listeners (a scrolled list being dragged): moves and releases of every
+  // touch, wherever they are, and the pointer leaving the window (a cancelled touch counts).
+  struct PointerListener {
+    std::function<void(Point)> moved;
+    std::function<void(Point)> released;
+    std::function<void()> left;
+  };
+  int addPointerListener(PointerListener listener);
+  void removePointerListener(int handle);
+
+  // Input from the platform, in stage coordinates. A press goes to the control hit and, when that
+  // control has no press handler, to the nearest ancestor that has one (a row's button inside a
+  // scrolled list presses the list too).
   void touchBegin(int id, Point p);
   void touchMove(int id, Point p);
   void touchEnd(int id, Point p);
   void touchCancel(int id);
+  // The pointer moved with nothing pressed (a mouse), or left the window.
+  void pointerHover(Point p);
+  void pointerLeave();
+  // The wheel turned over `p` by `dy` stage units: the nearest control under it with a wheel
+  // handler takes it. False when none did.
+  bool wheel(Point p, double dy);
+
+  // Where the pointer is now: the latest position of any pointer event.
+  Point pointer() const { return pointer_; }
+  // The presses down now end without a tap (the press became a drag of the list).
+  void cancelTaps();
+  bool tapPending(int id) const { return pressed_.count(id) != 0 && !untapped_.count(id); }
+
+  // Asks the platform to paint now rather than at its next frame.
+  void requestRedraw() {
+    if (onRedrawRequest) onRedrawRequest();
+  }
+  std::function<void()> onRedrawRequest;
 
  private:
   std::unique_ptr<Control> root_;
@@ -60,6 +91,11 @@ class Stage {
   std::map<int, Listener> listeners_;
   int nextListener_ = 1;
   std::map<int, std::uint64_t> pressed_;  // touch id -> uid of the control it went down on
+  std::set<int> untapped_;                // presses that will not tap
+  std::map<int, PointerListener> pointerListeners_;
+  Point pointer_;
+  template <class Fn>
+  void eachPointerListener(Fn fn);
   Control* findUid(std::uint64_t uid);
 };
 

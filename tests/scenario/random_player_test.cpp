@@ -1,7 +1,8 @@
 // A player pressing whatever can be pressed, at random: taps, the back key, leaving the app,
 // swipes, the music ending, solving mazes, the service answering, time passing. Whatever happens,
-// `sceneNo` must match the scene shown, music and per-frame work must be confined to the game, and
-// no timer may outlive the play scenes.
+// `sceneNo` must match the scene shown, music and per-frame work must be confined to the game (and
+// a list while it moves), and no timer but a pending request's time-out may outlive the play
+// scenes.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -48,7 +49,9 @@ void checkInvariants(TestApp& t, int step) {
   ASSERT_LE(t.sound.playingCount("BgmMain"), 1);
   if (scene != "game") {
     ASSERT_EQ(t.sound.playingCount("BgmMain"), 0) << scene << " " << step;
-    ASSERT_EQ(t.scheduler.frameCallbacks(), 0u) << scene << " " << step;
+    // Outside the game only a list on its way somewhere works per frame.
+    const std::size_t listWork = std::size_t{t.app->flick.easing()} + t.app->flick.observing();
+    ASSERT_EQ(t.scheduler.frameCallbacks(), listWork) << scene << " " << step;
   }
   // Outside the play scenes the only timers are the time-outs of requests still out.
   if (scene != "game" && scene != "count") {

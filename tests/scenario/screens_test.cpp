@@ -180,6 +180,7 @@ TEST(DailyAllowance, ConsecutiveTitleVisitsLightMoreLamps) {
       t.clock.setLocal({2016, 2, 26 + day > 29 ? 26 + day - 29 : 26 + day, 9, 0, 0});
       if (26 + day > 29) t.clock.setLocal({2016, 3, 26 + day - 29, 9, 0, 0});
       t.app->flow.gotoScene(app::SceneId::Title);
+      ASSERT_TRUE(t.reply("friend/list/", TestApp::envelope("true"))) << "a new day asks";
     }
     EXPECT_EQ(t.app->user.maxPlayCount, want[day]) << day;
     EXPECT_EQ(t.app->user.playCount, want[day]);
@@ -188,9 +189,11 @@ TEST(DailyAllowance, ConsecutiveTitleVisitsLightMoreLamps) {
   // Missing a day falls back to the floor.
   t.clock.setLocal({2016, 3, 10, 9, 0, 0});
   t.app->flow.gotoScene(app::SceneId::Title);
+  ASSERT_TRUE(t.reply("friend/list/", TestApp::envelope("true")));
   EXPECT_EQ(t.app->user.maxPlayCount, 5);
-  // A second visit the same day changes nothing.
+  // A second visit the same day changes nothing and asks for nothing.
   t.app->flow.gotoScene(app::SceneId::Title);
+  EXPECT_EQ(t.pendingCount("friend/list/"), 0);
   EXPECT_EQ(t.app->user.maxPlayCount, 5);
 }
 

@@ -14,14 +14,14 @@ platform::CalendarTime day(int y, int m, int d) {
   return {y, m, d, 9, 0, 0};
 }
 
-// Starts the app on `today` with the review date and last start date as given and stands on the
-// title. A last start of today skips the day start, so no friend list is asked for.
-void titleOn(TestApp& t, platform::CalendarTime today, const std::string& nextMsgDate,
-             const std::string& lastStartedDate) {
+// Starts the app on `today` with the review date as given and stands on the title. Today counts
+// as processed already, so no day-start friend list is asked for.
+void titleOn(TestApp& t, platform::CalendarTime today, const std::string& nextMsgDate) {
   t.clock.setLocal(today);
   t.start();
   t.app->user.nextMsgDate = nextMsgDate;
-  t.app->user.lastStartedDate = lastStartedDate;
+  t.app->user.lastStartedDate = t.app->todayString();
+  t.app->saveData();  // as an earlier session left them
   t.advance(3000);
   ASSERT_EQ(t.scene(), "title");
 }
@@ -70,7 +70,7 @@ TEST(TitleNotices, ReviewScheduleByDateAndButton) {
     SCOPED_TRACE(std::string(c.nextMsgDate) + " visited " + std::to_string(c.today.year) + "-" +
                  std::to_string(c.today.month) + "-" + std::to_string(c.today.day));
     TestApp t;
-    titleOn(t, c.today, c.nextMsgDate, t.app->todayString());
+    titleOn(t, c.today, c.nextMsgDate);
     for (const char* n : {"menuBegin", "reviewMenu", "menuFriend"}) {
       EXPECT_EQ(t.visible(n), std::string(n) == c.notice) << n;
     }
@@ -105,7 +105,7 @@ TEST(TitleNotices, ReviewScheduleByDateAndButton) {
 // Until one of its buttons is pressed the prompt comes back on every visit; a press acts once.
 TEST(TitleNotices, ReviewPromptReturnsUntilAnswered) {
   TestApp t;
-  titleOn(t, day(2015, 5, 3), "2015-05-01", "2015-05-03");
+  titleOn(t, day(2015, 5, 3), "2015-05-01");
   ASSERT_TRUE(t.visible("reviewMenu"));
   t.app->flow.gotoScene(app::SceneId::Other);
   t.back();
@@ -136,7 +136,7 @@ TEST(TitleControls, PageButtonsOpenTheBrowserAndStay) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.button);
     TestApp t;
-    titleOn(t, day(2026, 12, 23), "2027-02-01", "2026-12-23");
+    titleOn(t, day(2026, 12, 23), "2027-02-01");
     ASSERT_FALSE(t.visible("coverScreenMC"));
     const int taps = tapsPlayed(t);
     ASSERT_TRUE(t.tap(c.button));
@@ -184,7 +184,7 @@ namespace {
 
 // The title on a day already processed and with no notice due: only the badge is asked for.
 void quietTitle(TestApp& t) {
-  titleOn(t, day(2026, 12, 23), "2099-01-01", "2026-12-23");
+  titleOn(t, day(2026, 12, 23), "2099-01-01");
   ASSERT_FALSE(t.visible("coverScreenMC"));
 }
 

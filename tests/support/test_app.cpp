@@ -20,6 +20,8 @@ void TestApp::start() {
 void TestApp::startToTitle() {
   start();
   advance(3000);
+  // The first title of a day waits for the day-start friend list: a device without friends.
+  if (pendingCount("friend/list/") > 0) reply("friend/list/", envelope("true"));
   reply("badge/ios/", envelope("true", "", "", "<badge>0</badge>"));
 }
 

@@ -21,8 +21,8 @@ class TestApp {
 
   // Runs the start-up sequence (the logo scene).
   void start();
-  // start() and the three seconds of the logo: stands on the title, whose news badge request is
-  // answered with no news.
+  // start() and the three seconds of the logo: stands on the title, its day-start friend list
+  // answered with no friends and its news badge with no news.
   void startToTitle();
 
   // Moves time forward in 1 ms steps of the scheduler, with a frame every 16 ms of it.
@@ -38,6 +38,14 @@ class TestApp {
   // Taps the centre of the named control through hit-testing; false if the tap did not reach it.
   bool tap(const std::string& path);
   void touch(int id, ui::Point down, ui::Point up);
+  // One pointer, step by step (a list drag): press, move while pressed, release, move with
+  // nothing pressed, leave the window.
+  void press(ui::Point p) { app->stageMC.touchBegin(kPointer, p); }
+  void drag(ui::Point p) { app->stageMC.touchMove(kPointer, p); }
+  void release(ui::Point p) { app->stageMC.touchEnd(kPointer, p); }
+  void hover(ui::Point p) { app->stageMC.pointerHover(p); }
+  void leaveWindow() { app->stageMC.pointerLeave(); }
+  static constexpr int kPointer = 7;
   void swipe(Swipe dir, double distance = 300);
   void back() { app->onHardKeyDown(app::HardKey::Back); }
   std::string scene() const { return app::SceneFlow::label(app->flow.current); }

@@ -1,5 +1,7 @@
 #include "screens/friends/friend_list.h"
 
+#include <string>
+
 #include "app/app_controller.h"
 #include "app/layout.h"
 
@@ -10,8 +12,55 @@ using ui::Kind;
 
 namespace {
 
+constexpr double kWindowTop = 145;  // the list's window starts where defaultY puts the content
+constexpr double kWindowH = 530;
+constexpr std::uint32_t kMuted = 0xFF8A94A6;
+
 // clang-format off
-const ControlSpec kUnlockDialog[] = {
+const ControlSpec kLayout[] = {
+    {"listBg", Kind::Sprite, {0, 0, 480, 800}, "bg.plain"},
+    {"headingMC", Kind::Text, {0, 40, 480, 60}, "heading", "フレンドリスト", "Friend list", "", true, 34},
+    {"hintMC", Kind::Text, {30, 104, 420, 32}, "", "フレンドとフレンド申請", "Friends and requests", "", true, 18, ui::Align::Center, kMuted},
+    {"listMaskMC", Kind::Mask, {0, kWindowTop, 480, kWindowH}},
+    {"listBaseMC", Kind::Scrolled, {0, 0, 480, kWindowH}, "", "", "", "listMaskMC"},
+    {"emptyMC", Kind::Text, {40, 300, 400, 120}, "",
+     "まだフレンドがいません。\nフレンドをさがして申請しよう！",
+     "No friends yet.\nFind a friend by ID and send a request!", "", false, 22, ui::Align::Center, kMuted},
+    {"btnReturn", Kind::Button, {140, 700, 200, 64}, "button.secondary", "もどる", "Back"},
+};
+// clang-format on
+
+// One row, built inside its own container.
+// clang-format off
+const ControlSpec kRow[] = {
+    {"fnameMC", Kind::Text, {24, 6, 262, 60}, "", "", "", "", true, 24, ui::Align::Left},
+    {"requestMC", Kind::Sprite, {300, 16, 116, 40}, "tag", "申請中", "Pending", "", false, 18, ui::Align::Center, 0xFFA86A00},
+    {"btnDelete", Kind::Button, {296, 8, 124, 58}, "button.secondary", "削除", "Remove", "", false, 20},
+    {"btnBecome", Kind::Button, {296, 8, 124, 58}, "button.primary", "返事する", "Respond", "", false, 20},
+};
+// clang-format on
+
+// Dialogs, shown over the cover.
+// clang-format off
+const ControlSpec kDialogs[] = {
+    {"menuMC", Kind::Container, {40, 250, 400, 300}, "dialog", "", "", "", false},
+    {"nameMC", Kind::Text, {20, 34, 360, 56}, "", "", "", "menuMC", true, 28},
+    {"delMSG", Kind::Text, {20, 96, 360, 80}, "", "をフレンドから削除しますか？", "Remove this friend?", "menuMC", true, 22},
+    {"btnY", Kind::Button, {30, 206, 160, 64}, "button.primary", "削除する", "Remove", "menuMC", true, 22},
+    {"btnN", Kind::Button, {210, 206, 160, 64}, "button", "やめる", "Cancel", "menuMC", true, 22},
+    {"menuBecomeF", Kind::Container, {40, 250, 400, 300}, "dialog", "", "", "", false},
+    {"nameMC", Kind::Text, {20, 34, 360, 56}, "", "", "", "menuBecomeF", true, 28},
+    {"becomeMSG", Kind::Text, {20, 96, 360, 80}, "", "からフレンド申請が届いています。",
+     "would like to be your friend.", "menuBecomeF", true, 22},
+    {"btnY", Kind::Button, {30, 206, 160, 64}, "button.primary", "承認する", "Accept", "menuBecomeF", true, 22},
+    {"btnN", Kind::Button, {210, 206, 160, 64}, "button", "ことわる", "Decline", "menuBecomeF", true, 22},
+    {"menuOK", Kind::Container, {40, 280, 400, 240}, "dialog", "", "", "", false},
+    {"okMSG", Kind::Text, {20, 30, 360, 110}, "", "フレンドになりました！", "You are now friends!", "menuOK", true, 24},
+    {"btnClose", Kind::Button, {120, 156, 160, 60}, "button", "とじる", "Close", "menuOK", true, 22},
+    {"menuNG", Kind::Container, {40, 280, 400, 240}, "dialog", "", "", "", false},
+    {"ngMSG", Kind::Text, {20, 30, 360, 110}, "", "フレンドリストから\n削除しました。",
+     "Removed from\nyour friend list.", "menuNG", true, 24},
+    {"btnClose", Kind::Button, {120, 156, 160, 60}, "button", "とじる", "Close", "menuNG", true, 22},
     {"menuLock", Kind::Container, {40, 250, 400, 320}, "dialog", "", "", "", false},
     {"lockMSG", Kind::Text, {20, 26, 360, 170}, "",
      "フレンドが2人になりました！\n「激むずかしい」が\nあそべるようになりました。",
@@ -21,34 +70,184 @@ const ControlSpec kUnlockDialog[] = {
 };
 // clang-format on
 
+constexpr const char* kDialogNames[] = {"menuMC", "menuBecomeF", "menuOK", "menuNG", "menuLock"};
+
 }  // namespace
 
-FriendList::FriendList(app::AppController& a)
-    : ComingSoon(a, {"フレンドリスト", "Friend list", app::SceneId::Friend, {}}) {}
+void FriendRowDialog::init(const std::string& name, std::function<void()> yes,
+                           std::function<void()> no) {
+  if (!mc) return;
+  if (ui::Control* n = mc->get("nameMC")) n->text = name;
+  arm("btnY", std::move(yes));
+  arm("btnN", std::move(no));
+}
 
-void FriendList::addDialogs(ui::Control& root) {
-  app::buildLayout(root, kUnlockDialog, app.ja());
+void FriendList::build(ui::Control& root) {
+  app::buildLayout(root, kLayout, app.ja());
+  app::SceneFlow::addCover(root);
+  app::buildLayout(root, kDialogs, app.ja());
+  app::SceneFlow::addSystemErrorDialog(root);
+}
+
+void FriendList::setEntryValues() {
+  app.flick.listBaseX = 22;
+  app.flick.listBaseY = 10;
+  app.flick.listHeight = 80;
+  app.flick.defaultY = 145;
+}
+
+void FriendList::hideAll() {
+  app.flow.showCover(false);
+  ui::Control& root = app.stageMC.scene();
+  for (const char* n : kDialogNames) {
+    if (ui::Control* d = root.get(n)) d->visible = false;
+  }
 }
 
 void FriendList::setFriendList() {
-  setPage();
-  if (ui::Control* m = app.stageMC.scene().get("menuLock")) m->visible = false;
+  ui::Control& root = app.stageMC.scene();
+  ui::Control* base = root.get("listBaseMC");
+  ui::Control* mask = root.get("listMaskMC");
+  // 1 and 4: the content at defaultY; a press on it scrolls.
+  if (base && mask) app.flick.setList(*base, *mask);
+  // 2.
+  hideAll();
+  app.flow.hideSystemError();
+  // 3.
+  app::arm(
+      root, "btnReturn", [this] { fl_goBack(); },
+      [this](ui::Control& c) { removeAllFriendListEvent(c); });
+  // 5.
+  app.friends.loadFriendList(scope().guard([this] { setFriendListEnd(); }));
 }
 
-void FriendList::checkLockRelease() {
-  if (app.user.lockLevel == 0 && app.confirmedFriends() >= 2) {
-    // The notice is this screen's (the select scene has a dialog of the same name).
-    if (app.flow.isShown(kId) && menuLock.show(app, "menuLock")) {
-      menuLock.arm("btnClose", [this] { fl_closeMenu(); });
-      menuLock.arm("btnPlay", [this] { fl_playVeryHard(); });
-    }
-    app.user.lockLevel = 1;
+void FriendList::setFriendListEnd() {
+  dispFriendList();
+  checkLockRelease();
+}
+
+void FriendList::dispFriendList() {
+  ui::Control& root = app.stageMC.scene();
+  ui::Control* base = root.get("listBaseMC");
+  if (!base) return;
+  // 1. From the last row to the first; removal drops each row's handlers with it.
+  while (!base->children().empty()) base->remove(*base->children().back());
+  rows_.clear();
+  // 2.
+  const bool ja = app.ja();
+  const auto& list = app.friendList;
+  rows_.reserve(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const net::FriendEntry& e = list[i];
+    const int index = static_cast<int>(i);
+    rows_.push_back({&app, e.name, e.user_id, e.status});
+    const ui::Point at = app.flick.rowPos(index);
+    ui::Control& mc = base->add(std::to_string(i), Kind::Container, {at.x, at.y, 436, 72});
+    mc.art = "friendRow";
+    // The row's look follows its status, counted from 0.
+    mc.state = e.status >= 0 && e.status <= 2 ? e.status + 1 : 2;
+    app::buildLayout(mc, kRow, ja);
+    if (ui::Control* n = mc.get("fnameMC")) n->text = e.name;
+    ui::Control* request = mc.get("requestMC");
+    ui::Control* del = mc.get("btnDelete");
+    ui::Control* become = mc.get("btnBecome");
+    if (!request || !del || !become) continue;
+    request->visible = e.status == 0;
+    become->visible = e.status == 2;
+    del->visible = e.status != 0 && e.status != 2;
+    auto disarm = [](ui::Control& c) {
+      c.onTap = nullptr;
+      c.onRemoved = nullptr;
+    };
+    if (del->visible)
+      app::arm(
+          mc, "btnDelete", [this, index] { deleteFriend(index); }, disarm);
+    if (become->visible)
+      app::arm(
+          mc, "btnBecome", [this, index] { fl_becomeFriend(index); }, disarm);
   }
+  // 3. The content's own height lets a press or the wheel anywhere in the window reach it.
+  const double rowsHeight = double(app.flick.listHeight) * double(list.size());
+  base->rect.h = std::max(kWindowH, app.flick.listBaseY + rowsHeight);
+  app.flick.setContentHeight(rowsHeight);
+  if (ui::Control* empty = root.get("emptyMC")) empty->visible = list.empty();
+}
+
+void FriendList::removeAllFriendListEvent(ui::Control& c) {
+  app.flick.fl_removeAllFlickEvent();
+  c.onTap = nullptr;
+  c.onRemoved = nullptr;
+}
+
+void FriendList::fl_goBack() {
+  app.sound.playSE("Tap");
+  app.flow.gotoScene(app::SceneId::Friend);
+}
+
+const FriendRow* FriendList::row(int index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= rows_.size()) return nullptr;
+  return &rows_[static_cast<std::size_t>(index)];
+}
+
+void FriendList::deleteFriend(int index) {
+  app.sound.playSE("Tap");
+  const FriendRow* r = row(index);
+  if (!r || !menuMC.show(app, "menuMC")) return;
+  menuMC.init(
+      r->friendName, [this, index] { fl_delFriend(index); }, [this] { fl_closeMenu(); });
+}
+
+void FriendList::fl_delFriend(int index) {
+  app.sound.playSE("Tap");
+  menuMC.hide(app::Cover::Keep);
+  // The row's own copy: the list may have been emptied by a fetch since it was drawn.
+  if (const FriendRow* r = row(index)) app.friends.refuseFriend(app.user.secretID, r->friendID);
+}
+
+void FriendList::fl_becomeFriend(int index) {
+  app.sound.playSE("Tap");
+  const FriendRow* r = row(index);
+  if (!r || !menuBecomeF.show(app, "menuBecomeF")) return;
+  menuBecomeF.init(
+      r->friendName, [this, index] { fl_becomeOK(index); }, [this, index] { fl_becomeNG(index); });
+}
+
+void FriendList::fl_becomeOK(int index) {
+  app.sound.playSE("Tap");
+  menuBecomeF.hide(app::Cover::Keep);
+  if (const FriendRow* r = row(index)) app.friends.approvalFriend(app.user.secretID, r->friendID);
+}
+
+void FriendList::fl_becomeNG(int index) {
+  app.sound.playSE("Tap");
+  menuBecomeF.hide(app::Cover::Keep);
+  if (const FriendRow* r = row(index)) app.friends.refuseFriend(app.user.secretID, r->friendID);
 }
 
 void FriendList::fl_closeMenu() {
   app.sound.playSE("Tap");
-  menuLock.hide();
+  for (app::Dialog* d :
+       std::initializer_list<app::Dialog*>{&menuMC, &menuBecomeF, &menuOK, &menuNG, &menuLock}) {
+    d->disarm();
+  }
+  hideAll();
+}
+
+void FriendList::fl_dispOK() {
+  if (menuOK.show(app, "menuOK")) menuOK.init([this] { fl_closeMenu(); });
+}
+
+void FriendList::fl_dispNG() {
+  if (menuNG.show(app, "menuNG")) menuNG.init([this] { fl_closeMenu(); });
+}
+
+void FriendList::checkLockRelease() {
+  if (app.user.lockLevel == 0 && app.confirmedFriends() >= 2) {
+    if (app.flow.isShown(kId) && menuLock.show(app, "menuLock")) {
+      menuLock.setMenu([this] { fl_closeMenu(); }, [this] { fl_playVeryHard(); });
+    }
+    app.user.lockLevel = 1;
+  }
 }
 
 void FriendList::fl_playVeryHard() {

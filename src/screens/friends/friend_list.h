@@ -1,29 +1,84 @@
 #pragma once
 
-#include "app/coming_soon.h"
+#include <string>
+#include <vector>
+
 #include "app/dialog.h"
+#include "app/scene.h"
+#include "app/scene_flow.h"
 
 namespace screens {
 
-// The friend list: friends and requests, approved, refused and removed. Not built yet: its
-// coming-soon page, and the notice that two confirmed friends opened the fourth level.
-class FriendList : public app::ComingSoon {
+// A confirmation opened for one row: its text `nameMC` shows that row's name.
+struct FriendRowDialog : app::Dialog {
+  void init(const std::string& name, std::function<void()> yes, std::function<void()> no);
+};
+
+// A notice with one `btnClose`.
+struct FriendListNotice : app::Dialog {
+  void init(std::function<void()> onClose) { arm("btnClose", std::move(onClose)); }
+};
+
+// The unlock notice: close, or play the fourth level.
+struct FriendLockMenu : app::Dialog {
+  void setMenu(std::function<void()> close, std::function<void()> play) {
+    arm("btnClose", std::move(close));
+    arm("btnPlay", std::move(play));
+  }
+};
+
+// One row of the list, `friendNameMC`: the entry it was drawn from. The row's control is named
+// by its index.
+struct FriendRow {
+  app::AppController* rootMC = nullptr;
+  std::string friendName;
+  std::string friendID;
+  int friendStatus = 0;
+};
+
+// The friend list: friends and requests in a flick-scrolled list; removal, approval and refusal;
+// the fourth-level unlock after the first drawing.
+class FriendList : public app::Scene {
  public:
   static constexpr app::SceneId kId = app::SceneId::FriendList;
-  explicit FriendList(app::AppController& a);
+  explicit FriendList(app::AppController& a) : Scene(a) {}
 
+  void build(ui::Control& root) override;
+  void setEntryValues() override;
   void enter() override { setFriendList(); }
+  void leave() override { rows_.clear(); }
+
   void setFriendList();
+  void setFriendListEnd();
+  void dispFriendList();
+  void removeAllFriendListEvent(ui::Control& c);
+  void fl_goBack();
+  void deleteFriend(int index);
+  void fl_delFriend(int index);
+  void fl_becomeFriend(int index);
+  void fl_becomeOK(int index);
+  void fl_becomeNG(int index);
+  void fl_closeMenu();
+  void fl_playVeryHard();
+  // The outcomes of an answer or a removal (the friend endpoints open them).
+  void fl_dispOK();
+  void fl_dispNG();
 
   // The friend rule of the fourth level, run after the list has been shown.
   void checkLockRelease();
-  void fl_closeMenu();
-  void fl_playVeryHard();
 
-  app::Dialog menuLock;
+  const std::vector<FriendRow>& rows() const { return rows_; }
+
+  FriendRowDialog menuMC;
+  FriendRowDialog menuBecomeF;
+  FriendListNotice menuOK;
+  FriendListNotice menuNG;
+  FriendLockMenu menuLock;
 
  private:
-  void addDialogs(ui::Control& root) override;
+  const FriendRow* row(int index) const;
+  void hideAll();
+  std::vector<FriendRow> rows_;
 };
 
 }  // namespace screens

@@ -1,12 +1,155 @@
 #include "screens/friends/friend_search.h"
 
+#include "app/app_controller.h"
+#include "app/layout.h"
+
 namespace screens {
 
-FriendSearch::FriendSearch(app::AppController& a)
-    : ComingSoon(a, {"フレンドをさがす", "Find friends", app::SceneId::Friend, {}}) {}
+using app::ControlSpec;
+using ui::Kind;
+
+namespace {
+
+constexpr std::uint32_t kMuted = 0xFF8A94A6;
+constexpr std::uint32_t kInk = 0xFF2B3245;
+
+// clang-format off
+const ControlSpec kLayout[] = {
+    {"searchBg", Kind::Sprite, {0, 0, 480, 800}, "bg.plain"},
+    {"headingMC", Kind::Text, {0, 40, 480, 60}, "heading", "フレンドをさがす", "Find friends", "", true, 34},
+    {"idCard", Kind::Container, {40, 130, 400, 130}, "card"},
+    {"myIdLabel", Kind::Text, {20, 16, 360, 30}, "", "あなたのID", "Your ID", "idCard", true, 18, ui::Align::Center, kMuted},
+    {"playerIDMC", Kind::Text, {20, 50, 360, 56}, "", "", "", "idCard", true, 34, ui::Align::Center, kInk},
+    {"shareMC", Kind::Text, {40, 266, 400, 30}, "", "このIDを友だちに伝えよう", "Tell your friends this ID", "", true, 18, ui::Align::Center, kMuted},
+    {"friendLabel", Kind::Text, {40, 330, 400, 34}, "", "フレンドのIDを入力", "Your friend's ID", "", true, 20, ui::Align::Left},
+    {"friendIDMC", Kind::TextInput, {40, 368, 400, 64}, "", "", "", "", true, 26},
+    {"btnSearch", Kind::Button, {120, 456, 240, 72}, "button.primary", "さがす", "Search", "", true, 26},
+    {"btnReturn", Kind::Button, {140, 700, 200, 64}, "button.secondary", "もどる", "Back"},
+};
+// clang-format on
+
+// clang-format off
+const ControlSpec kDialogs[] = {
+    {"foundMC", Kind::Container, {40, 220, 400, 360}, "dialog", "", "", "", false},
+    {"foundMSG", Kind::Text, {20, 28, 360, 60}, "", "このプレイヤーに\nフレンド申請しますか？",
+     "Send a friend request\nto this player?", "foundMC", true, 22},
+    {"fNameMC", Kind::Text, {20, 110, 360, 56}, "", "", "", "foundMC", true, 30, ui::Align::Center, kInk},
+    {"fIDMC", Kind::Text, {20, 168, 360, 40}, "", "", "", "foundMC", true, 20, ui::Align::Center, kMuted},
+    {"btnAdd", Kind::Button, {30, 262, 160, 64}, "button.primary", "申請する", "Send", "foundMC", true, 22},
+    {"btnCancel", Kind::Button, {210, 262, 160, 64}, "button", "やめる", "Cancel", "foundMC", true, 22},
+    {"notFoundMC", Kind::Container, {40, 260, 400, 280}, "dialog", "", "", "", false},
+    {"notFoundMSG", Kind::Text, {20, 28, 360, 150}, "",
+     "プレイヤーが見つからないか、\nフレンド申請できませんでした。\nIDを確かめてください。",
+     "No player with this ID,\nor the request could not be sent.\nPlease check the ID.", "notFoundMC", true, 22},
+    {"btnReturn", Kind::Button, {120, 196, 160, 60}, "button", "とじる", "Close", "notFoundMC", true, 22},
+    {"menuRequest", Kind::Container, {40, 260, 400, 280}, "dialog", "", "", "", false},
+    {"requestMSG", Kind::Text, {20, 28, 360, 150}, "",
+     "フレンド申請を送りました！\n相手が承認すると\nフレンドになります。",
+     "Friend request sent!\nYou become friends\nonce they accept.", "menuRequest", true, 22},
+    {"btnReturn", Kind::Button, {120, 196, 160, 60}, "button", "とじる", "Close", "menuRequest", true, 22},
+};
+// clang-format on
+
+// The scene's own back button; the notices have buttons of the same name.
+ui::Control* sceneButton(ui::Control& root, const char* name) {
+  for (const auto& c : root.children()) {
+    if (c->name == name) return c.get();
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void FoundMenu::init(const std::string& name, const std::string& userID, std::function<void()> add,
+                     std::function<void()> cancel) {
+  if (!mc) return;
+  if (ui::Control* n = mc->get("fNameMC")) n->text = name;
+  if (ui::Control* id = mc->get("fIDMC")) id->text = "ID: " + userID;
+  arm("btnAdd", std::move(add));
+  arm("btnCancel", std::move(cancel));
+}
+
+void FriendSearch::build(ui::Control& root) {
+  app::buildLayout(root, kLayout, app.ja());
+  app::SceneFlow::addCover(root);
+  app::buildLayout(root, kDialogs, app.ja());
+  app::SceneFlow::addSystemErrorDialog(root);
+}
 
 void FriendSearch::setFriendSearch() {
-  setPage();
+  ui::Control& root = app.stageMC.scene();
+  // 1.
+  if (ui::Control* id = root.get("playerIDMC")) id->text = app.user.userID;
+  // 2.
+  addFriendID.clear();
+  if (ui::Control* in = root.get("friendIDMC")) in->text.clear();
+  // 3.
+  app.flow.showCover(false);
+  for (const char* n : {"foundMC", "notFoundMC", "menuRequest"}) {
+    if (ui::Control* d = root.get(n)) d->visible = false;
+  }
+  app.flow.hideSystemError();
+  // 4.
+  auto removed = [this](ui::Control& c) { removeAllFriendSearchEvent(c); };
+  if (ui::Control* b = sceneButton(root, "btnReturn")) {
+    b->onTap = [this] { fs_goBack(); };
+    b->onRemoved = removed;
+  }
+  app::arm(
+      root, "btnSearch", [this] { fs_searchFriend(); }, removed);
+}
+
+void FriendSearch::removeAllFriendSearchEvent(ui::Control& c) {
+  c.onTap = nullptr;
+  c.onRemoved = nullptr;
+}
+
+void FriendSearch::fs_goBack() {
+  app.sound.playSE("Tap");
+  app.flow.gotoScene(app::SceneId::Friend);
+}
+
+void FriendSearch::fs_searchFriend() {
+  // 1. The button is drawn released again by the shell once the press ends.
+  app.sound.playSE("Tap");
+  const ui::Control* in = app.stageMC.scene().get("friendIDMC");
+  // 2.
+  if (!in || in->text.empty()) return;
+  // 3. Exactly as typed.
+  addFriendID = in->text;
+  // 4.
+  app.friends.getUserNameFromID(app.user.secretID, addFriendID);
+}
+
+void FriendSearch::fs_searchFound(const std::string& name) {
+  if (!foundMC.show(app, "foundMC")) return;
+  foundMC.init(
+      name, addFriendID, [this] { fs_addNewFriend(); }, [this] { fs_closeMenu(); });
+}
+
+void FriendSearch::fs_searchNotFound() {
+  if (notFoundMC.show(app, "notFoundMC")) notFoundMC.init([this] { fs_closeMenu(); });
+}
+
+void FriendSearch::fs_requestSent() {
+  if (menuRequest.show(app, "menuRequest")) menuRequest.init([this] { fs_closeMenu(); });
+}
+
+void FriendSearch::fs_addNewFriend() {
+  app.sound.playSE("Tap");
+  foundMC.hide(app::Cover::Keep);
+  app.friends.demandFriend(app.user.secretID, addFriendID);
+}
+
+void FriendSearch::fs_closeMenu() {
+  app.sound.playSE("Tap");
+  for (app::Dialog* d : std::initializer_list<app::Dialog*>{&foundMC, &notFoundMC, &menuRequest})
+    d->disarm();
+  ui::Control& root = app.stageMC.scene();
+  app.flow.showCover(false);
+  for (const char* n : {"notFoundMC", "foundMC", "menuRequest"}) {
+    if (ui::Control* d = root.get(n)) d->visible = false;
+  }
 }
 
 }  // namespace screens

@@ -321,6 +321,28 @@ void badge(QPainter& p, const ArtSpec& a) {
   p.drawEllipse(r.adjusted(1.5, 1.5, -1.5, -1.5));
 }
 
+// A friend-list row: a card with an accent by the row's state (1 asked, 2 friends, 3 asked by
+// the other player).
+void friendRow(QPainter& p, const ArtSpec& a) {
+  const QRectF r(0, 0, a.w, a.h);
+  card(p, r, 18, false);
+  const QColor accent = a.state == 1 ? kGold : a.state == 3 ? kCoral : kTeal;
+  QPainterPath clip;
+  clip.addRoundedRect(r, 18, 18);
+  p.save();
+  p.setClipPath(clip);
+  p.fillRect(QRectF(0, 0, 7, a.h), accent);
+  p.restore();
+}
+
+// A small pill behind a short label (a pending request).
+void tag(QPainter& p, const ArtSpec& a) {
+  const QRectF r(0.75, 0.75, a.w - 1.5, a.h - 1.5);
+  p.setPen(QPen(withAlpha(kGold, 200), 1.5));
+  p.setBrush(QColor(0xFF, 0xF4, 0xD6));
+  p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+}
+
 void lamp(QPainter& p, const ArtSpec& a) {
   const double d = std::min(a.w, a.h);
   const QPointF c(a.w / 2, a.h / 2);
@@ -861,7 +883,7 @@ bool artOpaque(const std::string& art) {
 double artMargin(const ArtSpec& a) {
   const std::string& k = a.art;
   if (k == "helpWindow") return a.kind == ui::Kind::Cover ? 0 : 20;
-  if (k == "dialog" || k == "howtoPage" || k == "card") return 20;
+  if (k == "dialog" || k == "howtoPage" || k == "card" || k == "friendRow") return 20;
   if (k == "menuMC") return 36;
   if (k == "logo") return 14;
   if (k == "countMC" || k == "goalMsg") return 14;
@@ -934,6 +956,8 @@ void drawArt(QPainter& p, const ArtSpec& a) {
   if (k == "menuMC") return pauseCard(p, a);
   if (k == "helpWindow") return helpWindow(p, a);
   if (k == "badge") return badge(p, a);
+  if (k == "friendRow") return friendRow(p, a);
+  if (k == "tag") return tag(p, a);
   if (k == "lamp") return lamp(p, a);
   if (k == "loader") return loader(p, a);
   if (k.rfind("wallMC", 0) == 0) return wall(p, a);

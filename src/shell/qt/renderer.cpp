@@ -52,6 +52,7 @@ struct Renderer::Frame {
   QPainter& p;
   const RenderState& rs;
   double sx, sy, dx, dy;  // stage to device: scale and translation
+  QRectF clip;            // stage area still visible through the masks above
 
   QRectF device(const QRectF& r) const {
     return {r.x() * sx + dx, r.y() * sy + dy, r.width() * sx, r.height() * sy};
@@ -68,7 +69,8 @@ struct Renderer::Frame {
 
 void Renderer::paint(QPainter& p, const ui::Stage& stage, const RenderState& rs) {
   const QTransform t = p.worldTransform();
-  Frame f{p, rs, t.m11(), t.m22(), t.dx(), t.dy()};
+  Frame f{
+      p, rs, t.m11(), t.m22(), t.dx(), t.dy(), QRectF(0, 0, ui::Stage::kWidth, ui::Stage::kHeight)};
   // Everything is drawn in device pixels: cached looks are blitted unscaled.
   p.save();
   p.resetTransform();
@@ -105,7 +107,12 @@ void Renderer::paintControl(Frame& f, const ui::Control& c, double ox, double oy
     f.p.save();
     f.p.setOpacity(f.p.opacity() * 0.45);
   }
-  if (hasArt(c.art, c.kind)) {
+  // Controls wholly outside the masks above (the rows of a long list) are not drawn; their
+  // children may still reach inside.
+  constexpr double kCullMargin = 40;
+  const bool seen =
+      f.clip.intersects(r.adjusted(-kCullMargin, -kCullMargin, kCullMargin, kCullMargin));
+  if (seen && hasArt(c.art, c.kind)) {
     if (c.art == "cover" || (c.kind == ui::Kind::Cover && c.art.empty())) {
       f.p.fillRect(f.snapped(r), QColor(14, 18, 32, 150));
     } else if (artAnimated(c.art)) {
@@ -121,15 +128,20 @@ void Renderer::paintControl(Frame& f, const ui::Control& c, double ox, double oy
       drawCached(f, c, r, pressed);
     }
   }
-  if (!c.text.empty() && !artUsesText(c.art)) drawText(f, c, r, pressed);
+  if (seen && !c.text.empty() && !artUsesText(c.art)) drawText(f, c, r, pressed);
 
   const bool clip = c.kind == ui::Kind::Mask;
+  const QRectF outerClip = f.clip;
   if (clip) {
     f.p.save();
     f.p.setClipRect(f.snapped(r), Qt::IntersectClip);
+    f.clip = f.clip.intersected(r);
   }
   for (const auto& child : c.children()) paintControl(f, *child, r.x(), r.y());
-  if (clip) f.p.restore();
+  if (clip) {
+    f.p.restore();
+    f.clip = outerClip;
+  }
   if (dim) f.p.restore();
 }
 

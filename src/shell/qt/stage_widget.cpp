@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTouchEvent>
+#include <QWheelEvent>
 #include <set>
 
 #include "app/app_controller.h"
@@ -41,7 +42,9 @@ StageWidget::StageWidget(app::AppController& app, QWidget* parent) : QWidget(par
   setAttribute(Qt::WA_AcceptTouchEvents);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
-  setMouseTracking(false);
+  // Pointer moves with no button held keep the stage's pointer position current (a list measures
+  // the pointer in the frame after a release); they paint nothing.
+  setMouseTracking(true);
   frameTimer_.setTimerType(Qt::PreciseTimer);
   frameTimer_.setInterval(kFrameMs);
   connect(&frameTimer_, &QTimer::timeout, this, &StageWidget::tick);
@@ -50,9 +53,12 @@ StageWidget::StageWidget(app::AppController& app, QWidget* parent) : QWidget(par
   connect(&timeTimer_, &QTimer::timeout, this, &StageWidget::advanceTime);
   connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
           [this](Qt::ApplicationState s) { setActive(s == Qt::ApplicationActive); });
+  app_.stageMC.onRedrawRequest = [this] { update(); };
 }
 
-StageWidget::~StageWidget() = default;
+StageWidget::~StageWidget() {
+  app_.stageMC.onRedrawRequest = nullptr;
+}
 
 void StageWidget::startTicking() {
   frameTimer_.start();
@@ -144,6 +150,8 @@ void StageWidget::moveTo(int id, QPointF windowPos) {
     shownPressed_ = hit && hit->uid() == pressedDown_ ? pressedDown_ : 0;
   }
   app_.stageMC.touchMove(id, p);
+  // A press that became a list drag no longer shows its button pushed in.
+  if (id == pressId_ && !app_.stageMC.tapPending(id)) shownPressed_ = 0;
   update();
 }
 
@@ -165,8 +173,27 @@ void StageWidget::mousePressEvent(QMouseEvent* e) {
 }
 
 void StageWidget::mouseMoveEvent(QMouseEvent* e) {
-  if (e->source() != Qt::MouseEventNotSynthesized || !(e->buttons() & Qt::LeftButton)) return;
+  if (e->source() != Qt::MouseEventNotSynthesized) return;
+  if (!(e->buttons() & Qt::LeftButton)) {
+    const QPointF sp = letterbox().toStage(e->position());
+    app_.stageMC.pointerHover({sp.x(), sp.y()});
+    return;
+  }
   moveTo(kMouseTouchId, e->position());
+}
+
+void StageWidget::wheelEvent(QWheelEvent* e) {
+  const QPointF sp = letterbox().toStage(e->position());
+  // Touchpads report pixels; wheels report eighths of a degree, 120 to a notch.
+  const double dy = !e->pixelDelta().isNull() ? e->pixelDelta().y() / letterbox().scale
+                                              : e->angleDelta().y() / 120.0 * kWheelStep;
+  if (dy != 0 && app_.stageMC.wheel({sp.x(), sp.y()}, dy)) update();
+  e->accept();
+}
+
+void StageWidget::leaveEvent(QEvent* e) {
+  app_.stageMC.pointerLeave();
+  QWidget::leaveEvent(e);
 }
 
 void StageWidget::mouseReleaseEvent(QMouseEvent* e) {

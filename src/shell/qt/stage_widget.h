@@ -30,6 +30,8 @@ class StageWidget : public QWidget {
   static constexpr int kKeyTouchId = 1000;
   // Arrow keys swipe this far from the stage centre: well past a third of the stage width.
   static constexpr double kKeySwipeDistance = 240;
+  // One notch of the mouse wheel scrolls a list this far (stage units).
+  static constexpr double kWheelStep = 60;
 
   explicit StageWidget(app::AppController& app, QWidget* parent = nullptr);
   ~StageWidget() override;
@@ -57,6 +59,8 @@ class StageWidget : public QWidget {
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
+  void leaveEvent(QEvent* e) override;
 
  private:
   struct TextInput {

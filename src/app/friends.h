@@ -1,0 +1,73 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "app/dialog.h"
+#include "app/scene.h"
+#include "net/client.h"
+
+namespace app {
+
+class AppController;
+
+// The day-start connection dialog of the title: its one button asks again.
+struct ConnectionErrorDialog : Dialog {
+  void init(const std::string& message, std::function<void()> retry);
+};
+
+// The friend endpoints: the list fetches into `friendList` and the four operations on one other
+// player. Each completion acts only on what its own request kept (the continuation, the showing
+// of the screen that sent it); what it does to a screen runs only while that showing lasts.
+class Friends {
+ public:
+  using Next = std::function<void()>;
+  using Token = SceneScope::Token;
+  using Ticket = net::LatestRequest::Ticket;
+
+  explicit Friends(AppController& a) : app(a) {}
+  Friends(const Friends&) = delete;
+  Friends& operator=(const Friends&) = delete;
+
+  AppController& app;
+
+  // List fetches. Each empties friendList; only the latest fetch's rows fill it. The
+  // continuation runs when the fetch has ended (not after a day-start transport failure: the
+  // connection dialog asks again with it).
+  void loadFriendList(Next nextFunction);
+  void loadDayStartFriendList(Next nextFunction);
+
+  void getFriendList(const std::string& secretID, Next nextFunction);
+  void onCompleteGetFriendList(Ticket ticket, Token token, const Next& nextFunction,
+                               const net::Completion& c);
+  void onErrorGetFriendList(Token token, const Next& nextFunction);
+
+  void getDayStartFriendList(const std::string& secretID, Next nextFunction);
+  void onCompleteDayStartGetFriendList(Ticket ticket, const Next& nextFunction,
+                                       const net::Completion& c);
+  void onErrorDayStartGetFriendList(Token token, Next nextFunction);
+
+  void getUserNameFromID(const std::string& secretID, const std::string& userID);
+  void onCompleteGetUserNameFromID(Token token, const net::Completion& c);
+  void onErrorGetUserNameFromID(Token token);
+
+  void demandFriend(const std::string& secretID, const std::string& userID);
+  void onCompleteDemandFriend(Token token, const net::Completion& c);
+  void onErrorDemandFriend(Token token);
+
+  void approvalFriend(const std::string& secretID, const std::string& userID);
+  void onCompleteApprovalFriend(Token token, const net::Completion& c);
+  void onErrorApprovalFriend(Token token);
+
+  void refuseFriend(const std::string& secretID, const std::string& userID);
+  void onCompleteRefuseFriend(Token token, const net::Completion& c);
+  void onErrorRefuseFriend(Token token);
+
+  ConnectionErrorDialog menuErrorConnection;
+
+ private:
+  void readRows(Ticket ticket, const net::ServerReply& reply);
+  net::LatestRequest latest_;
+};
+
+}  // namespace app
