@@ -411,3 +411,274 @@ TEST(PushPermission, NoContinuationAndLateCompletions) {
   EXPECT_FALSE(t.visible("coverScreenMC"));
   EXPECT_EQ(t.app->user.PushNotifFlag, 0);
 }
+
+namespace {
+
+struct Friend {
+  const char* name;
+  const char* user_id;
+  const char* status;
+};
+
+std::string friendListReply(const std::vector<Friend>& rows) {
+  std::string data;
+  for (const Friend& f : rows) {
+    data += std::string("<friend><name>") + f.name + "</name><user_id>" + f.user_id +
+            "</user_id><status>" + f.status + "</status></friend>";
+  }
+  return TestApp::envelope("true", data);
+}
+
+// Starts on a new day: the last start was `lastStartedDate` with an allowance of `maxPlayCount`.
+// Stands on the title, which waits for its day-start friend list.
+void newDayTitle(TestApp& t, const std::string& nextMsgDate, const std::string& lastStartedDate,
+                 int maxPlayCount) {
+  t.clock.setLocal(day(2026, 12, 23));
+  t.start();
+  t.app->user.secretID = "SECRET-A";
+  t.app->user.nextMsgDate = nextMsgDate;
+  t.app->user.lastStartedDate = lastStartedDate;
+  t.app->user.maxPlayCount = maxPlayCount;
+  t.app->user.playCount = maxPlayCount;
+  t.app->saveData();
+  t.advance(3000);
+  ASSERT_EQ(t.scene(), "title");
+}
+
+// The title while it waits for the day start: five dark lamps, no notice, nothing reacts.
+void expectWaiting(TestApp& t, const std::string& lastStartedDate, int maxPlayCount) {
+  EXPECT_EQ(t.find("playCountMC")->state, 1);
+  EXPECT_FALSE(t.visible("playCountMC/ex6"));
+  EXPECT_EQ(t.app->user.lastStartedDate, lastStartedDate);
+  EXPECT_EQ(t.app->user.maxPlayCount, maxPlayCount);
+  EXPECT_FALSE(t.app->scene<screens::Title>().armed());
+  for (const char* n : {"menuBegin", "reviewMenu", "menuFriend"}) EXPECT_FALSE(t.visible(n)) << n;
+  t.tap("btnStart");
+  t.tap("btnFriend");
+  t.back();
+  EXPECT_EQ(t.scene(), "title");
+  EXPECT_EQ(t.app->flow.sceneNo, 1);
+}
+
+}  // namespace
+
+// The day start waits for the friend list, then computes the allowance from the friends just
+// fetched; the badge answers on its own in either order.
+TEST(TitleDayStart, FriendListFirstThenTheAllowance) {
+  struct Case {
+    const char* what;
+    const char* lastStartedDate;
+    int maxPlayCount;
+    std::string reply;
+    int want;
+  };
+  const Case cases[] = {
+      {"a friend on a streak", "2026-12-22", 6, friendListReply({{"ゆき", "U1", "1"}}), 8},
+      {"no friend on a streak", "2026-12-22", 6, friendListReply({}), 7},
+      {"only requests on a streak", "2026-12-22", 6,
+       friendListReply({{"a", "U1", "0"}, {"b", "U2", "2"}}), 7},
+      {"a friend after a missed day", "2026-12-20", 9, friendListReply({{"ゆき", "U1", "1"}}), 7},
+      {"no friend after a missed day", "2026-12-20", 9, friendListReply({}), 5},
+      {"first run with a friend", "", 5, friendListReply({{"ゆき", "U1", "1"}}), 7},
+      {"refused", "2026-12-20", 9,
+       TestApp::envelope("false", "<friend><status>1</status></friend>", "no"), 5},
+      {"TRUE in capitals", "2026-12-20", 9,
+       TestApp::envelope("TRUE", "<friend><status>1</status></friend>"), 5},
+      {"not XML", "2026-12-20", 9, "<response><result>true</result>", 5},
+  };
+  for (bool badgeFirst : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (badgeFirst ? ", badge first" : ", badge last"));
+      TestApp t;
+      newDayTitle(t, "2099-01-01", c.lastStartedDate, c.maxPlayCount);
+      ASSERT_EQ(t.pendingCount("friend/list/"), 1);
+      EXPECT_EQ(t.sentForm("friend/list/"),
+                (std::vector<std::pair<std::string, std::string>>{{"secret_id", "SECRET-A"}}));
+      ASSERT_EQ(t.pendingCount("badge/ios/"), 1);
+      expectWaiting(t, c.lastStartedDate, c.maxPlayCount);
+      if (badgeFirst) {
+        ASSERT_TRUE(t.reply("badge/ios/", badgeReply("4")));
+        EXPECT_TRUE(t.visible("badgeMC"));  // while the title still waits
+        expectWaiting(t, c.lastStartedDate, c.maxPlayCount);
+      }
+      ASSERT_TRUE(t.reply("friend/list/", c.reply));
+      EXPECT_EQ(t.app->user.lastStartedDate, "2026-12-23");
+      EXPECT_EQ(t.app->user.maxPlayCount, c.want);
+      EXPECT_EQ(t.app->user.playCount, c.want);
+      EXPECT_EQ(savedText(t, storage::save_pos::lastStartedDate), "2026-12-23");
+      EXPECT_EQ(savedInt(t, storage::save_pos::maxPlayCount), c.want);
+      EXPECT_EQ(t.find("playCountMC")->state, c.want + 1);
+      EXPECT_EQ(t.visible("playCountMC/ex7"), c.want >= 7);
+      EXPECT_TRUE(t.app->scene<screens::Title>().armed());
+      if (!badgeFirst) {
+        ASSERT_TRUE(t.reply("badge/ios/", badgeReply("4")));
+        EXPECT_TRUE(t.visible("badgeMC"));
+        EXPECT_EQ(t.find("playCountMC")->state, c.want + 1);
+      }
+      // A second entry the same day asks for no list and keeps the allowance.
+      t.app->flow.gotoScene(app::SceneId::Other);
+      t.back();
+      EXPECT_EQ(t.pendingCount("friend/list/"), 0);
+      EXPECT_EQ(t.app->user.maxPlayCount, c.want);
+      EXPECT_EQ(t.find("playCountMC")->state, c.want + 1);
+      EXPECT_TRUE(t.app->friendList.empty());
+      ASSERT_TRUE(t.tap("btnStart"));
+      EXPECT_EQ(t.scene(), "select");
+    }
+  }
+}
+
+// At most one notice per entry: first run, then a due review prompt, then waiting friend
+// requests, which only the day start can bring.
+TEST(TitleNotices, PrecedenceOnANewDay) {
+  struct Case {
+    const char* what;
+    const char* nextMsgDate;
+    std::string reply;
+    const char* notice;  // "" for none
+  };
+  const std::string request = friendListReply({{"ゆき", "U1", "1"}, {"はる", "U2", "2"}});
+  const Case cases[] = {
+      {"first run beats a request", "", request, "menuBegin"},
+      {"due prompt beats a request", "2026-12-01", request, "reviewMenu"},
+      {"prompt due today", "2026-12-23", request, "reviewMenu"},
+      {"a request alone", "2027-01-01", request, "menuFriend"},
+      {"a request this player sent", "2027-01-01", friendListReply({{"a", "U1", "0"}}), ""},
+      {"friends only", "2027-01-01", friendListReply({{"a", "U1", "1"}}), ""},
+      {"status not a number", "2027-01-01", friendListReply({{"a", "U1", "two"}}), ""},
+      {"refused with a request in it", "2027-01-01",
+       TestApp::envelope("false", "<f><name>a</name><user_id>1</user_id><status>2</status></f>"),
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestApp t;
+    newDayTitle(t, c.nextMsgDate, "2026-12-22", 6);
+    ASSERT_TRUE(t.reply("friend/list/", c.reply));
+    for (const char* n : {"menuBegin", "reviewMenu", "menuFriend"}) {
+      EXPECT_EQ(t.visible(n), std::string(n) == c.notice) << n;
+    }
+    EXPECT_EQ(t.visible("coverScreenMC"), *c.notice != '\0');
+    if (std::string(c.notice) == "menuFriend") {
+      ASSERT_TRUE(t.tap("menuFriend/btnClose"));
+      EXPECT_FALSE(t.visible("menuFriend"));
+      EXPECT_FALSE(t.visible("coverScreenMC"));
+      // The requests are still waiting, but the next entry of the day asks for no list.
+      t.app->flow.gotoScene(app::SceneId::Other);
+      t.back();
+      EXPECT_FALSE(t.visible("menuFriend"));
+      EXPECT_FALSE(t.visible("coverScreenMC"));
+    }
+  }
+}
+
+// No connection at the day start: the title waits behind the connection dialog, whose button
+// asks again with the same next step, as often as it fails.
+TEST(TitleDayStart, ConnectionDialogAsksAgainUntilAReply) {
+  struct Case {
+    const char* lang;
+    const char* text;
+  };
+  for (const Case& c :
+       {Case{"ja", "通信エラーが発生しました。\n電波の良い所で再度ためしてください。"},
+        Case{"en", "Connect error\nPlease try again."},
+        Case{"de", "Connect error\nPlease try again."}}) {
+    SCOPED_TRACE(c.lang);
+    TestApp t(c.lang);
+    newDayTitle(t, "2099-01-01", "2026-12-22", 6);
+    ASSERT_TRUE(t.reply("badge/ios/", badgeReply("0")));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      SCOPED_TRACE(attempt);
+      ASSERT_EQ(t.pendingCount("friend/list/"), 1);
+      if (attempt == 1) {
+        // A service that never answers ends the same way, after the client's time-out.
+        t.advanceTimeOnly(app::ServiceClient::kTimeoutMs);
+        // What comes after the time-out is dropped.
+        ASSERT_TRUE(t.reply("friend/list/", friendListReply({{"late", "U7", "1"}})));
+        EXPECT_TRUE(t.app->friendList.empty());
+      } else {
+        ASSERT_TRUE(t.failRequest("friend/list/"));
+      }
+      ASSERT_TRUE(t.visible("menuErrorConnection"));
+      EXPECT_TRUE(t.visible("coverScreenMC"));
+      EXPECT_EQ(t.text("menuErrorConnection/errorMSG"), c.text);
+      EXPECT_FALSE(t.visible("menuErrorSystem"));
+      expectWaiting(t, "2026-12-22", 6);
+      EXPECT_TRUE(t.visible("menuErrorConnection"));  // the back key left it open
+      ASSERT_TRUE(t.tap("menuErrorConnection/btnY"));
+      EXPECT_FALSE(t.visible("menuErrorConnection"));
+      EXPECT_FALSE(t.visible("coverScreenMC"));
+      EXPECT_EQ(t.sentForm("friend/list/"),
+                (std::vector<std::pair<std::string, std::string>>{{"secret_id", "SECRET-A"}}));
+    }
+    EXPECT_EQ(t.pendingCount("badge/ios/"), 0) << "a retry asks for the list only";
+    ASSERT_TRUE(t.reply("friend/list/", friendListReply({{"ゆき", "U1", "1"}, {"x", "U2", "2"}})));
+    EXPECT_EQ(t.app->user.maxPlayCount, 8);
+    EXPECT_EQ(t.find("playCountMC")->state, 9);
+    EXPECT_TRUE(t.visible("menuFriend"));
+    EXPECT_FALSE(t.visible("menuErrorConnection"));
+    ASSERT_TRUE(t.tap("menuFriend/btnClose"));
+    ASSERT_TRUE(t.tap("btnStart"));
+    EXPECT_EQ(t.scene(), "select");
+  }
+}
+
+// Without an account the day start still asks, with an empty `secret_id`; the floor stays 5.
+TEST(TitleDayStart, WithoutAnAccountTheListIsAskedWithAnEmptySecret) {
+  TestApp t;
+  t.clock.setLocal(day(2026, 12, 23));
+  t.start();
+  t.app->user.nextMsgDate = "2099-01-01";
+  t.advance(3000);
+  ASSERT_EQ(t.pendingCount("friend/list/"), 1);
+  EXPECT_EQ(t.sentForm("friend/list/"),
+            (std::vector<std::pair<std::string, std::string>>{{"secret_id", ""}}));
+  ASSERT_TRUE(t.reply("friend/list/", TestApp::envelope("false", "", "not registered")));
+  EXPECT_EQ(t.app->user.maxPlayCount, 5);
+  EXPECT_EQ(t.find("playCountMC")->state, 6);
+  EXPECT_FALSE(t.visible("menuErrorSystem"));  // a refused day start shows nothing
+  EXPECT_TRUE(t.app->scene<screens::Title>().armed());
+}
+
+// A day-start answer for a title that was left: the screen shown then is not touched, and the
+// next title entry runs its own day start.
+TEST(TitleDayStart, AnAnswerAfterTheTitleWasLeft) {
+  for (bool failed : {false, true}) {
+    SCOPED_TRACE(failed ? "failed" : "answered");
+    TestApp t;
+    newDayTitle(t, "2099-01-01", "2026-12-22", 6);
+    t.app->flow.gotoScene(app::SceneId::Other);
+    const std::string heading = t.text("headingMC");
+    if (failed) {
+      ASSERT_TRUE(t.failRequest("friend/list/"));
+    } else {
+      ASSERT_TRUE(t.reply("friend/list/", friendListReply({{"a", "U1", "1"}, {"b", "U2", "2"}})));
+    }
+    EXPECT_EQ(t.scene(), "other");
+    EXPECT_EQ(t.text("headingMC"), heading);
+    EXPECT_EQ(t.find("menuErrorConnection"), nullptr);
+    EXPECT_FALSE(t.visible("coverScreenMC"));
+    EXPECT_EQ(t.app->user.lastStartedDate, "2026-12-22");
+    EXPECT_EQ(t.app->flow.sceneNo, 0);
+    t.back();
+    ASSERT_EQ(t.scene(), "title");
+    ASSERT_EQ(t.pendingCount("friend/list/"), 1);
+    ASSERT_TRUE(t.reply("friend/list/", friendListReply({{"a", "U1", "1"}})));
+    EXPECT_EQ(t.app->user.maxPlayCount, 8);
+    EXPECT_FALSE(t.visible("menuFriend"));
+  }
+  // Entered again before the first answer: only the later showing's list counts.
+  TestApp t;
+  newDayTitle(t, "2099-01-01", "2026-12-22", 6);
+  t.app->flow.gotoScene(app::SceneId::Other);
+  t.back();
+  ASSERT_EQ(t.pendingCount("friend/list/"), 2);
+  ASSERT_TRUE(t.reply("friend/list/", friendListReply({{"old", "U9", "2"}})));
+  EXPECT_FALSE(t.app->scene<screens::Title>().armed());
+  EXPECT_EQ(t.app->user.lastStartedDate, "2026-12-22");
+  ASSERT_TRUE(t.reply("friend/list/", friendListReply({{"a", "U1", "1"}})));
+  EXPECT_EQ(t.app->user.maxPlayCount, 8);
+  EXPECT_EQ(t.app->friendList.size(), 1u);
+  EXPECT_FALSE(t.visible("menuFriend"));
+  EXPECT_TRUE(t.app->scene<screens::Title>().armed());
+}

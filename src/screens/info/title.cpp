@@ -132,6 +132,13 @@ void Title::setTitleContinue() {
   t_checkReviewMsg();
 }
 
+void Title::leave() {
+  // A title left while it waited for its day start never armed the controls whose removal says
+  // that the title is gone.
+  armed_ = false;
+  app.flow.sceneNo = 0;
+}
+
 void Title::removeAllTitleEvent(ui::Control& c) {
   c.onRemoved = nullptr;
   c.onTap = nullptr;

@@ -30,6 +30,7 @@ class Title : public app::Scene {
 
   void build(ui::Control& root) override;
   void enter() override { setTitle(); }
+  void leave() override;
   void setTitle();
   void setTitleContinue();
   void removeAllTitleEvent(ui::Control& c);
