@@ -113,3 +113,36 @@ TEST(TitleScreenshots, EachNoticeOverTheDimmedTitle) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TitleScreenshots, DayStartConnectionDialogOverTheWaitingTitle) {
+  for (const char* lang : {"ja", "en"}) {
+    SCOPED_TRACE(lang);
+    TestApp t(lang);
+    t.clock.setLocal(day(2026, 12, 23));
+    t.start();
+    t.app->user.nextMsgDate = "2099-01-01";
+    t.app->user.lastStartedDate = "2026-12-22";
+    t.advance(3000);
+    ASSERT_TRUE(t.failRequest("friend/list/"));
+    ASSERT_TRUE(t.visible("menuErrorConnection"));
+    const QImage img = shot(t, std::string("title-connection-error-") + lang);
+    const ui::Rect card = t.find("menuErrorConnection")->stageRect();
+    EXPECT_GT(luminance(pixelAt(img, card.x + 10, card.y + card.h - 10)), 240);
+    // Both lines of the message are drawn inside the card, above its button.
+    const ui::Rect msg = t.find("menuErrorConnection/errorMSG")->stageRect();
+    const ui::Rect button = t.find("menuErrorConnection/btnY")->stageRect();
+    int rowsWithInk = 0;
+    for (int y = int(msg.y); y < int(button.y); ++y) {
+      int dark = 0;
+      for (int x = int(card.x + 10); x < int(card.x + card.w - 10); ++x) {
+        dark += luminance(img.pixelColor(x, y)) < 110;
+      }
+      rowsWithInk += dark > 2;
+    }
+    EXPECT_GT(rowsWithInk, 30);
+  }
+}
+
+}  // namespace

@@ -70,7 +70,7 @@ const ControlSpec kDialogs[] = {
      "You have friend requests.\nCheck them on the Friends screen.", "menuFriend", true, 22},
     {"btnClose", Kind::Button, {120, 200, 160, 56}, "button", "とじる", "Close", "menuFriend"},
     {"menuErrorConnection", Kind::Container, {40, 270, 400, 260}, "dialog", "", "", "", false},
-    {"errorMSG", Kind::Text, {20, 24, 360, 140}, "", "", "", "menuErrorConnection", true, 22},
+    {"errorMSG", Kind::Text, {10, 24, 380, 140}, "", "", "", "menuErrorConnection", true, 20},
     {"btnY", Kind::Button, {120, 180, 160, 56}, "button", "再試行", "Retry", "menuErrorConnection"},
 };
 // clang-format on
