@@ -17,6 +17,9 @@ enum class Swipe { Up, Right, Down, Left };
 class TestApp {
  public:
   explicit TestApp(std::string lang = "ja", app::DeploymentSettings settings = {});
+  // A device whose requests go out through `realHttp` (the shell's client to a service on
+  // loopback) instead of waiting for scripted replies.
+  TestApp(platform::Http& realHttp, std::string lang, app::DeploymentSettings settings);
   ~TestApp();
 
   // Runs the start-up sequence (the logo scene).

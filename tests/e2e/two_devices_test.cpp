@@ -1,0 +1,197 @@
+// Two devices (two home folders) playing against one real maze-server on loopback, driven
+// through the game's own screens: registration, a friend request and its approval, the news
+// badge, and the allowance that a confirmed friend raises on the days that follow.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "screens/info/title.h"
+#include "shell/qt/qt_platform.h"
+#include "support/server_process.h"
+#include "support/test_app.h"
+
+namespace {
+
+using testing_support::TestApp;
+
+platform::CalendarTime day(int y, int m, int d) {
+  return {y, m, d, 9, 0, 0};
+}
+
+// One device: its own home (private and shared folders) and its own HTTP client.
+struct Device {
+  Device(const std::string& baseURL, const char* lang) : t(http, lang, settings(baseURL)) {}
+  static app::DeploymentSettings settings(const std::string& baseURL) {
+    app::DeploymentSettings s;
+    s.productionBaseURL = baseURL;
+    return s;
+  }
+  shell::QtHttp http;
+  TestApp t;
+};
+
+// Runs the event loop until none of the devices has a request out. The bound only keeps a
+// broken service from hanging the suite; the fake clocks do not move meanwhile, so no request
+// reaches its time-out.
+::testing::AssertionResult settle(std::initializer_list<Device*> devices) {
+  QElapsedTimer waited;
+  waited.start();
+  for (;;) {
+    int out = 0;
+    for (Device* d : devices) out += d->t.app->service.pending();
+    if (out == 0) return ::testing::AssertionSuccess();
+    if (waited.elapsed() > 60000)
+      return ::testing::AssertionFailure() << out << " requests still out after a minute";
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+  }
+}
+
+// Enters the title on `date` (from any scene) and lets the day start and the badge answer.
+void titleOn(Device& d, platform::CalendarTime date) {
+  d.t.clock.setLocal(date);
+  d.t.app->flow.gotoScene(app::SceneId::Title);
+  ASSERT_TRUE(settle({&d}));
+  ASSERT_TRUE(d.t.app->scene<screens::Title>().armed());
+}
+
+// Title -> friend menu -> registration dialogs with `name`.
+void registerAs(Device& d, const std::string& name) {
+  ASSERT_TRUE(d.t.tap("btnFriend"));
+  ASSERT_EQ(d.t.scene(), "friend");
+  ASSERT_TRUE(d.t.tap("btnEntry"));
+  ASSERT_TRUE(d.t.tap("menuEntryBefore/btnEntry"));
+  ASSERT_TRUE(d.t.visible("menuEntry"));
+  d.t.find("menuEntry/nameMC")->text = name;
+  ASSERT_TRUE(d.t.tap("menuEntry/btnDecide"));
+  ASSERT_TRUE(settle({&d}));
+  ASSERT_TRUE(d.t.visible("menuEntry2")) << "registration did not complete";
+  ASSERT_TRUE(d.t.tap("menuEntry2/btnClose"));
+  EXPECT_EQ(d.t.app->user.userName, name);
+  ASSERT_FALSE(d.t.app->user.userID.empty());
+  ASSERT_FALSE(d.t.app->user.secretID.empty());
+  EXPECT_EQ(d.t.text("playerIDMC"), d.t.app->user.userID);
+  ASSERT_TRUE(d.t.tap("btnHome"));
+  ASSERT_EQ(d.t.scene(), "title");
+}
+
+class TwoDevices : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ =
+        std::filesystem::temp_directory_path() / ("maze-e2e-devices-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    const std::string db = (dir_ / "service.db").string();
+    // One news item, older than nothing a fresh game has seen.
+    ASSERT_EQ(maze::testing::runCommand({MAZE_SERVER_BIN, "news", "add", "--db", db, "--date",
+                                         "2026-12-01 10:00:00", "--comment", "<b>新しい迷路</b>"}),
+              0);
+    server_ = std::make_unique<maze::testing::ServerProcess>(db);
+    base_ = "http://127.0.0.1:" + std::to_string(server_->port()) + "/";
+  }
+  void TearDown() override {
+    server_.reset();
+    std::filesystem::remove_all(dir_);
+  }
+  std::filesystem::path dir_;
+  std::unique_ptr<maze::testing::ServerProcess> server_;
+  std::string base_;
+};
+
+TEST_F(TwoDevices, RegisterBefriendAndRaiseTheAllowanceFloor) {
+  Device a(base_, "ja");
+  Device b(base_, "en");
+  ASSERT_NE(a.t.paths.shared, b.t.paths.shared);  // two homes
+
+  // Day 1: both start fresh; the day start asks without an account and gets the floor of 5.
+  for (Device* d : {&a, &b}) {
+    d->t.clock.setLocal(day(2026, 12, 23));
+    d->t.start();
+    d->t.advance(3000);
+    ASSERT_EQ(d->t.scene(), "title");
+    ASSERT_TRUE(settle({d}));
+    EXPECT_EQ(d->t.app->user.maxPlayCount, 5);
+    EXPECT_EQ(d->t.find("playCountMC")->state, 6);
+    // The service's one news item is unread on a fresh game.
+    EXPECT_TRUE(d->t.visible("badgeMC"));
+    EXPECT_EQ(d->t.text("badgeMC/textMC"), "1");
+    ASSERT_TRUE(d->t.visible("menuBegin"));
+    ASSERT_TRUE(d->t.tap("menuBegin/btnClose"));
+  }
+
+  ASSERT_NO_FATAL_FAILURE(registerAs(a, "あおい"));
+  ASSERT_NO_FATAL_FAILURE(registerAs(b, "Banri"));
+  ASSERT_NE(a.t.app->user.userID, b.t.app->user.userID);
+  // Each home holds its own device's shared ID file.
+  EXPECT_TRUE(std::filesystem::exists(a.t.paths.shared / ".corvelEduID"));
+  EXPECT_TRUE(std::filesystem::exists(b.t.paths.shared / ".corvelEduID"));
+
+  // B finds A by A's user ID and asks.
+  ASSERT_TRUE(b.t.tap("btnFriend"));
+  ASSERT_TRUE(b.t.tap("btnSearch"));
+  ASSERT_EQ(b.t.scene(), "friendSearch");
+  b.t.find("friendIDMC")->text = a.t.app->user.userID;
+  ASSERT_TRUE(b.t.tap("btnSearch"));
+  ASSERT_TRUE(settle({&b}));
+  ASSERT_TRUE(b.t.visible("foundMC"));
+  EXPECT_EQ(b.t.text("foundMC/fNameMC"), "あおい");
+  ASSERT_TRUE(b.t.tap("foundMC/btnAdd"));
+  ASSERT_TRUE(settle({&b}));
+  ASSERT_TRUE(b.t.visible("menuRequest"));
+  ASSERT_TRUE(b.t.tap("menuRequest/btnReturn"));
+
+  // Day 2: A's first title of the day brings the request with the day-start list; no friend is
+  // confirmed yet, so the streak goes on from the floor of 5.
+  ASSERT_NO_FATAL_FAILURE(titleOn(a, day(2026, 12, 24)));
+  EXPECT_EQ(a.t.app->user.maxPlayCount, 6);
+  ASSERT_TRUE(a.t.visible("menuFriend"));
+  ASSERT_TRUE(a.t.tap("menuFriend/btnClose"));
+
+  // A approves on the friend list.
+  ASSERT_TRUE(a.t.tap("btnFriend"));
+  ASSERT_TRUE(a.t.tap("btnList"));
+  ASSERT_EQ(a.t.scene(), "friendList");
+  ASSERT_TRUE(settle({&a}));
+  ASSERT_EQ(a.t.app->friendList.size(), 1u);
+  EXPECT_EQ(a.t.text("listBaseMC/0/fnameMC"), "Banri");
+  ASSERT_TRUE(a.t.visible("listBaseMC/0/btnBecome"));
+  ASSERT_TRUE(a.t.tap("listBaseMC/0/btnBecome"));
+  ASSERT_TRUE(a.t.tap("menuBecomeF/btnY"));
+  ASSERT_TRUE(settle({&a}));
+  ASSERT_TRUE(a.t.visible("menuOK"));
+  ASSERT_EQ(a.t.app->friendList.size(), 1u);
+  EXPECT_EQ(a.t.app->friendList[0].status, 1);
+  ASSERT_TRUE(a.t.tap("menuOK/btnClose"));
+  EXPECT_TRUE(a.t.visible("listBaseMC/0/btnDelete"));
+
+  // The same day's second title visit asks for no list and changes nothing.
+  ASSERT_NO_FATAL_FAILURE(titleOn(a, day(2026, 12, 24)));
+  EXPECT_EQ(a.t.app->user.maxPlayCount, 6);
+  EXPECT_FALSE(a.t.visible("menuFriend"));
+
+  // Day 3: A's streak goes on from the friend's floor of 7: max(6, 7) + 1.
+  ASSERT_NO_FATAL_FAILURE(titleOn(a, day(2026, 12, 25)));
+  EXPECT_EQ(a.t.app->user.maxPlayCount, 8);
+  EXPECT_EQ(a.t.find("playCountMC")->state, 9);
+  EXPECT_TRUE(a.t.visible("playCountMC/ex8"));
+  EXPECT_FALSE(a.t.visible("menuFriend"));
+  // B missed day 2: its streak breaks, and the floor is now 7.
+  ASSERT_NO_FATAL_FAILURE(titleOn(b, day(2026, 12, 25)));
+  EXPECT_EQ(b.t.app->user.maxPlayCount, 7);
+  EXPECT_EQ(b.t.find("playCountMC")->state, 8);
+  ASSERT_EQ(b.t.app->friendList.size(), 1u);
+  EXPECT_EQ(b.t.app->friendList[0].name, "あおい");
+  EXPECT_EQ(b.t.app->friendList[0].status, 1);
+
+  // Day 5: A missed day 4 and falls back to the floor of 7, not 5.
+  ASSERT_NO_FATAL_FAILURE(titleOn(a, day(2026, 12, 27)));
+  EXPECT_EQ(a.t.app->user.maxPlayCount, 7);
+  EXPECT_EQ(a.t.find("playCountMC")->state, 8);
+}
+
+}  // namespace
