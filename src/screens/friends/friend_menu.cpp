@@ -240,6 +240,7 @@ void FriendMenu::fm_TransfarID2() {
         menuDispID2.arm("btnClose", [this] { fm_closeMenu(); });
       },
       [this](const std::string& text) { openErrorID(text); },
+      [this] { clearFriendAllMenu(); },
   });
 }
 
@@ -285,6 +286,7 @@ void FriendMenu::fm_sendIDPASS2(const std::string& pass) {
                                   menuEntryIDE_ER.arm("btnClose", [this] { fm_closeMenu(); });
                                 },
                                 [this](const std::string& text) { openErrorID(text); },
+                                [this] { clearFriendAllMenu(); },
                             });
 }
 
@@ -323,6 +325,7 @@ void FriendMenu::fm_decideName(const std::string& name) {
                              },
                              [this] { registration.openRefused(app, kScNo, *this); },
                              [this](const std::string& text) { openErrorID(text); },
+                             [this] { clearFriendAllMenu(); },
                          });
 }
 
