@@ -67,9 +67,10 @@ class TestApp {
   FakeAppInfo appInfo;
   TempPaths paths;
   FakeTextMeasure textMeasure;
+  FakeTextInput textInput;
   platform::Http* httpUsed = &http;
-  platform::Platform platform{clock,   scheduler, random,  sound, *httpUsed,
-                              browser, webView,   appInfo, paths, textMeasure};
+  platform::Platform platform{clock,   scheduler, random, sound,       *httpUsed, browser,
+                              webView, appInfo,   paths,  textMeasure, textInput};
   std::unique_ptr<app::AppController> app;
 
  private:
