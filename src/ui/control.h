@@ -56,6 +56,7 @@ class Control {
   bool touchThrough = false;         // never takes touches itself (badges, labels over buttons)
   bool enabled = true;               // a disabled button is drawn dimmed and takes no taps
   int maxLength = 0;                 // text inputs: 0 means unlimited
+  bool digitsOnly = false;           // text inputs: a number pad and digits only
 
   std::function<void()> onTap;
   std::function<void(Point)> onPress;  // stage coordinates

@@ -25,7 +25,7 @@ platform::CalendarTime day(int y, int m, int d) {
 
 // One device: its own home (private and shared folders) and its own HTTP client.
 struct Device {
-  Device(const std::string& baseURL, const char* lang) : t(http, lang, settings(baseURL)) {}
+  Device(const std::string& baseURL, const char* lang) : t(lang, settings(baseURL), http) {}
   static app::DeploymentSettings settings(const std::string& baseURL) {
     app::DeploymentSettings s;
     s.productionBaseURL = baseURL;

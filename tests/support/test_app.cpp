@@ -9,9 +9,8 @@ TestApp::TestApp(std::string lang, app::DeploymentSettings settings) {
   app = std::make_unique<app::AppController>(platform, std::move(settings));
 }
 
-TestApp::TestApp(platform::Http& realHttp, std::string lang, app::DeploymentSettings settings)
-    : platform{clock,   scheduler, random,  sound, realHttp,
-               browser, webView,   appInfo, paths, textMeasure} {
+TestApp::TestApp(std::string lang, app::DeploymentSettings settings, platform::Http& realHttp)
+    : httpUsed(&realHttp) {
   appInfo.lang = std::move(lang);
   app = std::make_unique<app::AppController>(platform, std::move(settings));
 }

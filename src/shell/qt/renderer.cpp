@@ -128,7 +128,9 @@ void Renderer::paintControl(Frame& f, const ui::Control& c, double ox, double oy
       drawCached(f, c, r, pressed);
     }
   }
-  if (seen && !c.text.empty() && !artUsesText(c.art)) drawText(f, c, r, pressed);
+  const bool native =
+      c.kind == ui::Kind::TextInput && f.rs.hasNativeField && f.rs.hasNativeField(c.uid());
+  if (seen && !c.text.empty() && !artUsesText(c.art) && !native) drawText(f, c, r, pressed);
 
   const bool clip = c.kind == ui::Kind::Mask;
   const QRectF outerClip = f.clip;
