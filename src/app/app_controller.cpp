@@ -46,6 +46,7 @@ AppController::AppController(platform::Platform& platform, DeploymentSettings s)
       record(*this),
       history(*this),
       service(*this),
+      accounts(*this),
       friends(*this),
       play(*this),
       board(*this) {
@@ -147,7 +148,11 @@ void AppController::start() {
   // 12-13: text is UTF-8 throughout; keys and activation arrive through the public handlers.
   // 14.
   GPGFlag = 0;
-  config.dataLinkFileName = config.serverTypeFlag == 0 ? ".corvelEduID" : ".corvelEduIDTest";
+  config.dataLinkFileName = storage::sharedIdFileName(config.serverTypeFlag);
+  // Tables that break their invariant would write a file no other app reads: the built-in
+  // ones serve instead (a settings file that breaks it was reported when it was read).
+  config.idTables = storage::checkIdTables(settings.idTables).ok ? settings.idTables
+                                                                 : storage::defaultIdTables();
   // 15.
   config.blockSizeArray.clear();
   for (const game::Level& l : game::kLevels) config.blockSizeArray.push_back(l.blockSize);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/accounts.h"
 #include "app/config.h"
 #include "app/flick_list.h"
 #include "app/friends.h"
@@ -65,6 +66,7 @@ class AppController {
   SavedRecord record;
   History history;
   ServiceClient service;
+  Accounts accounts;
   Friends friends;
   std::vector<net::FriendEntry> friendList;
   game::Play play;

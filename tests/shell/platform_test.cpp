@@ -68,13 +68,22 @@ class LoopbackServer {
 };
 
 TEST(ShellHttp, FormPostAndReplyByStatus) {
+  // Whatever the status, a body is the service's answer for the game to read; an error status
+  // with nothing to read is a failure.
   struct Case {
     int status;
+    const char* body;
     bool ok;
   };
-  const Case cases[] = {{200, true}, {201, true}, {404, false}, {500, false}};
+  const Case cases[] = {{200, "<result>true</result>", true},
+                        {201, "<result>true</result>", true},
+                        {404, "<result>false</result>", true},
+                        {500, "<result>false</result>", true},
+                        {200, "", true},
+                        {404, "", false},
+                        {503, "", false}};
   for (const Case& c : cases) {
-    LoopbackServer server(c.status, "<result>true</result>");
+    LoopbackServer server(c.status, c.body);
     shell::QtHttp http;
     int calls = 0;
     platform::HttpResult got;
@@ -89,7 +98,7 @@ TEST(ShellHttp, FormPostAndReplyByStatus) {
     EXPECT_EQ(got.ok, c.ok) << c.status;
     EXPECT_EQ(got.status, c.status);
     if (c.ok) {
-      EXPECT_EQ(got.body, "<result>true</result>");
+      EXPECT_EQ(got.body, c.body);
     } else {
       EXPECT_FALSE(got.error.empty());
     }

@@ -39,22 +39,28 @@ void QtHttp::post(const std::string& url, const std::string& body,
   req.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
   req.setTransferTimeout(kTransferTimeoutMs);
   QNetworkReply* reply = nam_->post(req, QByteArray::fromStdString(body));
-  QObject::connect(reply, &QNetworkReply::finished, context_.get(),
-                   [reply, done = std::move(done)] {
-                     platform::HttpResult r;
-                     r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-                     const QByteArray data = reply->readAll();
-                     if (reply->error() != QNetworkReply::NoError) {
-                       r.error = reply->errorString().toStdString();
-                     } else if (r.status < 200 || r.status > 299) {
-                       r.error = "HTTP status " + std::to_string(r.status);
-                     } else {
-                       r.ok = true;
-                       r.body = data.toStdString();
-                     }
-                     reply->deleteLater();
-                     if (done) done(r);
-                   });
+  QObject::connect(
+      reply, &QNetworkReply::finished, context_.get(), [reply, done = std::move(done)] {
+        platform::HttpResult r;
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        r.status = status.toInt();
+        const QByteArray data = reply->readAll();
+        // What the service said, whatever the status, is a reply for the game
+        // to read; only a request that got no answer at all is a failure.
+        const bool answered = status.isValid() && r.status > 0;
+        const bool success = r.status >= 200 && r.status <= 299;
+        if (answered &&
+            (!data.isEmpty() || (success && reply->error() == QNetworkReply::NoError))) {
+          r.ok = true;
+          r.body = data.toStdString();
+        } else if (reply->error() != QNetworkReply::NoError) {
+          r.error = reply->errorString().toStdString();
+        } else {
+          r.error = "HTTP status " + std::to_string(r.status);
+        }
+        reply->deleteLater();
+        if (done) done(r);
+      });
 }
 
 void QtBrowser::open(const std::string& url) {

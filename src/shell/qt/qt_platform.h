@@ -22,7 +22,9 @@ class QtClock : public platform::Clock {
   QElapsedTimer timer_;
 };
 
-// Form POST through QNetworkAccessManager. A reply outside 2xx counts as a transport failure.
+// Form POST through QNetworkAccessManager. Any HTTP reply with a body is a reply (the game reads
+// its envelope); no answer (refused, reset, DNS, TLS, the transfer time-out) or an error status
+// without a body is a transport failure.
 class QtHttp : public platform::Http {
  public:
   static constexpr int kTransferTimeoutMs = 30000;
