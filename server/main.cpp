@@ -217,7 +217,8 @@ int main(int argc, char** argv) {
   }
   maze::service::SystemClock clock;
   maze::service::ProcessZone zone;
-  maze::service::Service service(store, clock, zone, config, maze::http::renderNews);
+  maze::service::Service service(store, clock, zone, config, maze::http::renderNews,
+                                 maze::http::renderReply);
   maze::http::Router router(service);
   maze::http::Server server(router, so);
   std::string error;

@@ -22,12 +22,13 @@ Reply Reply::failure(std::string message) {
 }
 
 Service::Service(store::Store& store, const Clock& clock, const Zone& zone, Config config,
-                 NewsRenderer renderNews)
+                 NewsRenderer renderNews, ReplyRenderer renderReply)
     : store_(store),
       clock_(clock),
       zone_(zone),
       config_(std::move(config)),
       renderNews_(std::move(renderNews)),
+      renderReply_(std::move(renderReply)),
       redeemLimiter_(config_.redeemFailuresPerMinute) {}
 
 bool Service::authenticate(std::string_view secretId, store::Account& account, Reply& reply) {

@@ -35,9 +35,10 @@ struct Reply {
   std::vector<Field> data;               // named children of <data>
   std::string rowName;                   // element name of each row in <data>
   std::vector<std::vector<Field>> rows;  // rows of <data>, after `data`
-  // Rows shared with a cache; written after `rows`.
-  std::shared_ptr<const std::vector<std::vector<Field>>> sharedRows;
-  std::vector<Field> top;  // children beside <data>: badge, permission
+  std::vector<Field> top;                // children beside <data>: badge, permission
+  // The whole reply already written (by the service's ReplyRenderer), shared with a cache.
+  // When set it is sent as it is and the fields above are not looked at.
+  std::shared_ptr<const std::string> body;
 
   static Reply failure(std::string message);
 };
@@ -78,13 +79,15 @@ struct NewsSnapshot {
 };
 
 using NewsRenderer = std::function<std::string(const std::vector<store::NewsItem>&)>;
+// Writes a reply as the HTTP layer sends it; the ranking lists keep its output in their cache.
+using ReplyRenderer = std::function<std::string(const Reply&)>;
 
 enum class RankScope { world, friends };
 
 class Service {
  public:
   Service(store::Store& store, const Clock& clock, const Zone& zone, Config config,
-          NewsRenderer renderNews);
+          NewsRenderer renderNews, ReplyRenderer renderReply);
 
   const Config& config() const { return config_; }
 
@@ -131,18 +134,34 @@ class Service {
   const Zone& zone_;
   Config config_;
   NewsRenderer renderNews_;
+  ReplyRenderer renderReply_;
   FailureLimiter redeemLimiter_;
-  using Rows = std::vector<std::vector<Field>>;
-  struct WorldList {
-    std::uint64_t generation = 0;
+
+  // A cached list reply. Past half its lifetime, or once a change has outdated it, one thread
+  // rebuilds it while the others keep sending it, as long as it is younger than the lifetime
+  // (Config::worldListCacheMs), which so bounds the staleness of every reply.
+  struct ListSlot {
+    std::uint64_t epoch = 0, generation = 0;  // of the cache when the read began
     std::int64_t period = 0;
-    std::int64_t builtMs = 0;
-    std::shared_ptr<const Rows> rows;
+    std::int64_t builtMs = 0;  // when the read began
+    std::shared_ptr<const std::string> body;
+    bool rebuilding = false;
+  };
+  enum class SlotUse { serve, rebuild, build };
+  // With the slot's lock held: `serve` the slot's body, `rebuild` it (this thread alone), or
+  // `build` a reply without it, as when it is cold and another thread is rebuilding it.
+  SlotUse useSlot(ListSlot& s, std::uint64_t epoch, std::uint64_t generation, std::int64_t period,
+                  std::int64_t now) const;
+  std::shared_ptr<const std::string> renderList(std::vector<store::RankEntry>& entries) const;
+
+  struct WorldList {
+    ListSlot slot;
     // The last row's order key, and who is on the list.
     std::int64_t lastScore = 0, lastResponse = 0;
     std::vector<std::string> userIds;
   };
-  std::shared_ptr<const Rows> worldList(int level, store::PeriodKind kind, std::int64_t period);
+  std::shared_ptr<const std::string> worldList(int level, store::PeriodKind kind,
+                                               std::int64_t period);
   void playAdded(std::int64_t account, int level, const std::string& userId, std::int64_t score,
                  std::int64_t response, std::int64_t createdMs);
   void namesChanged();
@@ -153,24 +172,18 @@ class Service {
 
   // Friend rankings, kept per player like the world lists. A player's lists are dropped when
   // the player or anyone on them plays (its "watchers"), or when its friends change.
-  struct FriendList {
-    std::uint64_t epoch = 0, generation = 0;
-    std::int64_t period = 0;
-    std::int64_t builtMs = 0;
-    std::shared_ptr<const Rows> rows;
-  };
   struct FriendOwner {
     std::uint64_t generation = 0;
-    FriendList lists[4][3];
+    ListSlot lists[4][3];
   };
-  std::shared_ptr<const Rows> friendRanking(std::int64_t account, int level, store::PeriodKind kind,
-                                            std::int64_t period);
+  std::shared_ptr<const std::string> friendRanking(std::int64_t account, int level,
+                                                   store::PeriodKind kind, std::int64_t period);
   void friendsChanged(std::int64_t a, std::int64_t b);
   void dropFriendLists();  // with friendMu_ held
 
   std::mutex friendMu_;
   std::uint64_t friendEpoch_ = 0;  // moves on whenever the whole cache is dropped
-  std::size_t friendRows_ = 0;     // rows held, bounding the cache's memory
+  std::size_t friendBytes_ = 0;    // reply bytes held, bounding the cache's memory
   std::unordered_map<std::int64_t, FriendOwner> friendOwners_;
   std::unordered_map<std::int64_t, std::vector<std::int64_t>> friendWatchers_;
 
