@@ -21,7 +21,7 @@ bool parseLevel(std::string_view s, int& level) {
 void Service::rankingRegist(const Form& f, ReplyDone done) {
   store::Account a;
   Reply r;
-  if (!authenticate(f.get("secret_id"), a, r)) return done(std::move(r));
+  if (!authenticateIds(f.get("secret_id"), a, r)) return done(std::move(r));
   int level;
   if (!parseLevel(f.get("level"), level)) return done(Reply::failure(msg::kBadLevel));
   std::int64_t score, response;
@@ -165,77 +165,82 @@ void Service::dropFriendLists() {
 void Service::friendsChanged(std::int64_t a, std::int64_t b) {
   std::lock_guard lock(friendMu_);
   for (std::int64_t owner : {a, b})
-    if (auto o = friendOwners_.find(owner); o != friendOwners_.end()) ++o->second.generation;
+    if (auto o = friendOwners_.find(owner); o != friendOwners_.end()) {
+      ++o->second.generation;
+      ++o->second.linksGeneration;
+    }
+}
+
+std::shared_ptr<const std::string> Service::friendCached(std::int64_t account, int level, int kind,
+                                                         std::int64_t period,
+                                                         const BuildList& build) {
+  // Dropped whole when full, as it refills quickly.
+  constexpr std::size_t kMaxBytes = std::size_t(128) << 20, kMaxOwners = 50000;
+  if (config_.worldListCacheMs <= 0) return build(false);
+  const std::int64_t now = clock_.nowMs();
+  auto slotOf = [&](FriendOwner& o) -> ListSlot& {
+    return level < 0 ? o.links : o.lists[level][kind];
+  };
+  std::uint64_t epoch = 0, generation = 0;
+  SlotUse use;
+  {
+    std::lock_guard lock(friendMu_);
+    FriendOwner& o = friendOwners_[account];
+    ListSlot& s = slotOf(o);
+    epoch = friendEpoch_;
+    generation = level < 0 ? o.linksGeneration : o.generation;
+    use = useSlot(s, epoch, generation, period, now);
+    if (use == SlotUse::serve) return s.body;
+  }
+  auto body = build(use == SlotUse::rebuild);
+  if (use != SlotUse::rebuild) return body;
+  std::lock_guard lock(friendMu_);
+  auto o = friendOwners_.find(account);
+  if (friendEpoch_ != epoch || o == friendOwners_.end()) return body;  // dropped meanwhile
+  ListSlot& s = slotOf(o->second);
+  s.rebuilding = false;
+  if (!body) return body;
+  if (friendBytes_ + body->size() > kMaxBytes || friendOwners_.size() > kMaxOwners) {
+    dropFriendLists();
+    return body;
+  }
+  friendBytes_ += body->size();
+  friendBytes_ -= s.body ? s.body->size() : 0;
+  s = {epoch, generation, period, now, body, false};
+  return body;
 }
 
 std::shared_ptr<const std::string> Service::friendRanking(std::int64_t account, int level,
                                                           store::PeriodKind kind,
                                                           std::int64_t period) {
-  // Dropped whole when full, as it refills quickly.
-  constexpr std::size_t kMaxBytes = std::size_t(128) << 20, kMaxOwners = 50000;
-  const int k = int(kind);
-  const std::int64_t now = clock_.nowMs();
-  const bool caching = config_.worldListCacheMs > 0;
-  std::uint64_t epoch = 0, generation = 0;
-  SlotUse use = SlotUse::build;
-  if (caching) {
-    std::lock_guard lock(friendMu_);
-    FriendOwner& o = friendOwners_[account];
-    ListSlot& s = o.lists[level][k];
-    epoch = friendEpoch_;
-    generation = o.generation;
-    use = useSlot(s, epoch, generation, period, now);
-    if (use == SlotUse::serve) return s.body;
-  }
-  // The slot to store into, if it is still there and still this thread's to fill.
-  auto finish = [&](const std::shared_ptr<const std::string>& body) {
-    if (use != SlotUse::rebuild) return;
-    std::lock_guard lock(friendMu_);
-    auto o = friendOwners_.find(account);
-    if (friendEpoch_ != epoch || o == friendOwners_.end()) return;  // dropped meanwhile
-    ListSlot& s = o->second.lists[level][k];
-    s.rebuilding = false;
-    if (!body) return;
-    if (friendBytes_ + body->size() > kMaxBytes || friendOwners_.size() > kMaxOwners) {
-      dropFriendLists();
-      return;
-    }
-    friendBytes_ += body->size();
-    friendBytes_ -= s.body ? s.body->size() : 0;
-    s = {epoch, generation, period, now, body, false};
-  };
-  if (use == SlotUse::rebuild) {
-    // Watch the members before reading their rows, so that a play committed after the read
-    // finds the watch and moves the generation on.
-    std::vector<std::int64_t> members;
-    if (store_.friendIds(account, members) != store::Err::none) {
-      finish(nullptr);
-      return nullptr;
-    }
-    members.push_back(account);
-    std::lock_guard lock(friendMu_);
-    if (friendEpoch_ == epoch)
-      for (std::int64_t m : members) {
-        auto& owners = friendWatchers_[m];
-        if (std::find(owners.begin(), owners.end(), account) == owners.end())
-          owners.push_back(account);
-      }
-  }
-  std::vector<store::RankEntry> entries;
-  if (store_.friendRanking(account, config_.game, level, kind, period, config_.rankingRows,
-                           entries) != store::Err::none) {
-    finish(nullptr);
-    return nullptr;
-  }
-  auto body = renderList(entries);
-  finish(body);
-  return body;
+  return friendCached(account, level, int(kind), period,
+                      [&](bool rebuilding) -> std::shared_ptr<const std::string> {
+                        if (rebuilding) {
+                          // Watch the members before reading their rows, so that a play committed
+                          // after the read finds the watch and moves the generation on.
+                          std::vector<std::int64_t> members;
+                          if (store_.friendIds(account, members) != store::Err::none)
+                            return nullptr;
+                          members.push_back(account);
+                          std::lock_guard lock(friendMu_);
+                          for (std::int64_t m : members) {
+                            auto& owners = friendWatchers_[m];
+                            if (std::find(owners.begin(), owners.end(), account) == owners.end())
+                              owners.push_back(account);
+                          }
+                        }
+                        std::vector<store::RankEntry> entries;
+                        if (store_.friendRanking(account, config_.game, level, kind, period,
+                                                 config_.rankingRows, entries) != store::Err::none)
+                          return nullptr;
+                        return renderList(entries);
+                      });
 }
 
 Reply Service::rankingList(const Form& f, RankScope scope, store::PeriodKind kind) {
   store::Account a;
   Reply r;
-  if (!authenticate(f.get("secret_id"), a, r)) return r;
+  if (!authenticateIds(f.get("secret_id"), a, r)) return r;
   int level;
   if (!parseLevel(f.get("level"), level)) return Reply::failure(msg::kBadLevel);
   std::int64_t period = periodKey(kind, clock_.nowMs());
@@ -249,7 +254,7 @@ Reply Service::rankingList(const Form& f, RankScope scope, store::PeriodKind kin
 Reply Service::rankingSelf(const Form& f) {
   store::Account a;
   Reply r;
-  if (!authenticate(f.get("secret_id"), a, r)) return r;
+  if (!authenticateIds(f.get("secret_id"), a, r)) return r;
   int level;
   if (!parseLevel(f.get("level"), level)) return Reply::failure(msg::kBadLevel);
   std::vector<store::OwnPlay> plays;

@@ -126,6 +126,10 @@ class Service {
  private:
   // Resolves `secret_id`; on failure `reply` holds the answer to send.
   bool authenticate(std::string_view secretId, store::Account& account, Reply& reply);
+  // The same for requests that need only the account's id and user ID (`name` stays empty):
+  // answered from memory once the secret has been seen, as a secret ID always names the same
+  // account, so the busiest requests read nothing from the store for it.
+  bool authenticateIds(std::string_view secretId, store::Account& account, Reply& reply);
   bool otherPlayer(std::string_view userId, const store::Account& self, store::Account& other,
                    Reply& reply);
 
@@ -170,14 +174,21 @@ class Service {
   WorldList world_[4][3];
   std::uint64_t worldGeneration_[4][3] = {};
 
-  // Friend rankings, kept per player like the world lists. A player's lists are dropped when
-  // the player or anyone on them plays (its "watchers"), or when its friends change.
+  // Friend rankings and friend lists, kept per player like the world lists. A player's
+  // rankings are outdated when the player or anyone on them plays (its "watchers"), both when
+  // its friends change, everything when a name changes.
   struct FriendOwner {
-    std::uint64_t generation = 0;
+    std::uint64_t generation = 0, linksGeneration = 0;
     ListSlot lists[4][3];
+    ListSlot links;
   };
+  using BuildList = std::function<std::shared_ptr<const std::string>(bool rebuilding)>;
+  // The cached reply of a player's friend list (level < 0) or of one of its rankings.
+  std::shared_ptr<const std::string> friendCached(std::int64_t account, int level, int kind,
+                                                  std::int64_t period, const BuildList& build);
   std::shared_ptr<const std::string> friendRanking(std::int64_t account, int level,
                                                    store::PeriodKind kind, std::int64_t period);
+  std::shared_ptr<const std::string> friendLinks(std::int64_t account);
   void friendsChanged(std::int64_t a, std::int64_t b);
   void dropFriendLists();  // with friendMu_ held
 
@@ -186,6 +197,13 @@ class Service {
   std::size_t friendBytes_ = 0;    // reply bytes held, bounding the cache's memory
   std::unordered_map<std::int64_t, FriendOwner> friendOwners_;
   std::unordered_map<std::int64_t, std::vector<std::int64_t>> friendWatchers_;
+
+  struct KnownSecrets {
+    std::mutex mu;
+    // By the hash's first bytes; a different hash under the same key is not kept.
+    std::unordered_map<std::uint64_t, std::pair<store::Hash, store::Account>> byHash;
+  };
+  KnownSecrets knownSecrets_[16];  // shards, chosen by the hash, so the I/O threads rarely meet
 
   std::mutex newsMu_;
   std::shared_ptr<const NewsSnapshot> news_;

@@ -287,8 +287,9 @@ TEST_F(ServiceTest, CachedFriendRankingFollowsPlaysLinksAndNames) {
   EXPECT_EQ(list(a, RankScope::friends, store::PeriodKind::past).size(), 3u);
 }
 
-// Every list reply from the cache is byte for byte the reply built afresh for the same request,
-// through changes that outdate some lists and leave others, and text that needs escaping.
+// Every list reply from the cache (friend lists and rankings) is byte for byte the reply built
+// afresh for the same request, through changes that outdate some lists and leave others, and
+// text that needs escaping.
 TEST_F(ServiceTest, CachedListRepliesAreTheBytesOfFreshlyBuiltOnes) {
   Config uncached = fastConfig();
   uncached.worldListCacheMs = 0;
@@ -303,6 +304,11 @@ TEST_F(ServiceTest, CachedListRepliesAreTheBytesOfFreshlyBuiltOnes) {
   befriend(a, b);
   befriend(a, c);
   auto compare = [&](const std::string& step) {
+    for (const Player* viewer : {&a, &b, &d}) {
+      Form f = form({{"secret_id", viewer->secretId}});
+      EXPECT_EQ(http::renderReply(service_.friendList(f)), http::renderReply(fresh.friendList(f)))
+          << step << ": friend list of " << viewer->userId;
+    }
     for (const Player* viewer : {&a, &b, &d})
       for (auto scope : {RankScope::world, RankScope::friends})
         for (auto kind :
@@ -332,6 +338,16 @@ TEST_F(ServiceTest, CachedListRepliesAreTheBytesOfFreshlyBuiltOnes) {
       {"a renamed friend",
        [&] {
          ASSERT_TRUE(service_.changeName(form({{"secret_id", b.secretId}, {"name", "B&B <3"}})).ok);
+       }},
+      {"a friend request",
+       [&] {
+         ASSERT_TRUE(
+             service_.friendAdd(form({{"secret_id", d.secretId}, {"user_id", a.userId}})).ok);
+       }},
+      {"the request approved",
+       [&] {
+         ASSERT_TRUE(
+             service_.friendApprove(form({{"secret_id", a.secretId}, {"user_id", d.userId}})).ok);
        }},
       {"a removed friend",
        [&] {
