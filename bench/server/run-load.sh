@@ -152,6 +152,10 @@ load friend "friend daily list (50 friends)" list "$B/ranking/maze/list/friend/d
 load flist "friend/list/ (50 friends)" list "$B/friend/list/" "$F" "<result>true</result>"
 load submit "score submission" submit "$B/ranking/maze/regist/" "$S" "<result>true</result>"
 mixed mixed "$B/ranking/maze/list/world/daily/" "$B/ranking/maze/regist/" "$S"
+if want many && [ -n "$NGINX_RPS" ]; then
+  report "nginx static, list size (c=1000)" \
+    "$(wrk_run "$WRK_THREADS" 1000 get "http://127.0.0.1:$NPORT/list.xml" "" "<num>100</num>")"
+fi
 load many "world daily list" list "$B/ranking/maze/list/world/daily/" "$S" "<num>100</num>" 1000
 stop_server
 
