@@ -52,9 +52,9 @@ struct Config {
   int ownRows = 50;
   std::int64_t newsCacheMs = 1000;  // news written by the admin command shows within this time
   int transferKdfIterations = 20000;
-  // World lists are the same for every viewer, and a player's friend ranking is asked for again
-  // and again: both are kept until a play, a friend link or a name change could alter them, and
-  // at most this long (for writes by other processes). 0 turns them off.
+  // World lists are the same for every viewer, and a player's friend ranking and friend list
+  // are asked for again and again: all are kept until a play, a friend link or a name change
+  // could alter them, and at most this long (for writes by other processes). 0 turns them off.
   std::int64_t worldListCacheMs = 1000;
 };
 
