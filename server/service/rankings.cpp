@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <future>
 
+#include "ops/metrics.h"
 #include "service/messages.h"
 #include "service/service.h"
 #include "service/text.h"
@@ -97,8 +98,12 @@ std::shared_ptr<const std::string> Service::worldList(int level, store::PeriodKi
     ListSlot& s = world_[level][k].slot;
     generation = worldGeneration_[level][k];
     use = useSlot(s, 0, generation, period, now);
-    if (use == SlotUse::serve) return s.body;
+    if (use == SlotUse::serve) {
+      ops::countListCache(ops::ListKind::world, true);
+      return s.body;
+    }
   }
+  ops::countListCache(ops::ListKind::world, false);
   std::vector<store::RankEntry> entries;
   if (store_.topRanking(config_.game, level, kind, period, config_.rankingRows, entries) !=
       store::Err::none) {
@@ -176,7 +181,10 @@ std::shared_ptr<const std::string> Service::friendCached(std::int64_t account, i
                                                          const BuildList& build) {
   // Dropped whole when full, as it refills quickly.
   constexpr std::size_t kMaxBytes = std::size_t(128) << 20, kMaxOwners = 50000;
-  if (config_.worldListCacheMs <= 0) return build(false);
+  if (config_.worldListCacheMs <= 0) {
+    if (level >= 0) ops::countListCache(ops::ListKind::friends, false);
+    return build(false);
+  }
   const std::int64_t now = clock_.nowMs();
   auto slotOf = [&](FriendOwner& o) -> ListSlot& {
     return level < 0 ? o.links : o.lists[level][kind];
@@ -190,8 +198,12 @@ std::shared_ptr<const std::string> Service::friendCached(std::int64_t account, i
     epoch = friendEpoch_;
     generation = level < 0 ? o.linksGeneration : o.generation;
     use = useSlot(s, epoch, generation, period, now);
-    if (use == SlotUse::serve) return s.body;
+    if (use == SlotUse::serve) {
+      if (level >= 0) ops::countListCache(ops::ListKind::friends, true);
+      return s.body;
+    }
   }
+  if (level >= 0) ops::countListCache(ops::ListKind::friends, false);
   auto body = build(use == SlotUse::rebuild);
   if (use != SlotUse::rebuild) return body;
   std::lock_guard lock(friendMu_);

@@ -390,6 +390,7 @@ class GatedStore final : public store::Store {
   }
 
   using Err = store::Err;
+  Err ping() override { return s_.ping(); }
   Err createAccount(std::string_view u, const store::Hash& h, std::string_view n, std::int64_t t,
                     store::Account& out) override {
     return s_.createAccount(u, h, n, t, out);
