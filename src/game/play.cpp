@@ -321,6 +321,7 @@ void Play::dispGameStopMenu() {
   if (!app.flow.isShown(app::SceneId::Game)) return;
   timerPause();
   app.flow.showCover(true);
+  app.board.showBoard(false);
   menuMC.rootMC = &app;
   menuMC.mc = app.stageMC.scene().find("menuMC");
   if (menuMC.mc) menuMC.mc->visible = true;
@@ -332,6 +333,7 @@ void Play::g_continueGame() {
   timerReStart();
   app.sound.playSE("Tap");
   app.flow.showCover(false);
+  app.board.showBoard(true);
   if (menuMC.mc) menuMC.mc->visible = false;
   app.sound.playBGM(1);
 }
