@@ -34,9 +34,8 @@ struct Digest {
   }
 };
 
-void digestOf(const Control& c, Digest& d) {
-  d.add(c.uid());
-  if (!c.visible) return;
+// A control's own fields, without its children.
+void ownDigest(const Control& c, Digest& d) {
   d.add(static_cast<std::uint64_t>(c.kind));
   d.add(c.rect.x);
   d.add(c.rect.y);
@@ -59,9 +58,27 @@ void digestOf(const Control& c, Digest& d) {
       d.add(kids.front()->uid());
       d.add(kids.back()->uid());
     }
-    return;
   }
-  for (const auto& k : kids) digestOf(*k, d);
+}
+
+void digestOf(const Control& c, Digest& d) {
+  d.add(c.uid());
+  if (!c.visible) return;
+  ownDigest(c, d);
+  if (c.still) return;
+  for (const auto& k : c.children()) digestOf(*k, d);
+}
+
+// Art may paint this far outside its rectangle (shadows, glows, a dialog's frame).
+constexpr double kArtMargin = 40;
+
+Rect grown(const Rect& r) {
+  return {r.x - kArtMargin, r.y - kArtMargin, r.w + 2 * kArtMargin, r.h + 2 * kArtMargin};
+}
+
+// A text too long for one line may spill below its box.
+bool mayOverflow(const Control& c) {
+  return c.text.size() > 16 || c.text.find('\n') != std::string::npos;
 }
 
 void collectInputs(Control& c, std::vector<Control*>& out) {
@@ -93,12 +110,44 @@ void FrameTick::run(std::int64_t nowMs, bool frame) {
   if (frame) scheduler_.frame();
 }
 
-bool FrameTick::drawnChanged(std::uint64_t extra) {
-  std::uint64_t d = drawDigest(stage_);
-  d ^= (extra + 0x9e3779b97f4a7c15ull) * 0xbf58476d1ce4e5b9ull;
-  if (lastDigest_ && *lastDigest_ == d) return false;
-  lastDigest_ = d;
-  return true;
+void FrameTick::see(const Control& c, double ox, double oy, std::vector<Seen>& out) {
+  if (!c.visible) return;
+  Digest d;
+  ownDigest(c, d);
+  const Rect r{ox + c.rect.x, oy + c.rect.y, c.rect.w, c.rect.h};
+  out.push_back({c.uid(), d.h, r, mayOverflow(c)});
+  if (c.still) return;
+  for (const auto& k : c.children()) see(*k, r.x, r.y, out);
+}
+
+Damage FrameTick::takeDamage(std::uint64_t extra) {
+  seeing_.clear();
+  for (const Control* layer : {&stage_.scene(), &stage_.overlay(), &stage_.top()})
+    see(*layer, 0, 0, seeing_);
+  Damage dmg;
+  if (!lastExtra_ || *lastExtra_ != extra || seeing_.size() != seen_.size()) {
+    dmg.full = true;
+  } else {
+    for (std::size_t i = 0; i < seeing_.size() && !dmg.full; ++i) {
+      const Seen& now = seeing_[i];
+      const Seen& was = seen_[i];
+      if (now.uid != was.uid) {
+        dmg.full = true;
+      } else if (now.digest != was.digest || now.rect.x != was.rect.x || now.rect.y != was.rect.y ||
+                 now.rect.w != was.rect.w || now.rect.h != was.rect.h) {
+        if (now.overflow || was.overflow) {
+          dmg.full = true;
+        } else {
+          dmg.rects.push_back(grown(was.rect));
+          dmg.rects.push_back(grown(now.rect));
+        }
+      }
+    }
+  }
+  if (dmg.full) dmg.rects.clear();
+  lastExtra_ = extra;
+  seen_.swap(seeing_);
+  return dmg;
 }
 
 const std::vector<Control*>& FrameTick::shownTextInputs() {

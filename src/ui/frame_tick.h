@@ -16,6 +16,13 @@ namespace ui {
 std::uint64_t drawDigest(const Control& c);
 std::uint64_t drawDigest(const Stage& s);
 
+// Where the stage must be painted again, in stage coordinates: nothing, some rectangles, or all.
+struct Damage {
+  bool full = false;
+  std::vector<Rect> rects;
+  bool none() const { return !full && rects.empty(); }
+};
+
 // The shown text inputs of every layer, top layer last. Still subtrees hold none.
 void collectShownTextInputs(Stage& s, std::vector<Control*>& out);
 
@@ -27,9 +34,10 @@ class FrameTick {
 
   // Time forward to `nowMs` (due timers fire); with `frame`, one displayed frame's callbacks.
   void run(std::int64_t nowMs, bool frame);
-  // Whether what is drawn differs from the last call; `extra` mixes in what the shell adds
-  // (the pressed control, the window size).
-  bool drawnChanged(std::uint64_t extra = 0);
+  // What changed on screen since the last call: the old and the new place of every control drawn
+  // differently; all of it when controls came or went, or `extra` (what the shell adds: the
+  // pressed control, the window size) changed.
+  Damage takeDamage(std::uint64_t extra = 0);
   // The shown text inputs, scanned afresh.
   const std::vector<Control*>& shownTextInputs();
 
@@ -40,7 +48,16 @@ class FrameTick {
  private:
   platform::Scheduler& scheduler_;
   Stage& stage_;
-  std::optional<std::uint64_t> lastDigest_;
+  // One shown control as last seen, in drawing order.
+  struct Seen {
+    std::uint64_t uid = 0;
+    std::uint64_t digest = 0;  // its own fields; a still control's children by who they are
+    Rect rect;                 // stage coordinates
+    bool overflow = false;     // its text may spill outside the rectangle
+  };
+  void see(const Control& c, double ox, double oy, std::vector<Seen>& out);
+  std::optional<std::uint64_t> lastExtra_;
+  std::vector<Seen> seen_, seeing_;
   std::vector<Control*> inputs_;
 };
 

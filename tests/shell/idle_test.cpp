@@ -8,6 +8,10 @@
 #include <optional>
 #include <string>
 
+#include <QImage>
+#include <QPainter>
+
+#include "shell/qt/renderer.h"
 #include "shell/qt/stage_widget.h"
 #include "support/test_app.h"
 
@@ -215,6 +219,62 @@ TEST(ShellIdle, SlidePaintsOncePerFrame) {
   EXPECT_EQ(win.w.paints() - p0, expectedPaints);
   EXPECT_EQ(board.player->posX + board.player->posY, to.x + to.y);
   EXPECT_FALSE(win.wake.frames) << "frames stop once the piece lands";
+}
+
+}  // namespace
+
+namespace {
+
+// Painting only what changed leaves the same picture as painting everything: through a slide,
+// the stopwatch's steps, the pause menu and back, at the stage's size and at a scale of 2.25.
+TEST(ShellIdle, PartialRepaintsMatchAFullPaint) {
+  for (const QSize size : {QSize(480, 800), QSize(1080, 1800)}) {
+    TestApp t("ja");
+    toGame(t, 3);
+    shell::Renderer partial;
+    ui::FrameTick tick(t.scheduler, t.app->stageMC);
+    const shell::Letterbox lb = shell::Letterbox::fit(QSizeF(size));
+    QImage screen(size, QImage::Format_ARGB32_Premultiplied);
+    std::int64_t partialPixels = 0, frames = 0;
+    auto paint = [&] {
+      const QRegion region = shell::damageRegion(tick.takeDamage(), lb, size);
+      if (region.isEmpty()) return;
+      for (const QRect& r : region) partialPixels += std::int64_t(r.width()) * r.height();
+      ++frames;
+      QPainter p(&screen);
+      p.setClipRegion(region);
+      p.fillRect(screen.rect(), shell::kBarColor);
+      p.translate(lb.offset);
+      p.scale(lb.scale, lb.scale);
+      shell::RenderState rs;
+      partial.paint(p, t.app->stageMC, rs, region);
+    };
+    auto matches = [&] {
+      shell::Renderer fresh;
+      return screen == fresh.render(t.app->stageMC, size, {});
+    };
+    paint();
+    for (int swipes = 0; swipes < 6; ++swipes) {
+      const int d = testing_support::nextStepTowardsExit(*t.app);
+      ASSERT_GE(d, 0);
+      t.swipe(static_cast<testing_support::Swipe>(d));
+      for (int f = 0; f < 40; ++f) {
+        t.advance(16);
+        paint();
+      }
+      EXPECT_TRUE(matches()) << size.width() << "x" << size.height() << " after slide " << swipes;
+    }
+    ASSERT_TRUE(t.tap("btnStopGame"));
+    paint();
+    ASSERT_TRUE(t.tap("btnContinue"));
+    paint();
+    t.advance(250);
+    paint();
+
+    EXPECT_TRUE(matches()) << size.width() << "x" << size.height() << " after the pause";
+    // And the frames of the slide painted a small part of the screen.
+    EXPECT_LT(partialPixels / frames, std::int64_t(size.width()) * size.height() / 4);
+  }
 }
 
 }  // namespace

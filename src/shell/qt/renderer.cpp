@@ -49,10 +49,21 @@ Letterbox Letterbox::fit(QSizeF target) {
   return lb;
 }
 
+QRegion damageRegion(const ui::Damage& d, const Letterbox& lb, QSize window) {
+  if (d.full) return QRegion(QRect(QPoint(0, 0), window));
+  QRegion region;
+  for (const ui::Rect& r : d.rects) {
+    // A pixel more on each side for edges that round outwards.
+    region += lb.toWindow(QRectF(r.x, r.y, r.w, r.h)).toAlignedRect().adjusted(-1, -1, 1, 1);
+  }
+  return region & QRect(QPoint(0, 0), window);
+}
+
 struct Renderer::Frame {
   QPainter& p;
   const RenderState& rs;
   double sx, sy, dx, dy;  // stage to device: scale and translation
+  const QRegion* region;  // device pixels to paint; null: all
 
   QRectF device(const QRectF& r) const {
     return {r.x() * sx + dx, r.y() * sy + dy, r.width() * sx, r.height() * sy};
@@ -67,13 +78,15 @@ struct Renderer::Frame {
   }
 };
 
-void Renderer::paint(QPainter& p, const ui::Stage& stage, const RenderState& rs) {
+void Renderer::paint(QPainter& p, const ui::Stage& stage, const RenderState& rs,
+                     const QRegion& region) {
   const QTransform t = p.worldTransform();
-  Frame f{p, rs, t.m11(), t.m22(), t.dx(), t.dy()};
+  Frame f{p, rs, t.m11(), t.m22(), t.dx(), t.dy(), region.isEmpty() ? nullptr : &region};
   // Everything is drawn in device pixels: cached looks are blitted unscaled.
   p.save();
   p.resetTransform();
   p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  if (f.region) p.setClipRegion(region, Qt::IntersectClip);
   animating_ = false;
   for (const ui::Control* layer : {&stage.scene(), &stage.overlay(), &stage.top()}) {
     paintControl(f, *layer, 0, 0);
@@ -110,11 +123,17 @@ void Renderer::paintControl(Frame& f, const ui::Control& c, double ox, double oy
     f.p.save();
     f.p.setOpacity(f.p.opacity() * 0.45);
   }
-  if (hasArt(c.art, c.kind)) {
+  // Outside the region being painted (with room for shadows), only the children may matter. A
+  // long text may spill below its box, so it is always drawn.
+  if (artAnimated(c.art) && hasArt(c.art, c.kind)) animating_ = true;
+  constexpr double kRoom = 40;
+  const bool inside = !f.region || c.text.size() > 16 || c.text.find('\n') != std::string::npos ||
+                      f.region->intersects(f.snapped(r.adjusted(-kRoom, -kRoom, kRoom, kRoom)));
+  if (!inside) {
+  } else if (hasArt(c.art, c.kind)) {
     if (c.art == "cover" || (c.kind == ui::Kind::Cover && c.art.empty())) {
       f.p.fillRect(f.snapped(r), QColor(14, 18, 32, 150));
     } else if (artAnimated(c.art)) {
-      animating_ = true;
       ArtSpec a = specOf(c, r);
       a.ja = f.rs.ja;
       a.timeMs = f.rs.timeMs;
@@ -127,7 +146,7 @@ void Renderer::paintControl(Frame& f, const ui::Control& c, double ox, double oy
       drawCached(f, c, r, pressed);
     }
   }
-  if (!c.text.empty() && !artUsesText(c.art)) drawText(f, c, r, pressed);
+  if (inside && !c.text.empty() && !artUsesText(c.art)) drawText(f, c, r, pressed);
 
   if (c.still && !c.children().empty())
     drawStill(f, c, r);
@@ -216,7 +235,7 @@ void Renderer::drawStill(Frame& f, const ui::Control& c, const QRectF& r) {
     s.image.fill(opaque ? Qt::black : Qt::transparent);
     QPainter ip(&s.image);
     ip.translate(-b.box.topLeft());
-    Frame sub{ip, f.rs, f.sx, f.sy, fx, fy};
+    Frame sub{ip, f.rs, f.sx, f.sy, fx, fy, nullptr};
     paintChildren(sub, c, r);
     ++stillRedraws_;
   }

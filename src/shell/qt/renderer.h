@@ -5,11 +5,13 @@
 #include <QPainter>
 #include <QPointF>
 #include <QRectF>
+#include <QRegion>
 #include <QSize>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
 
+#include "ui/frame_tick.h"
 #include "ui/stage.h"
 
 namespace shell {
@@ -35,12 +37,17 @@ struct Letterbox {
 
 inline const QColor kBarColor{0x10, 0x13, 0x1C};
 
+// The window pixels to paint again for what changed on the stage; the whole `window` for a full
+// repaint, nothing for none.
+QRegion damageRegion(const ui::Damage& d, const Letterbox& lb, QSize window);
+
 // Paints the control tree. Artwork is cached per look and device size, so a board of
 // thousands of blocks costs one blit per block.
 class Renderer {
  public:
-  // `p` maps stage units to the device by a scale and a translation.
-  void paint(QPainter& p, const ui::Stage& stage, const RenderState& rs);
+  // `p` maps stage units to the device by a scale and a translation. A `region` (device pixels)
+  // paints only there: what changed since the last frame.
+  void paint(QPainter& p, const ui::Stage& stage, const RenderState& rs, const QRegion& region = {});
   // The stage letterboxed into an image of `size`.
   QImage render(const ui::Stage& stage, QSize size, const RenderState& rs);
   std::size_t cachedLooks() const { return cache_.size(); }

@@ -115,9 +115,10 @@ void StageWidget::settle() {
   // The pressed look and the window size are drawn too.
   const std::uint64_t extra = shownPressed_ ^ (std::uint64_t(std::max(0, width())) << 40) ^
                               (std::uint64_t(std::max(0, height())) << 20);
-  if (frameTick_.drawnChanged(extra)) {
+  const ui::Damage d = frameTick_.takeDamage(extra);
+  if (!d.none()) {
     syncTextInputs();
-    update();
+    update(damageRegion(d, letterbox(), size()));
   }
   rearm();
 }
@@ -273,7 +274,7 @@ void StageWidget::keyPressEvent(QKeyEvent* e) {
   settle();
 }
 
-void StageWidget::paintEvent(QPaintEvent*) {
+void StageWidget::paintEvent(QPaintEvent* e) {
   QPainter p(this);
   p.fillRect(rect(), kBarColor);
   const Letterbox lb = letterbox();
@@ -284,7 +285,7 @@ void StageWidget::paintEvent(QPaintEvent*) {
   rs.timeMs = app_.pf.clock.monotonicMs();
   rs.pressedUid = shownPressed_;
   rs.ja = app_.ja();
-  renderer_.paint(p, app_.stageMC, rs);
+  renderer_.paint(p, app_.stageMC, rs, e->region());
   p.end();
   ++paints_;
   rearm();  // art that moves by itself may have come or gone
