@@ -150,6 +150,18 @@ Damage FrameTick::takeDamage(std::uint64_t extra) {
   return dmg;
 }
 
+FrameTick::Turn FrameTick::wake(std::int64_t nowMs, bool frame, std::uint64_t extra) {
+  run(nowMs, frame);
+  return look(extra);
+}
+
+FrameTick::Turn FrameTick::look(std::uint64_t extra) {
+  Turn t;
+  t.damage = takeDamage(extra);
+  if (!t.damage.none()) t.textInputs = &shownTextInputs();
+  return t;
+}
+
 const std::vector<Control*>& FrameTick::shownTextInputs() {
   inputs_.clear();
   collectShownTextInputs(stage_, inputs_);

@@ -32,6 +32,18 @@ class FrameTick {
  public:
   FrameTick(platform::Scheduler& scheduler, Stage& stage) : scheduler_(scheduler), stage_(stage) {}
 
+  // What one turn of the core left for the shell to do.
+  struct Turn {
+    Damage damage;
+    // Scanned afresh when something changed, else null: the text inputs stay as they were.
+    const std::vector<Control*>* textInputs = nullptr;
+  };
+  // One wake-up: time forward to `nowMs` (due timers fire, the stopwatch display among them),
+  // with `frame` one displayed frame's callbacks, then a look at what changed.
+  Turn wake(std::int64_t nowMs, bool frame, std::uint64_t extra = 0);
+  // After a turn of the core that the shell did not start (input, a reply): what changed.
+  Turn look(std::uint64_t extra = 0);
+
   // Time forward to `nowMs` (due timers fire); with `frame`, one displayed frame's callbacks.
   void run(std::int64_t nowMs, bool frame);
   // What changed on screen since the last call: the old and the new place of every control drawn

@@ -23,7 +23,7 @@ namespace {
 struct Options {
   std::string settingsFile;
   bool exitAfterFirstFrame = false;
-  std::string playTo;  // for benchmarks: "title", "game" or "pause"
+  std::string playTo;       // for benchmarks: "title", "game" or "pause"
   std::string platformArg;  // Qt's own -platform option, if given
 };
 
@@ -69,8 +69,7 @@ bool tapControl(shell::StageWidget& w, app::AppController& game, const std::stri
   const ui::Rect r = c->stageRect();
   const QPointF at = w.letterbox().toWindow(QPointF(r.x + r.w / 2, r.y + r.h / 2));
   for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-    const Qt::MouseButtons held =
-        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
     QMouseEvent e(type, at, w.mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
     QCoreApplication::sendEvent(&w, &e);
   }

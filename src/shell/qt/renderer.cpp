@@ -195,8 +195,8 @@ void stillBounds(const ui::Control& c, double ox, double oy, double sx, double s
     } else {
       b.opaque = false;
     }
-    if (!k.text.empty() || !k.children().empty() || !k.enabled ||
-        k.kind == ui::Kind::Mask || k.kind == ui::Kind::Cover || artAnimated(k.art))
+    if (!k.text.empty() || !k.children().empty() || !k.enabled || k.kind == ui::Kind::Mask ||
+        k.kind == ui::Kind::Cover || artAnimated(k.art))
       b.opaque = false;
     // The same snapping as Frame::snapped.
     const QRectF w = r.adjusted(-m, -m, m, m);
@@ -230,8 +230,10 @@ void Renderer::drawStill(Frame& f, const ui::Control& c, const QRectF& r) {
     stillBounds(c, r.x(), r.y(), f.sx, f.sy, fx, fy, b);
     s = StillImage{digest, f.sx, f.sy, fx, fy, b.box.topLeft(), {}, paints_};
     if (b.box.isEmpty()) return;
-    const bool opaque = b.opaque && b.area == static_cast<long long>(b.box.width()) * b.box.height();
-    s.image = QImage(b.box.size(), opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    const bool opaque =
+        b.opaque && b.area == static_cast<long long>(b.box.width()) * b.box.height();
+    s.image =
+        QImage(b.box.size(), opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     s.image.fill(opaque ? Qt::black : Qt::transparent);
     QPainter ip(&s.image);
     ip.translate(-b.box.topLeft());

@@ -47,7 +47,8 @@ class Renderer {
  public:
   // `p` maps stage units to the device by a scale and a translation. A `region` (device pixels)
   // paints only there: what changed since the last frame.
-  void paint(QPainter& p, const ui::Stage& stage, const RenderState& rs, const QRegion& region = {});
+  void paint(QPainter& p, const ui::Stage& stage, const RenderState& rs,
+             const QRegion& region = {});
   // The stage letterboxed into an image of `size`.
   QImage render(const ui::Stage& stage, QSize size, const RenderState& rs);
   std::size_t cachedLooks() const { return cache_.size(); }

@@ -99,27 +99,29 @@ void StageWidget::startTicking(WakeSource* source) {
 void StageWidget::timeDue() {
   ++wakeups_;
   armedFor_.reset();  // the one-shot is spent
-  frameTick_.run(app_.pf.clock.monotonicMs(), false);
-  settle();
+  apply(frameTick_.wake(app_.pf.clock.monotonicMs(), false, drawnExtra()));
 }
 
 void StageWidget::tick() {
   ++wakeups_;
-  frameTick_.run(app_.pf.clock.monotonicMs(), true);
-  settle();
+  apply(frameTick_.wake(app_.pf.clock.monotonicMs(), true, drawnExtra()));
   // Art that moves by itself needs this frame painted even if the tree stayed.
   if (renderer_.animating()) update();
 }
 
 void StageWidget::settle() {
+  apply(frameTick_.look(drawnExtra()));
+}
+
+std::uint64_t StageWidget::drawnExtra() const {
   // The pressed look and the window size are drawn too.
-  const std::uint64_t extra = shownPressed_ ^ (std::uint64_t(std::max(0, width())) << 40) ^
-                              (std::uint64_t(std::max(0, height())) << 20);
-  const ui::Damage d = frameTick_.takeDamage(extra);
-  if (!d.none()) {
-    syncTextInputs();
-    update(damageRegion(d, letterbox(), size()));
-  }
+  return shownPressed_ ^ (std::uint64_t(std::max(0, width())) << 40) ^
+         (std::uint64_t(std::max(0, height())) << 20);
+}
+
+void StageWidget::apply(const ui::FrameTick::Turn& turn) {
+  if (turn.textInputs) syncTextInputs(*turn.textInputs);
+  if (!turn.damage.none()) update(damageRegion(turn.damage, letterbox(), size()));
   rearm();
 }
 
@@ -306,7 +308,10 @@ QLineEdit* StageWidget::textInputFor(std::uint64_t controlUid) const {
 }
 
 void StageWidget::syncTextInputs() {
-  const std::vector<ui::Control*>& shown = frameTick_.shownTextInputs();
+  syncTextInputs(frameTick_.shownTextInputs());
+}
+
+void StageWidget::syncTextInputs(const std::vector<ui::Control*>& shown) {
   std::set<std::uint64_t> live;
   const Letterbox lb = letterbox();
   for (ui::Control* c : shown) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "shell/qt/renderer.h"
 #include "ui/frame_tick.h"
@@ -88,6 +89,9 @@ class StageWidget : public QWidget {
   void moveTo(int id, QPointF windowPos);
   void releaseAt(int id, QPointF windowPos);
   void keySwipe(double dx, double dy);
+  std::uint64_t drawnExtra() const;
+  void apply(const ui::FrameTick::Turn& turn);
+  void syncTextInputs(const std::vector<ui::Control*>& shown);
   void rearm();
 
   class QtWakeSource;
