@@ -87,7 +87,25 @@ TEST(ShellGameScreens, BoardOfEveryLevelSitsWhereItsBlocksAre) {
     EXPECT_GT(colourDistance(piece, floor), 60) << level;
     // Outside the board, left of it, is the background, not a block.
     EXPECT_GT(colourDistance(pixelAt(img, entrance.x - 4 > 0 ? entrance.x - 4 : 0, 300), wall), 60);
+    // The exit's floor carries a golden star at its centre; no other floor does.
+    const int exitRow = int(grid.size()) - 2, exitCol = int(grid[0].size()) - 1;
+    const QColor star = centreOf(img, blockRect(t, exitRow, exitCol));
+    EXPECT_GT(colourDistance(star, floor), 80) << level;
+    EXPECT_GT(star.red() - star.blue(), 80) << level;
+    EXPECT_GT(star.green(), 120) << level;
   }
+}
+
+// Pixels of a stage rectangle in a 480 x 800 shot that look like the first wall style's brick.
+int brickPixels(const QImage& img, ui::Rect r) {
+  int n = 0;
+  for (int y = int(r.y); y < int(r.y + r.h); ++y) {
+    for (int x = int(r.x); x < int(r.x + r.w); ++x) {
+      const QColor c = img.pixelColor(x, y);
+      if (c.red() - c.blue() > 60 && c.red() > 120) ++n;
+    }
+  }
+  return n;
 }
 
 TEST(ShellGameScreens, FiveWallStylesLookDifferent) {
@@ -144,12 +162,17 @@ TEST(ShellGameScreens, CountdownHelpPauseGoalAndResult) {
   t.advance(2000);
   ASSERT_EQ(t.scene(), "game");
 
+  // The board's rows above the pause menu: bricks while playing, none while paused.
+  const ui::Rect above{20, 110, 440, 120};
+  EXPECT_GT(brickPixels(shot(t, "game-before-pause-ja"), above), 2000);
   t.app->dispGameStopMenu();
   ASSERT_TRUE(t.visible("menuMC"));
   const QImage pause = shot(t, "game-pause-ja");
   const ui::Rect mr = t.find("menuMC")->stageRect();
   EXPECT_GT(luminance(pixelAt(pause, mr.x + 12, mr.y + mr.h - 12)), 240);
+  EXPECT_EQ(brickPixels(pause, above), 0) << "the maze shows through the pause";
   ASSERT_TRUE(t.tap("menuMC/btnContinue"));
+  EXPECT_GT(brickPixels(shot(t, "game-after-pause-ja"), above), 2000);
 
   ASSERT_GT(testing_support::solveMaze(t), 0);
   t.advance(100);
