@@ -96,16 +96,26 @@ TEST(ShellGameScreens, BoardOfEveryLevelSitsWhereItsBlocksAre) {
   }
 }
 
-// Pixels of a stage rectangle in a 480 x 800 shot that look like the first wall style's brick.
-int brickPixels(const QImage& img, ui::Rect r) {
-  int n = 0;
-  for (int y = int(r.y); y < int(r.y + r.h); ++y) {
-    for (int x = int(r.x); x < int(r.x + r.w); ++x) {
-      const QColor c = img.pixelColor(x, y);
-      if (c.red() - c.blue() > 60 && c.red() > 120) ++n;
+// How far apart the wall and floor cells of the board's top rows look (mean colours): large
+// while the maze shows, small when only the background is there.
+int wallFloorContrast(TestApp& t, const QImage& img) {
+  const auto& grid = t.app->board.mazeArray;
+  long long sum[2][3] = {};
+  int n[2] = {};
+  for (int r = 0; r < 5 && r < int(grid.size()); ++r) {
+    for (int c = 1; c < int(grid[r].size()); ++c) {
+      const int k = grid[r][c];
+      const QColor m = meanColour(img, blockRect(t, r, c));
+      sum[k][0] += m.red();
+      sum[k][1] += m.green();
+      sum[k][2] += m.blue();
+      ++n[k];
     }
   }
-  return n;
+  if (!n[0] || !n[1]) return 0;
+  return colourDistance(
+      QColor(int(sum[0][0] / n[0]), int(sum[0][1] / n[0]), int(sum[0][2] / n[0])),
+      QColor(int(sum[1][0] / n[1]), int(sum[1][1] / n[1]), int(sum[1][2] / n[1])));
 }
 
 TEST(ShellGameScreens, FiveWallStylesLookDifferent) {
@@ -162,17 +172,16 @@ TEST(ShellGameScreens, CountdownHelpPauseGoalAndResult) {
   t.advance(2000);
   ASSERT_EQ(t.scene(), "game");
 
-  // The board's rows above the pause menu: bricks while playing, none while paused.
-  const ui::Rect above{20, 110, 440, 120};
-  EXPECT_GT(brickPixels(shot(t, "game-before-pause-ja"), above), 2000);
+  // The maze's top rows, above the pause menu: shown while playing, hidden while paused.
+  EXPECT_GT(wallFloorContrast(t, shot(t, "game-before-pause-ja")), 100);
   t.app->dispGameStopMenu();
   ASSERT_TRUE(t.visible("menuMC"));
   const QImage pause = shot(t, "game-pause-ja");
   const ui::Rect mr = t.find("menuMC")->stageRect();
   EXPECT_GT(luminance(pixelAt(pause, mr.x + 12, mr.y + mr.h - 12)), 240);
-  EXPECT_EQ(brickPixels(pause, above), 0) << "the maze shows through the pause";
+  EXPECT_LT(wallFloorContrast(t, pause), 20) << "the maze shows through the pause's cover";
   ASSERT_TRUE(t.tap("menuMC/btnContinue"));
-  EXPECT_GT(brickPixels(shot(t, "game-after-pause-ja"), above), 2000);
+  EXPECT_GT(wallFloorContrast(t, shot(t, "game-after-pause-ja")), 100);
 
   ASSERT_GT(testing_support::solveMaze(t), 0);
   t.advance(100);
