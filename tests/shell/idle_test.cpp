@@ -151,6 +151,27 @@ TEST(ShellIdle, StillScreensNeitherWakeNorPaint) {
   }
 }
 
+// The loading indicator turns by itself: frames come and each is painted while it shows, and
+// stop when it goes.
+TEST(ShellIdle, LoaderKeepsFramesComingWhileShown) {
+  TestApp t("ja");
+  t.startToTitle();
+  if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
+  Window win(t);
+  t.app->flow.dispLoaderMC();
+  win.w.settle();
+  Window::deliver();
+  ASSERT_TRUE(win.wake.frames);
+  const Costs c = costOf(win, 500);
+  EXPECT_GE(c.paints, 30u);  // 500 ms of 16 ms frames
+  EXPECT_LE(c.paints, c.wakeups);
+  t.app->flow.deleteLoaderMC();
+  win.w.settle();
+  Window::deliver();
+  EXPECT_FALSE(win.wake.frames);
+  EXPECT_LE(costOf(win, 2000).paints, 1u);
+}
+
 // A running stopwatch repaints at its display's rate, and what is on screen is the reading.
 TEST(ShellIdle, RunningStopwatchPaintsEachDisplayStep) {
   TestApp t("ja");
