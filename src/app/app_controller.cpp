@@ -80,9 +80,9 @@ void AppController::start() {
   // 4.
   flow.sceneNo = 0;
   config.rankNameArray = {"やさしい", "ふつう", "むずかしい", "激むずかしい"};
-  user.lockLevel = 0;
-  user.monBaseType = 0;
-  user.soundFlag = true;
+  user.lockLevel = storage::savedIntDefault(storage::save_pos::lockLevel);
+  user.monBaseType = storage::savedIntDefault(storage::save_pos::monBaseType);
+  user.soundFlag = storage::savedBoolDefault(storage::save_pos::soundFlag);
   if (config.DemoEventFlag == 1) user.lockLevel = 1;
   // 5.
   score = 0;
@@ -91,10 +91,8 @@ void AppController::start() {
   config.wallMCArray = {"wallMC0", "wallMC1", "wallMC2", "wallMC3"};
   config.spaceMCArray = {"spaceMC0", "spaceMC1", "spaceMC2", "spaceMC3"};
   config.playerMCArray = {"playerMC0", "playerMC1", "playerMC2", "playerMC3"};
-  config.SQL_createString =
-      "CREATE TABLE IF NOT EXISTS tableName ( no INTEGER PRIMARY KEY, date TEXT, time TEXT, play "
-      "INTEGER)";
-  config.SQL_addString = "INSERT INTO tableName (no, date, time, play)";
+  config.SQL_createString = storage::kSQL_createString;
+  config.SQL_addString = storage::kSQL_addString;
   // 6. Saved fields take their defaults (UserState's initialisers).
   // 7.
   sound.createSounds();

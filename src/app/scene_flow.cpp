@@ -34,6 +34,9 @@ bool SceneFlow::fromLabel(const std::string& l, SceneId& out) {
 }
 
 void SceneFlow::gotoScene(SceneId id) {
+  std::string carried = dataErrorOpen() ? std::move(dataError_) : std::string();
+  dataError_.clear();
+  dataErrorWaiting_ = false;
   // The indicator belongs to the screen that asked for it.
   if (loaderShown_) deleteLoaderMC(1);
   app.stageMC.clearScene();
@@ -44,6 +47,8 @@ void SceneFlow::gotoScene(SceneId id) {
   app.select.menuLock = {};
   current = id;
   enter(id);
+  // An error raised by the entry itself is newer and already shown.
+  if (!carried.empty() && dataError_.empty()) showDataError(carried);
 }
 
 bool SceneFlow::gotoScene(const std::string& l) {
@@ -151,6 +156,20 @@ void SceneFlow::showSystemError(const std::string& message) {
   menuErrorSystem.mc = dialog;
   menuErrorSystem.rootMC = &app;
   menuErrorSystem.init(message);
+}
+
+void SceneFlow::showDataError(const std::string& message) {
+  dataError_ = message;
+  dataErrorWaiting_ = sceneNo == 2;
+  if (!dataErrorWaiting_) showSystemError(message);
+}
+
+bool SceneFlow::dataErrorOpen() {
+  if (dataError_.empty()) return false;
+  if (dataErrorWaiting_) return true;
+  const ui::Control* dialog = app.stageMC.scene().find("menuErrorSystem");
+  const ui::Control* msg = dialog ? dialog->find("errorMSG") : nullptr;
+  return dialog && dialog->visible && msg && msg->text == dataError_;
 }
 
 void SceneFlow::hideSystemError() {

@@ -69,6 +69,11 @@ class SceneFlow {
   void showCover(bool on);
   void showSystemError(const std::string& message);
   void hideSystemError();
+  // An error about the player's data (saved record, play history): shown in the system error
+  // dialog like any other, but if the scene is left before the player closed it, the next scene
+  // shows it again, since an abandoned play or a leaving screen moves on at once. Never over a
+  // game in play: there it waits for the next scene.
+  void showDataError(const std::string& message);
 
   // Loading indicator with its 60-second time-out.
   void dispLoaderMC();
@@ -89,7 +94,10 @@ class SceneFlow {
 
  private:
   void enter(SceneId id);
+  bool dataErrorOpen();
   bool loaderShown_ = false;
+  std::string dataError_;          // the last data error, until it is closed
+  bool dataErrorWaiting_ = false;  // held back from a game in play
   platform::TimerHandle loaderMCTimer;
 };
 
