@@ -37,7 +37,7 @@ void nextFrame(testing_support::TestApp& t) {
   t.advance(16);
 }
 
-void paintFrames(benchmark::State& state) {
+void paintFrames(benchmark::State& state, bool whole) {
   const QSize size(int(state.range(0)), int(state.range(1)));
   testing_support::TestApp t;
   toLevel3(t);
@@ -55,13 +55,15 @@ void paintFrames(benchmark::State& state) {
   std::int64_t pixels = 0;
   for (auto _ : state) {
     nextFrame(t);  // not timed
-    const QRegion region = shell::damageRegion(tick.takeDamage(), lb, size);
+    ui::Damage damage = tick.takeDamage();
+    damage.full = damage.full || whole;
+    const QRegion region = shell::damageRegion(damage, lb, size);
     for (const QRect& r : region) pixels += std::int64_t(r.width()) * r.height();
     rs.timeMs = t.scheduler.now();
     const auto start = std::chrono::steady_clock::now();
     QPainter p(&target);
     p.setClipRegion(region);
-    p.fillRect(target.rect(), shell::kBarColor);
+    shell::paintBars(p, size, lb);
     p.translate(lb.offset);
     p.scale(lb.scale, lb.scale);
     renderer.paint(p, t.app->stageMC, rs, region);
@@ -76,10 +78,24 @@ void paintFrames(benchmark::State& state) {
   state.counters["board_redraws"] = double(renderer.stillRedraws());
 }
 
+void BM_PaintLevel3Slide(benchmark::State& state) {
+  paintFrames(state, false);
+}
+// The same frames painted whole, as after a scene change or the pause menu: the board comes from
+// its image, everything else is drawn.
+void BM_PaintLevel3Whole(benchmark::State& state) {
+  paintFrames(state, true);
+}
+
 // The stage's own size, twice it (a HiDPI phone or a maximised window), and a 1440-pixel-wide
 // phone.
-BENCHMARK(paintFrames)
-    ->Name("BM_PaintLevel3Slide")
+BENCHMARK(BM_PaintLevel3Slide)
+    ->Args({480, 800})
+    ->Args({960, 1600})
+    ->Args({1440, 2400})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintLevel3Whole)
     ->Args({480, 800})
     ->Args({960, 1600})
     ->Args({1440, 2400})

@@ -264,7 +264,7 @@ TEST(ShellIdle, PartialRepaintsMatchAFullPaint) {
       ++frames;
       QPainter p(&screen);
       p.setClipRegion(region);
-      p.fillRect(screen.rect(), shell::kBarColor);
+      shell::paintBars(p, size, lb);
       p.translate(lb.offset);
       p.scale(lb.scale, lb.scale);
       shell::RenderState rs;

@@ -49,6 +49,12 @@ Letterbox Letterbox::fit(QSizeF target) {
   return lb;
 }
 
+void paintBars(QPainter& p, QSize window, const Letterbox& lb) {
+  const QRect stage = lb.toWindow(QRectF(0, 0, ui::Stage::kWidth, ui::Stage::kHeight)).toRect();
+  const QRegion bars = QRegion(QRect(QPoint(0, 0), window)) - stage;
+  for (const QRect& r : bars) p.fillRect(r, kBarColor);
+}
+
 QRegion damageRegion(const ui::Damage& d, const Letterbox& lb, QSize window) {
   if (d.full) return QRegion(QRect(QPoint(0, 0), window));
   QRegion region;

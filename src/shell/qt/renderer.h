@@ -37,6 +37,9 @@ struct Letterbox {
 
 inline const QColor kBarColor{0x10, 0x13, 0x1C};
 
+// Fills the window outside the letterboxed stage (the stage paints all of its own pixels).
+void paintBars(QPainter& p, QSize window, const Letterbox& lb);
+
 // The window pixels to paint again for what changed on the stage; the whole `window` for a full
 // repaint, nothing for none.
 QRegion damageRegion(const ui::Damage& d, const Letterbox& lb, QSize window);

@@ -278,8 +278,8 @@ void StageWidget::keyPressEvent(QKeyEvent* e) {
 
 void StageWidget::paintEvent(QPaintEvent* e) {
   QPainter p(this);
-  p.fillRect(rect(), kBarColor);
   const Letterbox lb = letterbox();
+  paintBars(p, size(), lb);
   p.setClipRect(lb.toWindow(QRectF(0, 0, ui::Stage::kWidth, ui::Stage::kHeight)));
   p.translate(lb.offset);
   p.scale(lb.scale, lb.scale);
