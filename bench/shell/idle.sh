@@ -55,7 +55,7 @@ measure() {
   wait "$game" 2>/dev/null || true
   game=""
   awk -v s="$state" -v c=$((c1 - c0)) -v x=$((x1 - x0)) -v w=$((s1 - s0)) -v t="$tck" -v d="$secs" \
-    'BEGIN {printf "%-6s game %5.2f%% of a core  X server %5.2f%%  main thread woke %5.1f/s\n",
+    'BEGIN {printf "%-6s maze %5.2f%% of a core  X server %5.2f%%  main thread woke %5.1f/s\n",
             s, 100 * c / t / d, 100 * x / t / d, w / d}'
 }
 
