@@ -152,11 +152,15 @@ load friend "friend daily list (50 friends)" list "$B/ranking/maze/list/friend/d
 load flist "friend/list/ (50 friends)" list "$B/friend/list/" "$F" "<result>true</result>"
 load submit "score submission" submit "$B/ranking/maze/regist/" "$S" "<result>true</result>"
 mixed mixed "$B/ranking/maze/list/world/daily/" "$B/ranking/maze/regist/" "$S"
+# 1,000 connections, against nginx at as many.
 if want many && [ -n "$NGINX_RPS" ]; then
-  report "nginx static, list size (c=1000)" \
-    "$(wrk_run "$WRK_THREADS" 1000 get "http://127.0.0.1:$NPORT/list.xml" "" "<num>100</num>")"
+  line=$(wrk_run "$WRK_THREADS" 1000 get "http://127.0.0.1:$NPORT/list.xml" "" "<num>100</num>")
+  report "nginx static, list size (c=1000)" "$line"
+  NGINX_RPS_64=$NGINX_RPS
+  NGINX_RPS=$(sed -n 's/.*rps=\([0-9]*\).*/\1/p' <<<"$line")
 fi
 load many "world daily list" list "$B/ranking/maze/list/world/daily/" "$S" "<num>100</num>" 1000
+NGINX_RPS=${NGINX_RPS_64:-$NGINX_RPS}
 stop_server
 
 if want small; then
