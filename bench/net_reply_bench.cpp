@@ -1,11 +1,14 @@
 // Parsing the service's longest replies on the event thread: a friend list of 200 rows and a
-// ranking list of 100 rows, from the body text to the rows the screens show.
+// ranking list of 100 rows, from the body text to the rows the screens show; and a friend list
+// of 200 rows from its reply to the rows laid out on the friend list screen.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "net/replies.h"
 #include "net/reply.h"
+#include "screens/friends/friend_list.h"
+#include "support/test_app.h"
 
 namespace {
 
@@ -59,6 +62,30 @@ void BM_RankingList100(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
 }
 BENCHMARK(BM_RankingList100)->Unit(benchmark::kMicrosecond);
+
+// The whole way of a reply on the friend list screen: the scripted reply reaches the service
+// client, the friend list fetch reads its rows, and the screen lays out one row per entry.
+void BM_FriendList200ParsedAndLaidOut(benchmark::State& state) {
+  testing_support::TestApp t;
+  t.startToTitle();
+  if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
+  t.app->user.secretID = "SECRET";
+  t.app->user.lockLevel = 1;
+  t.app->flow.gotoScene(app::SceneId::FriendList);
+  const std::string body = friendListReply(200);
+  auto& screen = t.app->scene<screens::FriendList>();
+  if (!t.reply("friend/list/", body)) {
+    state.SkipWithError("no fetch on entry");
+    return;
+  }
+  for (auto _ : state) {
+    t.app->friends.loadFriendList([&screen] { screen.dispFriendList(); });
+    t.reply("friend/list/", body);
+    if (t.app->flick.listBaseMC()->children().size() != 200) state.SkipWithError("wrong rows");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
+}
+BENCHMARK(BM_FriendList200ParsedAndLaidOut)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,10 +1,14 @@
 // One painted frame of the level-3 game (1369 blocks, the piece, the status bar) into an
-// offscreen image, as the window paints it each frame.
+// offscreen image, as the window paints it each frame of a slide: the piece moves one step
+// between paints, the board stays, and only what changed is painted again. And one painted frame
+// of a 200-row friend list while it is flicked.
 #include <benchmark/benchmark.h>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <chrono>
 #include <cstdlib>
+#include <string>
 
 #include "shell/qt/renderer.h"
 #include "support/test_app.h"
@@ -21,7 +25,22 @@ void toLevel3(testing_support::TestApp& t) {
   t.advance(3000);
 }
 
-void paintFrames(benchmark::State& state, QSize size) {
+// Keeps a slide under way: one core frame, and a new swipe along the way out when the piece
+// has landed (a new game once it reached the exit).
+void nextFrame(testing_support::TestApp& t) {
+  auto& board = t.app->board;
+  if (!board.controllerActive()) {
+    t.app->flow.gotoScene(app::SceneId::Game);
+  }
+  if (board.player && board.player->moveFlag == 0) {
+    const int d = testing_support::nextStepTowardsExit(*t.app);
+    if (d >= 0) t.swipe(static_cast<testing_support::Swipe>(d));
+  }
+  t.advance(16);
+}
+
+void paintFrames(benchmark::State& state, bool whole) {
+  const QSize size(int(state.range(0)), int(state.range(1)));
   testing_support::TestApp t;
   toLevel3(t);
   if (t.scene() != "game" || !t.find("b36_36")) {
@@ -33,29 +52,144 @@ void paintFrames(benchmark::State& state, QSize size) {
   const shell::Letterbox lb = shell::Letterbox::fit(QSizeF(size));
   shell::RenderState rs;
   rs.ja = true;
+  // What changed between frames, as the window finds it; the first frame paints everything.
+  ui::FrameTick tick(t.scheduler, t.app->stageMC);
+  std::int64_t pixels = 0;
   for (auto _ : state) {
+    nextFrame(t);  // not timed
+    ui::Damage damage = tick.takeDamage();
+    damage.full = damage.full || whole;
+    const QRegion region = shell::damageRegion(damage, lb, size);
+    for (const QRect& r : region) pixels += std::int64_t(r.width()) * r.height();
+    rs.timeMs = t.scheduler.now();
+    const auto start = std::chrono::steady_clock::now();
     QPainter p(&target);
-    p.fillRect(target.rect(), shell::kBarColor);
+    p.setClipRegion(region);
+    shell::paintBars(p, size, lb);
     p.translate(lb.offset);
     p.scale(lb.scale, lb.scale);
-    renderer.paint(p, t.app->stageMC, rs);
+    renderer.paint(p, t.app->stageMC, rs, region);
     p.end();
-    rs.timeMs += 16;
     benchmark::DoNotOptimize(target.constBits());
+    const auto end = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
   }
   state.counters["looks"] = double(renderer.cachedLooks());
+  state.counters["painted_px"] =
+      benchmark::Counter(double(pixels), benchmark::Counter::kAvgIterations);
+  state.counters["board_redraws"] = double(renderer.stillRedraws());
 }
 
-void BM_PaintLevel3Board(benchmark::State& state) {
-  paintFrames(state, {480, 800});
+void BM_PaintLevel3Slide(benchmark::State& state) {
+  paintFrames(state, false);
 }
-BENCHMARK(BM_PaintLevel3Board)->Unit(benchmark::kMillisecond);
+// The same frames painted whole, as after a scene change or the pause menu: the board comes from
+// its image, everything else is drawn.
+void BM_PaintLevel3Whole(benchmark::State& state) {
+  paintFrames(state, true);
+}
 
-// The same frame on a window twice the stage's size (a HiDPI phone or a maximised window).
-void BM_PaintLevel3BoardDoubleSize(benchmark::State& state) {
-  paintFrames(state, {960, 1600});
+// The stage's own size, twice it (a HiDPI phone or a maximised window), and a 1440-pixel-wide
+// phone.
+BENCHMARK(BM_PaintLevel3Slide)
+    ->Args({480, 800})
+    ->Args({960, 1600})
+    ->Args({1440, 2400})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintLevel3Whole)
+    ->Args({480, 800})
+    ->Args({960, 1600})
+    ->Args({1440, 2400})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The friend list with `rows` friends drawn.
+bool toFriendList(testing_support::TestApp& t, int rows) {
+  t.startToTitle();
+  if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
+  t.app->user.secretID = "SECRET";
+  t.app->user.lockLevel = 1;
+  t.app->flow.gotoScene(app::SceneId::FriendList);
+  std::string body;
+  for (int i = 0; i < rows; ++i)
+    body += "<friend><name>ともだち" + std::to_string(i) + "</name><user_id>" +
+            std::to_string(10000000 + i) + "</user_id><status>" + std::to_string(i % 3) +
+            "</status></friend>";
+  return t.reply("friend/list/", testing_support::TestApp::envelope("true", body)) &&
+         t.find("listBaseMC")->children().size() == static_cast<std::size_t>(rows);
 }
-BENCHMARK(BM_PaintLevel3BoardDoubleSize)->Unit(benchmark::kMillisecond);
+
+// Keeps the list moving: one frame of its easing, and a new throw the other way whenever it
+// has come to rest, so every painted frame is one of a moving list.
+void nextListFrame(testing_support::TestApp& t, bool& up) {
+  if (!t.app->flick.easing()) {
+    const double from = up ? 600 : 200;
+    const double to = up ? 200 : 600;
+    t.press({100, from});
+    t.drag({100, to});
+    t.release({100, to});
+    t.hover({100, to + (up ? -40 : 40)});  // still travelling in the frame after: a flick
+    up = !up;
+  }
+  t.frames(1);
+}
+
+void paintListFrames(benchmark::State& state, bool whole) {
+  const QSize size(int(state.range(0)), int(state.range(1)));
+  testing_support::TestApp t;
+  if (!toFriendList(t, 200)) {
+    state.SkipWithError("not on a 200-row friend list");
+    return;
+  }
+  shell::Renderer renderer;
+  QImage target(size, QImage::Format_ARGB32_Premultiplied);
+  const shell::Letterbox lb = shell::Letterbox::fit(QSizeF(size));
+  shell::RenderState rs;
+  rs.ja = true;
+  ui::FrameTick tick(t.scheduler, t.app->stageMC);
+  std::int64_t pixels = 0;
+  bool up = true;
+  for (auto _ : state) {
+    nextListFrame(t, up);  // not timed
+    ui::Damage damage = tick.takeDamage();
+    damage.full = damage.full || whole;
+    const QRegion region = shell::damageRegion(damage, lb, size);
+    for (const QRect& r : region) pixels += std::int64_t(r.width()) * r.height();
+    const auto start = std::chrono::steady_clock::now();
+    QPainter p(&target);
+    p.setClipRegion(region);
+    shell::paintBars(p, size, lb);
+    p.translate(lb.offset);
+    p.scale(lb.scale, lb.scale);
+    renderer.paint(p, t.app->stageMC, rs, region);
+    p.end();
+    benchmark::DoNotOptimize(target.constBits());
+    const auto end = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+  }
+  state.counters["looks"] = double(renderer.cachedLooks());
+  state.counters["painted_px"] =
+      benchmark::Counter(double(pixels), benchmark::Counter::kAvgIterations);
+}
+
+void BM_PaintFriendList200Flicked(benchmark::State& state) {
+  paintListFrames(state, false);
+}
+// The same frames painted whole.
+void BM_PaintFriendList200Whole(benchmark::State& state) {
+  paintListFrames(state, true);
+}
+BENCHMARK(BM_PaintFriendList200Flicked)
+    ->Args({480, 800})
+    ->Args({960, 1600})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintFriendList200Whole)
+    ->Args({480, 800})
+    ->Args({960, 1600})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

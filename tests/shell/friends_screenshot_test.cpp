@@ -164,3 +164,23 @@ TEST(FriendScreenshots, SearchScreenAndItsDialogs) {
     EXPECT_GT(luminance(pixelAt(nf, d.x + 10, d.y + d.h - 12)), 240);
   }
 }
+
+TEST(FriendScreenshots, NameChangeScreenAndItsNotices) {
+  for (const char* lang : {"ja", "en"}) {
+    SCOPED_TRACE(lang);
+    TestApp t(lang);
+    registered(t);
+    t.app->flow.gotoScene(app::SceneId::NameChange);
+    t.find("nameMC")->text = "あたらしい名前";
+    const QImage img = shot(t, std::string("name-change-") + lang);
+    EXPECT_GT(distinctColours(img), 400);
+    const ui::Rect card = rectOf(t, "nameCard");
+    EXPECT_GT(luminance(pixelAt(img, card.x + 10, card.y + card.h - 10)), 240);
+    ASSERT_TRUE(t.tap("btnDecide"));
+    ASSERT_TRUE(t.reply("changename/", TestApp::envelope("true")));
+    const QImage ok = shot(t, std::string("name-change-done-") + lang);
+    const ui::Rect notice = rectOf(t, "menuMC");
+    EXPECT_GT(luminance(pixelAt(ok, notice.x + 10, notice.y + notice.h - 12)), 240);
+    EXPECT_LT(luminance(meanColour(ok, {0, 110, 480, 10})), 200) << "the cover dims the page";
+  }
+}

@@ -7,8 +7,10 @@
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QTest>
+#include <QWheelEvent>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "shell/qt/stage_widget.h"
@@ -259,3 +261,88 @@ TEST(ShellInput, FocusLossDeactivatesAndOpensThePauseMenuInAGame) {
 }
 
 }  // namespace
+
+namespace {
+
+// A registered player on the friend list with `n` friends drawn.
+void toFriendList(TestApp& t, int n) {
+  t.startToTitle();
+  closeNotice(t);
+  t.app->user.secretID = "SECRET";
+  t.app->user.lockLevel = 1;
+  t.app->flow.gotoScene(app::SceneId::FriendList);
+  std::string rows;
+  for (int i = 0; i < n; ++i)
+    rows += "<f><name>f" + std::to_string(i) + "</name><user_id>" + std::to_string(i) +
+            "</user_id><status>1</status></f>";
+  ASSERT_TRUE(t.reply("friend/list/", TestApp::envelope("true", rows)));
+}
+
+void settleList(TestApp& t, shell::StageWidget& w) {
+  for (int i = 0; i < 300 && t.scheduler.frameCallbacks() > 0; ++i) w.tick();
+}
+
+}  // namespace
+
+TEST(ShellInput, TheWheelScrollsTheListUnderThePointer) {
+  TestApp t("ja");
+  ASSERT_NO_FATAL_FAILURE(toFriendList(t, 30));
+  shell::StageWidget w(*t.app);
+  w.resize(960, 1600);  // double scale: one notch is still kWheelStep stage units
+  const QPointF over(480, 800);
+  QWheelEvent down(over, w.mapToGlobal(over), QPoint(), QPoint(0, -120), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(&w, &down);
+  EXPECT_GT(t.scheduler.frameCallbacks(), 0u) << "the list eases while it moves";
+  settleList(t, w);
+  EXPECT_EQ(t.app->flick.contentY(), 145 - shell::StageWidget::kWheelStep);
+  EXPECT_EQ(t.scheduler.frameCallbacks(), 0u) << "and registers nothing once still";
+  // Over the heading there is no list to scroll.
+  const QPointF heading(480, 120);
+  QWheelEvent up(heading, w.mapToGlobal(heading), QPoint(), QPoint(0, 120), Qt::NoButton,
+                 Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(&w, &up);
+  EXPECT_EQ(t.scheduler.frameCallbacks(), 0u);
+}
+
+TEST(ShellInput, AMouseFlickAndThePointerLeavingTheWindow) {
+  TestApp t("ja");
+  ASSERT_NO_FATAL_FAILURE(toFriendList(t, 30));
+  shell::StageWidget w(*t.app);
+  w.resize(480, 800);
+  mouse(w, QEvent::MouseButtonPress, {100, 600});
+  mouse(w, QEvent::MouseMove, {100, 400});
+  mouse(w, QEvent::MouseButtonRelease, {100, 400});
+  // The mouse keeps travelling after the button is let go: a flick of 40 thrown ten times.
+  QMouseEvent hover(QEvent::MouseMove, QPointF(100, 360), w.mapToGlobal(QPointF(100, 360)),
+                    Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&w, &hover);
+  EXPECT_EQ(t.app->stageMC.pointer().y, 360);
+  settleList(t, w);
+  EXPECT_EQ(t.app->flick.contentY(), 400 - 455 - 400);
+
+  // A drag that leaves the window ends as if released.
+  mouse(w, QEvent::MouseButtonPress, {100, 600});
+  ASSERT_TRUE(t.app->flick.pressed());
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(&w, &leave);
+  EXPECT_FALSE(t.app->flick.pressed());
+  mouse(w, QEvent::MouseButtonRelease, {100, 600});
+}
+
+TEST(ShellInput, ADragOnARowButtonScrollsAndDoesNotTapIt) {
+  TestApp t("ja");
+  ASSERT_NO_FATAL_FAILURE(toFriendList(t, 30));
+  shell::StageWidget w(*t.app);
+  w.resize(480, 800);
+  const ui::Rect b = t.find("listBaseMC/2/btnDelete")->stageRect();
+  const QPointF at(b.x + b.w / 2, b.y + b.h / 2);
+  mouse(w, QEvent::MouseButtonPress, at);
+  EXPECT_EQ(w.pressedUid(), t.find("listBaseMC/2/btnDelete")->uid());
+  mouse(w, QEvent::MouseMove, at - QPointF(0, 60));
+  EXPECT_EQ(w.pressedUid(), 0u) << "a drag shows no button pushed in";
+  mouse(w, QEvent::MouseButtonRelease, at - QPointF(0, 60));
+  settleList(t, w);
+  EXPECT_FALSE(t.visible("menuMC"));
+  EXPECT_LT(t.app->flick.contentY(), 145);
+}

@@ -1,12 +1,140 @@
 #include "screens/friends/name_change.h"
 
+#include "app/app_controller.h"
+#include "app/layout.h"
+#include "screens/friends/registration.h"
+
 namespace screens {
 
-NameChange::NameChange(app::AppController& a)
-    : ComingSoon(a, {"名前をかえる", "Change name", app::SceneId::Friend, {}}) {}
+using app::ControlSpec;
+using ui::Kind;
+
+namespace {
+
+constexpr std::uint32_t kMuted = 0xFF8A94A6;
+constexpr std::uint32_t kInk = 0xFF2B3245;
+
+// clang-format off
+const ControlSpec kLayout[] = {
+    {"nameBg", Kind::Sprite, {0, 0, 480, 800}, "bg.plain"},
+    {"headingMC", Kind::Text, {0, 40, 480, 60}, "heading", "名前をかえる", "Change name", "", true, 34},
+    {"nameCard", Kind::Container, {40, 130, 400, 130}, "card"},
+    {"oldLabel", Kind::Text, {20, 16, 360, 30}, "", "いまの名前", "Current name", "nameCard", true, 18, ui::Align::Center, kMuted},
+    {"oldNameMC", Kind::Text, {20, 50, 360, 56}, "", "", "", "nameCard", true, 30, ui::Align::Center, kInk},
+    {"newLabel", Kind::Text, {40, 300, 400, 34}, "", "新しい名前", "New name", "", true, 20, ui::Align::Left},
+    {"nameMC", Kind::TextInput, {40, 338, 400, 64}, "", "", "", "", true, 26},
+    {"attentionMC", Kind::Text, {40, 414, 400, 70}, "", "", "", "", true, 17, ui::Align::Left, kMuted},
+    {"btnDecide", Kind::Button, {120, 500, 240, 72}, "button.primary", "変更する", "Change", "", true, 26},
+    {"btnReturn", Kind::Button, {140, 700, 200, 64}, "button.secondary", "もどる", "Back"},
+};
+// clang-format on
+
+// Notices without buttons, over the cover.
+// clang-format off
+const ControlSpec kNotices[] = {
+    {"menuMC", Kind::Container, {40, 310, 400, 180}, "dialog", "", "", "", false},
+    {"okMSG", Kind::Text, {20, 30, 360, 120}, "", "名前を変更しました！", "Your name has been changed!", "menuMC", true, 24},
+    {"menuNG", Kind::Container, {40, 310, 400, 180}, "dialog", "", "", "", false},
+    {"ngMSG", Kind::Text, {20, 30, 360, 120}, "", "名前を変更できませんでした。",
+     "Your name could not be changed.", "menuNG", true, 24},
+};
+// clang-format on
+
+// The attention notice: one state per language code; a code without a state of its own gets
+// the English one.
+struct Attention {
+  const char* lang;
+  const char* text;
+};
+constexpr Attention kAttention[] = {
+    {"ja",
+     "名前はランキングやフレンドに表示されます。\n人がいやな気持ちになる名前はつけないでね。"},
+    {"en",
+     "Your name is shown in the rankings and to your friends.\nPlease pick one that is kind to "
+     "others."},
+};
+
+}  // namespace
+
+void NameChange::build(ui::Control& root) {
+  app::buildLayout(root, kLayout, app.ja());
+  app::SceneFlow::addCover(root);
+  app::buildLayout(root, kNotices, app.ja());
+  app::SceneFlow::addSystemErrorDialog(root);
+  if (ui::Control* field = root.get("nameMC")) field->maxLength = kNameMaxLength;
+}
 
 void NameChange::setChangeName() {
-  setPage();
+  ui::Control& root = app.stageMC.scene();
+  // 1.
+  if (ui::Control* old = root.get("oldNameMC")) old->text = app.user.userName;
+  // 2.
+  if (ui::Control* field = root.get("nameMC")) field->text.clear();
+  // 3.
+  app.flow.showCover(false);
+  for (const char* n : {"menuMC", "menuNG"}) {
+    if (ui::Control* d = root.get(n)) d->visible = false;
+  }
+  app.flow.hideSystemError();
+  if (ui::Control* attention = root.get("attentionMC")) {
+    const std::string lang = app.pf.appInfo.languageCode();
+    int state = 2;
+    for (int i = 0; i < 2; ++i) {
+      if (lang == kAttention[i].lang) state = i + 1;
+    }
+    attention->state = state;
+    attention->text = kAttention[state - 1].text;
+  }
+  // 4.
+  auto removed = [this](ui::Control& c) { removeAllChangeNameEvent(c); };
+  app::arm(
+      root, "btnReturn", [this] { cn_goBack(); }, removed);
+  app::arm(
+      root, "btnDecide", [this] { cn_change(); }, removed);
+}
+
+void NameChange::removeAllChangeNameEvent(ui::Control& c) {
+  c.onTap = nullptr;
+  c.onRemoved = nullptr;
+}
+
+void NameChange::cn_goBack() {
+  app.sound.playSE("Tap");
+  app.flow.gotoScene(app::SceneId::Friend);
+}
+
+void NameChange::cn_change() {
+  // 1.
+  app.sound.playSE("Tap");
+  const ui::Control* field = app.stageMC.scene().get("nameMC");
+  // 2.
+  if (!field || field->text.empty() || field->text == app.user.userName) return;
+  // 3-4. The account stores the new name; the notices are this screen's.
+  app.accounts.changeUserName(
+      field->text, {[this] { cn_dispNotice("menuMC"); }, [this] { cn_dispNotice("menuNG"); }});
+}
+
+void NameChange::cn_dispNotice(const char* notice) {
+  ui::Control* d = app.stageMC.scene().get(notice);
+  if (!d) return;
+  app.flow.showCover(true);
+  d->visible = true;
+  noticeTimer_ = scope().every(kNoticeTickMs, kNoticeTicks, {}, [this] { delMenu(); });
+}
+
+void NameChange::delMenu() {
+  // 1.
+  app.sound.playSE("Tap");
+  // 2.
+  noticeTimer_.reset();
+  ui::Control& root = app.stageMC.scene();
+  // 3. The new name after a success, the old one after a refusal.
+  if (ui::Control* old = root.get("oldNameMC")) old->text = app.user.userName;
+  // 4.
+  app.flow.showCover(false);
+  for (const char* n : {"menuMC", "menuNG"}) {
+    if (ui::Control* d = root.get(n)) d->visible = false;
+  }
 }
 
 }  // namespace screens
