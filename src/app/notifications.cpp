@@ -1,5 +1,6 @@
 #include "app/notifications.h"
 
+#include <iterator>
 #include <string>
 
 #include "app/app_controller.h"
@@ -19,7 +20,13 @@ void Notifications::showBadge(int count) {
   // A count below zero is no number of unread items: shown as none rather than "-3".
   badge->visible = count > 0;
   if (count <= 0) return;
-  if (ui::Control* text = badge->find("textMC")) text->text = std::to_string(count);
+  ui::Control* text = badge->find("textMC");
+  if (!text) return;
+  text->text = std::to_string(count);
+  // Smaller digits for longer counts, so that they stay inside the circle.
+  static constexpr double kFontByDigits[] = {20, 20, 20, 16, 12};
+  text->fontSize =
+      text->text.size() < std::size(kFontByDigits) ? kFontByDigits[text->text.size()] : 10;
 }
 
 void Notifications::getNewsCount() {

@@ -60,7 +60,7 @@ TEST(TitleScreenshots, BadgeFromTheServiceReplyOnTheNewsButton) {
   const ui::Rect badge = t.find("badgeMC")->stageRect();
   EXPECT_LT(redShare(none, badge), 0.02);
 
-  for (const char* count : {"3", "12", "120"}) {
+  for (const char* count : {"3", "12", "120", "4096"}) {
     SCOPED_TRACE(count);
     t.app->flow.gotoScene(app::SceneId::Other);
     t.back();
@@ -73,6 +73,11 @@ TEST(TitleScreenshots, BadgeFromTheServiceReplyOnTheNewsButton) {
     EXPECT_LT(badge.y + badge.h / 2, news.y + news.h / 4);
     const ui::Rect inner{badge.x + 8, badge.y + 8, badge.w - 16, badge.h - 16};
     EXPECT_GT(whiteCount(img, inner), 12);
+    // However many digits, they stay inside the circle: its left and right edges stay red.
+    for (double x : {badge.x + 5, badge.x + badge.w - 6}) {
+      const QColor edge = pixelAt(img, x, badge.y + badge.h / 2);
+      EXPECT_GT(edge.red() - edge.green(), 100) << x;
+    }
     // The button's own label is not covered.
     EXPECT_LT(redShare(img, {news.x + 20, news.y + 20, news.w - 70, news.h - 30}), 0.01);
   }
