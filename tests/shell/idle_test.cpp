@@ -337,3 +337,32 @@ TEST(ShellIdle, AFlickedListWakesOnlyWhileItMoves) {
   EXPECT_LE(c.wakeups, 2u) << "still again";
   EXPECT_LE(c.paints, 1u);
 }
+
+// The news badge's answer on a still title is painted once, and the title sleeps again. The
+// request's time-out is the only wake-up it leaves behind, and none once the answer came.
+TEST(ShellIdle, TheBadgeAnswerOnAStillTitleIsPaintedOnce) {
+  TestApp t("ja");
+  t.start();
+  t.app->user.nextMsgDate = "2099-01-01";
+  t.advance(3000);
+  ASSERT_TRUE(t.reply("friend/list/", TestApp::envelope("true")));
+  ASSERT_EQ(t.pendingCount("badge/ios/"), 1);
+  Window win(t);
+  Costs c = costOf(win, 2000);
+  EXPECT_LE(c.wakeups, 2u) << "waiting for the badge";
+  EXPECT_LE(c.paints, 1u);
+
+  const std::uint64_t p0 = win.w.paints();
+  ASSERT_TRUE(t.reply("badge/ios/", TestApp::envelope("true", "", "", "<badge>5</badge>")));
+  win.w.settle();  // as the event loop does before it blocks again
+  Window::deliver();
+  EXPECT_GE(win.w.paints(), p0 + 1);
+  const ui::Rect badge = t.find("badgeMC")->stageRect();
+  const QColor ring =
+      win.w.grab().toImage().pixelColor(int(badge.x + badge.w / 2), int(badge.y + 8));
+  EXPECT_GT(ring.red() - ring.green(), 100);
+
+  c = costOf(win, app::ServiceClient::kTimeoutMs + 2000);
+  EXPECT_LE(c.wakeups, 2u) << "still again, with no time-out left to wake for";
+  EXPECT_LE(c.paints, 1u);
+}
