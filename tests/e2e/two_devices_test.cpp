@@ -195,3 +195,37 @@ TEST_F(TwoDevices, RegisterBefriendAndRaiseTheAllowanceFloor) {
 }
 
 }  // namespace
+
+namespace {
+
+// With the service gone, the refused connection is a transport failure: the new day's title waits
+// behind its connection dialog, each press asks again, and the badge stays hidden.
+TEST_F(TwoDevices, WithTheServiceGoneTheDayStartWaitsBehindItsDialog) {
+  Device a(base_, "ja");
+  a.t.clock.setLocal(day(2026, 12, 23));
+  a.t.start();
+  a.t.advance(3000);
+  ASSERT_TRUE(settle({&a}));
+  ASSERT_TRUE(a.t.tap("menuBegin/btnClose"));
+  EXPECT_TRUE(a.t.visible("badgeMC"));
+
+  server_.reset();
+  a.t.clock.setLocal(day(2026, 12, 24));
+  a.t.app->flow.gotoScene(app::SceneId::Other);
+  a.t.back();
+  ASSERT_TRUE(settle({&a}));
+  for (int press = 0; press < 2; ++press) {
+    SCOPED_TRACE(press);
+    ASSERT_TRUE(a.t.visible("menuErrorConnection"));
+    EXPECT_EQ(a.t.text("menuErrorConnection/errorMSG"),
+              "通信エラーが発生しました。\n電波の良い所で再度ためしてください。");
+    EXPECT_FALSE(a.t.visible("badgeMC"));
+    EXPECT_FALSE(a.t.app->scene<screens::Title>().armed());
+    EXPECT_EQ(a.t.app->user.lastStartedDate, "2026-12-23");
+    ASSERT_TRUE(a.t.tap("menuErrorConnection/btnY"));
+    EXPECT_EQ(a.t.app->service.pending(), 1);
+    ASSERT_TRUE(settle({&a}));
+  }
+}
+
+}  // namespace
