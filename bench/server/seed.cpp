@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
   }
   service::SystemClock clock;
   service::ProcessZone zone;
-  service::Service svc(st, clock, zone, {}, http::renderNews);
+  service::Service svc(st, clock, zone, {}, http::renderNews, http::renderReply);
   std::mt19937_64 rng(42);
 
   std::vector<std::int64_t> ids;

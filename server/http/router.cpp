@@ -124,7 +124,7 @@ void Router::route(std::string_view method, std::string_view path, std::string_v
     auto snap = service_.news();
     if (!snap) return done(refusal(500, service::msg::kServer));
     Answer a;
-    a.body = snap->document;
+    a.sharedBody = std::shared_ptr<const std::string>(snap, &snap->document);
     return done(std::move(a));
   }
   auto it = routes_.find(std::string(path));
@@ -138,7 +138,10 @@ void Router::route(std::string_view method, std::string_view path, std::string_v
   if (!decodeForm(body, form)) return done(refusal(200, service::msg::kBadRequest));
   it->second(form, clientAddress, [done = std::move(done)](Reply r) {
     Answer a;
-    a.body = renderReply(r);
+    if (r.body)
+      a.sharedBody = std::move(r.body);
+    else
+      a.body = renderReply(r);
     done(std::move(a));
   });
 }
