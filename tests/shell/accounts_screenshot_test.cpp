@@ -192,9 +192,12 @@ TEST(AccountTextInputs, AJapaneseNameTypedThroughTheInputMethodIsSentAsTyped) {
   // The dialog asked for the keyboard on its field.
   ASSERT_FALSE(t.textInput.focused.empty());
   EXPECT_EQ(t.textInput.focused.back(), name->uid());
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
   input.focus(name->uid());
   QLineEdit* ed = w.textInputFor(name->uid());
   ASSERT_NE(ed, nullptr);
+  EXPECT_TRUE(ed->hasFocus());
   EXPECT_EQ(ed->maxLength(), 20);
   EXPECT_EQ(ed->inputMethodHints(), Qt::ImhNone);
 
@@ -226,6 +229,8 @@ TEST(AccountTextInputs, AJapaneseNameTypedThroughTheInputMethodIsSentAsTyped) {
   // The dialog is gone, and its field with it.
   w.syncTextInputs();
   EXPECT_EQ(w.textInputFor(name->uid()), nullptr);
+  // The window has the keys again (arrow keys, Escape).
+  EXPECT_TRUE(w.hasFocus());
 }
 
 TEST(AccountTextInputs, ThePasswordFieldTakesEightDigits) {
