@@ -26,7 +26,8 @@ class Router {
   explicit Router(service::Service& service);
 
   // Calls `done` with the answer, at once or, for a score submission, once its play has
-  // committed (then on the store's writer thread). Reads nothing of its arguments afterwards.
+  // committed (then on the store's writer thread), or for a one-time password once its keys
+  // are derived (on the service's pool). Reads nothing of its arguments afterwards.
   using AnswerDone = std::function<void(Answer)>;
   void handle(std::string_view method, std::string_view target, std::string_view body,
               const std::string& clientAddress, AnswerDone done) const;

@@ -18,23 +18,44 @@ bool parseLevel(std::string_view s, int& level) {
 
 }  // namespace
 
+std::int64_t fastestPlayMs(int level) {
+  // The game's levels: grid side (rooms per side x 2 + 1) and frames the piece takes per cell
+  // (block size / step). Any route from the entrance (row 1, column 0) to the exit (row
+  // side - 2, last column) crosses at least (side - 1) + (side - 3) cells, and the game moves
+  // the piece at most one step per frame at its fastest rate, a 16 ms frame tick. The stopwatch
+  // runs from before the first moving frame to the landing frame: two frames are kept in hand
+  // for a late first tick and millisecond rounding.
+  struct Level {
+    int side, framesPerCell;
+  };
+  static constexpr Level kLevels[4] = {{19, 6}, {25, 6}, {31, 5}, {37, 6}};
+  constexpr std::int64_t kFrameMs = 16;
+  const Level& l = kLevels[level];
+  const std::int64_t frames = std::int64_t(2 * l.side - 4) * l.framesPerCell;
+  return (frames - 2) * kFrameMs;
+}
+
 void Service::rankingRegist(const Form& f, ReplyDone done) {
   store::Account a;
   Reply r;
   if (!authenticate(f.get("secret_id"), a, r)) return done(std::move(r));
   int level;
   if (!parseLevel(f.get("level"), level)) return done(Reply::failure(msg::kBadLevel));
+  // Every finished play scores 100; its time is capped at 59'59"99 and cannot beat the
+  // fastest route through the level.
   std::int64_t score, response;
-  if (!parseDecimal(f.get("score"), score) || score < 0 || score > 999999999 ||
-      !parseDecimal(f.get("response"), response) || response < 1 || response > 3599999)
+  if (!parseDecimal(f.get("score"), score) || score != 100 ||
+      !parseDecimal(f.get("response"), response) || response < fastestPlayMs(level) ||
+      response > 3599999)
     return done(Reply::failure(msg::kBadScore));
+  if (!playLimiter_.hit(a.id, clock_.nowMs())) return done(Reply::failure(msg::kTooManyPlays));
   store::NewPlay p;
   p.account = a.id;
   p.game = config_.game;
   p.level = level;
   p.score = score;
   p.response = response;
-  p.os = std::string(firstCodePoints(f.get("os"), 100));
+  p.os = cleanOs(f.get("os"));
   p.createdMs = clock_.nowMs();
   p.dayKey = periodKey(store::PeriodKind::daily, p.createdMs);
   p.weekKey = periodKey(store::PeriodKind::weekly, p.createdMs);
