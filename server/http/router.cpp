@@ -57,9 +57,11 @@ Router::Router(service::Service& s) : service_(s) {
       {"daily", PeriodKind::daily}, {"weekly", PeriodKind::weekly}, {"past", PeriodKind::past}};
   for (auto [scopeName, scope] : scopes)
     for (auto [kindName, kind] : kinds)
+      // Captured by copy under names of their own: clang before 16 cannot capture bindings.
       routes_[ranking + "list/" + scopeName + "/" + kindName + "/"] =
-          [&s, scope, kind](const Form& f, const std::string&, service::Service::ReplyDone done) {
-            done(s.rankingList(f, scope, kind));
+          [&s, sc = scope, k = kind](const Form& f, const std::string&,
+                                     service::Service::ReplyDone done) {
+            done(s.rankingList(f, sc, k));
           };
   newsPath_ = "/information/" + s.config().game + "/jp.xml";
   newsPathOther_ = "/information/" + s.config().game + "/jp_iOS.xml";
