@@ -34,7 +34,7 @@ constexpr const char* kUsage = R"(usage:
   --sync      normal: commits survive a crash of the process; full: also a power cut
   --list-cache-ms  longest reuse of a world or friend list (default 1000; 0: query every time)
   --checkpoint-frames  WAL size in pages past which it is copied back into the database
-              and started anew (default 1024)
+              and started anew (default 1024); writers hold off at eight times that
 
   Quotas and limits (0 turns a quota off):
   --registrations-per-hour N   per client address, IPv6 by /64 (default 30)

@@ -26,6 +26,10 @@ struct SqliteOptions {
   // many frames, instead of SQLite doing it in whichever commit crosses its threshold, and
   // starts the WAL anew so that it does not grow without bound. 0: SQLite's own checkpoints.
   int checkpointFrames = 0;
+  // With checkpointFrames > 0: a WAL this many frames long holds the writers off until it has
+  // been copied back and started anew, whatever the disk's speed; the background checkpointer
+  // keeps it well below that on an idle disk. 0: eight times checkpointFrames.
+  int walCeilingFrames = 0;
 };
 
 class SqliteStore final : public Store {
@@ -117,6 +121,8 @@ class SqliteStore final : public Store {
   std::atomic<int> walFrames_{0};
   void checkpointLoop();
   bool checkpointOnce();
+  void holdWalCeiling(SqliteConn& c);
+  int walCeiling_ = 0;
   std::unique_ptr<SqliteConn> checkpointConn_;
   std::mutex checkpointMu_;
   std::condition_variable checkpointWake_;
