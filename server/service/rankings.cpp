@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <future>
 
+#include "game/levels.h"
 #include "service/messages.h"
 #include "service/service.h"
 #include "service/text.h"
@@ -19,19 +20,15 @@ bool parseLevel(std::string_view s, int& level) {
 }  // namespace
 
 std::int64_t fastestPlayMs(int level) {
-  // The game's levels: grid side (rooms per side x 2 + 1) and frames the piece takes per cell
-  // (block size / step). Any route from the entrance (row 1, column 0) to the exit (row
-  // side - 2, last column) crosses at least (side - 1) + (side - 3) cells, and the game moves
-  // the piece at most one step per frame at its fastest rate, a 16 ms frame tick. The stopwatch
-  // runs from before the first moving frame to the landing frame: two frames are kept in hand
-  // for a late first tick and millisecond rounding.
-  struct Level {
-    int side, framesPerCell;
-  };
-  static constexpr Level kLevels[4] = {{19, 6}, {25, 6}, {31, 5}, {37, 6}};
+  // From the game's level table: the grid side is mapSize + 1, and any route from the entrance
+  // (row 1, column 0) to the exit (row side - 2, last column) crosses at least (side - 1) +
+  // (side - 3) cells, each taking framesPerCell frames. The game's frame tick comes every 16 ms;
+  // two frames are kept in hand for a late first tick, which the next ones may catch up on, and
+  // for millisecond rounding.
   constexpr std::int64_t kFrameMs = 16;
-  const Level& l = kLevels[level];
-  const std::int64_t frames = std::int64_t(2 * l.side - 4) * l.framesPerCell;
+  const game::Level& l = game::kLevels[std::size_t(level)];
+  const int side = l.mapSize + 1;
+  const std::int64_t frames = std::int64_t(2 * side - 4) * l.framesPerCell;
   return (frames - 2) * kFrameMs;
 }
 
