@@ -1,8 +1,7 @@
 // The XML writer on any texts: the reply and the news document always parse, and every text
 // reads back as written, except that what XML cannot carry (bytes that are not UTF-8, most
 // controls, U+FFFE and U+FFFF) reads as U+FFFD.
-#include <fuzzer/FuzzedDataProvider.h>
-
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,7 +24,11 @@ std::string expected(const std::string& s) {
   std::size_t i = 0;
   while (i < s.size()) {
     auto b = static_cast<unsigned char>(s[i]);
-    std::size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    std::size_t len = b < 0x80         ? 1
+                      : (b >> 5) == 6  ? 2
+                      : (b >> 4) == 14 ? 3
+                      : (b >> 3) == 30 ? 4
+                                       : 0;
     std::uint32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
     bool ok = len > 0 && i + len <= s.size();
     for (std::size_t k = 1; ok && k < len; ++k) {
@@ -48,26 +51,48 @@ std::string expected(const std::string& s) {
   return out;
 }
 
-std::string textOf(pugi::xml_node n) { return n.text().as_string(); }
+std::string textOf(pugi::xml_node n) {
+  return n.text().as_string();
+}
+
+// The input cut into texts, each a length byte and that many bytes (fewer at the end).
+class Texts {
+ public:
+  Texts(const std::uint8_t* data, std::size_t size) : p_(data), end_(data + size) {}
+  bool empty() const { return p_ == end_; }
+  int small(int most) { return empty() ? 0 : *p_++ % (most + 1); }
+  std::string next() {
+    std::size_t n = empty() ? 0 : *p_++;
+    n = std::min<std::size_t>(n, std::size_t(end_ - p_));
+    std::string s(reinterpret_cast<const char*>(p_), n);
+    p_ += n;
+    return s;
+  }
+
+ private:
+  const std::uint8_t* p_;
+  const std::uint8_t* end_;
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  FuzzedDataProvider in(data, size);
+  Texts in(data, size);
   maze::service::Reply r;
-  r.ok = in.ConsumeBool();
-  r.errorMsg = in.ConsumeRandomLengthString(256);
-  const int fields = in.ConsumeIntegralInRange(0, 3);
-  for (int i = 0; i < fields; ++i)
-    r.data.push_back({"f" + std::to_string(i), in.ConsumeRandomLengthString(256)});
+  r.ok = in.small(1) == 1;
+  r.errorMsg = in.next();
+  const int fields = in.small(3);
+  for (int i = 0; i < fields; ++i) r.data.push_back({"f" + std::to_string(i), in.next()});
   r.rowName = "row";
-  const int rows = in.ConsumeIntegralInRange(0, 3);
+  const int rows = in.small(3);
   for (int i = 0; i < rows; ++i)
-    r.rows.push_back({{"name", in.ConsumeRandomLengthString(64)}, {"num", std::to_string(i)}});
-  r.top = {{"badge", in.ConsumeRandomLengthString(32)}};
+    r.rows.push_back({{"name", in.next()}, {"num", std::to_string(i)}});
+  r.top = {{"badge", in.next()}};
   std::vector<maze::store::NewsItem> news;
-  while (in.remaining_bytes() > 0 && news.size() < 4)
-    news.push_back({0, "maze", in.ConsumeRandomLengthString(32), in.ConsumeRandomLengthString(256)});
+  while (!in.empty() && news.size() < 4) {
+    std::string date = in.next();
+    news.push_back({0, "maze", date, in.next()});
+  }
 
   constexpr unsigned kParse = pugi::parse_default | pugi::parse_ws_pcdata;
   pugi::xml_document doc;
