@@ -82,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   r.ok = in.small(1) == 1;
   r.errorMsg = in.next();
   const int fields = in.small(3);
-  for (int i = 0; i < fields; ++i) r.data.push_back({"f" + std::to_string(i), in.next()});
+  for (int i = 0; i < fields; ++i)
+    r.data.push_back({std::string("f").append(std::to_string(i)), in.next()});
   r.rowName = "row";
   const int rows = in.small(3);
   for (int i = 0; i < rows; ++i)

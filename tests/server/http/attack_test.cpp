@@ -74,7 +74,7 @@ TEST(Attack, OneTimePasswordGuessesAreLimitedPerAddressAndOverall) {
   auto one = burst(server.port(), {"127.0.0.1"}, 24, "/secret2/", {{"pass", wrong}});
   // Then 8 more addresses, 3 connections each: the 7 left of the overall 12 are judged.
   std::vector<std::string> many;
-  for (int a = 2; a < 10; ++a) many.push_back("127.0.0." + std::to_string(a));
+  for (int a = 2; a < 10; ++a) many.push_back(std::string("127.0.0.").append(std::to_string(a)));
   auto spread = burst(server.port(), many, 3, "/secret2/", {{"pass", wrong}});
   // Even the right password, from a fresh address, waits for the minute to pass.
   auto late = parseEnvelope(

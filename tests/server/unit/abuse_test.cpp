@@ -113,7 +113,7 @@ TEST_F(AbuseTest, QuotasRefuseThePastTheLimitUntilTheWindowMoves) {
   constexpr std::int64_t kMinute = 60 * 1000, kHour = 60 * kMinute, kDay = 24 * kHour;
   Player a = player("a"), b = player("b");
   std::vector<Player> others;
-  for (int i = 0; i < 8; ++i) others.push_back(player("o" + std::to_string(i)));
+  for (int i = 0; i < 8; ++i) others.push_back(player(std::string("o").append(std::to_string(i))));
   int next = 0;
 
   struct Case {
@@ -134,7 +134,8 @@ TEST_F(AbuseTest, QuotasRefuseThePastTheLimitUntilTheWindowMoves) {
        }},
       {"registration per IPv6 /64", 3, kHour, msg::kTooManyRegistrations,
        [&] {
-         return s.regist(form({{"name", "r"}}), "2001:db8:1:2::" + std::to_string(++next));
+         return s.regist(form({{"name", "r"}}),
+                         std::string("2001:db8:1:2::").append(std::to_string(++next)));
        },
        [&] {
          return s.regist(form({{"name", "r"}}), "2001:db8:1:3::1");
@@ -203,7 +204,8 @@ TEST_F(AbuseTest, RedemptionAttemptsAreCountedAtomicallyPerAddressAndOverall) {
   judged = 0;
   for (int a = 2; a < 12; ++a)
     for (int i = 0; i < 3; ++i)
-      if (redeem(wrong, "10.0.0." + std::to_string(a)).errorMsg == msg::kBadPass) ++judged;
+      if (redeem(wrong, std::string("10.0.0.").append(std::to_string(a))).errorMsg == msg::kBadPass)
+        ++judged;
   EXPECT_EQ(judged.load(), 15);
   // The right password waits for the minute, like any other attempt.
   EXPECT_EQ(redeem(right, "10.0.0.99").errorMsg, msg::kTooManyTries);
@@ -289,7 +291,8 @@ TEST_F(AbuseTest, StrangersCannotFillAFriendListWithRequests) {
   service(c);
   Player victim = player("victim");
   std::vector<Player> throwaway;
-  for (int i = 0; i < 6; ++i) throwaway.push_back(player("t" + std::to_string(i)));
+  for (int i = 0; i < 6; ++i)
+    throwaway.push_back(player(std::string("t").append(std::to_string(i))));
   for (int i = 0; i < 6; ++i) {
     Reply r = ask(throwaway[std::size_t(i)], victim);
     EXPECT_EQ(r.ok, i < 3) << i;
@@ -305,7 +308,7 @@ TEST_F(AbuseTest, StrangersCannotFillAFriendListWithRequests) {
   EXPECT_TRUE(ask(throwaway[3], victim).ok);
   // The victim can still ask, and be asked back by, real friends up to the friend limit.
   std::vector<Player> real;
-  for (int i = 0; i < 5; ++i) real.push_back(player("f" + std::to_string(i)));
+  for (int i = 0; i < 5; ++i) real.push_back(player(std::string("f").append(std::to_string(i))));
   for (int i = 0; i < 4; ++i) {
     ASSERT_TRUE(ask(victim, real[std::size_t(i)]).ok) << i;
     ASSERT_TRUE(approve(real[std::size_t(i)], victim).ok) << i;
