@@ -98,7 +98,8 @@ class Store {
 
   // One pending transfer per account: in one transaction, deletes the account's previous row
   // and every row with expiresMs <= nowMs, then stores `t` (its `id` is ignored) until
-  // `expiresMs`. Deleted rows must not stay readable in the database file.
+  // `expiresMs`. Deleted rows should not stay readable in the database file where the engine
+  // allows it (SQLite: secure_delete; PostgreSQL keeps dead rows until they are vacuumed).
   virtual Err putTransfer(const Transfer& t, std::int64_t expiresMs, std::int64_t nowMs) = 0;
   // The unexpired transfers (expiresMs > nowMs) whose bucket is `bucket`, in any order; `id`
   // and every field filled. Empty `out` (and Err::none) when there are none.
