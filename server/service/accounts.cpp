@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <future>
 
+#include "ops/metrics.h"
 #include "service/crypto.h"
 #include "service/messages.h"
 #include "service/service.h"
@@ -63,8 +64,8 @@ Reply Service::regist(const Form& f, const std::string& clientAddress) {
   purgeWhenDue();
   Reply refused;
   if (!clientAddress.empty() &&
-      !withinQuota("regist " + quotaAddress(clientAddress), kHourMs, config_.registrationsPerHour,
-                   msg::kTooManyRegistrations, refused))
+      !withinQuota("registrations", quotaAddress(clientAddress), kHourMs,
+                   config_.registrationsPerHour, msg::kTooManyRegistrations, refused))
     return refused;
   for (int attempt = 0; attempt < 8; ++attempt) {
     unsigned char secret[kSecretBytes];
@@ -114,13 +115,16 @@ void Service::oneTimePass(const Form& f, ReplyDone done) {
   Reply r;
   if (!authenticate(secretId, a, r)) return done(std::move(r));
   purgeWhenDue();
-  if (!withinQuota("pass " + std::to_string(a.id), kHourMs, config_.passwordsPerHour,
+  if (!withinQuota("passwords", std::to_string(a.id), kHourMs, config_.passwordsPerHour,
                    msg::kTooManyPasswords, r))
     return done(std::move(r));
   auto job = [this, a = std::move(a), secretId = std::move(secretId), done]() mutable {
     done(issuePassword(a, secretId));
   };
-  if (!kdfPool_.trySubmit(std::move(job))) done(Reply::failure(msg::kBusy));
+  if (!kdfPool_.trySubmit(std::move(job))) {
+    ops::countQuotaRefusal("kdf_busy");
+    done(Reply::failure(msg::kBusy));
+  }
 }
 
 Reply Service::issuePassword(const store::Account& a, std::string_view secretId) {
@@ -173,16 +177,19 @@ void Service::redeem(const Form& f, const std::string& clientAddress, ReplyDone 
   // a right password is rare next to the limit.
   Reply refused;
   if (!clientAddress.empty() &&
-      !withinQuota("redeem " + quotaAddress(clientAddress), 60 * 1000, config_.redeemTriesPerMinute,
-                   msg::kTooManyTries, refused))
+      !withinQuota("redeem_tries", quotaAddress(clientAddress), 60 * 1000,
+                   config_.redeemTriesPerMinute, msg::kTooManyTries, refused))
     return done(std::move(refused));
-  if (!withinQuota("redeem", 60 * 1000, config_.redeemTriesPerMinuteGlobal, msg::kTooManyTries,
-                   refused))
+  if (!withinQuota("redeem_tries_global", {}, 60 * 1000, config_.redeemTriesPerMinuteGlobal,
+                   msg::kTooManyTries, refused))
     return done(std::move(refused));
   std::string pass(f.get("pass"));
   if (!isPass(pass)) return done(Reply::failure(msg::kBadPass));
   auto job = [this, pass = std::move(pass), done]() mutable { done(openTransfer(pass)); };
-  if (!kdfPool_.trySubmit(std::move(job))) done(Reply::failure(msg::kBusy));
+  if (!kdfPool_.trySubmit(std::move(job))) {
+    ops::countQuotaRefusal("kdf_busy");
+    done(Reply::failure(msg::kBusy));
+  }
 }
 
 Reply Service::openTransfer(std::string_view pass) {

@@ -1,4 +1,5 @@
 // Friend links: ask, ask back, approve, refuse, cancel, remove.
+#include "ops/metrics.h"
 #include "service/messages.h"
 #include "service/service.h"
 
@@ -34,8 +35,8 @@ Reply Service::friendAdd(const Form& f) {
   if (!authenticate(f.get("secret_id"), a, r)) return r;
   if (!otherPlayer(f.get("user_id"), a, other, r)) return r;
   purgeWhenDue();
-  if (!withinQuota("ask " + std::to_string(a.id), 24 * 60 * 60 * 1000, config_.friendRequestsPerDay,
-                   msg::kTooManyFriendRequests, r))
+  if (!withinQuota("friend_requests", std::to_string(a.id), 24 * 60 * 60 * 1000,
+                   config_.friendRequestsPerDay, msg::kTooManyFriendRequests, r))
     return r;
   store::FriendAskOutcome outcome;
   switch (store_.friendAsk(a.id, other.id, config_.maxFriendLinks, config_.maxPendingRequests,
@@ -47,6 +48,7 @@ Reply Service::friendAdd(const Form& f) {
     case store::Err::full:
       return Reply::failure(msg::kFriendsFull);
     case store::Err::limited:
+      ops::countQuotaRefusal("pending_requests");
       return Reply::failure(msg::kRequestsFull);
     default:
       return Reply::failure(msg::kServer);

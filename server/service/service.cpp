@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ops/metrics.h"
 #include "service/crypto.h"
 #include "service/messages.h"
 #include "service/text.h"
@@ -34,16 +35,21 @@ Service::Service(store::Store& store, const Clock& clock, const Zone& zone, Conf
       playLimiter_(config_.playsPerMinute, 60 * 1000),
       kdfPool_(config_.kdfThreads, config_.kdfQueue) {}
 
-bool Service::withinQuota(const std::string& key, std::int64_t windowMs, int limit,
-                          const char* message, Reply& reply) {
+bool Service::withinQuota(std::string_view quota, std::string_view subject, std::int64_t windowMs,
+                          int limit, const char* message, Reply& reply) {
   if (limit <= 0) return true;
+  std::string key(quota);
+  if (!subject.empty()) key.append(" ").append(subject);
   const std::int64_t now = clock_.nowMs();
   bool allowed = false;
   if (store_.countHit(key, now - windowMs, now, limit, allowed) != store::Err::none) {
     reply = Reply::failure(msg::kServer);
     return false;
   }
-  if (!allowed) reply = Reply::failure(message);
+  if (!allowed) {
+    ops::countQuotaRefusal(quota);
+    reply = Reply::failure(message);
+  }
   return allowed;
 }
 

@@ -151,9 +151,10 @@ class Service {
   bool authenticate(std::string_view secretId, store::Account& account, Reply& reply);
   bool otherPlayer(std::string_view userId, const store::Account& self, store::Account& other,
                    Reply& reply);
-  // Counts a hit of a quota kept in the store; false with `reply` set when it is refused.
-  bool withinQuota(const std::string& key, std::int64_t windowMs, int limit, const char* message,
-                   Reply& reply);
+  // Counts a hit of the quota named `quota` for `subject` (an account, an address; empty for
+  // everyone together) in the store; false with `reply` set when it is refused.
+  bool withinQuota(std::string_view quota, std::string_view subject, std::int64_t windowMs,
+                   int limit, const char* message, Reply& reply);
   Reply issuePassword(const store::Account& a, std::string_view secretId);
   Reply openTransfer(std::string_view pass);
 

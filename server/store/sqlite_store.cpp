@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "ops/metrics.h"
+
 namespace maze::store {
 namespace {
 
@@ -470,6 +472,14 @@ Err SqliteStore::accountBySecret(const Hash& secretHash, Account& out) {
   return rc == SQLITE_DONE ? Err::notFound : Err::failed;
 }
 
+Err SqliteStore::ping() {
+  Lease lease = acquire();
+  if (!lease) return Err::failed;
+  // Reads the schema page: a read transaction that looks at the file and its WAL.
+  Query q(*lease, "SELECT count(*) FROM sqlite_schema");
+  return q && q.step() == SQLITE_ROW ? Err::none : Err::failed;
+}
+
 Err SqliteStore::accountByUserId(std::string_view userId, Account& out) {
   Lease lease = acquire();
   if (!lease) return Err::failed;
@@ -788,6 +798,7 @@ void SqliteStore::writePlays() {
         plays_.erase(plays_.begin(), end);
       }
     }
+    ops::observeWriterBatch(batch.size());
     commitPlays(*writerConn_, batch, results);
     if (sqlite3_get_autocommit(writerConn_->db) == 0) {
       // A rollback that failed leaves the transaction open: start over on a new connection.

@@ -44,6 +44,8 @@ class SqliteStore final : public Store {
   bool ok() const { return error_.empty(); }
   const std::string& error() const { return error_; }
 
+  Err ping() override;
+
   Err createAccount(std::string_view userId, const Hash& secretHash, std::string_view name,
                     std::int64_t nowMs, Account& out) override;
   Err accountBySecret(const Hash& secretHash, Account& out) override;
