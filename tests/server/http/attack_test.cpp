@@ -95,10 +95,10 @@ TEST(Attack, OneTimePasswordGuessesAreLimitedPerAddressAndOverall) {
 
 TEST(Attack, QuotaFlagsReachTheService) {
   TempDir dir;
-  ServerProcess server(
-      dir.file("maze.db"),
-      {"--registrations-per-hour", "2", "--passwords-per-hour", "1", "--plays-per-minute", "2",
-       "--friend-requests-per-day", "1", "--max-pending-requests", "2"});
+  ServerProcess server(dir.file("maze.db"),
+                       {"--registrations-per-hour", "2", "--passwords-per-hour", "1",
+                        "--plays-per-minute", "2", "--friend-requests-per-day", "1",
+                        "--max-pending-requests", "2", "--admin-address", "127.0.0.1:0"});
   auto post = [&](const std::string& source, const std::string& path,
                   const std::map<std::string, std::string>& f) {
     return parseEnvelope(HttpClient(server.port(), source).post(path, f).body);
@@ -136,6 +136,15 @@ TEST(Attack, QuotaFlagsReachTheService) {
   EXPECT_EQ(ask(d, victim)->errorMsg, msg::kRequestsFull);
   // The player asked can still ask others.
   EXPECT_EQ(ask(victim, e)->result, "true");
+
+  // Each refusal above is counted under its quota.
+  auto metrics = HttpClient(server.adminPort()).request("GET", "/metrics", "").body;
+  for (const char* quota :
+       {"registrations", "passwords", "plays", "friend_requests", "pending_requests"})
+    EXPECT_NE(metrics.find("maze_quota_refusals_total{quota=\"" + std::string(quota) + "\"} 1\n"),
+              std::string::npos)
+        << quota << "\n"
+        << metrics;
 }
 
 TEST(Attack, ImplausiblePlaysDoNotRank) {
