@@ -43,6 +43,8 @@ void Accounts::nameEntry(const std::string& name, int scNo, RegistrationUi ui) {
                       run(ui.registered);
                     else if (refused(c))
                       run(ui.refused);
+                    else
+                      run(ui.unanswered);
                   }),
       scope.guard([this] { onErrorNameEntry(); },
                   [this, ui] { run(ui.failed, app.service.getServerConnectErrorMsg()); }));
@@ -105,6 +107,8 @@ void Accounts::getOneTimePass2(OneTimePassUi ui) {
           run(ui.issued, net::readOneTimePass(c.reply));
         else if (refused(c))
           run(ui.failed, c.reply.error_msg);
+        else
+          run(ui.unanswered);
       }),
       scope.guard([this, ui] { run(ui.failed, app.service.getServerConnectErrorMsg()); }));
 }
@@ -120,6 +124,8 @@ void Accounts::getSecretID2(const std::string& pass, int scNo, TransferUi ui) {
                       run(ui.taken, net::readTransferredAccount(c.reply).name);
                     else if (refused(c))
                       run(ui.refused);
+                    else
+                      run(ui.unanswered);
                   }),
       scope.guard([this, ui] { run(ui.failed, app.service.getServerConnectErrorMsg()); }));
 }

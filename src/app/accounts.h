@@ -29,6 +29,9 @@ class Accounts {
     std::function<void()> registered;                // menuEntry2 and the scene's follow-up
     std::function<void()> refused;                   // menuError
     std::function<void(const std::string&)> failed;  // menuErrorID with the connection text
+    // A reply that is neither "true" nor "false", or no XML at all: no dialog follows, so the
+    // cover that the sending dialog left must go.
+    std::function<void()> unanswered;
   };
   // `scNo`: 1 friend menu, 2 result, 3 ranking. From the result, a successful registration also
   // sends the finished play to the ranking service (sendScoreAfterRegistration).
@@ -53,6 +56,7 @@ class Accounts {
   struct OneTimePassUi {
     std::function<void(const std::string& pass)> issued;  // menuDispID2
     std::function<void(const std::string& text)> failed;  // menuErrorID: error_msg or connection
+    std::function<void()> unanswered;                     // neither "true" nor "false"
   };
   // Issues a password that moves this device's account to another device.
   void getOneTimePass2(OneTimePassUi ui);
@@ -61,6 +65,7 @@ class Accounts {
     std::function<void(const std::string& name)> taken;   // menuEntryIDE_OK
     std::function<void()> refused;                        // menuEntryIDE_ER
     std::function<void(const std::string& text)> failed;  // menuErrorID with the connection text
+    std::function<void()> unanswered;                     // neither "true" nor "false"
   };
   // Takes over the account that `pass` names; it replaces any account of this device.
   void getSecretID2(const std::string& pass, int scNo, TransferUi ui);

@@ -141,11 +141,16 @@ void Result::r_decideName(const std::string& name) {
           },
           [this] { registration.openRefused(app, kScNo, *this); },
           [this](const std::string& text) { registration.openError(app, kScNo, text, *this); },
+          [this] { clearMenus(); },
       });
 }
 
 void Result::r_closeMenu() {
   app.sound.playSE("Tap");
+  clearMenus();
+}
+
+void Result::clearMenus() {
   app.flow.showCover(false);
   screens::RegistrationDialogs::hideAll(app.stageMC.scene());
 }

@@ -39,6 +39,8 @@ class Result : public app::Scene, public screens::RegistrationHost {
   void r_nameEntry();
   void r_decideName(const std::string& name);
   void r_closeMenu();
+  // Hides the cover and the registration dialogs.
+  void clearMenus();
 
   // RegistrationHost: the result's dialogs always act as scene 2.
   void decideName(const std::string& name) override { r_decideName(name); }

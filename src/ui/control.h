@@ -61,6 +61,7 @@ class Control {
   // of a still control in place bumps `revision`.
   bool still = false;
   std::uint32_t revision = 0;
+  bool digitsOnly = false;           // text inputs: a number pad and digits only
 
   std::function<void()> onTap;
   std::function<void(Point)> onPress;  // stage coordinates

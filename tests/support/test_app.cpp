@@ -9,6 +9,12 @@ TestApp::TestApp(std::string lang, app::DeploymentSettings settings) {
   app = std::make_unique<app::AppController>(platform, std::move(settings));
 }
 
+TestApp::TestApp(std::string lang, app::DeploymentSettings settings, platform::Http& realHttp)
+    : httpUsed(&realHttp) {
+  appInfo.lang = std::move(lang);
+  app = std::make_unique<app::AppController>(platform, std::move(settings));
+}
+
 TestApp::~TestApp() {
   app.reset();
 }

@@ -17,6 +17,9 @@ enum class Swipe { Up, Right, Down, Left };
 class TestApp {
  public:
   explicit TestApp(std::string lang = "ja", app::DeploymentSettings settings = {});
+  // With a real HTTP client in place of the scripted one (end-to-end tests); `realHttp` must
+  // outlive this object.
+  TestApp(std::string lang, app::DeploymentSettings settings, platform::Http& realHttp);
   ~TestApp();
 
   // Runs the start-up sequence (the logo scene).
@@ -73,8 +76,10 @@ class TestApp {
   FakeAppInfo appInfo;
   TempPaths paths;
   FakeTextMeasure textMeasure;
-  platform::Platform platform{clock,   scheduler, random,  sound, http,
-                              browser, webView,   appInfo, paths, textMeasure};
+  FakeTextInput textInput;
+  platform::Http* httpUsed = &http;
+  platform::Platform platform{clock,   scheduler, random, sound,       *httpUsed, browser,
+                              webView, appInfo,   paths,  textMeasure, textInput};
   std::unique_ptr<app::AppController> app;
 
  private:

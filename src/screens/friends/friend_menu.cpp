@@ -22,6 +22,8 @@ const ControlSpec kLayout[] = {
      ui::Align::Center, 0xFF5A6478},
     {"playerIDMC", Kind::Text, {40, 166, 400, 56}, "", "", "", "friendMenuMC", true, 40,
      ui::Align::Center, 0xFF1F2A44},
+    {"noAccountMC", Kind::Text, {40, 172, 400, 44}, "", "まだ登録していません", "Not registered yet",
+     "friendMenuMC", true, 22, ui::Align::Center, 0xFF8A94A6},
     {"btnList", Kind::Button, {90, 258, 300, 68}, "button", "フレンドリスト", "Friend list", "friendMenuMC",
      true, 24},
     {"btnSearch", Kind::Button, {90, 342, 300, 68}, "button", "フレンドをさがす", "Find friends",
@@ -60,12 +62,12 @@ const ControlSpec kDialogs[] = {
 
     {"menuLinkOther", Kind::Container, {40, 190, 400, 420}, "dialog", "", "", "", false},
     {"linkMSG", Kind::Text, {20, 24, 360, 120}, "",
-     "機種変更で、アカウントを\n別の端末に引き継ぎます。",
-     "Move your account\nto another device.", "menuLinkOther", true, 22},
-    {"btnEXPORT", Kind::Button, {40, 150, 320, 68}, "button.primary", "この端末から引き継ぐ",
-     "Move it from this device", "menuLinkOther", true, 22},
-    {"btnINPORT", Kind::Button, {40, 236, 320, 68}, "button.primary", "この端末に引き継ぐ",
-     "Move it to this device", "menuLinkOther", true, 22},
+     "機種変更のときは、アカウントを\n別の端末と引き継げます。",
+     "Changing phones? Move your\naccount between devices.", "menuLinkOther", true, 22},
+    {"btnEXPORT", Kind::Button, {40, 150, 320, 68}, "button.primary", "別の端末へ引き継ぐ",
+     "To another device", "menuLinkOther", true, 22},
+    {"btnINPORT", Kind::Button, {40, 236, 320, 68}, "button.primary", "別の端末から引き継ぐ",
+     "From another device", "menuLinkOther", true, 22},
     {"btnClose", Kind::Button, {120, 330, 160, 60}, "button", "とじる", "Close", "menuLinkOther"},
 
     {"menuLinkSameError", Kind::Container, {40, 230, 400, 320}, "dialog", "", "", "", false},
@@ -96,7 +98,7 @@ const ControlSpec kDialogs[] = {
 
     {"menuEntryIDE_OK", Kind::Container, {40, 230, 400, 320}, "dialog", "", "", "", false},
     {"entryOKMSG", Kind::Text, {20, 26, 360, 80}, "", "引き継ぎが完了しました。",
-     "Your account has been moved here.", "menuEntryIDE_OK", true, 22},
+     "Your account is on\nthis device now.", "menuEntryIDE_OK", true, 22},
     {"nameMC", Kind::Text, {20, 110, 360, 70}, "", "", "", "menuEntryIDE_OK", true, 32,
      ui::Align::Center, 0xFF1F2A44},
     {"btnClose", Kind::Button, {120, 226, 160, 64}, "button", "とじる", "Close", "menuEntryIDE_OK"},
@@ -156,6 +158,7 @@ void FriendMenu::showAccount() {
   if (ui::Control* b = base->get("btnChange")) b->visible = account;
   if (ui::Control* b = base->get("btnEntry")) b->visible = !account;
   if (ui::Control* id = base->get("playerIDMC")) id->text = app.user.userID;
+  if (ui::Control* none = base->get("noAccountMC")) none->visible = !account;
 }
 
 void FriendMenu::removeAllFriendMenuEvent(ui::Control& c) {
@@ -240,6 +243,7 @@ void FriendMenu::fm_TransfarID2() {
         menuDispID2.arm("btnClose", [this] { fm_closeMenu(); });
       },
       [this](const std::string& text) { openErrorID(text); },
+      [this] { clearFriendAllMenu(); },
   });
 }
 
@@ -257,6 +261,8 @@ void FriendMenu::fm_alreadyNameEntry2() {
   if (!field) return;
   field->text.clear();
   field->maxLength = kPassMaxLength;
+  field->digitsOnly = true;
+  app.pf.textInput.focus(field->uid());
   menuEntryIDE.armIf(
       "btnDecide", [field] { return !field->text.empty(); },
       [this, field] {
@@ -285,6 +291,7 @@ void FriendMenu::fm_sendIDPASS2(const std::string& pass) {
                                   menuEntryIDE_ER.arm("btnClose", [this] { fm_closeMenu(); });
                                 },
                                 [this](const std::string& text) { openErrorID(text); },
+                                [this] { clearFriendAllMenu(); },
                             });
 }
 
@@ -323,6 +330,7 @@ void FriendMenu::fm_decideName(const std::string& name) {
                              },
                              [this] { registration.openRefused(app, kScNo, *this); },
                              [this](const std::string& text) { openErrorID(text); },
+                             [this] { clearFriendAllMenu(); },
                          });
 }
 

@@ -45,6 +45,7 @@ void MenuEntry::init(int n, RegistrationHost& host) {
   if (!field) return;
   field->text.clear();
   field->maxLength = kNameMaxLength;
+  if (rootMC) rootMC->pf.textInput.focus(field->uid());
   armIf(
       "btnDecide", [field] { return !field->text.empty(); },
       [field, &host] {

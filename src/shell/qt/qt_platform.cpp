@@ -1,4 +1,5 @@
 #include "shell/qt/qt_platform.h"
+#include "shell/qt/stage_widget.h"
 
 #include <QDateTime>
 #include <QDesktopServices>
@@ -118,6 +119,14 @@ double QtTextMeasure::htmlHeight(const std::string& html, double width, double f
   doc.setTextWidth(width);
   doc.setHtml(QString::fromStdString(html));
   return doc.size().height();
+}
+
+}  // namespace shell
+
+namespace shell {
+
+void QtTextInput::focus(std::uint64_t controlUid) {
+  if (window) window->focusTextInput(controlUid);
 }
 
 }  // namespace shell

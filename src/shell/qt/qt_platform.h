@@ -93,4 +93,14 @@ class QtTextMeasure : public platform::TextMeasure {
   double htmlHeight(const std::string& html, double width, double fontSize) const override;
 };
 
+class StageWidget;
+
+// The line edits of the game window: focus goes to the one over the control, and touch devices
+// get their on-screen keyboard. Requests before the window exists are dropped.
+class QtTextInput : public platform::TextInput {
+ public:
+  void focus(std::uint64_t controlUid) override;
+  StageWidget* window = nullptr;
+};
+
 }  // namespace shell
