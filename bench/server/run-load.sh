@@ -42,8 +42,10 @@ seed() {  # dir players plays
 
 start_server() {  # db -> sets PORT
   local out="$WORK/server-$RANDOM.out"
+  # A few thousand players send every play of the run: far past the play quota of a person.
   # shellcheck disable=SC2086
-  "$SERVER" --address 127.0.0.1 --port 0 --db "$1" --threads "$SERVER_THREADS" ${SERVER_FLAGS:-} \
+  "$SERVER" --address 127.0.0.1 --port 0 --db "$1" --threads "$SERVER_THREADS" \
+    --plays-per-minute 0 ${SERVER_FLAGS:-} \
     >"$out" 2>"$out.err" &
   PIDS+=($!)
   SERVER_PID=$!

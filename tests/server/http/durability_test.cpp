@@ -21,7 +21,9 @@ TEST(Durability, KillDuringScoreStreamKeepsEveryConfirmedPlay) {
   std::vector<std::string> secrets;
   std::vector<std::set<int>> confirmed(kPlayers);
   {
-    auto server = std::make_unique<ServerProcess>(db);
+    // One player sends far more plays a minute than the quota allows anyone.
+    auto server =
+        std::make_unique<ServerProcess>(db, std::vector<std::string>{"--plays-per-minute", "0"});
     HttpClient setup(server->port());
     for (int i = 0; i < kPlayers; ++i) {
       auto e = parseEnvelope(setup.post("/regist/", {{"name", "p" + std::to_string(i)}}).body);
@@ -35,11 +37,11 @@ TEST(Durability, KillDuringScoreStreamKeepsEveryConfirmedPlay) {
       senders.emplace_back([&, i] {
         HttpClient c(server->port());
         for (int n = 1; n <= kPerPlayer; ++n) {
-          // Each play has its own score, so the list shows which ones survived.
+          // Each play has its own time, so the list shows which ones survived.
           std::map<std::string, std::string> f = {{"secret_id", secrets[i]},
                                                   {"level", "3"},
-                                                  {"score", std::to_string(n)},
-                                                  {"response", "60000"},
+                                                  {"score", "100"},
+                                                  {"response", std::to_string(60000 + n)},
                                                   {"os", "test"}};
           try {
             auto e = parseEnvelope(c.post("/ranking/maze/regist/", f).body);
@@ -68,7 +70,7 @@ TEST(Durability, KillDuringScoreStreamKeepsEveryConfirmedPlay) {
         c.post("/ranking/maze/list/self/", {{"secret_id", secrets[i]}, {"level", "3"}}).body);
     ASSERT_EQ(e->result, "true");
     std::set<int> stored;
-    for (auto& row : e->rows()) stored.insert(std::stoi(row["score"]));
+    for (auto& row : e->rows()) stored.insert(std::stoi(row["response"]) - 60000);
     for (int n : confirmed[i]) EXPECT_TRUE(stored.count(n)) << "player " << i << " play " << n;
     // At most the one request in flight per sender went in without its reply.
     EXPECT_LE(stored.size(), confirmed[i].size() + 1);

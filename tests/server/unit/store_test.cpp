@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -254,6 +256,83 @@ TEST(SqliteStore, BestRowsAreThoseOfEveryPlayWhateverTheStoreRemembers) {
               << "level " << level << " kind " << kind << " period " << period;
         }
   }
+}
+
+// What the database file and its WAL hold, as bytes.
+std::string fileBytes(const std::string& db) {
+  std::string all;
+  for (const std::string& path : {db, db + "-wal"}) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    all += bytes.str();
+  }
+  return all;
+}
+
+// A transfer's sealed secret opens with a short password: once used, replaced or expired it
+// must not stay readable in free space of the file.
+TEST(SqliteStore, DeletedTransfersLeaveNoBytesBehind) {
+  maze::testing::TempDir dir;
+  const std::string db = dir.file("maze.db");
+  const std::string used = "USED-SECRET-0001", replaced = "REPL-SECRET-0002",
+                    expired = "EXPD-SECRET-0003";
+  {
+    SqliteStore store(db);
+    ASSERT_TRUE(store.ok()) << store.error();
+    Account a, b;
+    ASSERT_EQ(store.createAccount("100000001", service::sha256("a"), "a", 0, a), Err::none);
+    ASSERT_EQ(store.createAccount("100000002", service::sha256("b"), "b", 0, b), Err::none);
+    auto transfer = [](std::int64_t account, const std::string& sealed) {
+      Transfer t;
+      t.account = account;
+      t.bucket = 7;
+      t.salt.assign(16, 0x5A);
+      t.sealed.assign(sealed.begin(), sealed.end());
+      return t;
+    };
+    ASSERT_EQ(store.putTransfer(transfer(a.id, replaced), 1000, 0), Err::none);
+    ASSERT_EQ(store.putTransfer(transfer(b.id, expired), 500, 0), Err::none);
+    const std::string before = fileBytes(db);
+    for (const auto& secret : {replaced, expired})
+      ASSERT_NE(before.find(secret), std::string::npos);
+
+    ASSERT_EQ(store.putTransfer(transfer(a.id, used), 1000, 0), Err::none);  // replaces
+    std::vector<Transfer> open;
+    ASSERT_EQ(store.transferCandidates(7, 600, open), Err::none);  // b's has expired by 600
+    ASSERT_EQ(open.size(), 1u);
+    Transfer taken;
+    ASSERT_EQ(store.takeTransfer(open[0].id, 600, taken), Err::none);
+    EXPECT_EQ(std::string(taken.sealed.begin(), taken.sealed.end()), used);
+    EXPECT_EQ(store.takeTransfer(open[0].id, 600, taken), Err::notFound);  // works once
+    ASSERT_EQ(store.purgeExpired(600), Err::none);
+    ASSERT_EQ(store.transferCandidates(7, 0, open), Err::none);
+    EXPECT_TRUE(open.empty());
+  }  // closing copies the WAL back into the file
+  const std::string after = fileBytes(db);
+  for (const auto& secret : {used, replaced, expired})
+    EXPECT_EQ(after.find(secret), std::string::npos) << secret;
+}
+
+TEST(SqliteStore, HitsAreCountedInASlidingWindow) {
+  maze::testing::TempDir dir;
+  SqliteStore store(dir.file("maze.db"));
+  ASSERT_TRUE(store.ok()) << store.error();
+  auto hit = [&](const char* key, std::int64_t now) {
+    bool allowed = false;
+    EXPECT_EQ(store.countHit(key, now - 100, now, 3, allowed), Err::none);
+    return allowed;
+  };
+  // Three in any 100 ms; a refused hit is not counted, and each hit leaves on its own.
+  const std::pair<std::int64_t, bool> steps[] = {{0, true},   {10, true},   {20, true},
+                                                 {30, false}, {100, true},  {105, false},
+                                                 {110, true}, {119, false}, {120, true}};
+  for (auto [now, allowed] : steps) EXPECT_EQ(hit("k", now), allowed) << now;
+  EXPECT_TRUE(hit("other", 120));
+  // Purging at 205 forgets the hit at 100, whose window has passed, and keeps 110 and 120.
+  ASSERT_EQ(store.purgeExpired(205), Err::none);
+  EXPECT_TRUE(hit("k", 205));
+  EXPECT_FALSE(hit("k", 206));
 }
 
 }  // namespace
