@@ -151,8 +151,8 @@ void AppController::start() {
   config.dataLinkFileName = storage::sharedIdFileName(config.serverTypeFlag);
   // Tables that break their invariant would write a file no other app reads: the built-in
   // ones serve instead (a settings file that breaks it was reported when it was read).
-  config.idTables = storage::checkIdTables(settings.idTables).ok ? settings.idTables
-                                                                 : storage::defaultIdTables();
+  config.idTables =
+      storage::checkIdTables(settings.idTables).ok ? settings.idTables : storage::defaultIdTables();
   // 15.
   config.blockSizeArray.clear();
   for (const game::Level& l : game::kLevels) config.blockSizeArray.push_back(l.blockSize);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -11,6 +12,7 @@
 
 #include "storage/shared_id.h"
 #include "storage/user_record.h"
+#include "support/faulty_files.h"
 #include "support/test_app.h"
 
 namespace {
@@ -698,14 +700,29 @@ TEST(SharedIdFile, WrittenAgainByTheNextSaveOnceDeleted) {
 }
 
 TEST(SharedIdFile, AnUnreadableRecordStillRefusesEverySave) {
-  // A record that cannot be read makes the run refuse every save; the account adopted from the
-  // file lives in memory only, and the record is left for the next start to read.
+  // The record holds another account but cannot be read (an I/O error): the run starts without
+  // an account and adopts the shared file's, in memory only. The record is never written over,
+  // and the file is left as it was.
+  testing_support::FaultyFiles files;
   TestApp t;
-  fs::create_directory(t.paths.priv / "UserInfo.rec");
+  writeAccount(t, "記録の名前", "100000099", "recorded");
+  const fs::path rec = t.paths.priv / "UserInfo.rec";
+  const auto bytes = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string before = bytes(rec);
   writeIdFile(t, "100000013", "sec13");
+  const std::string fileBefore = bytes(idFile(t));
+  files.fault = testing_support::FaultyFiles::Fault{testing_support::FaultyFiles::Op::read, EIO};
+  t.app->record.setFileAccess(files);
   t.start();
+  files.fault.reset();
   EXPECT_EQ(t.app->user.secretID, "sec13");
-  EXPECT_TRUE(fs::is_directory(t.paths.priv / "UserInfo.rec"));
+  ASSERT_TRUE(t.reply("getname/", TestApp::envelope("true", "<name>共有</name>")));
+  t.app->saveData();
+  EXPECT_EQ(bytes(rec), before);
+  EXPECT_EQ(bytes(idFile(t)), fileBefore);
 }
 
 TEST(SharedIdFile, LetterTablesFromTheSettings) {

@@ -168,6 +168,26 @@ TEST(AccountScreenshots, EveryDialogOfRegistrationAndTransfer) {
   }
 }
 
+TEST(AccountScreenshots, RegistrationOverTheResult) {
+  TestApp t("ja");
+  t.startToTitle();
+  t.app->flow.gotoScene(app::SceneId::Result);
+  ASSERT_TRUE(t.tap("btnJoinRank"));
+  t.find("menuEntry/nameMC")->text = "迷路たろう";
+  const QImage entry = shot(t, "result-menuEntry-ja");
+  const ui::Rect card = t.find("menuEntry")->stageRect();
+  EXPECT_GT(luminance(pixelAt(entry, card.x + 10, card.y + 14)), 235);
+  EXPECT_GT(darkPixels(entry, card), 400);
+  ASSERT_TRUE(t.tap("menuEntry/btnDecide"));
+  ASSERT_TRUE(t.reply("regist/", envelope("true", "<user_id>1</user_id><secret_id>ab</secret_id>")));
+  ASSERT_TRUE(t.tap("menuEntry2/btnClose"));
+  // The retry button in the join button's place, in the primary colour.
+  const QImage after = shot(t, "result-registered-ja");
+  const ui::Rect retry = t.find("btnRetry")->stageRect();
+  const QColor face = pixelAt(after, retry.x + 12, retry.y + retry.h / 2);
+  EXPECT_GT(face.red() - face.blue(), 80);
+}
+
 // The window with its native fields, as the player sees it.
 QImage grabWindow(shell::StageWidget& w, const std::string& name) {
   w.syncTextInputs();
@@ -192,9 +212,12 @@ TEST(AccountTextInputs, AJapaneseNameTypedThroughTheInputMethodIsSentAsTyped) {
   // The dialog asked for the keyboard on its field.
   ASSERT_FALSE(t.textInput.focused.empty());
   EXPECT_EQ(t.textInput.focused.back(), name->uid());
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
   input.focus(name->uid());
   QLineEdit* ed = w.textInputFor(name->uid());
   ASSERT_NE(ed, nullptr);
+  EXPECT_TRUE(ed->hasFocus());
   EXPECT_EQ(ed->maxLength(), 20);
   EXPECT_EQ(ed->inputMethodHints(), Qt::ImhNone);
 
@@ -226,6 +249,8 @@ TEST(AccountTextInputs, AJapaneseNameTypedThroughTheInputMethodIsSentAsTyped) {
   // The dialog is gone, and its field with it.
   w.syncTextInputs();
   EXPECT_EQ(w.textInputFor(name->uid()), nullptr);
+  // The window has the keys again (arrow keys, Escape).
+  EXPECT_TRUE(w.hasFocus());
 }
 
 TEST(AccountTextInputs, ThePasswordFieldTakesEightDigits) {

@@ -30,7 +30,9 @@ bool waitFor(Pred done, int ms = 5000) {
 // A one-reply-per-connection HTTP server on 127.0.0.1 that records what it was sent.
 class LoopbackServer {
  public:
-  LoopbackServer(int status, QByteArray body) : status_(status), body_(std::move(body)) {
+  // `declaredLength` >= 0 announces that many bytes and closes after `body`: a reply cut off.
+  LoopbackServer(int status, QByteArray body, int declaredLength = -1)
+      : status_(status), body_(std::move(body)), declared_(declaredLength) {
     server_.listen(QHostAddress::LocalHost, 0);
     QObject::connect(&server_, &QTcpServer::newConnection, [this] {
       while (QTcpSocket* s = server_.nextPendingConnection()) {
@@ -56,8 +58,8 @@ class LoopbackServer {
     if (request.size() < headEnd + 4 + length) return;
     QByteArray reply =
         "HTTP/1.1 " + QByteArray::number(status_) + " X\r\nContent-Type: text/xml\r\n";
-    reply +=
-        "Content-Length: " + QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n";
+    const qsizetype announced = declared_ >= 0 ? declared_ : body_.size();
+    reply += "Content-Length: " + QByteArray::number(announced) + "\r\nConnection: close\r\n\r\n";
     reply += body_;
     s->write(reply);
     s->disconnectFromHost();
@@ -65,6 +67,7 @@ class LoopbackServer {
   QTcpServer server_;
   int status_;
   QByteArray body_;
+  int declared_;
 };
 
 TEST(ShellHttp, FormPostAndReplyByStatus) {
@@ -108,6 +111,20 @@ TEST(ShellHttp, FormPostAndReplyByStatus) {
         server.request.toLower().contains("content-type: application/x-www-form-urlencoded"));
     EXPECT_TRUE(server.request.endsWith("\r\n\r\nname=%E8%BF%B7&x=1"));
   }
+}
+
+TEST(ShellHttp, AReplyCutOffMidwayIsATransportFailure) {
+  LoopbackServer server(200, "<response><result>tr", 400);
+  shell::QtHttp http;
+  int calls = 0;
+  platform::HttpResult got;
+  http.post(server.url(), "a=1", [&](const platform::HttpResult& r) {
+    ++calls;
+    got = r;
+  });
+  ASSERT_TRUE(waitFor([&] { return calls > 0; }));
+  EXPECT_FALSE(got.ok) << got.body;
+  EXPECT_FALSE(got.error.empty());
 }
 
 TEST(ShellHttp, RefusedConnectionIsATransportFailure) {

@@ -46,12 +46,18 @@ void QtHttp::post(const std::string& url, const std::string& body,
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         r.status = status.toInt();
         const QByteArray data = reply->readAll();
-        // What the service said, whatever the status, is a reply for the game
-        // to read; only a request that got no answer at all is a failure.
-        const bool answered = status.isValid() && r.status > 0;
+        // What the service said, whatever the status, is a reply for the game to read. Errors
+        // Qt derives from an HTTP status (4xx, 5xx) still came with that answer; a refused or
+        // reset connection, a TLS failure, the time-out or a broken reply did not.
+        const QNetworkReply::NetworkError err = reply->error();
+        const bool statusError =
+            (err >= QNetworkReply::ContentAccessDenied &&
+             err <= QNetworkReply::UnknownContentError) ||
+            (err >= QNetworkReply::InternalServerError && err <= QNetworkReply::UnknownServerError);
+        const bool answered =
+            status.isValid() && r.status > 0 && (err == QNetworkReply::NoError || statusError);
         const bool success = r.status >= 200 && r.status <= 299;
-        if (answered &&
-            (!data.isEmpty() || (success && reply->error() == QNetworkReply::NoError))) {
+        if (answered && (!data.isEmpty() || success)) {
           r.ok = true;
           r.body = data.toStdString();
         } else if (reply->error() != QNetworkReply::NoError) {

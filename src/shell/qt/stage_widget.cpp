@@ -8,8 +8,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 #include <QRegularExpressionValidator>
+#include <QTimer>
 #include <QTouchEvent>
 #include <QWheelEvent>
 #include <algorithm>
