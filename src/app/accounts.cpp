@@ -113,13 +113,12 @@ void Accounts::getOneTimePass2(OneTimePassUi ui) {
       scope.guard([this, ui] { run(ui.failed, app.service.getServerConnectErrorMsg()); }));
 }
 
-void Accounts::getSecretID2(const std::string& pass, int scNo, TransferUi ui) {
-  (void)scNo;  // only the friend menu takes over accounts; its dialogs carry the number
+void Accounts::getSecretID2(const std::string& pass, TransferUi ui) {
   SceneScope& scope = app.flow.scope();
   app.service.send(
       net::getSecretID2(pass),
       scope.guard([this](const net::Completion& c) { onCompleteGetSecretID2(c); },
-                  [this, ui](const net::Completion& c) {
+                  [ui](const net::Completion& c) {
                     if (succeeded(c))
                       run(ui.taken, net::readTransferredAccount(c.reply).name);
                     else if (refused(c))

@@ -67,8 +67,9 @@ class Accounts {
     std::function<void(const std::string& text)> failed;  // menuErrorID with the connection text
     std::function<void()> unanswered;                     // neither "true" nor "false"
   };
-  // Takes over the account that `pass` names; it replaces any account of this device.
-  void getSecretID2(const std::string& pass, int scNo, TransferUi ui);
+  // Takes over the account that `pass` names; it replaces any account of this device. Only the
+  // friend menu (scene number 1) offers it; its dialogs keep the number.
+  void getSecretID2(const std::string& pass, TransferUi ui);
   void onCompleteGetSecretID2(const net::Completion& c);
 
   // The shared ID file. A file that exists but cannot be read or written is left alone and

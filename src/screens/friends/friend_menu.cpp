@@ -275,24 +275,24 @@ void FriendMenu::fm_alreadyNameEntry2() {
 void FriendMenu::fm_sendIDPASS2(const std::string& pass) {
   app.sound.playSE("Tap");
   menuEntryIDE.hide(app::Cover::Keep);
-  app.accounts.getSecretID2(pass, menuEntryIDE.scNo,
-                            {
-                                [this](const std::string& name) {
-                                  if (menuEntryIDE_OK.show(app, "menuEntryIDE_OK")) {
-                                    if (ui::Control* n = menuEntryIDE_OK.mc->get("nameMC"))
-                                      n->text = name;
-                                    menuEntryIDE_OK.arm("btnClose", [this] { fm_closeMenu(); });
-                                  }
-                                  showAccount();
-                                },
-                                [this] {
-                                  if (!menuEntryIDE_ER.show(app, "menuEntryIDE_ER")) return;
-                                  menuEntryIDE_ER.arm("btnY", [this] { fm_easyIDRetry(); });
-                                  menuEntryIDE_ER.arm("btnClose", [this] { fm_closeMenu(); });
-                                },
-                                [this](const std::string& text) { openErrorID(text); },
-                                [this] { clearFriendAllMenu(); },
-                            });
+  app.accounts.getSecretID2(pass, {
+                                      [this](const std::string& name) {
+                                        if (menuEntryIDE_OK.show(app, "menuEntryIDE_OK")) {
+                                          if (ui::Control* n = menuEntryIDE_OK.mc->get("nameMC"))
+                                            n->text = name;
+                                          menuEntryIDE_OK.arm("btnClose",
+                                                              [this] { fm_closeMenu(); });
+                                        }
+                                        showAccount();
+                                      },
+                                      [this] {
+                                        if (!menuEntryIDE_ER.show(app, "menuEntryIDE_ER")) return;
+                                        menuEntryIDE_ER.arm("btnY", [this] { fm_easyIDRetry(); });
+                                        menuEntryIDE_ER.arm("btnClose", [this] { fm_closeMenu(); });
+                                      },
+                                      [this](const std::string& text) { openErrorID(text); },
+                                      [this] { clearFriendAllMenu(); },
+                                  });
 }
 
 void FriendMenu::fm_easyIDRetry() {
