@@ -55,6 +55,8 @@ TEST(FriendSearchScreen, EntryShowsTheOwnIdAndAnEmptyField) {
   EXPECT_EQ(t.text("playerIDMC"), "100001");
   EXPECT_EQ(t.text("friendIDMC"), "");
   EXPECT_EQ(t.find("friendIDMC")->kind, ui::Kind::TextInput);
+  ASSERT_FALSE(t.textInput.focused.empty()) << "the field asks for the keyboard";
+  EXPECT_EQ(t.textInput.focused.back(), t.find("friendIDMC")->uid());
   for (const char* d : {"coverScreenMC", "foundMC", "notFoundMC", "menuRequest"})
     EXPECT_FALSE(t.visible(d)) << d;
   ASSERT_TRUE(t.tap("btnReturn"));

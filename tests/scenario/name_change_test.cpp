@@ -39,6 +39,8 @@ TEST(NameChangeScreen, EntryShowsTheNameAndTheAttentionInTheDevicesLanguage) {
     EXPECT_EQ(t.text("oldNameMC"), "まえの名前");
     EXPECT_EQ(t.text("nameMC"), "");
     EXPECT_EQ(t.find("nameMC")->kind, ui::Kind::TextInput);
+    ASSERT_FALSE(t.textInput.focused.empty()) << "the field asks for the keyboard";
+    EXPECT_EQ(t.textInput.focused.back(), t.find("nameMC")->uid());
     EXPECT_EQ(t.find("attentionMC")->state, c.state);
     EXPECT_FALSE(t.text("attentionMC").empty());
     EXPECT_FALSE(t.visible("coverScreenMC"));

@@ -184,3 +184,23 @@ TEST(FriendScreenshots, NameChangeScreenAndItsNotices) {
     EXPECT_LT(luminance(meanColour(ok, {0, 110, 480, 10})), 200) << "the cover dims the page";
   }
 }
+
+TEST(FriendScreenshots, EmptyListUnderTheServicesMessage) {
+  TestApp t("ja");
+  registered(t);
+  t.app->flow.gotoScene(app::SceneId::FriendList);
+  ASSERT_TRUE(
+      t.reply("friend/list/", TestApp::envelope("false", "", "ただいまメンテナンス中です")));
+  const QImage err = shot(t, "friend-list-refused-ja");
+  const ui::Rect d = rectOf(t, "menuErrorSystem");
+  EXPECT_GT(luminance(pixelAt(err, d.x + 10, d.y + d.h - 12)), 240);
+  ASSERT_TRUE(t.tap("menuErrorSystem/btnY"));
+  const QImage empty = shot(t, "friend-list-empty-ja");
+  // The hint stands alone in the window: no row cards.
+  const ui::Rect hint = rectOf(t, "emptyMC");
+  int dark = 0;
+  for (int y = int(hint.y); y < int(hint.y + hint.h); ++y)
+    for (int x = int(hint.x); x < int(hint.x + hint.w); ++x)
+      dark += luminance(empty.pixelColor(x, y)) < 180;
+  EXPECT_GT(dark, 200) << "its text is drawn";
+}

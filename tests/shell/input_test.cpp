@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -345,4 +346,42 @@ TEST(ShellInput, ADragOnARowButtonScrollsAndDoesNotTapIt) {
   settleList(t, w);
   EXPECT_FALSE(t.visible("menuMC"));
   EXPECT_LT(t.app->flick.contentY(), 145);
+}
+
+// The friend search's ID and the new name are committed by an input method into the line edits
+// over their fields, and sent as typed.
+TEST(ShellInput, SearchIdAndNewNameAreTypedThroughTheLineEdits) {
+  struct Case {
+    app::SceneId scene;
+    const char* field;
+    const char* button;
+    const char* path;
+    const char* typed;
+  } cases[] = {
+      {app::SceneId::FriendSearch, "friendIDMC", "btnSearch", "friend/getname/", "100000042"},
+      {app::SceneId::NameChange, "nameMC", "btnDecide", "changename/", "あたらしい名前"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    TestApp t("ja");
+    t.startToTitle();
+    closeNotice(t);
+    t.app->user.secretID = "SECRET";
+    t.app->user.userName = "まえ";
+    t.app->flow.gotoScene(c.scene);
+    shell::StageWidget w(*t.app);
+    w.resize(480, 800);
+    w.syncTextInputs();
+    QLineEdit* ed = w.textInputFor(t.find(c.field)->uid());
+    ASSERT_NE(ed, nullptr);
+    // What an input method hands over when the player commits the text (Japanese among it).
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8(c.typed));
+    QCoreApplication::sendEvent(ed, &commit);
+    EXPECT_EQ(t.text(c.field), c.typed);
+    ASSERT_TRUE(t.tap(c.button));
+    const auto form = t.sentForm(c.path);
+    ASSERT_FALSE(form.empty());
+    EXPECT_EQ(form.back().second, c.typed);
+  }
 }

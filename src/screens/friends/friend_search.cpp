@@ -11,6 +11,9 @@ using ui::Kind;
 namespace {
 
 constexpr std::uint32_t kMuted = 0xFF8A94A6;
+// User IDs are nine digits; the field leaves room for what a player may type around them (the ID
+// is sent as typed).
+constexpr int kFriendIDMaxLength = 20;
 constexpr std::uint32_t kInk = 0xFF2B3245;
 
 // clang-format off
@@ -82,7 +85,11 @@ void FriendSearch::setFriendSearch() {
   if (ui::Control* id = root.get("playerIDMC")) id->text = app.user.userID;
   // 2.
   addFriendID.clear();
-  if (ui::Control* in = root.get("friendIDMC")) in->text.clear();
+  if (ui::Control* in = root.get("friendIDMC")) {
+    in->text.clear();
+    in->maxLength = kFriendIDMaxLength;
+    app.pf.textInput.focus(in->uid());
+  }
   // 3.
   app.flow.showCover(false);
   for (const char* n : {"foundMC", "notFoundMC", "menuRequest"}) {

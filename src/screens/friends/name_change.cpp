@@ -69,7 +69,10 @@ void NameChange::setChangeName() {
   // 1.
   if (ui::Control* old = root.get("oldNameMC")) old->text = app.user.userName;
   // 2.
-  if (ui::Control* field = root.get("nameMC")) field->text.clear();
+  if (ui::Control* field = root.get("nameMC")) {
+    field->text.clear();
+    app.pf.textInput.focus(field->uid());
+  }
   // 3.
   app.flow.showCover(false);
   for (const char* n : {"menuMC", "menuNG"}) {
