@@ -2,7 +2,6 @@
 // directory under shell-shots/.
 #include <gtest/gtest.h>
 
-#include "screens/info/title.h"
 #include "shot_util.h"
 
 namespace {
@@ -14,12 +13,14 @@ platform::CalendarTime day(int y, int m, int d) {
   return {y, m, d, 9, 0, 0};
 }
 
-// The title on a day already processed, with the review date as given.
-void titleOn(TestApp& t, const std::string& nextMsgDate) {
+// The title on 2026-12-23 with the review date as given; by default that day is processed
+// already, so no day-start friend list is asked for.
+void titleOn(TestApp& t, const std::string& nextMsgDate,
+             const std::string& lastStartedDate = "2026-12-23") {
   t.clock.setLocal(day(2026, 12, 23));
   t.start();
   t.app->user.nextMsgDate = nextMsgDate;
-  t.app->user.lastStartedDate = "2026-12-23";
+  t.app->user.lastStartedDate = lastStartedDate;
   t.advance(3000);
   ASSERT_EQ(t.scene(), "title");
 }
@@ -94,10 +95,15 @@ TEST(TitleScreenshots, EachNoticeOverTheDimmedTitle) {
     SCOPED_TRACE(std::string(c.lang) + " " + c.notice);
     TestApp t(c.lang);
     const std::string notice = c.notice;
-    titleOn(t, notice == "menuBegin" ? "" : notice == "reviewMenu" ? "2026-12-01" : "2099-01-01");
     if (notice == "menuFriend") {
-      t.app->friendList = {{"ゆき", "u1", 2}};
-      t.app->scene<screens::Title>().t_friendRequestCheck();
+      // A new day whose friend list brings a request.
+      titleOn(t, "2099-01-01", "2026-12-22");
+      ASSERT_TRUE(
+          t.reply("friend/list/", TestApp::envelope("true",
+                                                    "<f><name>ゆき</name><user_id>U1</user_id>"
+                                                    "<status>2</status></f>")));
+    } else {
+      titleOn(t, notice == "menuBegin" ? "" : "2026-12-01");
     }
     ASSERT_TRUE(t.visible(c.notice));
     ASSERT_TRUE(t.reply("badge/ios/", badgeReply("2")));
