@@ -1,0 +1,102 @@
+// PostgreSQL implementation of Store on libpq, for deployments where several maze-server
+// processes share one database. A pool of connections (one per thread inside a call at the
+// moment), every statement prepared once per connection and run with bound parameters. Plays
+// are written by a thread of their own in one transaction per batch, sent as one pipeline.
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "store/store.h"
+
+namespace maze::store {
+
+class PgConn;
+
+class PgStore final : public Store {
+ public:
+  // Connects to `url` (a libpq connection URL or key=value string; a password may also come
+  // from PGPASSWORD or a password file) and creates or migrates the schema. On failure `ok()`
+  // is false and `error()` says why, without the password.
+  explicit PgStore(std::string url);
+  ~PgStore() override;
+  PgStore(const PgStore&) = delete;
+  PgStore& operator=(const PgStore&) = delete;
+
+  bool ok() const { return error_.empty(); }
+  const std::string& error() const { return error_; }
+  // Schema version this build creates and understands.
+  static int schemaVersion();
+
+  Err createAccount(std::string_view userId, const Hash& secretHash, std::string_view name,
+                    std::int64_t nowMs, Account& out) override;
+  Err accountBySecret(const Hash& secretHash, Account& out) override;
+  Err accountByUserId(std::string_view userId, Account& out) override;
+  Err setName(std::int64_t account, std::string_view name) override;
+
+  Err putTransfer(std::int64_t account, const Hash& tag, const std::vector<unsigned char>& sealed,
+                  std::int64_t expiresMs, std::int64_t nowMs) override;
+  Err takeTransfer(const Hash& tag, std::int64_t nowMs, PendingTransfer& out) override;
+
+  Err friendLinks(std::int64_t account, std::vector<FriendLink>& out) override;
+  Err friendIds(std::int64_t account, std::vector<std::int64_t>& out) override;
+  Err friendAsk(std::int64_t account, std::int64_t other, int maxLinks, std::int64_t nowMs,
+                FriendAskOutcome& out) override;
+  Err friendApprove(std::int64_t account, std::int64_t other) override;
+  Err friendRemove(std::int64_t account, std::int64_t other) override;
+
+  Err addPlay(const NewPlay& play) override;
+  void submitPlay(NewPlay play, PlayDone done) override;
+  void stopPlayWriter() override;
+  Err addPlays(const std::vector<NewPlay>& plays) override;
+  Err topRanking(std::string_view game, int level, PeriodKind kind, std::int64_t period, int limit,
+                 std::vector<RankEntry>& out) override;
+  Err friendRanking(std::int64_t account, std::string_view game, int level, PeriodKind kind,
+                    std::int64_t period, int limit, std::vector<RankEntry>& out) override;
+  Err ownBest(std::int64_t account, std::string_view game, int level, int limit,
+              std::vector<OwnPlay>& out) override;
+
+  Err addNews(std::string_view game, std::string_view date, std::string_view comment,
+              std::int64_t& id) override;
+  Err listNews(std::string_view game, std::vector<NewsItem>& out) override;
+  Err removeNews(std::int64_t id) override;
+
+  Err registerPermission(std::int64_t account, std::string_view game, std::string_view deviceToken,
+                         int initial, int& permission) override;
+  Err setPermission(std::int64_t account, std::string_view game, std::string_view deviceToken,
+                    int permission) override;
+
+ private:
+  class Lease;
+  Lease acquire();
+  void release(std::unique_ptr<PgConn> conn);
+  template <class F>
+  Err write(F&& body);
+
+  std::string url_;
+  std::string error_;
+  std::mutex poolMu_;
+  std::vector<std::unique_ptr<PgConn>> idle_;
+
+  struct PendingPlay {
+    NewPlay play;
+    PlayDone done;
+  };
+  void writePlays();
+  void commitPlays(std::vector<PendingPlay>& batch, std::vector<Err>& results);
+  std::mutex playMu_;
+  std::condition_variable playWake_;
+  std::vector<PendingPlay> plays_;
+  bool playsStopping_ = false;
+  std::unique_ptr<PgConn> writerConn_;
+  std::thread writer_;
+};
+
+// `url` with any password left out, for messages.
+std::string redactedUrl(std::string_view url);
+
+}  // namespace maze::store
