@@ -1,4 +1,5 @@
-// The SQLite store's play writer: batches that hold a failing play keep the others.
+// The stores' play writers: batches that hold a failing play keep the others. The SQLite
+// store's WAL stays bounded.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,8 +9,9 @@
 #include <vector>
 
 #include "service/crypto.h"
-#include "store/sqlite_store.h"
-#include "support/temp_dir.h"
+#include "store/open.h"
+#include "store/pg_store.h"
+#include "support/test_db.h"
 
 namespace maze::store {
 namespace {
@@ -27,10 +29,16 @@ NewPlay playOf(std::int64_t account, std::int64_t score) {
   return p;
 }
 
-TEST(SqliteStore, QueuedPlaysSurviveAFailingNeighbour) {
-  maze::testing::TempDir dir;
-  SqliteStore store(dir.file("maze.db"));
-  ASSERT_TRUE(store.ok()) << store.error();
+class EachStore : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(EachStore, QueuedPlaysSurviveAFailingNeighbour) {
+  maze::testing::TestDb db(GetParam());
+  StoreSpec spec;
+  ASSERT_TRUE(parseStoreSpec(db.spec(), spec));
+  std::string error;
+  auto opened = openStore(spec, {}, error);
+  ASSERT_TRUE(opened) << error;
+  Store& store = *opened;
   Account a;
   ASSERT_EQ(store.createAccount("100000001", service::sha256("s"), "a", 0, a), Err::none);
   // Submitted without waiting, so they queue up behind each other and share transactions;
@@ -95,6 +103,74 @@ TEST(SqliteStore, WalStaysSmallUnderSteadyWritesAndReads) {
   ASSERT_EQ(store.ownBest(a.id, "maze", 1, kPlays + 1, own), Err::none);
   EXPECT_EQ(own.size(), std::size_t(kPlays));
 }
+
+// Processes that start together against a new database take turns: one creates the schema,
+// the others find it, and every one of them starts.
+TEST(PgStore, SchemaIsCreatedOnceWhenManyStartTogether) {
+  maze::testing::TestDb db("postgresql");
+  constexpr int kStarts = 6;
+  std::vector<std::string> errors(kStarts);
+  std::vector<std::thread> starts;
+  for (int i = 0; i < kStarts; ++i)
+    starts.emplace_back([&, i] {
+      PgStore store(db.spec());
+      errors[i] = store.ok() ? "" : store.error();
+    });
+  for (auto& t : starts) t.join();
+  for (int i = 0; i < kStarts; ++i) EXPECT_EQ(errors[i], "") << "start " << i;
+  EXPECT_EQ(db.query("SELECT string_agg(version::text, ',' ORDER BY version) FROM maze_schema"),
+            "1");
+  EXPECT_EQ(PgStore::schemaVersion(), 1);
+}
+
+TEST(PgStore, RefusesASchemaNewerThanItKnowsAndKeepsTheData) {
+  maze::testing::TestDb db("postgresql");
+  {
+    PgStore store(db.spec());
+    ASSERT_TRUE(store.ok()) << store.error();
+    Account a;
+    ASSERT_EQ(store.createAccount("100000001", service::sha256("s"), "a", 0, a), Err::none);
+  }
+  db.query("INSERT INTO maze_schema(version) VALUES(" +
+           std::to_string(PgStore::schemaVersion() + 1) + ")");
+  PgStore newer(db.spec());
+  EXPECT_FALSE(newer.ok());
+  EXPECT_NE(newer.error().find("newer"), std::string::npos) << newer.error();
+  EXPECT_EQ(db.query("SELECT count(*) FROM account"), "1");
+}
+
+TEST(StoreSetting, KindAndTargetAndWhatMessagesShow) {
+  struct Case {
+    const char* setting;
+    bool ok;
+    StoreKind kind;
+    const char* target;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"maze.db", true, StoreKind::sqlite, "maze.db", "maze.db"},
+      {"sqlite:/var/lib/maze.db", true, StoreKind::sqlite, "/var/lib/maze.db", "/var/lib/maze.db"},
+      {"sqlite:", false, StoreKind::sqlite, "", ""},
+      {"", false, StoreKind::sqlite, "", ""},
+      {"postgresql://maze@db:5432/maze", true, StoreKind::postgresql,
+       "postgresql://maze@db:5432/maze", "postgresql://maze@db:5432/maze"},
+      {"postgres://maze:hunter2@db/maze", true, StoreKind::postgresql,
+       "postgres://maze:hunter2@db/maze", "postgres://maze@db/maze"},
+      {"postgresql://db/maze?user=m&password=hunter2", true, StoreKind::postgresql,
+       "postgresql://db/maze?user=m&password=hunter2", "postgresql://db/maze?..."},
+  };
+  for (const auto& c : cases) {
+    StoreSpec spec;
+    EXPECT_EQ(parseStoreSpec(c.setting, spec), c.ok) << c.setting;
+    if (!c.ok) continue;
+    EXPECT_EQ(spec.kind, c.kind) << c.setting;
+    EXPECT_EQ(spec.target, c.target) << c.setting;
+    EXPECT_EQ(describe(spec), c.shown) << c.setting;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, EachStore, ::testing::ValuesIn(maze::testing::storeKinds()),
+                         maze::testing::StoreKindName());
 
 }  // namespace
 }  // namespace maze::store
