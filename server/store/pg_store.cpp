@@ -208,8 +208,8 @@ class PgConn {
     const char* name = prepared(sql);
     if (!name) return Result();
     p.view(values_, lengths_, formats_);
-    Result r(PQexecPrepared(conn, name, p.size(), values_.data(), lengths_.data(),
-                            formats_.data(), 1));
+    Result r(
+        PQexecPrepared(conn, name, p.size(), values_.data(), lengths_.data(), formats_.data(), 1));
     if (!r.ok() && std::strncmp(r.sqlState(), "23", 2) != 0)
       logPg("statement", primaryMessage(conn, r.get()).c_str());
     return r;
@@ -344,7 +344,9 @@ std::string redactedUrl(std::string_view url) {
   return url.find("password") == std::string_view::npos ? std::string(url) : "(connection string)";
 }
 
-int PgStore::schemaVersion() { return kSchemaVersion; }
+int PgStore::schemaVersion() {
+  return kSchemaVersion;
+}
 
 class PgStore::Lease {
  public:
@@ -376,7 +378,9 @@ PgStore::PgStore(std::string url) : url_(std::move(url)) {
   writer_ = std::thread([this] { writePlays(); });
 }
 
-PgStore::~PgStore() { stopPlayWriter(); }
+PgStore::~PgStore() {
+  stopPlayWriter();
+}
 
 PgStore::Lease PgStore::acquire() {
   {
@@ -494,10 +498,10 @@ Err PgStore::putTransfer(std::int64_t account, const Hash& tag,
     if (!r.ok()) return Err::failed;
     Params p;
     p.add(account).add(tag).add(sealed).add(expiresMs);
-    return errOf(c.run(
-        "INSERT INTO transfer(account, tag, sealed, expires)"
-        " VALUES($1::int8, $2::bytea, $3::bytea, $4::int8)",
-        p));
+    return errOf(
+        c.run("INSERT INTO transfer(account, tag, sealed, expires)"
+              " VALUES($1::int8, $2::bytea, $3::bytea, $4::int8)",
+              p));
   });
 }
 
@@ -554,8 +558,8 @@ namespace {
 bool lockPair(PgConn& c, std::int64_t a, std::int64_t b) {
   Params p;
   p.add(a).add(b);
-  Result r = c.run(
-      "SELECT id FROM account WHERE id IN ($1::int8, $2::int8) ORDER BY id FOR UPDATE", p);
+  Result r =
+      c.run("SELECT id FROM account WHERE id IN ($1::int8, $2::int8) ORDER BY id FOR UPDATE", p);
   return r.ok();
 }
 
@@ -563,8 +567,7 @@ bool lockPair(PgConn& c, std::int64_t a, std::int64_t b) {
 int linkStatus(PgConn& c, std::int64_t a, std::int64_t b) {
   Params p;
   p.add(a).add(b);
-  Result r =
-      c.run("SELECT status FROM friend WHERE account = $1::int8 AND other = $2::int8", p);
+  Result r = c.run("SELECT status FROM friend WHERE account = $1::int8 AND other = $2::int8", p);
   if (!r.ok()) return -2;
   return r.rows() ? int(r.i64(0, 0)) : -1;
 }
@@ -579,17 +582,17 @@ std::int64_t linkCount(PgConn& c, std::int64_t a) {
 Err setLink(PgConn& c, std::int64_t a, std::int64_t b, int status, std::int64_t now) {
   Params p;
   p.add(a).add(b).add(status).add(now);
-  return errOf(c.run(
-      "INSERT INTO friend(account, other, status, since)"
-      " VALUES($1::int8, $2::int8, $3::int4, $4::int8)"
-      " ON CONFLICT(account, other) DO UPDATE SET status = excluded.status",
-      p));
+  return errOf(
+      c.run("INSERT INTO friend(account, other, status, since)"
+            " VALUES($1::int8, $2::int8, $3::int4, $4::int8)"
+            " ON CONFLICT(account, other) DO UPDATE SET status = excluded.status",
+            p));
 }
 
 }  // namespace
 
-Err PgStore::friendAsk(std::int64_t account, std::int64_t other, int maxLinks,
-                       std::int64_t nowMs, FriendAskOutcome& out) {
+Err PgStore::friendAsk(std::int64_t account, std::int64_t other, int maxLinks, std::int64_t nowMs,
+                       FriendAskOutcome& out) {
   return write([&](PgConn& c) {
     if (!lockPair(c, account, other)) return Err::failed;
     int st = linkStatus(c, account, other);
@@ -617,10 +620,10 @@ Err PgStore::friendApprove(std::int64_t account, std::int64_t other) {
     if (st != 2) return Err::notFound;
     Params p;
     p.add(account).add(other);
-    return errOf(c.run(
-        "UPDATE friend SET status = 1 WHERE (account = $1::int8 AND other = $2::int8)"
-        " OR (account = $2::int8 AND other = $1::int8)",
-        p));
+    return errOf(
+        c.run("UPDATE friend SET status = 1 WHERE (account = $1::int8 AND other = $2::int8)"
+              " OR (account = $2::int8 AND other = $1::int8)",
+              p));
   });
 }
 
@@ -784,20 +787,18 @@ Err PgStore::topRanking(std::string_view game, int level, PeriodKind kind, std::
   return readWith(acquire(), [&](PgConn& c) {
     Params p;
     p.add(game).add(level).add(int(kind)).add(period).add(limit);
-    return readRanks(
-        c.run("SELECT a.user_id, a.name, b.score, b.response FROM best b"
-              " JOIN account a ON a.id = b.account"
-              " WHERE b.game = $1::text AND b.level = $2::int4 AND b.kind = $3::int4"
-              " AND b.period = $4::int8"
-              " ORDER BY b.score DESC, b.response, b.play LIMIT $5::int8",
-              p),
-        out);
+    return readRanks(c.run("SELECT a.user_id, a.name, b.score, b.response FROM best b"
+                           " JOIN account a ON a.id = b.account"
+                           " WHERE b.game = $1::text AND b.level = $2::int4 AND b.kind = $3::int4"
+                           " AND b.period = $4::int8"
+                           " ORDER BY b.score DESC, b.response, b.play LIMIT $5::int8",
+                           p),
+                     out);
   });
 }
 
-Err PgStore::friendRanking(std::int64_t account, std::string_view game, int level,
-                           PeriodKind kind, std::int64_t period, int limit,
-                           std::vector<RankEntry>& out) {
+Err PgStore::friendRanking(std::int64_t account, std::string_view game, int level, PeriodKind kind,
+                           std::int64_t period, int limit, std::vector<RankEntry>& out) {
   return readWith(acquire(), [&](PgConn& c) {
     Params p;
     p.add(account).add(game).add(level).add(int(kind)).add(period).add(limit);
@@ -895,11 +896,11 @@ Err PgStore::setPermission(std::int64_t account, std::string_view game,
   return write([&](PgConn& c) {
     Params p;
     p.add(account).add(game).add(permission).add(deviceToken);
-    return errOf(c.run(
-        "INSERT INTO notification(account, game, permission, device_token)"
-        " VALUES($1::int8, $2::text, $3::int4, $4::text) ON CONFLICT(account, game) DO UPDATE"
-        " SET permission = excluded.permission, device_token = excluded.device_token",
-        p));
+    return errOf(
+        c.run("INSERT INTO notification(account, game, permission, device_token)"
+              " VALUES($1::int8, $2::text, $3::int4, $4::text) ON CONFLICT(account, game) DO UPDATE"
+              " SET permission = excluded.permission, device_token = excluded.device_token",
+              p));
   });
 }
 

@@ -19,7 +19,9 @@ struct KillCase {
   int processes;
 };
 
-void PrintTo(const KillCase& c, std::ostream* os) { *os << c.store << " x" << c.processes; }
+void PrintTo(const KillCase& c, std::ostream* os) {
+  *os << c.store << " x" << c.processes;
+}
 
 class Durability : public ::testing::TestWithParam<KillCase> {};
 
@@ -32,7 +34,8 @@ TEST_P(Durability, KillDuringScoreStreamKeepsEveryConfirmedPlay) {
   std::vector<std::set<int>> confirmed(kPlayers);
   {
     std::vector<std::unique_ptr<ServerProcess>> servers;
-    for (int i = 0; i < processes; ++i) servers.push_back(std::make_unique<ServerProcess>(db.spec()));
+    for (int i = 0; i < processes; ++i)
+      servers.push_back(std::make_unique<ServerProcess>(db.spec()));
     HttpClient setup(servers[0]->port());
     for (int i = 0; i < kPlayers; ++i) {
       auto e = parseEnvelope(setup.post("/regist/", {{"name", "p" + std::to_string(i)}}).body);

@@ -127,8 +127,8 @@ TEST_P(SeveralProcesses, ListsAndNewsFollowWritesElsewhereWithinTheBound) {
     for (const char* list : kLists) {
       auto rows = parseEnvelope(everywhere(list, byB))->rows();
       ASSERT_EQ(rows.size(), 1u) << list;
-      EXPECT_EQ(rows[0]["score"], std::to_string(score)) << list << " after a play through #"
-                                                         << writer;
+      EXPECT_EQ(rows[0]["score"], std::to_string(score))
+          << list << " after a play through #" << writer;
     }
   }
   // A new name shows in the lists of the other processes as well.
@@ -150,7 +150,9 @@ TEST_P(SeveralProcesses, ListsAndNewsFollowWritesElsewhereWithinTheBound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PostgreSQL, SeveralProcesses, ::testing::Values(2, 3),
-                         [](const auto& info) { return std::to_string(info.param) + "_processes"; });
+                         [](const auto& info) {
+                           return std::to_string(info.param) + "_processes";
+                         });
 
 }  // namespace
 }  // namespace maze::testing

@@ -81,7 +81,8 @@ class TestDb {
     if (PQstatus(c) != CONNECTION_OK) {
       error = PQerrorMessage(c);
     } else {
-      PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
+      PQsetNoticeProcessor(
+          c, [](void*, const char*) {}, nullptr);
       PGresult* r = PQexec(c, sql.c_str());
       if (PQresultStatus(r) == PGRES_TUPLES_OK) {
         if (PQntuples(r) > 0 && PQnfields(r) > 0) value = PQgetvalue(r, 0, 0);
