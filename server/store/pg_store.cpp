@@ -174,12 +174,13 @@ class Params {
 class PgConn {
  public:
   PGconn* conn = nullptr;
+  bool poisoned = false;  // left in a state that no later call can use
 
   ~PgConn() {
     if (conn) PQfinish(conn);
   }
 
-  bool broken() const { return PQstatus(conn) != CONNECTION_OK; }
+  bool broken() const { return poisoned || PQstatus(conn) != CONNECTION_OK; }
 
   // Simple query without parameters (transaction control, schema); true when it ran.
   bool exec(const char* sql, const char* what) {
@@ -698,6 +699,57 @@ void PgStore::writePlays() {
   }
 }
 
+namespace {
+
+// BEGIN, the plays and COMMIT go out in one pipeline: one round trip for the lot. After a
+// failure the server skips the rest up to the sync, so nothing after it is committed.
+// `play(i)` gives the i-th play. A pipeline that cannot be finished leaves `c` broken.
+template <class At>
+Err pipelinePlays(PgConn& c, std::size_t count, At&& play) {
+  const char* name = c.prepared(kInsertPlay);
+  if (!name || PQenterPipelineMode(c.conn) != 1) return Err::failed;
+  bool sent = PQsendQueryParams(c.conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+  for (std::size_t i = 0; sent && i < count; ++i) sent = c.send(name, playParams(play(i)));
+  sent = sent &&
+         PQsendQueryParams(c.conn, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
+         PQpipelineSync(c.conn) == 1;
+  Err e = sent ? Err::none : Err::failed;
+  // Each statement ends with a null result; the sync ends the pipeline. The count of nulls is
+  // bounded so that a connection that broke midway cannot keep this loop going.
+  const std::size_t statements = count + 2;
+  std::size_t ended = 0;
+  bool synced = false;
+  while (sent && !synced && ended <= statements) {
+    Result r(PQgetResult(c.conn));
+    if (!r.get()) {
+      ++ended;
+      continue;
+    }
+    switch (r.status()) {
+      case PGRES_PIPELINE_SYNC:
+        synced = true;
+        break;
+      case PGRES_COMMAND_OK:
+      case PGRES_TUPLES_OK:
+      case PGRES_PIPELINE_ABORTED:  // skipped after the failure counted below
+        break;
+      default:
+        if (e == Err::none) {
+          e = errOf(r);
+          if (e == Err::failed) logPg("play", primaryMessage(c.conn, r.get()).c_str());
+        }
+    }
+  }
+  if (!synced || PQexitPipelineMode(c.conn) != 1) {
+    c.poisoned = true;
+    return Err::failed;
+  }
+  if (PQtransactionStatus(c.conn) != PQTRANS_IDLE) c.exec("ROLLBACK", "rollback");
+  return e;
+}
+
+}  // namespace
+
 void PgStore::commitPlays(std::vector<PendingPlay>& batch, std::vector<Err>& results) {
   results.assign(batch.size(), Err::failed);
   if (!writerConn_ || writerConn_->broken()) {
@@ -709,65 +761,22 @@ void PgStore::commitPlays(std::vector<PendingPlay>& batch, std::vector<Err>& res
     }
   }
   PgConn& c = *writerConn_;
-  const char* name = c.prepared(kInsertPlay);
-  if (!name) return;
-  // BEGIN, the plays and COMMIT go out in one pipeline: one round trip for the batch. After
-  // a failure the server skips the rest up to the sync, so nothing after it is committed.
-  auto transaction = [&](std::size_t from, std::size_t to) {
-    if (PQenterPipelineMode(c.conn) != 1) return Err::failed;
-    bool sent = PQsendQueryParams(c.conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
-    for (std::size_t i = from; sent && i < to; ++i) sent = c.send(name, playParams(batch[i].play));
-    sent = sent &&
-           PQsendQueryParams(c.conn, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
-           PQpipelineSync(c.conn) == 1;
-    Err e = sent ? Err::none : Err::failed;
-    // Each statement ends with a null result; the sync ends the pipeline. The count of nulls
-    // is bounded so that a connection that broke midway cannot keep this loop going.
-    const std::size_t statements = to - from + 2;
-    std::size_t ended = 0;
-    bool synced = false;
-    while (sent && !synced && ended <= statements) {
-      Result r(PQgetResult(c.conn));
-      if (!r.get()) {
-        ++ended;
-        continue;
-      }
-      switch (r.status()) {
-        case PGRES_PIPELINE_SYNC:
-          synced = true;
-          break;
-        case PGRES_COMMAND_OK:
-        case PGRES_TUPLES_OK:
-          break;
-        case PGRES_PIPELINE_ABORTED:
-          break;  // skipped after the failure counted below
-        default:
-          if (e == Err::none) {
-            e = errOf(r);
-            if (e == Err::failed) logPg("play", primaryMessage(c.conn, r.get()).c_str());
-          }
-      }
-    }
-    if (!synced) e = Err::failed;
-    if (synced) PQexitPipelineMode(c.conn);
-    if (PQtransactionStatus(c.conn) != PQTRANS_IDLE) c.exec("ROLLBACK", "rollback");
-    return e;
-  };
-  Err all = transaction(0, batch.size());
+  Err all = pipelinePlays(c, batch.size(),
+                          [&](std::size_t i) -> const NewPlay& { return batch[i].play; });
   if (all == Err::none || batch.size() == 1 || c.broken()) {
     results.assign(batch.size(), all);
     return;
   }
   // A play that fails must not take the others with it: write them one by one.
-  for (std::size_t i = 0; i < batch.size(); ++i) results[i] = transaction(i, i + 1);
+  for (std::size_t i = 0; i < batch.size() && !c.broken(); ++i)
+    results[i] = pipelinePlays(c, 1, [&](std::size_t) -> const NewPlay& { return batch[i].play; });
 }
 
 Err PgStore::addPlays(const std::vector<NewPlay>& plays) {
-  return write([&](PgConn& c) {
-    for (const auto& p : plays)
-      if (Err e = errOf(c.run(kInsertPlay, playParams(p))); e != Err::none) return e;
-    return Err::none;
-  });
+  Lease lease = acquire();
+  if (!lease) return Err::failed;
+  return pipelinePlays(*lease, plays.size(),
+                       [&](std::size_t i) -> const NewPlay& { return plays[i]; });
 }
 
 namespace {
