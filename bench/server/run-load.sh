@@ -3,7 +3,8 @@
 # Seeds databases, starts both on 127.0.0.1 with free ports, runs wrk with bounded durations and
 # stops everything. Usage: bench/server/run-load.sh  (env: BUILD, DURATION, PLAYS, PLAYERS,
 # SERVER_THREADS, WRK_THREADS, CONNECTIONS, SERVER_FLAGS, KEEP=dir to reuse seeded databases,
-# CASES=words to run a subset: nginx news world friend flist submit many small)
+# CASES=words to run a subset: nginx news world friend flist submit many small pg;
+# the PostgreSQL cases' own settings are in run-load-pg.sh)
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=${BUILD:-$ROOT/build/bench}
@@ -36,11 +37,11 @@ seed() {  # dir players plays
   fi
 }
 
-start_server() {  # db -> sets PORT
+start_server() {  # db [flags] -> sets PORT
   local out="$WORK/server-$RANDOM.out"
   # shellcheck disable=SC2086
   "$SERVER" --address 127.0.0.1 --port 0 --db "$1" --threads "$SERVER_THREADS" ${SERVER_FLAGS:-} \
-    >"$out" 2>"$out.err" &
+    "${@:2}" >"$out" 2>"$out.err" &
   PIDS+=($!)
   SERVER_PID=$!
   for _ in $(seq 1 100); do
@@ -53,7 +54,7 @@ start_server() {  # db -> sets PORT
 
 stop_server() { kill "$SERVER_PID"; wait "$SERVER_PID" 2>/dev/null || true; }
 
-CASES=${CASES:-nginx news world friend flist submit many small}
+CASES=${CASES:-nginx news world friend flist submit many small pg}
 want() { [[ " $CASES " == *" $1 "* ]]; }
 
 # case name kind path secrets expect [connections]
@@ -112,9 +113,12 @@ load submit "score submission" submit "$B/ranking/maze/regist/" "$S" "<result>tr
 load many "world daily list" list "$B/ranking/maze/list/world/daily/" "$S" "<num>100</num>" 1000
 stop_server
 
-want small || exit 0
-start_server "$SMALL/maze.db"
-B=http://127.0.0.1:$PORT
-echo "plays=10000 players=1000"
-load small "world daily list" list "$B/ranking/maze/list/world/daily/" "$SMALL/secrets.txt" "<num>100</num>"
-stop_server
+if want small; then
+  start_server "$SMALL/maze.db"
+  B=http://127.0.0.1:$PORT
+  echo "plays=10000 players=1000"
+  load small "world daily list" list "$B/ranking/maze/list/world/daily/" "$SMALL/secrets.txt" "<num>100</num>"
+  stop_server
+fi
+
+. "$ROOT/bench/server/run-load-pg.sh"

@@ -2,10 +2,12 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <future>
 #include <iterator>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -294,20 +296,27 @@ bool migrate(PgConn& c, std::string& error) {
   return true;
 }
 
-// One play and its best rows of day, week and all time in one statement. A best row is
-// replaced only by a strictly better play, so on a tie the earlier play keeps its place.
+// One play and its best rows of day, week and all time in one statement: those of the kinds
+// whose bit is set in $10 (bit 0 daily, 1 weekly, 2 all time). A best row is replaced only by a
+// strictly better play, so on a tie the earlier play keeps its place.
 constexpr const char* kInsertPlay =
     "WITH p AS (INSERT INTO play(account, game, level, score, response, os, created)"
     " VALUES($1::int8, $2::text, $3::int4, $4::int8, $5::int8, $6::text, $7::int8) RETURNING id)"
     " INSERT INTO best(game, level, kind, period, account, score, response, play)"
     " SELECT $2::text, $3::int4, k.kind, k.period, $1::int8, $4::int8, $5::int8, p.id"
     " FROM p, (VALUES (0, $8::int8), (1, $9::int8), (2, 0::int8)) AS k(kind, period)"
+    " WHERE ($10::int4 >> k.kind) & 1 = 1"
     " ON CONFLICT (game, level, kind, period, account) DO UPDATE SET"
     " score = excluded.score, response = excluded.response, play = excluded.play"
     " WHERE excluded.score > best.score"
     " OR (excluded.score = best.score AND excluded.response < best.response)";
+// A play that can win none of its best rows.
+constexpr const char* kInsertPlayOnly =
+    "INSERT INTO play(account, game, level, score, response, os, created)"
+    " VALUES($1::int8, $2::text, $3::int4, $4::int8, $5::int8, $6::text, $7::int8)";
+constexpr int kAllBestRows = 7;
 
-Params playParams(const NewPlay& p) {
+Params playParams(const NewPlay& p, int bestRows) {
   Params q;
   q.add(p.account)
       .add(std::string_view(p.game))
@@ -315,11 +324,16 @@ Params playParams(const NewPlay& p) {
       .add(p.score)
       .add(p.response)
       .add(std::string_view(p.os))
-      .add(p.createdMs)
-      .add(p.dayKey)
-      .add(p.weekKey);
+      .add(p.createdMs);
+  if (bestRows != 0) q.add(p.dayKey).add(p.weekKey).add(bestRows);
   return q;
 }
+
+// A play to write, and which of its best rows it may win.
+struct PlayWrite {
+  const NewPlay* play;
+  int bestRows;
+};
 
 }  // namespace
 
@@ -555,12 +569,13 @@ Err PgStore::friendIds(std::int64_t account, std::vector<std::int64_t>& out) {
 namespace {
 
 // Every change of a pair's links first locks both accounts, in id order, so that changes
-// touching one account (from any process) take turns and the link counts stay true.
+// touching one account (from any process) take turns and the link counts stay true. NO KEY:
+// plays, which only reference the account, need not wait.
 bool lockPair(PgConn& c, std::int64_t a, std::int64_t b) {
   Params p;
   p.add(a).add(b);
-  Result r =
-      c.run("SELECT id FROM account WHERE id IN ($1::int8, $2::int8) ORDER BY id FOR UPDATE", p);
+  Result r = c.run(
+      "SELECT id FROM account WHERE id IN ($1::int8, $2::int8) ORDER BY id FOR NO KEY UPDATE", p);
   return r.ok();
 }
 
@@ -661,7 +676,7 @@ void PgStore::submitPlay(NewPlay play, PlayDone done) {
       return;
     }
   }
-  done(write([&](PgConn& c) { return errOf(c.run(kInsertPlay, playParams(play))); }));
+  done(write([&](PgConn& c) { return errOf(c.run(kInsertPlay, playParams(play, kAllBestRows))); }));
 }
 
 void PgStore::stopPlayWriter() {
@@ -703,13 +718,17 @@ namespace {
 
 // BEGIN, the plays and COMMIT go out in one pipeline: one round trip for the lot. After a
 // failure the server skips the rest up to the sync, so nothing after it is committed.
-// `play(i)` gives the i-th play. A pipeline that cannot be finished leaves `c` broken.
+// `play(i)` gives the i-th PlayWrite. A pipeline that cannot be finished leaves `c` broken.
 template <class At>
 Err pipelinePlays(PgConn& c, std::size_t count, At&& play) {
-  const char* name = c.prepared(kInsertPlay);
-  if (!name || PQenterPipelineMode(c.conn) != 1) return Err::failed;
+  const char* withBest = c.prepared(kInsertPlay);
+  const char* alone = c.prepared(kInsertPlayOnly);
+  if (!withBest || !alone || PQenterPipelineMode(c.conn) != 1) return Err::failed;
   bool sent = PQsendQueryParams(c.conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
-  for (std::size_t i = 0; sent && i < count; ++i) sent = c.send(name, playParams(play(i)));
+  for (std::size_t i = 0; sent && i < count; ++i) {
+    PlayWrite w = play(i);
+    sent = c.send(w.bestRows ? withBest : alone, playParams(*w.play, w.bestRows));
+  }
   sent = sent &&
          PQsendQueryParams(c.conn, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
          PQpipelineSync(c.conn) == 1;
@@ -761,22 +780,78 @@ void PgStore::commitPlays(std::vector<PendingPlay>& batch, std::vector<Err>& res
     }
   }
   PgConn& c = *writerConn_;
-  Err all = pipelinePlays(c, batch.size(),
-                          [&](std::size_t i) -> const NewPlay& { return batch[i].play; });
+  // The writers of other processes update the same best rows. Taking them in one order
+  // everywhere (by level and account; kinds in a fixed order within each play) means they
+  // wait for each other but never deadlock. Stable, so that a player's own plays keep their
+  // order; plays of different players in one batch were in flight together anyway.
+  order_.resize(batch.size());
+  for (std::size_t i = 0; i < batch.size(); ++i) order_[i] = i;
+  std::stable_sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
+    const NewPlay &x = batch[a].play, &y = batch[b].play;
+    return std::tie(x.game, x.level, x.account) < std::tie(y.game, y.level, y.account);
+  });
+  bestRows_.resize(batch.size());
+  for (std::size_t i = 0; i < batch.size(); ++i) bestRows_[i] = bestRowsToWrite(batch[i].play);
+  auto at = [&](std::size_t i) { return PlayWrite{&batch[order_[i]].play, bestRows_[order_[i]]}; };
+  Err all = pipelinePlays(c, batch.size(), at);
   if (all == Err::none || batch.size() == 1 || c.broken()) {
     results.assign(batch.size(), all);
-    return;
+  } else {
+    // A play that fails must not take the others with it: write them one by one.
+    for (std::size_t i = 0; i < batch.size() && !c.broken(); ++i)
+      results[order_[i]] = pipelinePlays(c, 1, [&](std::size_t) { return at(i); });
   }
-  // A play that fails must not take the others with it: write them one by one.
-  for (std::size_t i = 0; i < batch.size() && !c.broken(); ++i)
-    results[i] = pipelinePlays(c, 1, [&](std::size_t) -> const NewPlay& { return batch[i].play; });
+  for (std::size_t i = 0; i < batch.size(); ++i)
+    if (results[i] == Err::none) learnBest(batch[i].play);
+}
+
+namespace {
+
+bool beats(const NewPlay& p, std::int64_t score, std::int64_t response) {
+  return p.score > score || (p.score == score && p.response < response);
+}
+
+std::int64_t periodOf(const NewPlay& p, int kind) {
+  return kind == 0 ? p.dayKey : kind == 1 ? p.weekKey : 0;
+}
+
+}  // namespace
+
+int PgStore::bestRowsToWrite(const NewPlay& p) const {
+  auto g = known_.find(p.game);
+  if (g == known_.end()) return kAllBestRows;
+  auto k = g->second.find(p.account * 4 + p.level);
+  if (k == g->second.end()) return kAllBestRows;
+  int rows = 0;
+  for (int kind = 0; kind < 3; ++kind) {
+    const KnownBest& b = k->second.kinds[kind];
+    if (b.period != periodOf(p, kind) || beats(p, b.score, b.response)) rows |= 1 << kind;
+  }
+  return rows;
+}
+
+void PgStore::learnBest(const NewPlay& p) {
+  if (p.level < 0 || p.level > 3) return;
+  if (knownCount_ >= kMaxKnownBest) {
+    known_.clear();  // refills as players play
+    knownCount_ = 0;
+  }
+  auto& byAccount = known_[p.game];
+  auto [it, added] = byAccount.try_emplace(p.account * 4 + p.level);
+  knownCount_ += added;
+  for (int kind = 0; kind < 3; ++kind) {
+    KnownBest& b = it->second.kinds[kind];
+    const std::int64_t period = periodOf(p, kind);
+    if (b.period != period || beats(p, b.score, b.response)) b = {period, p.score, p.response};
+  }
 }
 
 Err PgStore::addPlays(const std::vector<NewPlay>& plays) {
   Lease lease = acquire();
   if (!lease) return Err::failed;
-  return pipelinePlays(*lease, plays.size(),
-                       [&](std::size_t i) -> const NewPlay& { return plays[i]; });
+  return pipelinePlays(*lease, plays.size(), [&](std::size_t i) {
+    return PlayWrite{&plays[i], kAllBestRows};
+  });
 }
 
 namespace {
