@@ -3,7 +3,7 @@
 # 4 maze-server processes behind nginx (upstream with keep-alive), and, as the reference for
 # the proxy hop, one SQLite process behind the same nginx.
 # Env: PG_PROCESSES (default "1 2 4"), PG_THREADS (I/O threads per process; default
-# SERVER_THREADS / processes, at least 2), PG_SYNC_COMMIT (the cluster's synchronous_commit;
+# SERVER_THREADS: they spend much of their time waiting for the database), PG_SYNC_COMMIT (the cluster's synchronous_commit;
 # default off: like SQLite's --sync normal, a commit survives a crash of maze-server, and
 # of PostgreSQL up to its last WAL flush), PG_SQLITE_PROXY (1: the SQLite reference; default 1).
 want pg || return 0
@@ -83,8 +83,7 @@ stop_proxied() {
 
 proxied_cases() {  # label db processes
   local label=$1 db=$2 n=$3 threads
-  threads=${PG_THREADS:-$((SERVER_THREADS / n))}
-  [ "$threads" -ge 2 ] || threads=2
+  threads=${PG_THREADS:-$SERVER_THREADS}
   start_proxied "$db" "$n" "$threads"
   local P=http://127.0.0.1:$PPORT S=$4 F=$5
   echo "$label: $n process(es) x $threads threads behind nginx"
