@@ -1,7 +1,9 @@
-// The stores' play writers: batches that hold a failing play keep the others. The SQLite
-// store's WAL stays bounded.
+// The stores below the service: play writers whose batches hold a failing play keep the others;
+// best rows and friend caps stay right when several processes write at once; the PostgreSQL
+// schema's versions; the SQLite store's WAL stays bounded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <mutex>
@@ -29,15 +31,22 @@ NewPlay playOf(std::int64_t account, std::int64_t score) {
   return p;
 }
 
-class EachStore : public ::testing::TestWithParam<std::string> {};
+class EachStore : public ::testing::TestWithParam<std::string> {
+ protected:
+  // Each store opened on one database stands for a process of its own.
+  static std::unique_ptr<Store> open(const maze::testing::TestDb& db) {
+    StoreSpec spec;
+    std::string error;
+    std::unique_ptr<Store> opened;
+    if (parseStoreSpec(db.spec(), spec)) opened = openStore(spec, {}, error);
+    if (!opened) throw std::runtime_error("cannot open the store: " + error);
+    return opened;
+  }
+};
 
 TEST_P(EachStore, QueuedPlaysSurviveAFailingNeighbour) {
   maze::testing::TestDb db(GetParam());
-  StoreSpec spec;
-  ASSERT_TRUE(parseStoreSpec(db.spec(), spec));
-  std::string error;
-  auto opened = openStore(spec, {}, error);
-  ASSERT_TRUE(opened) << error;
+  auto opened = open(db);
   Store& store = *opened;
   Account a;
   ASSERT_EQ(store.createAccount("100000001", service::sha256("s"), "a", 0, a), Err::none);
@@ -63,6 +72,85 @@ TEST_P(EachStore, QueuedPlaysSurviveAFailingNeighbour) {
   ASSERT_EQ(store.topRanking("maze", 1, PeriodKind::daily, 20000, 10, top), Err::none);
   ASSERT_EQ(top.size(), 1u);
   EXPECT_EQ(top[0].score, kPlays - 2);  // the best of the plays that went in
+}
+
+// A writer that skips the best-row upserts a play cannot win must judge by what the database
+// holds at least, never by what it wrote itself alone.
+TEST_P(EachStore, BestRowsStayRightWhenAnotherProcessWritesBetterPlays) {
+  maze::testing::TestDb db(GetParam());
+  auto one = open(db), two = open(db);
+  Account a;
+  ASSERT_EQ(one->createAccount("100000001", service::sha256("s"), "a", 0, a), Err::none);
+  auto play = [&](Store& s, std::int64_t score, std::int64_t response, std::int64_t day = 20000) {
+    NewPlay p = playOf(a.id, score);
+    p.response = response;
+    p.dayKey = day;
+    ASSERT_EQ(s.addPlay(p), Err::none);
+  };
+  // The best row of each kind as "score/response", through the other store.
+  auto best = [&](PeriodKind kind, std::int64_t period) {
+    std::vector<RankEntry> top;
+    EXPECT_EQ(two->topRanking("maze", 1, kind, period, 10, top), Err::none);
+    EXPECT_LE(top.size(), 1u);
+    return top.empty() ? std::string("none")
+                       : std::to_string(top[0].score) + "/" + std::to_string(top[0].response);
+  };
+  auto all = [&] {
+    return best(PeriodKind::daily, 20000) + " " + best(PeriodKind::weekly, 19998) + " " +
+           best(PeriodKind::past, 0);
+  };
+  play(*one, 50, 5000);
+  play(*two, 80, 5000);
+  play(*one, 60, 5000);  // better than what `one` wrote, worse than what is stored
+  EXPECT_EQ(all(), "80/5000 80/5000 80/5000");
+  play(*one, 80, 4000);  // the same score, faster
+  EXPECT_EQ(all(), "80/4000 80/4000 80/4000");
+  play(*two, 80, 4000);  // a tie keeps the earlier play
+  play(*two, 70, 1);
+  EXPECT_EQ(all(), "80/4000 80/4000 80/4000");
+  play(*one, 90, 9000);
+  EXPECT_EQ(all(), "90/9000 90/9000 90/9000");
+  play(*one, 10, 9000, 20001);  // the next day starts its own row
+  EXPECT_EQ(best(PeriodKind::daily, 20001), "10/9000");
+  EXPECT_EQ(all(), "90/9000 90/9000 90/9000");
+}
+
+// Asks that reach a player at the same moment through several processes cannot together go
+// past the cap on links.
+TEST_P(EachStore, LinkCapHoldsWhenProcessesAskAtOnce) {
+  maze::testing::TestDb db(GetParam());
+  constexpr int kStores = 6, kAskers = 16, kTargets = 6, kMaxLinks = 3;
+  std::vector<std::unique_ptr<Store>> stores;
+  for (int i = 0; i < kStores; ++i) stores.push_back(open(db));
+  int next = 100000000;
+  auto account = [&] {
+    Account a;
+    std::string id = std::to_string(next++);
+    EXPECT_EQ(stores[0]->createAccount(id, service::sha256(id), "a", 0, a), Err::none);
+    return a;
+  };
+  std::vector<Account> askers;
+  for (int i = 0; i < kAskers; ++i) askers.push_back(account());
+  // Each round: every asker asks one new player at the same moment.
+  for (int round = 0; round < kTargets; ++round) {
+    Account target = account();
+    std::atomic<int> ready{0};
+    std::vector<Err> results(kAskers, Err::failed);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kAskers; ++i)
+      threads.emplace_back([&, i] {
+        ++ready;
+        while (ready.load() < kAskers) std::this_thread::yield();
+        FriendAskOutcome out;
+        results[i] = stores[i % kStores]->friendAsk(askers[i].id, target.id, kMaxLinks, 0, out);
+      });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(std::count(results.begin(), results.end(), Err::none), kMaxLinks) << round;
+    EXPECT_EQ(std::count(results.begin(), results.end(), Err::full), kAskers - kMaxLinks);
+    std::vector<FriendLink> links;
+    ASSERT_EQ(stores[1]->friendLinks(target.id, links), Err::none);
+    EXPECT_EQ(links.size(), std::size_t(kMaxLinks)) << round;
+  }
 }
 
 TEST(SqliteStore, WalStaysSmallUnderSteadyWritesAndReads) {
