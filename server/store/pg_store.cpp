@@ -417,14 +417,9 @@ void PgStore::release(std::unique_ptr<PgConn> conn) {
   idle_.push_back(std::move(conn));
 }
 
-// Runs `body(conn)` in one transaction. The body's Err decides commit (none) or rollback.
-template <class F>
-Err PgStore::write(F&& body) {
-  Lease lease = acquire();
-  if (!lease) return Err::failed;
-  PgConn& c = *lease;
-  if (!c.exec("BEGIN", "begin")) return Err::failed;
-  Err e = body(c);
+namespace {
+
+Err commitOrRollBack(PgConn& c, Err e) {
   if (e == Err::none) {
     if (c.exec("COMMIT", "commit")) return Err::none;
     e = Err::failed;
@@ -433,14 +428,46 @@ Err PgStore::write(F&& body) {
   return e;
 }
 
-namespace {
+}  // namespace
 
-// Runs a read on a pooled connection; `read(conn)` answers the Err.
-template <class L, class F>
-Err readWith(L&& lease, F&& read) {
-  if (!lease) return Err::failed;
-  return read(*lease);
+// Runs `body(conn)` in one transaction. The body's Err decides commit (none) or rollback.
+template <class F>
+Err PgStore::write(F&& body) {
+  for (int attempt = 0;; ++attempt) {
+    Lease lease = acquire();
+    if (!lease) return Err::failed;
+    PgConn& c = *lease;
+    if (!c.exec("BEGIN", "begin")) {
+      // Nothing ran. When the server had closed the connection (a restart), it closed the
+      // other idle ones too: start again on a new one.
+      if (!c.broken() || attempt == 1) return Err::failed;
+      dropIdle();
+      continue;
+    }
+    return commitOrRollBack(c, body(c));
+  }
 }
+
+// Runs a read on a pooled connection; `body(conn)` answers the Err. A read that failed on a
+// connection the server had closed (a restart, which closed the other idle ones too) is
+// tried once more on a new one.
+template <class F>
+Err PgStore::read(F&& body) {
+  for (int attempt = 0;; ++attempt) {
+    Lease lease = acquire();
+    if (!lease) return Err::failed;
+    Err e = body(*lease);
+    if (e != Err::failed || !(*lease).broken() || attempt == 1) return e;
+    dropIdle();
+  }
+}
+
+void PgStore::dropIdle() {
+  std::lock_guard lock(poolMu_);
+  idle_.clear();
+}
+
+namespace {
 
 Err oneAccount(const Result& r, Account& out) {
   if (!r.ok()) return Err::failed;
@@ -473,7 +500,7 @@ Err PgStore::createAccount(std::string_view userId, const Hash& secretHash, std:
 }
 
 Err PgStore::accountBySecret(const Hash& secretHash, Account& out) {
-  return readWith(acquire(), [&](PgConn& c) {
+  return read([&](PgConn& c) {
     Params p;
     p.add(secretHash);
     return oneAccount(
@@ -482,7 +509,7 @@ Err PgStore::accountBySecret(const Hash& secretHash, Account& out) {
 }
 
 Err PgStore::accountByUserId(std::string_view userId, Account& out) {
-  return readWith(acquire(), [&](PgConn& c) {
+  return read([&](PgConn& c) {
     Params p;
     p.add(userId);
     return oneAccount(c.run("SELECT id, user_id, name FROM account WHERE user_id = $1::text", p),
@@ -538,7 +565,7 @@ Err PgStore::takeTransfer(const Hash& tag, std::int64_t nowMs, PendingTransfer& 
 // --- friends --------------------------------------------------------------------------------
 
 Err PgStore::friendLinks(std::int64_t account, std::vector<FriendLink>& out) {
-  return readWith(acquire(), [&](PgConn& c) {
+  return read([&](PgConn& c) {
     Params p;
     p.add(account);
     // Requests waiting for this player first, then friends, then its own requests.
@@ -555,7 +582,7 @@ Err PgStore::friendLinks(std::int64_t account, std::vector<FriendLink>& out) {
 }
 
 Err PgStore::friendIds(std::int64_t account, std::vector<std::int64_t>& out) {
-  return readWith(acquire(), [&](PgConn& c) {
+  return read([&](PgConn& c) {
     Params p;
     p.add(account);
     Result r = c.run("SELECT other FROM friend WHERE account = $1::int8 AND status = 1", p);
@@ -718,9 +745,11 @@ namespace {
 
 // BEGIN, the plays and COMMIT go out in one pipeline: one round trip for the lot. After a
 // failure the server skips the rest up to the sync, so nothing after it is committed.
-// `play(i)` gives the i-th PlayWrite. A pipeline that cannot be finished leaves `c` broken.
+// `play(i)` gives the i-th PlayWrite. A pipeline that cannot be finished leaves `c` broken;
+// `committed` tells whether the server reported the COMMIT done.
 template <class At>
-Err pipelinePlays(PgConn& c, std::size_t count, At&& play) {
+Err pipelinePlays(PgConn& c, std::size_t count, At&& play, bool& committed) {
+  committed = false;
   const char* withBest = c.prepared(kInsertPlay);
   const char* alone = c.prepared(kInsertPlayOnly);
   if (!withBest || !alone || PQenterPipelineMode(c.conn) != 1) return Err::failed;
@@ -744,6 +773,7 @@ Err pipelinePlays(PgConn& c, std::size_t count, At&& play) {
       ++ended;
       continue;
     }
+    committed = committed || (ended == count + 1 && r.status() == PGRES_COMMAND_OK);
     switch (r.status()) {
       case PGRES_PIPELINE_SYNC:
         synced = true;
@@ -771,15 +801,6 @@ Err pipelinePlays(PgConn& c, std::size_t count, At&& play) {
 
 void PgStore::commitPlays(std::vector<PendingPlay>& batch, std::vector<Err>& results) {
   results.assign(batch.size(), Err::failed);
-  if (!writerConn_ || writerConn_->broken()) {
-    std::string err;
-    writerConn_ = connect(url_, err);
-    if (!writerConn_) {
-      std::fprintf(stderr, "maze-server: %s\n", err.c_str());
-      return;
-    }
-  }
-  PgConn& c = *writerConn_;
   // The writers of other processes update the same best rows. Taking them in one order
   // everywhere (by level and account; kinds in a fixed order within each play) means they
   // wait for each other but never deadlock. Stable, so that a player's own plays keep their
@@ -793,13 +814,32 @@ void PgStore::commitPlays(std::vector<PendingPlay>& batch, std::vector<Err>& res
   bestRows_.resize(batch.size());
   for (std::size_t i = 0; i < batch.size(); ++i) bestRows_[i] = bestRowsToWrite(batch[i].play);
   auto at = [&](std::size_t i) { return PlayWrite{&batch[order_[i]].play, bestRows_[order_[i]]}; };
-  Err all = pipelinePlays(c, batch.size(), at);
+  Err all = Err::failed;
+  bool committed = false, retry = true;
+  // A session that ended before its COMMIT was reported done (a restart of the database,
+  // which also ends the idle sessions) rolled back: once more on a new connection. (Had the
+  // server gone down in the instant between a commit and its report, the batch would be
+  // written twice; a restart ends its sessions without committing.)
+  for (int attempt = 0; attempt < 2 && retry; ++attempt) {
+    if (!writerConn_ || writerConn_->broken()) {
+      std::string err;
+      writerConn_ = connect(url_, err);
+      if (!writerConn_) {
+        std::fprintf(stderr, "maze-server: %s\n", err.c_str());
+        return;
+      }
+    }
+    all = pipelinePlays(*writerConn_, batch.size(), at, committed);
+    retry = all == Err::failed && !committed && writerConn_->broken();
+  }
+  PgConn& c = *writerConn_;
   if (all == Err::none || batch.size() == 1 || c.broken()) {
     results.assign(batch.size(), all);
   } else {
     // A play that fails must not take the others with it: write them one by one.
     for (std::size_t i = 0; i < batch.size() && !c.broken(); ++i)
-      results[order_[i]] = pipelinePlays(c, 1, [&](std::size_t) { return at(i); });
+      results[order_[i]] = pipelinePlays(
+          c, 1, [&](std::size_t) { return at(i); }, committed);
   }
   for (std::size_t i = 0; i < batch.size(); ++i)
     if (results[i] == Err::none) learnBest(batch[i].play);
@@ -849,9 +889,13 @@ void PgStore::learnBest(const NewPlay& p) {
 Err PgStore::addPlays(const std::vector<NewPlay>& plays) {
   Lease lease = acquire();
   if (!lease) return Err::failed;
-  return pipelinePlays(*lease, plays.size(), [&](std::size_t i) {
-    return PlayWrite{&plays[i], kAllBestRows};
-  });
+  bool committed;
+  return pipelinePlays(
+      *lease, plays.size(),
+      [&](std::size_t i) {
+        return PlayWrite{&plays[i], kAllBestRows};
+      },
+      committed);
 }
 
 namespace {
@@ -868,7 +912,7 @@ Err readRanks(const Result& r, std::vector<RankEntry>& out) {
 
 Err PgStore::topRanking(std::string_view game, int level, PeriodKind kind, std::int64_t period,
                         int limit, std::vector<RankEntry>& out) {
-  return readWith(acquire(), [&](PgConn& c) {
+  return read([&](PgConn& c) {
     Params p;
     p.add(game).add(level).add(int(kind)).add(period).add(limit);
     return readRanks(c.run("SELECT a.user_id, a.name, b.score, b.response FROM best b"
@@ -883,7 +927,7 @@ Err PgStore::topRanking(std::string_view game, int level, PeriodKind kind, std::
 
 Err PgStore::friendRanking(std::int64_t account, std::string_view game, int level, PeriodKind kind,
                            std::int64_t period, int limit, std::vector<RankEntry>& out) {
-  return readWith(acquire(), [&](PgConn& c) {
+  return read([&](PgConn& c) {
     Params p;
     p.add(account).add(game).add(level).add(int(kind)).add(period).add(limit);
     return readRanks(
@@ -901,7 +945,7 @@ Err PgStore::friendRanking(std::int64_t account, std::string_view game, int leve
 
 Err PgStore::ownBest(std::int64_t account, std::string_view game, int level, int limit,
                      std::vector<OwnPlay>& out) {
-  return readWith(acquire(), [&](PgConn& c) {
+  return read([&](PgConn& c) {
     Params p;
     p.add(account).add(game).add(level).add(limit);
     Result r = c.run(
@@ -933,7 +977,7 @@ Err PgStore::addNews(std::string_view game, std::string_view date, std::string_v
 }
 
 Err PgStore::listNews(std::string_view game, std::vector<NewsItem>& out) {
-  return readWith(acquire(), [&](PgConn& c) {
+  return read([&](PgConn& c) {
     Params p;
     p.add(game);
     Result r = c.run(

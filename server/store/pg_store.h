@@ -75,6 +75,9 @@ class PgStore final : public Store {
   class Lease;
   Lease acquire();
   void release(std::unique_ptr<PgConn> conn);
+  void dropIdle();
+  template <class F>
+  Err read(F&& body);
   template <class F>
   Err write(F&& body);
 
