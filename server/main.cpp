@@ -5,8 +5,10 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "http/admin.h"
 #include "http/router.h"
 #include "http/server.h"
 #include "http/xml.h"
@@ -14,13 +16,15 @@
 #include "service/service.h"
 #include "service/text.h"
 #include "store/open.h"
+#include "store/sqlite_check.h"
 
 namespace {
 
 constexpr const char* kUsage = R"(usage:
   maze-server [--address A] [--port N] [--db DB] [--game NAME] [--tz ZONE]
               [--threads N] [--sync normal|full] [--list-cache-ms N] [--access-log]
-              [--checkpoint-frames N]
+              [--checkpoint-frames N] [--idle-timeout S] [--header-timeout S]
+              [--max-connections N] [--max-connections-per-address N] [--admin-address A:PORT]
   maze-server news add --date "YYYY-MM-DD hh:mm:ss" --comment HTML [--db DB] [--game NAME]
   maze-server news list [--db DB] [--game NAME]
   maze-server news remove ID [--db DB]
@@ -35,7 +39,15 @@ constexpr const char* kUsage = R"(usage:
   --sync      SQLite: normal: commits survive a crash of the process; full: also a power cut
   --list-cache-ms  longest reuse of a world or friend list (default 1000; 0: query every time)
   --checkpoint-frames  SQLite: WAL size in pages past which it is copied back into the database
-              and started anew (default 1024)
+              and started anew (default 1024); writers hold off at eight times that
+  --idle-timeout    seconds a kept-alive connection may wait for its next request (default 30)
+  --header-timeout  seconds for a request's header, and again for its body (default 10)
+  --max-connections  open connections at most; more are closed at once (default: what the
+              descriptor limit leaves room for; 0: no cap)
+  --max-connections-per-address  the same per client address, an IPv6 one by its /64
+              (default 1024; 0: no cap, for instance behind a proxy)
+  --admin-address  listen address of GET /healthz, /readyz and /metrics (default: none);
+              port 0 picks a free one, printed before the service's own
 )";
 
 struct Args {
@@ -150,12 +162,26 @@ int newsCommand(int argc, char** argv) {
   return 2;
 }
 
-void raiseDescriptorLimit() {
+// Raises the descriptor limit to the hard one; the soft limit in force afterwards.
+std::int64_t raiseDescriptorLimit() {
   rlimit rl{};
-  if (getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur < rl.rlim_max) {
-    rl.rlim_cur = rl.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &rl);
+  if (getrlimit(RLIMIT_NOFILE, &rl) != 0) return 1024;
+  if (rl.rlim_cur < rl.rlim_max) {
+    rlimit raised = rl;
+    raised.rlim_cur = rl.rlim_max;
+    if (setrlimit(RLIMIT_NOFILE, &raised) == 0) rl = raised;
   }
+  return rl.rlim_cur == RLIM_INFINITY ? std::int64_t{1} << 20 : std::int64_t(rl.rlim_cur);
+}
+
+// "A:PORT" or "[V6]:PORT".
+bool splitHostPort(const std::string& s, std::string& host, std::int64_t& port) {
+  auto colon = s.rfind(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  host = s.substr(0, colon);
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+    host = host.substr(1, host.size() - 2);
+  return maze::service::parseDecimal(s.substr(colon + 1), port) && port >= 0 && port <= 65535;
 }
 
 }  // namespace
@@ -166,7 +192,9 @@ int main(int argc, char** argv) {
   Args a = parseArgs(argc, argv, 1);
   if (!a.ok || !a.positional.empty() ||
       !checkKnown(a, {"--address", "--port", "--db", "--game", "--tz", "--threads", "--sync",
-                      "--list-cache-ms", "--access-log", "--checkpoint-frames", "--help"})) {
+                      "--list-cache-ms", "--access-log", "--checkpoint-frames", "--idle-timeout",
+                      "--header-timeout", "--max-connections", "--max-connections-per-address",
+                      "--admin-address", "--help"})) {
     std::fputs(kUsage, stderr);
     return 2;
   }
@@ -187,6 +215,33 @@ int main(int argc, char** argv) {
   so.port = static_cast<unsigned short>(port);
   so.threads = static_cast<int>(threads);
   so.accessLog = a.options.count("--access-log") > 0;
+  const std::int64_t descriptors = raiseDescriptorLimit();
+  // Room for the database connections (two descriptors each, one per thread and a few more),
+  // the listeners and what the libraries open.
+  const std::int64_t reserve =
+      64 + 4 * (threads > 0 ? threads : std::thread::hardware_concurrency());
+  std::int64_t idle, header, maxConn, maxPerAddress, adminPort = 0;
+  if (!maze::service::parseDecimal(opt(a, "--idle-timeout", "30"), idle) || idle < 1 ||
+      idle > 3600 || !maze::service::parseDecimal(opt(a, "--header-timeout", "10"), header) ||
+      header < 1 || header > 3600 ||
+      !maze::service::parseDecimal(
+          opt(a, "--max-connections",
+              std::to_string(std::max<std::int64_t>(16, descriptors - reserve))),
+          maxConn) ||
+      maxConn < 0 ||
+      !maze::service::parseDecimal(opt(a, "--max-connections-per-address", "1024"),
+                                   maxPerAddress) ||
+      maxPerAddress < 0 ||
+      (a.options.count("--admin-address") &&
+       !splitHostPort(opt(a, "--admin-address", ""), so.adminAddress, adminPort))) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  so.idleSeconds = int(idle);
+  so.headerSeconds = int(header);
+  so.maxConnections = std::size_t(maxConn);
+  so.maxConnectionsPerAddress = std::size_t(maxPerAddress);
+  so.adminPort = static_cast<unsigned short>(adminPort);
 
   maze::service::Config config;
   config.game = opt(a, "--game", "maze");
@@ -217,11 +272,17 @@ int main(int argc, char** argv) {
 
   sqo.checkpointFrames = static_cast<int>(checkpointFrames);
 
-  raiseDescriptorLimit();
   maze::store::StoreSpec spec;
   if (!maze::store::parseStoreSpec(opt(a, "--db", "maze-server.db"), spec)) {
     std::fputs(kUsage, stderr);
     return 2;
+  }
+  if (spec.kind == maze::store::StoreKind::sqlite) {
+    std::string problem;
+    if (!maze::store::checkSqliteDatabase(spec.target, problem)) {
+      std::fprintf(stderr, "maze-server: %s: %s\n", spec.target.c_str(), problem.c_str());
+      return 1;
+    }
   }
   std::string error;
   auto opened = maze::store::openStore(spec, sqo, error);
@@ -235,11 +296,15 @@ int main(int argc, char** argv) {
   maze::service::ProcessZone zone;
   maze::service::Service service(store, clock, zone, config, maze::http::renderNews);
   maze::http::Router router(service);
-  maze::http::Server server(router, so);
+  maze::http::AdminHandler admin(store, maze::ops::registry());
+  maze::http::Server server(router, so, &admin);
   if (!server.listen(error)) {
     std::fprintf(stderr, "maze-server: %s\n", error.c_str());
     return 1;
   }
+  if (!so.adminAddress.empty())
+    std::printf("maze-server admin listening on %s:%u\n", so.adminAddress.c_str(),
+                server.adminPort());
   std::printf("maze-server listening on %s:%u\n", so.address.c_str(), server.port());
   std::fflush(stdout);
   server.run();

@@ -1,5 +1,7 @@
 #include "http/router.h"
 
+#include <chrono>
+
 #include "http/form.h"
 #include "http/xml.h"
 #include "service/messages.h"
@@ -57,6 +59,21 @@ Router::Router(service::Service& s) : service_(s) {
   newsPath_ = "/information/" + s.config().game + "/jp.xml";
   newsPathOther_ = "/information/" + s.config().game + "/jp_iOS.xml";
   reviewPath_ = "/comment/" + s.config().game + "/";
+
+  auto histogram = [](const std::string& path) {
+    return &ops::registry().histogram("maze_http_request_seconds",
+                                      "Time from a request's arrival to its answer, by path.",
+                                      ops::latencyBuckets(), {{"path", path}});
+  };
+  for (const auto& [path, handler] : routes_) latency_[path] = histogram(path);
+  for (const std::string* p : {&newsPath_, &newsPathOther_, &reviewPath_})
+    latency_[*p] = histogram(*p);
+  otherLatency_ = histogram("other");
+}
+
+ops::Histogram& Router::latency(std::string_view path) const {
+  auto it = latency_.find(std::string(path));
+  return it == latency_.end() ? *otherLatency_ : *it->second;
 }
 
 namespace {
@@ -76,6 +93,17 @@ constexpr const char* kReviewPage =
 void Router::handle(std::string_view method, std::string_view target, std::string_view body,
                     const std::string& clientAddress, AnswerDone done) const {
   std::string_view path = target.substr(0, target.find('?'));
+  route(
+      method, path, body, clientAddress,
+      [&h = latency(path), start = std::chrono::steady_clock::now(),
+       done = std::move(done)](Answer a) {
+        h.observe(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        done(std::move(a));
+      });
+}
+
+void Router::route(std::string_view method, std::string_view path, std::string_view body,
+                   const std::string& clientAddress, AnswerDone done) const {
   if (path == reviewPath_) {
     if (method != "GET") {
       Answer a = refusal(405, service::msg::kMethod);

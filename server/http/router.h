@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "ops/metrics.h"
 #include "service/service.h"
 
 namespace maze::http {
@@ -21,17 +22,31 @@ struct Answer {
 // An answer with the envelope for a refusal at the HTTP level (404, 405, 413, 400).
 Answer refusal(unsigned status, const char* message);
 
-class Router {
+// What a listener hands each request to.
+class Handler {
+ public:
+  virtual ~Handler() = default;
+  // Calls `done` with the answer, at once or later on another thread. Reads nothing of its
+  // arguments afterwards.
+  using AnswerDone = std::function<void(Answer)>;
+  virtual void handle(std::string_view method, std::string_view target, std::string_view body,
+                      const std::string& clientAddress, AnswerDone done) const = 0;
+};
+
+class Router final : public Handler {
  public:
   explicit Router(service::Service& service);
 
-  // Calls `done` with the answer, at once or, for a score submission, once its play has
-  // committed (then on the store's writer thread). Reads nothing of its arguments afterwards.
-  using AnswerDone = std::function<void(Answer)>;
+  // A score submission answers once its play has committed (on the store's writer thread).
+  // Counts each request and its time to the answer by path (unknown paths as one).
   void handle(std::string_view method, std::string_view target, std::string_view body,
-              const std::string& clientAddress, AnswerDone done) const;
+              const std::string& clientAddress, AnswerDone done) const override;
 
  private:
+  void route(std::string_view method, std::string_view path, std::string_view body,
+             const std::string& clientAddress, AnswerDone done) const;
+  ops::Histogram& latency(std::string_view path) const;
+
   using Handler =
       std::function<void(const service::Form&, const std::string&, service::Service::ReplyDone)>;
   service::Service& service_;
@@ -41,6 +56,9 @@ class Router {
   std::string newsPathOther_;
   // The review page the game opens and its share messages link to.
   std::string reviewPath_;
+  // Per known path, and one for all others, so that clients cannot mint series.
+  std::unordered_map<std::string, ops::Histogram*> latency_;
+  ops::Histogram* otherLatency_;
 };
 
 }  // namespace maze::http

@@ -1,17 +1,25 @@
 #include "http/server.h"
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
+#include "ops/metrics.h"
 #include "service/messages.h"
 
 namespace maze::http {
@@ -21,12 +29,154 @@ namespace beast = boost::beast;
 namespace bhttp = beast::http;
 using tcp = asio::ip::tcp;
 
+std::string escapeLogText(std::string_view s) {
+  static const char* kHex = "0123456789abcdef";
+  std::string out;
+  out.reserve(s.size());
+  for (unsigned char c : s) {
+    if (c > 0x20 && c < 0x7f && c != '\\' && c != '"') {
+      out.push_back(char(c));
+    } else {
+      out += "\\x";
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 15]);
+    }
+  }
+  return out;
+}
+
 namespace {
+
+// Open connections overall and per client address. An IPv6 client counts by its /64, which
+// one subscriber usually holds whole.
+class ConnectionCounts : public std::enable_shared_from_this<ConnectionCounts> {
+ public:
+  enum class Refusal { none, total, perAddress };
+
+  // Held by a session for the life of its connection.
+  class Slot {
+   public:
+    Slot() = default;
+    Slot(std::shared_ptr<ConnectionCounts> counts, std::string key)
+        : counts_(std::move(counts)), key_(std::move(key)) {}
+    Slot(Slot&&) = default;
+    Slot& operator=(Slot&&) = default;
+    ~Slot() {
+      if (counts_) counts_->release(key_);
+    }
+
+   private:
+    std::shared_ptr<ConnectionCounts> counts_;
+    std::string key_;
+  };
+
+  ConnectionCounts(std::size_t total, std::size_t perAddress, ops::Gauge* open)
+      : total_(total), perAddress_(perAddress), open_(open) {}
+
+  Refusal admit(const asio::ip::address& a, Slot& slot) {
+    std::string key;
+    if (perAddress_ > 0) key = addressKey(a);
+    std::lock_guard lock(mu_);
+    if (total_ > 0 && count_ >= total_) return Refusal::total;
+    if (perAddress_ > 0) {
+      auto& n = byAddress_[key];
+      if (n >= perAddress_) return Refusal::perAddress;
+      ++n;
+    }
+    ++count_;
+    if (open_) open_->add(1);
+    slot = Slot(shared_from_this(), std::move(key));
+    return Refusal::none;
+  }
+
+ private:
+  static std::string addressKey(const asio::ip::address& a) {
+    if (a.is_v4()) {
+      auto b = a.to_v4().to_bytes();
+      return std::string(b.begin(), b.end());
+    }
+    auto v6 = a.to_v6();
+    if (v6.is_v4_mapped()) {
+      auto b = asio::ip::make_address_v4(asio::ip::v4_mapped, v6).to_bytes();
+      return std::string(b.begin(), b.end());
+    }
+    auto b = v6.to_bytes();
+    return std::string(b.begin(), b.begin() + 8);
+  }
+
+  void release(const std::string& key) {
+    std::lock_guard lock(mu_);
+    --count_;
+    if (open_) open_->add(-1);
+    if (perAddress_ == 0) return;
+    auto it = byAddress_.find(key);
+    if (it != byAddress_.end() && --it->second == 0) byAddress_.erase(it);
+  }
+
+  const std::size_t total_, perAddress_;
+  ops::Gauge* open_;
+  std::mutex mu_;
+  std::size_t count_ = 0;
+  std::unordered_map<std::string, std::size_t> byAddress_;
+};
+
+// At most one line per interval for a failure that may repeat thousands of times a second;
+// the lines held back are counted in the next one.
+class LogLimiter {
+ public:
+  void note(const std::string& what) {
+    auto now = std::chrono::steady_clock::now();
+    if (now < next_) {
+      ++held_;
+      return;
+    }
+    if (held_ > 0)
+      std::fprintf(stderr, "maze-server: %s (and %zu more since the last report)\n", what.c_str(),
+                   held_);
+    else
+      std::fprintf(stderr, "maze-server: %s\n", what.c_str());
+    held_ = 0;
+    next_ = now + std::chrono::seconds(10);
+  }
+
+ private:
+  std::chrono::steady_clock::time_point next_{};
+  std::size_t held_ = 0;
+};
+
+ops::Counter& responses(unsigned status) {
+  static const unsigned kCodes[] = {200, 400, 404, 405, 413, 500, 503};
+  static ops::Counter* counters[std::size(kCodes) + 1] = {};
+  static std::once_flag once;
+  std::call_once(once, [] {
+    auto& r = ops::registry();
+    const char* help = "Replies of the game listener by status code.";
+    for (std::size_t i = 0; i < std::size(kCodes); ++i)
+      counters[i] =
+          &r.counter("maze_http_responses_total", help, {{"code", std::to_string(kCodes[i])}});
+    counters[std::size(kCodes)] =
+        &r.counter("maze_http_responses_total", help, {{"code", "other"}});
+  });
+  for (std::size_t i = 0; i < std::size(kCodes); ++i)
+    if (kCodes[i] == status) return *counters[i];
+  return *counters[std::size(kCodes)];
+}
+
+ops::Counter& refused(const char* reason) {
+  return ops::registry().counter("maze_connections_refused_total",
+                                 "Connections closed as soon as they were accepted.",
+                                 {{"reason", reason}});
+}
 
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket socket, const Router& router, const ServerOptions& options)
-      : stream_(std::move(socket)), router_(router), options_(options) {
+  Session(tcp::socket socket, ConnectionCounts::Slot slot, const Handler& handler,
+          const ServerOptions& options, bool game)
+      : stream_(std::move(socket)),
+        slot_(std::move(slot)),
+        handler_(handler),
+        options_(options),
+        game_(game) {
     beast::error_code ec;
     auto ep = stream_.socket().remote_endpoint(ec);
     if (!ec) address_ = ep.address().to_string();
@@ -35,57 +185,98 @@ class Session : public std::enable_shared_from_this<Session> {
   // Called on the accepting thread: hand over to the connection's own thread.
   void start() {
     asio::post(stream_.get_executor(),
-               beast::bind_front_handler(&Session::read, shared_from_this()));
+               beast::bind_front_handler(&Session::readRequest, shared_from_this(), true));
   }
 
  private:
-  void read() {
+  void readRequest(bool first) {
     parser_.emplace();
     parser_->body_limit(options_.bodyLimit);
     parser_->header_limit(8 * 1024);
+    if (first || buffer_.size() > 0) return readHeader();
+    // Between requests the idle time-out runs until the next one starts to arrive.
     stream_.expires_after(std::chrono::seconds(options_.idleSeconds));
-    bhttp::async_read(stream_, buffer_, *parser_,
-                      beast::bind_front_handler(&Session::onRead, shared_from_this()));
+    stream_.async_read_some(buffer_.prepare(4096),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                              if (ec) return self->close();
+                              self->buffer_.commit(n);
+                              self->readHeader();
+                            });
   }
 
-  void onRead(beast::error_code ec, std::size_t) {
+  void readHeader() {
+    stream_.expires_after(std::chrono::seconds(options_.headerSeconds));
+    bhttp::async_read_header(stream_, buffer_, *parser_,
+                             beast::bind_front_handler(&Session::onHeader, shared_from_this()));
+  }
+
+  void onHeader(beast::error_code ec, std::size_t) {
+    if (failed(ec)) return;
+    auto& req = parser_->get();
+    if (!parser_->is_done() && req.version() >= 11 &&
+        beast::iequals(req[bhttp::field::expect], "100-continue")) {
+      // The client holds the body back until it hears from us (curl for a second).
+      interim_.emplace(bhttp::status::continue_, 11);
+      return bhttp::async_write(stream_, *interim_,
+                                [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                  self->interim_.reset();
+                                  if (ec) return self->close();
+                                  self->readBody();
+                                });
+    }
+    readBody();
+  }
+
+  void readBody() {
+    if (parser_->is_done()) return onRequest();
+    stream_.expires_after(std::chrono::seconds(options_.headerSeconds));
+    bhttp::async_read(stream_, buffer_, *parser_,
+                      [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                        if (!self->failed(ec)) self->onRequest();
+                      });
+  }
+
+  // Handles a read error (closing, or a last reply); false when there was none.
+  bool failed(beast::error_code ec) {
+    if (!ec) return false;
     if (ec == bhttp::error::end_of_stream || ec == beast::error::timeout ||
         ec == asio::error::connection_reset || ec == asio::error::eof) {
-      return close();
-    }
-    if (ec == bhttp::error::body_limit) {
-      return send(refusal(413, service::msg::kTooLarge), false, 11, "");
-    }
-    if (ec) {
+      close();
+    } else if (ec == bhttp::error::body_limit) {
+      send(refusal(413, service::msg::kTooLarge), false, 11);
+    } else if (ec != asio::error::operation_aborted) {
       // Whatever did not parse as HTTP/1.1 gets one answer and the connection ends.
-      if (ec != asio::error::operation_aborted)
-        return send(refusal(400, service::msg::kBadRequest), false, 11, "");
-      return;
+      send(refusal(400, service::msg::kBadRequest), false, 11);
     }
+    return true;
+  }
+
+  void onRequest() {
     auto& req = parser_->get();
     std::string_view target(req.target().data(), req.target().size());
     std::string_view method(req.method_string().data(), req.method_string().size());
     std::string logLine;
-    if (options_.accessLog) {
+    if (options_.accessLog && game_) {
       std::string_view path = target.substr(0, target.find('?'));
-      logLine = address_ + " " + std::string(method) + " " + std::string(path);
+      logLine = address_ + " " + escapeLogText(method) + " " + escapeLogText(path);
     }
     // A score submission answers from the store's writer thread: come back to this
     // connection's own thread to write (at once when already there).
-    router_.handle(method, target, req.body(), address_,
-                   [self = shared_from_this(), keepAlive = req.keep_alive(),
-                    version = req.version(), logLine = std::move(logLine)](Answer a) mutable {
-                     asio::dispatch(self->stream_.get_executor(),
-                                    [self, keepAlive, version, logLine = std::move(logLine),
-                                     a = std::move(a)]() mutable {
-                                      if (!logLine.empty())
-                                        std::fprintf(stderr, "%s %u\n", logLine.c_str(), a.status);
-                                      self->send(std::move(a), keepAlive, version, "");
-                                    });
-                   });
+    handler_.handle(method, target, req.body(), address_,
+                    [self = shared_from_this(), keepAlive = req.keep_alive(),
+                     version = req.version(), logLine = std::move(logLine)](Answer a) mutable {
+                      asio::dispatch(self->stream_.get_executor(),
+                                     [self, keepAlive, version, logLine = std::move(logLine),
+                                      a = std::move(a)]() mutable {
+                                       if (!logLine.empty())
+                                         std::fprintf(stderr, "%s %u\n", logLine.c_str(), a.status);
+                                       self->send(std::move(a), keepAlive, version);
+                                     });
+                    });
   }
 
-  void send(Answer a, bool keepAlive, unsigned version, const char*) {
+  void send(Answer a, bool keepAlive, unsigned version) {
+    if (game_) responses(a.status).add();
     auto res = std::make_shared<bhttp::response<bhttp::string_body>>(
         static_cast<bhttp::status>(a.status), version);
     res->set(bhttp::field::content_type, a.contentType);
@@ -103,7 +294,7 @@ class Session : public std::enable_shared_from_this<Session> {
     response_.reset();
     if (ec) return close();
     if (!keepAlive) return close();
-    read();
+    readRequest(false);
   }
 
   void close() {
@@ -113,82 +304,190 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   beast::tcp_stream stream_;
+  ConnectionCounts::Slot slot_;
   beast::flat_buffer buffer_;
   std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
+  std::optional<bhttp::response<bhttp::empty_body>> interim_;
   std::shared_ptr<void> response_;
-  const Router& router_;
+  const Handler& handler_;
   const ServerOptions& options_;
+  const bool game_;  // the game listener, not the admin one
   std::string address_;
 };
-
-}  // namespace
-
-namespace {
 
 int threadCount(int requested) {
   return requested > 0 ? requested
                        : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+// A context makes its reactor (three descriptors) when it first needs one, which throws
+// when the process is out of descriptors: make each one's now.
+void prepare(asio::io_context& c) {
+  tcp::socket warm(c);
+}
+
 std::vector<std::unique_ptr<asio::io_context>> makeContexts(int n) {
   std::vector<std::unique_ptr<asio::io_context>> v;
-  for (int i = 0; i < n; ++i) v.push_back(std::make_unique<asio::io_context>(1));
+  for (int i = 0; i < n; ++i) {
+    v.push_back(std::make_unique<asio::io_context>(1));
+    prepare(*v.back());
+  }
   return v;
+}
+
+// Closes with a reset: nothing is left in the kernel for a connection that was never served.
+void abandon(int fd) {
+  linger lg{1, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+  ::close(fd);
+}
+
+void abandon(tcp::socket& s) {
+  beast::error_code ec;
+  s.set_option(asio::socket_base::linger(true, 0), ec);
+  s.close(ec);
+}
+
+bool outOfDescriptors(const boost::system::error_code& ec) {
+  if (ec.category() != boost::system::system_category()) return false;
+  int e = ec.value();
+  return e == EMFILE || e == ENFILE || e == ENOBUFS || e == ENOMEM;
 }
 
 }  // namespace
 
-Server::Server(const Router& router, ServerOptions options)
-    : router_(router),
-      options_(std::move(options)),
-      contexts_(makeContexts(threadCount(options_.threads))),
-      acceptor_(acceptContext_) {}
+struct Server::Listener {
+  Listener(asio::io_context& context, const Handler& h, bool game,
+           std::shared_ptr<ConnectionCounts> c)
+      : acceptor(context), retry(context), handler(h), game(game), counts(std::move(c)) {}
+  tcp::acceptor acceptor;
+  // Made beforehand: allocating a new one is the kind of work that fails without descriptors.
+  asio::steady_timer retry;
+  const Handler& handler;
+  const bool game;
+  std::shared_ptr<ConnectionCounts> counts;
+  LogLimiter acceptErrors;
+  LogLimiter refusals;
+};
 
-Server::~Server() = default;
+Server::Server(const Handler& handler, ServerOptions options, const Handler* admin)
+    : options_(std::move(options)), contexts_(makeContexts(threadCount(options_.threads))) {
+  prepare(adminContext_);
+  prepare(acceptContext_);
+  auto& open = ops::registry().gauge("maze_connections_open", "Open game connections.");
+  main_ = std::make_unique<Listener>(
+      acceptContext_, handler, true,
+      std::make_shared<ConnectionCounts>(options_.maxConnections, options_.maxConnectionsPerAddress,
+                                         &open));
+  if (admin && !options_.adminAddress.empty()) {
+    // Few operators' tools: a small cap keeps a stray loop from taking the process's
+    // descriptors through this door.
+    admin_ = std::make_unique<Listener>(acceptContext_, *admin, false,
+                                        std::make_shared<ConnectionCounts>(64, 0, nullptr));
+  }
+}
+
+Server::~Server() {
+  if (spareFd_ >= 0) ::close(spareFd_);
+}
+
+namespace {
+
+bool bindListener(tcp::acceptor& acceptor, const std::string& address, unsigned short port,
+                  std::string& error) {
+  beast::error_code ec;
+  auto ip = asio::ip::make_address(address, ec);
+  if (ec) {
+    error = "bad listen address " + address;
+    return false;
+  }
+  tcp::endpoint ep(ip, port);
+  acceptor.open(ep.protocol(), ec);
+  if (!ec) acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+  if (!ec) acceptor.bind(ep, ec);
+  if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) {
+    error = "cannot listen on " + address + ":" + std::to_string(port) + ": " + ec.message();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 bool Server::listen(std::string& error) {
-  beast::error_code ec;
-  auto address = asio::ip::make_address(options_.address, ec);
-  if (ec) {
-    error = "bad listen address " + options_.address;
+  if (!bindListener(main_->acceptor, options_.address, options_.port, error)) return false;
+  if (admin_ && !bindListener(admin_->acceptor, options_.adminAddress, options_.adminPort, error))
     return false;
-  }
-  tcp::endpoint ep(address, options_.port);
-  acceptor_.open(ep.protocol(), ec);
-  if (!ec) acceptor_.set_option(asio::socket_base::reuse_address(true), ec);
-  if (!ec) acceptor_.bind(ep, ec);
-  if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
-  if (ec) {
-    error = "cannot listen on " + options_.address + ":" + std::to_string(options_.port) + ": " +
-            ec.message();
-    return false;
-  }
-  accept();
+  spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  accept(*main_);
+  if (admin_) accept(*admin_);
   return true;
 }
 
 unsigned short Server::port() const {
   beast::error_code ec;
-  auto ep = acceptor_.local_endpoint(ec);
+  auto ep = main_->acceptor.local_endpoint(ec);
   return ec ? 0 : ep.port();
 }
 
-void Server::accept() {
-  asio::io_context& target = *contexts_[next_++ % contexts_.size()];
-  acceptor_.async_accept(target, [this](beast::error_code ec, tcp::socket s) {
+unsigned short Server::adminPort() const {
+  if (!admin_) return 0;
+  beast::error_code ec;
+  auto ep = admin_->acceptor.local_endpoint(ec);
+  return ec ? 0 : ep.port();
+}
+
+void Server::accept(Listener& l) {
+  asio::io_context& target = l.game ? *contexts_[next_++ % contexts_.size()] : adminContext_;
+  l.acceptor.async_accept(target, [this, &l](beast::error_code ec, tcp::socket s) {
     if (ec == asio::error::operation_aborted) return;
-    if (ec) {
-      // Out of descriptors, for instance: wait a little instead of spinning.
-      std::fprintf(stderr, "maze-server: accept: %s\n", ec.message().c_str());
-      auto timer =
-          std::make_shared<asio::steady_timer>(acceptContext_, std::chrono::milliseconds(50));
-      timer->async_wait([this, timer](beast::error_code) { accept(); });
-      return;
+    if (ec) return acceptFailed(l, ec);
+    beast::error_code peerError;
+    auto peer = s.remote_endpoint(peerError);
+    if (peerError) return accept(l);  // gone already
+    ConnectionCounts::Slot slot;
+    auto refusal = l.counts->admit(peer.address(), slot);
+    if (refusal != ConnectionCounts::Refusal::none) {
+      abandon(s);
+      if (l.game) {
+        bool total = refusal == ConnectionCounts::Refusal::total;
+        refused(total ? "total" : "per_address").add();
+        l.refusals.note(total ? "connection refused: at the cap on connections"
+                              : "connection refused: at the cap on connections from " +
+                                    peer.address().to_string());
+      }
+      return accept(l);
     }
     beast::error_code nd;
     s.set_option(tcp::no_delay(true), nd);
-    std::make_shared<Session>(std::move(s), router_, options_)->start();
-    accept();
+    std::make_shared<Session>(std::move(s), std::move(slot), l.handler, options_, l.game)->start();
+    accept(l);
+  });
+}
+
+void Server::acceptFailed(Listener& l, const boost::system::error_code& ec) {
+  l.acceptErrors.note("accept: " + ec.message());
+  if (outOfDescriptors(ec) && spareFd_ >= 0) {
+    // The connection stays in the backlog, and accepting would fail on it again at once. Take
+    // the waiting ones with the spare descriptor and close them, so that their clients hear at
+    // once instead of waiting on a connection that is not served.
+    ::close(spareFd_);
+    beast::error_code nb;
+    l.acceptor.native_non_blocking(true, nb);
+    std::uint64_t shed = 0;
+    for (; shed < 256; ++shed) {
+      int fd = ::accept4(l.acceptor.native_handle(), nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) break;
+      abandon(fd);
+    }
+    if (l.game && shed > 0) refused("descriptors").add(shed);
+    spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  }
+  // Wait a little before accepting again rather than spinning on the same failure.
+  l.retry.expires_after(std::chrono::milliseconds(20));
+  l.retry.async_wait([this, &l](beast::error_code ec) {
+    if (!ec) accept(l);
   });
 }
 
@@ -202,12 +501,17 @@ void Server::run() {
   for (auto& c : contexts_) guards.push_back(asio::make_work_guard(*c));
   std::vector<std::thread> threads;
   for (auto& c : contexts_) threads.emplace_back([&c] { c->run(); });
+  if (admin_) {
+    guards.push_back(asio::make_work_guard(adminContext_));
+    threads.emplace_back([this] { adminContext_.run(); });
+  }
   acceptContext_.run();
   for (auto& t : threads) t.join();
 }
 
 void Server::stop() {
   acceptContext_.stop();
+  adminContext_.stop();
   for (auto& c : contexts_) c->stop();
 }
 

@@ -1,12 +1,14 @@
 // HTTP/1.1 listener and sessions on Boost.Beast: keep-alive, bounded header and body sizes,
-// idle and write time-outs. Requests are answered by the Router on the I/O threads; the
-// store calls are short, so they run there instead of on a separate pool.
+// idle, header and write time-outs, caps on connections overall and per client address.
+// Requests are answered by a Handler on the I/O threads; the store calls are short, so they
+// run there instead of on a separate pool. An optional admin listener has a thread of its own.
 #pragma once
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "http/router.h"
@@ -19,34 +21,58 @@ struct ServerOptions {
   int threads = 0;  // 0: one per hardware thread
   bool accessLog = false;
   std::size_t bodyLimit = 16 * 1024;
-  int idleSeconds = 120;
+  // A kept-alive connection may wait this long for the first byte of its next request.
+  int idleSeconds = 30;
+  // From the start of a connection, or the first byte of a request, to the end of its header;
+  // and again for its body.
+  int headerSeconds = 10;
+  // Connections past either cap are closed as soon as they are accepted; 0: no cap.
+  std::size_t maxConnections = 0;
+  std::size_t maxConnectionsPerAddress = 0;
+  // The admin listener (health and metrics); an empty address: none.
+  std::string adminAddress;
+  unsigned short adminPort = 0;
 };
+
+// Bytes of a request line as they may go into a log line: printable ASCII stays, everything
+// else (controls, bytes past ASCII, the backslash, the double quote) becomes \xHH.
+std::string escapeLogText(std::string_view s);
 
 class Server {
  public:
-  Server(const Router& router, ServerOptions options);
+  // `admin` answers on the admin listener, when the options name one.
+  Server(const Handler& handler, ServerOptions options, const Handler* admin = nullptr);
   ~Server();
 
   // Binds and listens; false with `error` set when it cannot.
   bool listen(std::string& error);
   unsigned short port() const;
+  unsigned short adminPort() const;
   // Runs the I/O threads until `stop` (or SIGINT/SIGTERM); returns when all have finished.
   void run();
   void stop();
 
- private:
-  void accept();
+  struct Listener;
 
-  const Router& router_;
+ private:
+  void accept(Listener& l);
+  void acceptFailed(Listener& l, const boost::system::error_code& ec);
+
   ServerOptions options_;
   // One io_context per thread: a connection stays on the thread it was handed to, so no
   // handler hops between threads and the contexts need no locks.
   std::vector<std::unique_ptr<boost::asio::io_context>> contexts_;
   std::size_t next_ = 0;
+  boost::asio::io_context adminContext_{1};
   // Accepting has a thread of its own: on a busy I/O thread, a burst of new connections would
   // wait in the backlog behind the requests of the ones it serves.
   boost::asio::io_context acceptContext_{1};
-  boost::asio::ip::tcp::acceptor acceptor_;
+  // Sessions share their listener's counts, so they may outlive it.
+  std::unique_ptr<Listener> main_;
+  std::unique_ptr<Listener> admin_;
+  // Given up for a moment to take and close a connection when the process is out of
+  // descriptors, so that accepting does not fail again and again on the same one.
+  int spareFd_ = -1;
 };
 
 }  // namespace maze::http

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <future>
 
+#include "ops/metrics.h"
 #include "service/messages.h"
 #include "service/service.h"
 #include "service/text.h"
@@ -83,9 +84,12 @@ std::shared_ptr<const Service::Rows> Service::worldList(int level, store::Period
     const WorldList& w = world_[level][k];
     generation = worldGeneration_[level][k];
     if (w.rows && w.generation == generation && w.period == period && now >= w.builtMs &&
-        now - w.builtMs < config_.worldListCacheMs)
+        now - w.builtMs < config_.worldListCacheMs) {
+      ops::countListCache(ops::ListKind::world, true);
       return w.rows;
+    }
   }
+  ops::countListCache(ops::ListKind::world, false);
   std::vector<store::RankEntry> entries;
   if (store_.topRanking(config_.game, level, kind, period, config_.rankingRows, entries) !=
       store::Err::none)
@@ -168,9 +172,12 @@ std::shared_ptr<const Service::Rows> Service::friendRanking(std::int64_t account
     epoch = friendEpoch_;
     generation = o.generation;
     if (l.rows && l.epoch == epoch && l.generation == generation && l.period == period &&
-        now >= l.builtMs && now - l.builtMs < config_.worldListCacheMs)
+        now >= l.builtMs && now - l.builtMs < config_.worldListCacheMs) {
+      ops::countListCache(ops::ListKind::friends, true);
       return l.rows;
+    }
   }
+  ops::countListCache(ops::ListKind::friends, false);
   if (caching) {
     // Watch the members before reading their rows, so that a play committed after the read
     // finds the watch and moves the generation on.

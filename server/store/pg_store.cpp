@@ -478,6 +478,13 @@ Err oneAccount(const Result& r, Account& out) {
 
 }  // namespace
 
+Err PgStore::ping() {
+  return read([](PgConn& c) {
+    Result r(PQexecParams(c.conn, "SELECT 1", 0, nullptr, nullptr, nullptr, nullptr, 1));
+    return r.ok() ? Err::none : Err::failed;
+  });
+}
+
 // --- accounts -------------------------------------------------------------------------------
 
 Err PgStore::createAccount(std::string_view userId, const Hash& secretHash, std::string_view name,

@@ -33,6 +33,8 @@ class PgStore final : public Store {
   // Schema version this build creates and understands.
   static int schemaVersion();
 
+  Err ping() override;
+
   Err createAccount(std::string_view userId, const Hash& secretHash, std::string_view name,
                     std::int64_t nowMs, Account& out) override;
   Err accountBySecret(const Hash& secretHash, Account& out) override;

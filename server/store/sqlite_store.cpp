@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "ops/metrics.h"
+
 namespace maze::store {
 namespace {
 
@@ -260,6 +262,9 @@ std::unique_ptr<SqliteConn> openConn(const std::string& path, const SqliteOption
 
 SqliteStore::SqliteStore(std::string path, SqliteOptions options)
     : path_(std::move(path)), options_(std::move(options)) {
+  if (options_.checkpointFrames > 0)
+    walCeiling_ = options_.walCeilingFrames > 0 ? options_.walCeilingFrames
+                                                : 8 * options_.checkpointFrames;
   // Memory statistics take a process-wide mutex on every allocation, which serialises the
   // connections of all threads. Must precede the first use of SQLite in the process.
   static std::once_flag configured;
@@ -339,6 +344,36 @@ bool SqliteStore::checkpointOnce() {
   return rc == SQLITE_OK;
 }
 
+// Called by a writer holding writeMu_, before its transaction. On a busy disk a single fsync
+// of the background checkpoint can stall for seconds while commits keep appending, so past the
+// ceiling the writer copies the WAL back itself and restarts it before it writes more. It waits
+// for a checkpoint already running (SQLite lets one run at a time) and for readers of the old
+// frames, which finish quickly; only another process holding a snapshot for long can defeat
+// it, and then the write goes ahead after a bounded wait rather than failing.
+void SqliteStore::holdWalCeiling(SqliteConn& c) {
+  if (walCeiling_ <= 0 || walFrames_.load(std::memory_order_relaxed) < walCeiling_) return;
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  sqlite3_busy_handler(c.db, waitBriefly, nullptr);
+  for (;;) {
+    int log = 0, done = 0;
+    int rc = sqlite3_wal_checkpoint_v2(c.db, nullptr, SQLITE_CHECKPOINT_RESTART, &log, &done);
+    if (rc == SQLITE_OK) {
+      walFrames_.store(0, std::memory_order_relaxed);
+      break;
+    }
+    if (rc != SQLITE_BUSY) {
+      logSqlite(c.db, "checkpoint at the WAL ceiling");
+      break;
+    }
+    if (std::chrono::steady_clock::now() > giveUp) {
+      std::fprintf(stderr, "maze-server: sqlite: WAL past its ceiling, checkpoint kept busy\n");
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  sqlite3_busy_timeout(c.db, 5000);
+}
+
 SqliteStore::Lease SqliteStore::acquire() {
   {
     std::lock_guard lock(poolMu_);
@@ -366,6 +401,7 @@ Err SqliteStore::write(F&& body) {
   Lease lease = acquire();
   if (!lease) return Err::failed;
   SqliteConn& c = *lease;
+  holdWalCeiling(c);
   {
     Query begin(c, "BEGIN IMMEDIATE");
     if (!run(begin)) return Err::failed;
@@ -409,6 +445,14 @@ Err SqliteStore::accountBySecret(const Hash& secretHash, Account& out) {
     return Err::none;
   }
   return rc == SQLITE_DONE ? Err::notFound : Err::failed;
+}
+
+Err SqliteStore::ping() {
+  Lease lease = acquire();
+  if (!lease) return Err::failed;
+  // Reads the schema page: a read transaction that looks at the file and its WAL.
+  Query q(*lease, "SELECT count(*) FROM sqlite_schema");
+  return q && q.step() == SQLITE_ROW ? Err::none : Err::failed;
 }
 
 Err SqliteStore::accountByUserId(std::string_view userId, Account& out) {
@@ -653,6 +697,7 @@ void SqliteStore::writePlays() {
         plays_.erase(plays_.begin(), end);
       }
     }
+    ops::observeWriterBatch(batch.size());
     commitPlays(*writerConn_, batch, results);
     if (sqlite3_get_autocommit(writerConn_->db) == 0) {
       // A rollback that failed leaves the transaction open: start over on a new connection.
@@ -669,6 +714,7 @@ void SqliteStore::commitPlays(SqliteConn& c, std::vector<PendingPlay>& batch,
   results.assign(batch.size(), Err::failed);
   std::lock_guard lock(writeMu_);
   auto transaction = [&](std::size_t from, std::size_t to) {
+    holdWalCeiling(c);
     {
       Query begin(c, "BEGIN IMMEDIATE");
       if (!run(begin)) return Err::failed;

@@ -26,6 +26,10 @@ struct SqliteOptions {
   // many frames, instead of SQLite doing it in whichever commit crosses its threshold, and
   // starts the WAL anew so that it does not grow without bound. 0: SQLite's own checkpoints.
   int checkpointFrames = 0;
+  // With checkpointFrames > 0: a WAL this many frames long holds the writers off until it has
+  // been copied back and started anew, whatever the disk's speed; the background checkpointer
+  // keeps it well below that on an idle disk. 0: eight times checkpointFrames.
+  int walCeilingFrames = 0;
 };
 
 class SqliteStore final : public Store {
@@ -39,6 +43,8 @@ class SqliteStore final : public Store {
 
   bool ok() const { return error_.empty(); }
   const std::string& error() const { return error_; }
+
+  Err ping() override;
 
   Err createAccount(std::string_view userId, const Hash& secretHash, std::string_view name,
                     std::int64_t nowMs, Account& out) override;
@@ -111,6 +117,8 @@ class SqliteStore final : public Store {
   std::atomic<int> walFrames_{0};
   void checkpointLoop();
   bool checkpointOnce();
+  void holdWalCeiling(SqliteConn& c);
+  int walCeiling_ = 0;
   std::unique_ptr<SqliteConn> checkpointConn_;
   std::mutex checkpointMu_;
   std::condition_variable checkpointWake_;

@@ -82,6 +82,9 @@ class Store {
  public:
   virtual ~Store() = default;
 
+  // Reaches the database with a read; for readiness checks.
+  virtual Err ping() = 0;
+
   // Accounts. `conflict` when the user ID or the secret hash is taken.
   virtual Err createAccount(std::string_view userId, const Hash& secretHash, std::string_view name,
                             std::int64_t nowMs, Account& out) = 0;

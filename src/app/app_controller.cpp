@@ -1,8 +1,24 @@
 #include "app/app_controller.h"
 
-#include <cstdio>
+#include <cassert>
 
-#include "app/layout.h"
+#include "app/logo.h"
+#include "game/levels.h"
+#include "game/play_scenes.h"
+#include "game/result.h"
+#include "game/select.h"
+#include "screens/friends/friend_list.h"
+#include "screens/friends/friend_menu.h"
+#include "screens/friends/friend_search.h"
+#include "screens/friends/name_change.h"
+#include "screens/info/news.h"
+#include "screens/info/other.h"
+#include "screens/info/setting.h"
+#include "screens/info/title.h"
+#include "screens/ranking/ranking.h"
+#include "screens/ranking/ranking_friend.h"
+#include "screens/ranking/ranking_self.h"
+#include "screens/ranking/ranking_world.h"
 #include "storage/day_string.h"
 
 namespace app {
@@ -12,16 +28,14 @@ namespace {
 constexpr int kLogoPeriodMs = 1000;
 constexpr int kLogoTicks = 3;
 
-// clang-format off
-const ControlSpec kLogoLayout[] = {
-    {"logoBg", ui::Kind::Sprite, {0, 0, 480, 800}, "bg.logo"},
-    {"logoMC", ui::Kind::Sprite, {40, 250, 400, 190}, "logo"},
-    {"makerMC", ui::Kind::Text, {0, 700, 480, 40}, "", "MAZE GAMES", "MAZE GAMES", "", true, 18,
-     ui::Align::Center, 0xFF8A94A6},
-};
-// clang-format on
-
 }  // namespace
+
+template <class S>
+void AppController::addScene() {
+  auto& row = scenes_[static_cast<std::size_t>(S::kId)];
+  assert(!row && "two scenes with one id");
+  row = std::make_unique<S>(*this);
+}
 
 AppController::AppController(platform::Platform& platform, DeploymentSettings s)
     : pf(platform),
@@ -30,18 +44,35 @@ AppController::AppController(platform::Platform& platform, DeploymentSettings s)
       sound(*this),
       record(*this),
       history(*this),
-      title(*this),
       play(*this),
-      board(*this),
-      result(*this),
-      select(*this),
-      howto(*this),
-      plain(*this) {}
+      board(*this) {
+  // The scene table: one row per scene.
+  addScene<Logo>();
+  addScene<screens::Title>();
+  addScene<game::Select>();
+  addScene<game::CountScene>();
+  addScene<game::GameScene>();
+  addScene<game::Result>();
+  addScene<game::Howto>();
+  addScene<screens::Setting>();
+  addScene<screens::FriendMenu>();
+  addScene<screens::FriendList>();
+  addScene<screens::FriendSearch>();
+  addScene<screens::NameChange>();
+  addScene<screens::Ranking>();
+  addScene<screens::RankingWorld>();
+  addScene<screens::RankingFriend>();
+  addScene<screens::RankingSelf>();
+  addScene<screens::News>();
+  addScene<screens::Other>();
+  for ([[maybe_unused]] const auto& row : scenes_) assert(row && "a scene id without its scene");
+}
 
 AppController::~AppController() {
   // Removal handlers reach into components: run them while everything still exists. Sounds still
   // playing must not call back into a destroyed controller.
   stageMC.clearScene();
+  flow.scope().end();
   sound.stopAll();
 }
 
@@ -50,11 +81,10 @@ bool AppController::ja() const {
 }
 
 std::string AppController::levelName(int level) const {
-  static const char* const kEnglish[4] = {"Easy", "Normal", "Hard", "Expert"};
   if (level < 0 || level > 3) return "";
   if (ja() && config.rankNameArray.size() == 4)
     return config.rankNameArray[static_cast<std::size_t>(level)];
-  return kEnglish[level];
+  return game::kLevels[static_cast<std::size_t>(level)].en;
 }
 
 void AppController::start() {
@@ -79,10 +109,11 @@ void AppController::start() {
   config.AchievementAndroid.assign(settings.achievements.begin(), settings.achievements.end());
   // 4.
   flow.sceneNo = 0;
-  config.rankNameArray = {"やさしい", "ふつう", "むずかしい", "激むずかしい"};
-  user.lockLevel = 0;
-  user.monBaseType = 0;
-  user.soundFlag = true;
+  config.rankNameArray.clear();
+  for (const game::Level& l : game::kLevels) config.rankNameArray.emplace_back(l.ja);
+  user.lockLevel = storage::savedIntDefault(storage::save_pos::lockLevel);
+  user.monBaseType = storage::savedIntDefault(storage::save_pos::monBaseType);
+  user.soundFlag = storage::savedBoolDefault(storage::save_pos::soundFlag);
   if (config.DemoEventFlag == 1) user.lockLevel = 1;
   // 5.
   score = 0;
@@ -91,10 +122,8 @@ void AppController::start() {
   config.wallMCArray = {"wallMC0", "wallMC1", "wallMC2", "wallMC3"};
   config.spaceMCArray = {"spaceMC0", "spaceMC1", "spaceMC2", "spaceMC3"};
   config.playerMCArray = {"playerMC0", "playerMC1", "playerMC2", "playerMC3"};
-  config.SQL_createString =
-      "CREATE TABLE IF NOT EXISTS tableName ( no INTEGER PRIMARY KEY, date TEXT, time TEXT, play "
-      "INTEGER)";
-  config.SQL_addString = "INSERT INTO tableName (no, date, time, play)";
+  config.SQL_createString = storage::kSQL_createString;
+  config.SQL_addString = storage::kSQL_addString;
   // 6. Saved fields take their defaults (UserState's initialisers).
   // 7.
   sound.createSounds();
@@ -117,31 +146,25 @@ void AppController::start() {
   GPGFlag = 0;
   config.dataLinkFileName = config.serverTypeFlag == 0 ? ".corvelEduID" : ".corvelEduIDTest";
   // 15.
-  config.blockSizeArray = {24, 18, 15, 12};
+  config.blockSizeArray.clear();
+  for (const game::Level& l : game::kLevels) config.blockSizeArray.push_back(l.blockSize);
   config.blockStartX = 10;
   config.blockStartY = 100;
 
-  // The logo scene.
-  flow.current = SceneId::Logo;
-  stageMC.clearScene();
-  buildLayout(stageMC.scene(), kLogoLayout, ja());
-  SceneFlow::addSharedOverlays(stageMC.scene());
-  // 16.
-  flow.showCover(false);
-  flow.hideSystemError();
+  // The logo scene; its entry is step 16 (cover and system error dialog hidden).
+  flow.gotoScene(SceneId::Logo);
   // 17.
   history.openSQL();
   // 18.
   record.loadData();
   // 19.
-  logoTimer = platform::TimerHandle(
-      scheduler(), scheduler().every(kLogoPeriodMs, kLogoTicks, {}, [this] { logoTimerEnd(); }));
+  // The logo's scope drops the timer when the back key leaves the logo first.
+  logoTimer = flow.scope().every(kLogoPeriodMs, kLogoTicks, {}, [this] { logoTimerEnd(); });
 }
 
 void AppController::logoTimerEnd() {
   logoTimer.reset();
-  // The back key may already have left the logo; advancing then would skip a screen.
-  if (flow.current == SceneId::Logo) flow.nextScene();
+  flow.nextScene();
 }
 
 void AppController::activateHandler() {}
@@ -192,20 +215,6 @@ int AppController::confirmedFriends() const {
   int n = 0;
   for (const auto& f : friendList) n += f.status == 1;
   return n;
-}
-
-void AppController::checkLockRelease() {
-  if (user.lockLevel == 0 && confirmedFriends() >= 2) {
-    // The unlock notice belongs to the friend list screen (the select scene has a dialog of the
-    // same name: never show that one here).
-    ui::Control* menu =
-        flow.isShown(SceneId::FriendList) ? stageMC.scene().find("menuLock") : nullptr;
-    if (menu) {
-      flow.showCover(true);
-      menu->visible = true;
-    }
-    user.lockLevel = 1;
-  }
 }
 
 bool AppController::fourthLevelOpen() const {

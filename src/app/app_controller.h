@@ -1,23 +1,21 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/config.h"
-#include "app/plain_screens.h"
 #include "app/saved_record.h"
+#include "app/scene.h"
 #include "app/scene_flow.h"
 #include "app/sound.h"
 #include "app/user_state.h"
 #include "game/board.h"
 #include "game/play.h"
-#include "game/result.h"
-#include "game/select.h"
 #include "net/types.h"
 #include "platform/platform.h"
-#include "screens/info/title.h"
 #include "ui/stage.h"
 
 namespace app {
@@ -63,13 +61,15 @@ class AppController {
   SavedRecord record;
   History history;
   std::vector<net::FriendEntry> friendList;
-  screens::Title title;
   game::Play play;
   game::Board board;
-  game::Result result;
-  game::Select select;
-  game::Howto howto;
-  PlainScreens plain;
+
+  // The scenes, one per scene id.
+  Scene& scene(SceneId id) { return *scenes_[static_cast<std::size_t>(id)]; }
+  template <class S>
+  S& scene() {
+    return static_cast<S&>(scene(S::kId));
+  }
 
   int gameLevel = 0;
   int score = 0;
@@ -86,7 +86,6 @@ class AppController {
   bool checkDate(const std::string& a, const std::string& b) const;
   void t_checkPlayCount();
   void checkMaxPlayCount(const std::string& last, const std::string& today);
-  void checkLockRelease();
   int confirmedFriends() const;  // rows of friendList with status 1
   bool fourthLevelOpen() const;
   void saveData() { record.saveData(); }
@@ -97,7 +96,10 @@ class AppController {
   void loadDayStartFriendList(std::function<void()> continuation);
 
  private:
+  template <class S>
+  void addScene();
   void logoTimerEnd();
+  std::array<std::unique_ptr<Scene>, kSceneCount> scenes_;
   platform::TimerHandle logoTimer;
 };
 

@@ -6,7 +6,7 @@ void buildLayout(ui::Control& root, std::span<const ControlSpec> specs, bool jap
   for (const ControlSpec& s : specs) {
     ui::Control* parent = &root;
     if (s.parent[0] != '\0') {
-      if (ui::Control* p = root.find(s.parent)) parent = p;
+      if (ui::Control* p = root.get(s.parent)) parent = p;
     }
     ui::Control& c = parent->add(s.name, s.kind, s.rect);
     c.art = s.art;
@@ -20,7 +20,7 @@ void buildLayout(ui::Control& root, std::span<const ControlSpec> specs, bool jap
 
 void arm(ui::Control& root, const char* name, std::function<void()> onTap,
          std::function<void(ui::Control&)> onRemoved) {
-  ui::Control* b = root.find(name);
+  ui::Control* b = root.get(name);
   if (!b) return;
   b->onTap = std::move(onTap);
   b->onRemoved = std::move(onRemoved);

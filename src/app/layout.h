@@ -27,7 +27,7 @@ struct ControlSpec {
 void buildLayout(ui::Control& root, std::span<const ControlSpec> specs, bool japanese);
 
 // Arms the named control of `root`: its tap handler and the removal handler that disarms it when
-// it leaves the display. Missing controls are skipped.
+// it leaves the display. The control must exist (see ui::Control::get).
 void arm(ui::Control& root, const char* name, std::function<void()> onTap,
          std::function<void(ui::Control&)> onRemoved);
 

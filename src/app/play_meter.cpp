@@ -6,7 +6,7 @@ namespace app {
 
 void playMeterInit(ui::Control& meter, int count) {
   for (int n = 6; n <= 10; ++n) {
-    if (ui::Control* ex = meter.find("ex" + std::to_string(n))) ex->visible = n <= count;
+    if (ui::Control* ex = meter.get("ex" + std::to_string(n))) ex->visible = n <= count;
   }
 }
 
@@ -34,7 +34,7 @@ void playMeterSetState(ui::Control& meter, int state) {
   meter.state = state;
   for (int n = 1; n <= 10; ++n) {
     const std::string name = n <= 5 ? "lamp" + std::to_string(n) : "ex" + std::to_string(n);
-    if (ui::Control* lamp = meter.find(name)) lamp->state = n <= state - 1 ? 2 : 1;
+    if (ui::Control* lamp = meter.get(name)) lamp->state = n <= state - 1 ? 2 : 1;
   }
 }
 

@@ -1,5 +1,8 @@
 #include "app/saved_record.h"
 
+#include <array>
+#include <variant>
+
 #include "app/app_controller.h"
 #include "storage/day_string.h"
 
@@ -7,12 +10,25 @@ namespace app {
 
 namespace {
 
-const std::string& str(const storage::SaveArray& a, std::size_t i) {
-  return std::get<std::string>(a[i]);
+// Where each saved position lives in UserState, in the order of storage::kSavedFields.
+using FieldRef = std::variant<std::string UserState::*, int UserState::*, bool UserState::*>;
+constexpr std::array<FieldRef, storage::save_pos::count> kFieldOf = {
+    &UserState::userName,     &UserState::userID,          &UserState::secretID,
+    &UserState::userPass,     &UserState::playCount,       &UserState::lockLevel,
+    &UserState::monBaseType,  &UserState::soundFlag,       &UserState::nextMsgDate,
+    &UserState::maxPlayCount, &UserState::lastStartedDate, &UserState::PushNotifToken,
+    &UserState::dispHelpFlag, &UserState::PushNotifFlag,   &UserState::checkNewsDay,
+};
+
+constexpr bool fieldsMatchTheTable() {
+  for (std::size_t i = 0; i < kFieldOf.size(); ++i) {
+    if (kFieldOf[i].index() != static_cast<std::size_t>(storage::kSavedFields[i].type)) {
+      return false;
+    }
+  }
+  return true;
 }
-int num(const storage::SaveArray& a, std::size_t i) {
-  return std::get<int>(a[i]);
-}
+static_assert(fieldsMatchTheTable(), "each field has the type of its saved position");
 
 }  // namespace
 
@@ -20,7 +36,8 @@ storage::UserRecordStore& SavedRecord::store() {
   if (!store_) {
     store_ = std::make_unique<storage::UserRecordStore>(
         app.pf.paths.privateDir(),
-        app.config.sharedObjName.empty() ? std::string("UserInfo") : app.config.sharedObjName);
+        app.config.sharedObjName.empty() ? std::string("UserInfo") : app.config.sharedObjName,
+        *files_);
   }
   return *store_;
 }
@@ -29,12 +46,21 @@ void SavedRecord::setBeforeRenameHook(storage::UserRecordStore::BeforeRenameHook
   store().setBeforeRenameHook(std::move(hook));
 }
 
+void SavedRecord::setFileAccess(storage::FileAccess& files) {
+  files_ = &files;
+  store_.reset();
+}
+
 void SavedRecord::setSaveArray() {
-  const UserState& u = app.user;
-  saveArray = {u.userName,     u.userID,        u.secretID,        u.userPass,
-               u.playCount,    u.lockLevel,     u.monBaseType,     u.soundFlag,
-               u.nextMsgDate,  u.maxPlayCount,  u.lastStartedDate, u.PushNotifToken,
-               u.dispHelpFlag, u.PushNotifFlag, u.checkNewsDay};
+  saveArray.clear();
+  for (const FieldRef& field : kFieldOf) {
+    std::visit(
+        [&](auto member) {
+          using T = std::remove_reference_t<decltype(app.user.*member)>;
+          saveArray.emplace_back(std::in_place_type<T>, app.user.*member);
+        },
+        field);
+  }
 }
 
 storage::SaveArray SavedRecord::loadSO(const storage::SaveArray& defaults) {
@@ -46,7 +72,7 @@ storage::SaveArray SavedRecord::loadSO(const storage::SaveArray& defaults) {
 bool SavedRecord::saveSO(const storage::SaveArray& list) {
   const storage::Status st = store().save(list);
   if (!st.ok) {
-    app.flow.showSystemError(storage::getSharedObjectErrorMsg(app.pf.appInfo.languageCode()));
+    app.flow.showDataError(storage::getSharedObjectErrorMsg(app.pf.appInfo.languageCode()));
     return false;
   }
   return true;
@@ -54,26 +80,17 @@ bool SavedRecord::saveSO(const storage::SaveArray& list) {
 
 void SavedRecord::loadData() {
   setSaveArray();
-  // Positions beyond the table are ignored; missing ones, or ones of the wrong type, keep
-  // their defaults.
+  // Positions beyond the table are ignored; missing ones, or ones of the wrong type or out of
+  // their range, keep their defaults.
   saveArray = storage::overlaySaved(saveArray, loadSO(saveArray));
-  UserState& u = app.user;
-  using namespace storage::save_pos;
-  u.userName = str(saveArray, userName);
-  u.userID = str(saveArray, userID);
-  u.secretID = str(saveArray, secretID);
-  u.userPass = str(saveArray, userPass);
-  u.playCount = num(saveArray, playCount);
-  u.lockLevel = num(saveArray, lockLevel);
-  u.monBaseType = num(saveArray, monBaseType);
-  u.soundFlag = std::get<bool>(saveArray[soundFlag]);
-  u.nextMsgDate = str(saveArray, nextMsgDate);
-  u.maxPlayCount = num(saveArray, maxPlayCount);
-  u.lastStartedDate = str(saveArray, lastStartedDate);
-  u.PushNotifToken = str(saveArray, PushNotifToken);
-  u.dispHelpFlag = num(saveArray, dispHelpFlag);
-  u.PushNotifFlag = num(saveArray, PushNotifFlag);
-  u.checkNewsDay = str(saveArray, checkNewsDay);
+  for (std::size_t i = 0; i < kFieldOf.size(); ++i) {
+    std::visit(
+        [&](auto member) {
+          using T = std::remove_reference_t<decltype(app.user.*member)>;
+          app.user.*member = std::get<T>(saveArray[i]);
+        },
+        kFieldOf[i]);
+  }
   // The shared ID file and the name synchronisation hook in here (account work).
 }
 
@@ -107,7 +124,8 @@ void History::SQLaddRecord(const std::string& date, const std::string& time, int
 }
 
 void History::SQLSaveErrorHandler(const std::string& error) {
-  app.flow.showSystemError(error);
+  // An abandoned play moves to the next scene at once; the error must still reach the player.
+  app.flow.showDataError(error);
 }
 
 }  // namespace app

@@ -25,10 +25,14 @@ class SavedRecord {
 
   // Test hook: runs between writing the temporary file and renaming it; false fails the save.
   void setBeforeRenameHook(storage::UserRecordStore::BeforeRenameHook hook);
+  // Test hook: the file reads of the record go through `files`, which must outlive this object.
+  // Set before start().
+  void setFileAccess(storage::FileAccess& files);
 
  private:
   storage::UserRecordStore& store();
   std::unique_ptr<storage::UserRecordStore> store_;
+  storage::FileAccess* files_ = &storage::systemFileAccess();
 };
 
 // The play history "playData.db".

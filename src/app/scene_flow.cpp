@@ -4,6 +4,7 @@
 
 #include "app/app_controller.h"
 #include "app/layout.h"
+#include "app/scene.h"
 
 namespace app {
 
@@ -34,16 +35,21 @@ bool SceneFlow::fromLabel(const std::string& l, SceneId& out) {
 }
 
 void SceneFlow::gotoScene(SceneId id) {
-  // The indicator belongs to the screen that asked for it.
-  if (loaderShown_) deleteLoaderMC(1);
+  std::string carried = dataErrorOpen() ? std::move(dataError_) : std::string();
+  dataError_.clear();
+  dataErrorWaiting_ = false;
+  Scene& leaving = app.scene(current);
   app.stageMC.clearScene();
-  // Dialog objects point into the scene that is gone.
-  menuErrorSystem.mc = nullptr;
-  app.play.menuMC = {};
-  app.play.helpWindow = {};
-  app.select.menuLock = {};
+  leaving.scope().end();
+  leaving.leave();
   current = id;
-  enter(id);
+  Scene& entering = app.scene(id);
+  entering.scope().begin();
+  entering.setEntryValues();
+  entering.build(app.stageMC.scene());
+  entering.enter();
+  // An error raised by the entry itself is newer and already shown.
+  if (!carried.empty() && dataError_.empty()) showDataError(carried);
 }
 
 bool SceneFlow::gotoScene(const std::string& l) {
@@ -58,44 +64,8 @@ void SceneFlow::nextScene() {
   if (next < kSceneCount) gotoScene(static_cast<SceneId>(next));
 }
 
-void SceneFlow::enter(SceneId id) {
-  ui::Control& root = app.stageMC.scene();
-  // Entry values of the scene table.
-  switch (id) {
-    case SceneId::Title:
-      app.title.build(root);
-      app.title.setTitle();
-      return;
-    case SceneId::Select:
-      app.select.build(root);
-      app.select.setSelect();
-      return;
-    case SceneId::Result:
-      app.result.build(root);
-      app.result.setResult();
-      return;
-    case SceneId::Howto:
-      app.howto.howToMaxPage = 7;
-      app.howto.howToPage = 1;
-      app.howto.build(root);
-      app.howto.setHowto();
-      return;
-    case SceneId::Count:
-      app.play.buildCount(root);
-      app.play.setCountDown();
-      return;
-    case SceneId::Game:
-      app.play.buildGame(root);
-      app.play.setGame();
-      return;
-    default:
-      break;
-  }
-  if (PlainScreens::handles(id)) {
-    app.plain.build(id, root);
-    addSharedOverlays(root);
-    app.plain.enter(id);
-  }
+SceneScope& SceneFlow::scope() {
+  return app.scene(current).scope();
 }
 
 void SceneFlow::addCover(ui::Control& root) {
@@ -121,7 +91,7 @@ void SceneFlow::addSystemErrorDialog(ui::Control& root) {
 }
 
 ui::Control* SceneFlow::coverScreenMC() {
-  return app.stageMC.scene().find("coverScreenMC");
+  return app.stageMC.scene().get("coverScreenMC");
 }
 
 void SceneFlow::showCover(bool on) {
@@ -130,31 +100,31 @@ void SceneFlow::showCover(bool on) {
 
 void SystemErrorDialog::init(const std::string& message) {
   if (!mc) return;
-  ui::Control* msg = mc->find("errorMSG");
-  if (msg) msg->text = message;
-  ui::Control* btn = mc->find("btnY");
-  if (!btn) return;
-  AppController* root = rootMC;
-  ui::Control* dialog = mc;
-  btn->onTap = [root, dialog, btn] {
-    btn->onTap = nullptr;  // acts once per showing
-    dialog->visible = false;
-    root->flow.showCover(false);
-  };
+  if (ui::Control* msg = mc->get("errorMSG")) msg->text = message;
+  arm("btnY", [this] { hide(); });
 }
 
 void SceneFlow::showSystemError(const std::string& message) {
-  ui::Control* dialog = app.stageMC.scene().find("menuErrorSystem");
-  if (!dialog) return;
-  showCover(true);
-  dialog->visible = true;
-  menuErrorSystem.mc = dialog;
-  menuErrorSystem.rootMC = &app;
+  if (!menuErrorSystem.show(app, "menuErrorSystem")) return;
   menuErrorSystem.init(message);
 }
 
+void SceneFlow::showDataError(const std::string& message) {
+  dataError_ = message;
+  dataErrorWaiting_ = sceneNo == 2;
+  if (!dataErrorWaiting_) showSystemError(message);
+}
+
+bool SceneFlow::dataErrorOpen() {
+  if (dataError_.empty()) return false;
+  if (dataErrorWaiting_) return true;
+  const ui::Control* dialog = app.stageMC.scene().find("menuErrorSystem");
+  const ui::Control* msg = dialog ? dialog->find("errorMSG") : nullptr;
+  return dialog && dialog->visible && msg && msg->text == dataError_;
+}
+
 void SceneFlow::hideSystemError() {
-  if (ui::Control* d = app.stageMC.scene().find("menuErrorSystem")) d->visible = false;
+  if (ui::Control* d = app.stageMC.scene().get("menuErrorSystem")) d->visible = false;
 }
 
 bool SceneFlow::onHardKeyDown(HardKey key) {
@@ -178,7 +148,7 @@ bool SceneFlow::onHardKeyDown(HardKey key) {
 void SceneFlow::dispLoaderMC() {
   showCover(true);
   if (ui::Control* c = coverScreenMC()) {
-    if (ui::Control* msg = c->find("msgMC")) msg->text = "";
+    if (ui::Control* msg = c->get("msgMC")) msg->text = "";
   }
   if (loaderShown_) return;  // at most one indicator
   ui::Control& top = app.stageMC.top();
@@ -188,9 +158,9 @@ void SceneFlow::dispLoaderMC() {
               {app.config.stageW / 2.0 - size / 2, app.config.stageH / 2.0 - size / 2, size, size});
   loader.art = "loader";
   loaderShown_ = true;
-  loaderMCTimer = platform::TimerHandle(
-      app.scheduler(),
-      app.scheduler().every(kLoaderPeriodMs, kLoaderTicks, {}, [this] { loaderMCTimeOver(); }));
+  // The indicator belongs to the screen that asked for it.
+  scope().onEnd([this] { deleteLoaderMC(1); });
+  loaderMCTimer = scope().every(kLoaderPeriodMs, kLoaderTicks, {}, [this] { loaderMCTimeOver(); });
 }
 
 void SceneFlow::deleteLoaderMC(int keepCover) {

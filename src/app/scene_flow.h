@@ -2,12 +2,15 @@
 
 #include <string>
 
+#include "app/dialog.h"
 #include "platform/scheduler.h"
 #include "ui/control.h"
 
 namespace app {
 
 class AppController;
+class Scene;
+class SceneScope;
 
 // The eighteen scenes, in the order the logo timer advances through.
 enum class SceneId : int {
@@ -35,9 +38,7 @@ inline constexpr int kSceneCount = 18;
 enum class HardKey { Back, Menu, Search };
 
 // The system error dialog: a message and one button that closes it.
-struct SystemErrorDialog {
-  AppController* rootMC = nullptr;
-  ui::Control* mc = nullptr;
+struct SystemErrorDialog : Dialog {
   void init(const std::string& message);
 };
 
@@ -54,12 +55,14 @@ class SceneFlow {
   static const char* label(SceneId id);  // "" for the logo scene
   static bool fromLabel(const std::string& label, SceneId& out);
 
-  // Leaves the current scene (its controls' removal handlers run), sets the new scene's entry
-  // values, builds its layout and runs its entry operation.
+  // Leaves the current scene (its controls' removal handlers run, then its scope ends), sets the
+  // new scene's entry values, builds its layout and runs its entry operation.
   void gotoScene(SceneId id);
   bool gotoScene(const std::string& label);
   void nextScene();
   bool isShown(SceneId id) const { return current == id; }
+  // The scope of the scene shown.
+  SceneScope& scope();
 
   // Back, menu and search keys. Returns true: the platform's default action is suppressed.
   bool onHardKeyDown(HardKey key);
@@ -69,6 +72,11 @@ class SceneFlow {
   void showCover(bool on);
   void showSystemError(const std::string& message);
   void hideSystemError();
+  // An error about the player's data (saved record, play history): shown in the system error
+  // dialog like any other, but if the scene is left before the player closed it, the next scene
+  // shows it again, since an abandoned play or a leaving screen moves on at once. Never over a
+  // game in play: there it waits for the next scene.
+  void showDataError(const std::string& message);
 
   // Loading indicator with its 60-second time-out.
   void dispLoaderMC();
@@ -88,8 +96,10 @@ class SceneFlow {
   }
 
  private:
-  void enter(SceneId id);
+  bool dataErrorOpen();
   bool loaderShown_ = false;
+  std::string dataError_;          // the last data error, until it is closed
+  bool dataErrorWaiting_ = false;  // held back from a game in play
   platform::TimerHandle loaderMCTimer;
 };
 

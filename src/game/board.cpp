@@ -3,11 +3,12 @@
 #include <cmath>
 
 #include "app/app_controller.h"
+#include "app/scene.h"
+#include "game/levels.h"
 
 namespace game {
 
 namespace {
-constexpr int kMapSizes[4] = {18, 24, 30, 36};
 constexpr int kGoalWaitTicks = 3;
 constexpr int kGoalWaitPeriodMs = 1000;
 }  // namespace
@@ -47,7 +48,7 @@ void Player::moveToPos(int column, int row) {
   ty_ = block ? block->rect.y : mc->rect.y;
   moveX = mc->rect.x < tx_ ? moveRate : (mc->rect.x > tx_ ? -moveRate : 0);
   moveY = mc->rect.y < ty_ ? moveRate : (mc->rect.y > ty_ ? -moveRate : 0);
-  frameId_ = rootMC->scheduler().onFrame([this] { movePlayer(); });
+  frameId_ = rootMC->flow.scope().onFrame([this] { movePlayer(); });
   moveFlag = 1;
 }
 
@@ -89,7 +90,7 @@ ui::Control* Board::findBlock(const std::string& name) const {
 void Board::setLevel(int level) {
   const int L = level < 0 ? 0 : (level > 3 ? 3 : level);
   const app::Configuration& c = app.config;
-  mapX = mapY = kMapSizes[L];
+  mapX = mapY = game::level(L).mapSize;
   wallMC = c.wallMCArray[static_cast<std::size_t>(L)];
   spaceMC = c.spaceMCArray[static_cast<std::size_t>(L)];
   playerMC = c.playerMCArray[static_cast<std::size_t>(L)];
@@ -103,8 +104,8 @@ void Board::setMondai() {
   mazeArray = addWall(makeNewMaze(mapX, mapY, app.pf.random, work));
 
   ui::Control& root = app.stageMC.scene();
-  mazeBase = root.find("mazeBase");
-  playerBase = root.find("playerBase");
+  mazeBase = root.get("mazeBase");
+  playerBase = root.get("playerBase");
   if (!mazeBase || !playerBase) return;
   blocks_.clear();
   const int startX = app.config.blockStartX;
@@ -146,7 +147,7 @@ void Board::addPlayerController() {
                                      [this](int id) { controllerCancelHandler(id); });
   }
   // After the piece's movement, so the goal is seen in the frame the piece lands.
-  if (goalFrame_ == 0) goalFrame_ = app.scheduler().onFrame([this] { checkGoalHandler(); }, 1);
+  if (goalFrame_ == 0) goalFrame_ = app.flow.scope().onFrame([this] { checkGoalHandler(); }, 1);
 }
 
 void Board::removePlayerController() {
@@ -215,13 +216,12 @@ void Board::checkGoalHandler() {
   const ui::Control* exitBlock = exitBlock_;
   if (!exitBlock) return;
   if (exitBlock->rect.x != player->mc->rect.x || exitBlock->rect.y != player->mc->rect.y) return;
-  if (ui::Control* msg = app.stageMC.scene().find("goalMsgMC")) msg->visible = true;
+  if (ui::Control* msg = app.stageMC.scene().get("goalMsgMC")) msg->visible = true;
   removePlayerController();
   app.play.timerStop();
   app.play.timeArray.push_back(app.play.reading());
-  goalTimer_ = platform::TimerHandle(app.scheduler(),
-                                     app.scheduler().every(kGoalWaitPeriodMs, kGoalWaitTicks, {},
-                                                           [this] { app.play.waitMondai(); }));
+  goalTimer_ = app.flow.scope().every(kGoalWaitPeriodMs, kGoalWaitTicks, {},
+                                      [this] { app.play.waitMondai(); });
 }
 
 void Board::dellAllBlocks() {

@@ -2,6 +2,8 @@
 
 #include "app/app_controller.h"
 #include "app/layout.h"
+#include "app/scene.h"
+#include "game/levels.h"
 
 namespace game {
 
@@ -14,9 +16,6 @@ constexpr int kCountStepMs = 1000;
 constexpr int kDisplayPeriodMs = 100;
 constexpr int kGoalRecheckMs = 1000;
 constexpr int kCountStates = 3;
-
-constexpr std::array<std::array<int, 2>, 4> kTimeRanks = {
-    {{60000, 30000}, {75000, 45000}, {90000, 60000}, {105000, 75000}}};
 
 // clang-format off
 const ControlSpec kStatusBar[] = {
@@ -108,9 +107,13 @@ void Play::buildGame(ui::Control& root) {
 
 void Play::initGameStatusDisp() {
   ui::Control& root = app.stageMC.scene();
+  timeMMC_ = root.get("timeMMC");
+  timeSMC_ = root.get("timeSMC");
+  timeMSMC_ = root.get("timeMSMC");
+  app.flow.scope().onEnd([this] { timeMMC_ = timeSMC_ = timeMSMC_ = nullptr; });
   app.flow.showCover(false);
-  if (ui::Control* m = root.find("menuMC")) m->visible = false;
-  if (ui::Control* l = root.find("levelMC")) {
+  if (ui::Control* m = root.get("menuMC")) m->visible = false;
+  if (ui::Control* l = root.get("levelMC")) {
     l->state = app.gameLevel + 1;
     l->text = app.levelName(app.gameLevel);
   }
@@ -125,20 +128,18 @@ void Play::resetTimerDisp(int seconds) {
 void Play::showMazeNumber() {
   // A game is one maze: the number shown is always 1.
   static const std::string kMazeNumber("1");
-  if (ui::Control* n = app.stageMC.scene().find("monNumMC")) n->text = kMazeNumber;
+  if (ui::Control* n = app.stageMC.scene().get("monNumMC")) n->text = kMazeNumber;
 }
 
 void Play::showTime(std::int64_t t) {
   const TimeDigits d = timeDigits(t);
-  ui::Control& root = app.stageMC.scene();
-  if (ui::Control* c = root.find("timeMMC")) c->text = d.m;
-  if (ui::Control* c = root.find("timeSMC")) c->text = d.s;
-  if (ui::Control* c = root.find("timeMSMC")) c->text = d.ms;
+  if (timeMMC_) timeMMC_->text = d.m;
+  if (timeSMC_) timeSMC_->text = d.s;
+  if (timeMSMC_) timeMSMC_->text = d.ms;
 }
 
 bool Play::pauseMenuOpen() const {
-  const ui::Control* m = app.stageMC.scene().find("menuMC");
-  return m && m->visible;
+  return menuMC.shown();
 }
 
 // ---- Count scene ----
@@ -146,47 +147,35 @@ bool Play::pauseMenuOpen() const {
 void Play::setCountDown() {
   initGameStatusDisp();
   ui::Control& root = app.stageMC.scene();
-  if (ui::Control* b = root.find("btnStopGame")) {
-    b->onTap = [this] {
-      app.sound.playSE("Tap");
-      dispCountStopMenu();
-    };
-    b->onRemoved = [this](ui::Control& c) { removeAllCountEvent(c); };
-  }
-  helpWindow.rootMC = &app;
-  helpWindow.mc = root.find("helpWindow");
+  app::arm(
+      root, "btnStopGame",
+      [this] {
+        app.sound.playSE("Tap");
+        dispCountStopMenu();
+      },
+      [this](ui::Control& c) { removeAllCountEvent(c); });
   if (app.user.dispHelpFlag == 1) {
+    helpWindow.rootMC = &app;
     helpWindow.closeWindow();
   } else {
-    helpWindow.initWindow();
+    helpWindow.initWindow(app);
   }
 }
 
-void HelpWindow::initWindow() {
-  if (!mc) return;
+void HelpWindow::initWindow(app::AppController& root) {
+  if (!show(root, "helpWindow", false)) return;
   for (const char* name : {"btn0", "btn1"}) {
-    ui::Control* b = mc->find(name);
-    if (!b) continue;
     const int value = name[3] - '0';
-    app::AppController* root = rootMC;
-    b->onTap = [this, root, value] {
-      root->user.dispHelpFlag = value;
+    arm(name, [this, value] {
+      rootMC->user.dispHelpFlag = value;
       closeWindow();
-    };
-  }
-  mc->visible = true;
-}
-
-void HelpWindow::disarm() {
-  if (!mc) return;
-  for (const char* name : {"btn0", "btn1"}) {
-    if (ui::Control* b = mc->find(name)) b->onTap = nullptr;
+    });
   }
 }
 
 void HelpWindow::closeWindow() {
   disarm();
-  if (mc) mc->visible = false;
+  hide(app::Cover::Keep);
   rootMC->play.startToCountDown();
 }
 
@@ -195,7 +184,7 @@ void Play::startToCountDown() {
   app.user.playCount = app.user.maxPlayCount;
   app.saveData();
   ui::Control& root = app.stageMC.scene();
-  if (ui::Control* c = root.find("countMC")) {
+  if (ui::Control* c = root.get("countMC")) {
     c->state = 1;
     c->visible = true;
     // Leaving the scene stops the countdown.
@@ -206,15 +195,13 @@ void Play::startToCountDown() {
 }
 
 void Play::armCountDown() {
-  countDownTimer = platform::TimerHandle(
-      app.scheduler(), app.scheduler().after(kCountStepMs, [this] { countDown(); }));
+  countDownTimer = app.flow.scope().after(kCountStepMs, [this] { countDown(); });
 }
 
 void Play::countDown() {
   countDownTimer.reset();
-  if (!app.flow.isShown(app::SceneId::Count)) return;
   app.sound.playSE("Decide");
-  ui::Control* c = app.stageMC.scene().find("countMC");
+  ui::Control* c = app.stageMC.scene().get("countMC");
   if (c && c->state < kCountStates) {
     ++c->state;
     armCountDown();
@@ -227,58 +214,39 @@ void Play::removeAllCountEvent(ui::Control& c) {
   countDownTimer.reset();
   c.onRemoved = nullptr;
   if (c.name == "btnStopGame") c.onTap = nullptr;
-  menuMC.disarm();
-  helpWindow.disarm();
-  helpWindow.mc = nullptr;
+}
+
+void Play::openPauseMenu(int scene) {
+  if (menuMC.show(app, "menuMC")) menuMC.init(scene);
 }
 
 void Play::dispCountStopMenu() {
   if (!app.flow.isShown(app::SceneId::Count)) return;
   countDownTimer.reset();
-  app.flow.showCover(true);
-  menuMC.rootMC = &app;
-  menuMC.mc = app.stageMC.scene().find("menuMC");
-  if (menuMC.mc) menuMC.mc->visible = true;
-  menuMC.init(1);
+  openPauseMenu(1);
 }
 
 void PauseMenu::init(int sceneValue) {
   scene = sceneValue;
-  if (!mc) return;
-  app::AppController* root = rootMC;
-  if (ui::Control* b = mc->find("btnContinue")) {
-    b->onTap = [this, root] {
-      disarm();
-      if (scene == 0)
-        root->play.g_continueGame();
-      else
-        root->play.countD_continueGame();
-    };
-  }
-  if (ui::Control* b = mc->find("btnGameEnd")) {
-    b->onTap = [this, root] {
-      disarm();
-      if (scene == 0)
-        root->play.g_exitGame();
-      else
-        root->play.countD_exitGame();
-    };
-  }
-}
-
-void PauseMenu::disarm() {
-  if (!mc) return;
-  for (const char* n : {"btnContinue", "btnGameEnd"}) {
-    if (ui::Control* b = mc->find(n)) b->onTap = nullptr;
-  }
+  arm("btnContinue", [this] {
+    if (scene == 0)
+      rootMC->play.g_continueGame();
+    else
+      rootMC->play.countD_continueGame();
+  });
+  arm("btnGameEnd", [this] {
+    if (scene == 0)
+      rootMC->play.g_exitGame();
+    else
+      rootMC->play.countD_exitGame();
+  });
 }
 
 void Play::countD_continueGame() {
   if (!app.flow.isShown(app::SceneId::Count)) return;
   armCountDown();
   app.sound.playSE("Tap");
-  app.flow.showCover(false);
-  if (menuMC.mc) menuMC.mc->visible = false;
+  menuMC.hide();
 }
 
 void Play::countD_exitGame() {
@@ -298,15 +266,12 @@ void Play::setGame() {
   paused_ = false;
   monCount = 0;
   ui::Control& root = app.stageMC.scene();
-  if (ui::Control* b = root.find("btnStopGame")) {
-    b->onTap = [this] { dispStopMenu(); };
-    b->onRemoved = [this](ui::Control& c) { removeAllGameEvent(c); };
-  }
-  timeRankArray = kTimeRanks[static_cast<std::size_t>(app.gameLevel < 0   ? 0
-                                                      : app.gameLevel > 3 ? 3
-                                                                          : app.gameLevel)];
+  app::arm(
+      root, "btnStopGame", [this] { dispStopMenu(); },
+      [this](ui::Control& c) { removeAllGameEvent(c); });
+  timeRankArray = level(app.gameLevel).timeRanks;
   app.board.setLevel(app.gameLevel);
-  if (ui::Control* g = root.find("goalMsgMC")) g->visible = false;
+  if (ui::Control* g = root.get("goalMsgMC")) g->visible = false;
   app.sound.playBGM(1);
   app.flow.sceneNo = 2;
   app.board.setMondai();
@@ -320,19 +285,14 @@ void Play::dispStopMenu() {
 void Play::dispGameStopMenu() {
   if (!app.flow.isShown(app::SceneId::Game)) return;
   timerPause();
-  app.flow.showCover(true);
-  menuMC.rootMC = &app;
-  menuMC.mc = app.stageMC.scene().find("menuMC");
-  if (menuMC.mc) menuMC.mc->visible = true;
-  menuMC.init();
+  openPauseMenu(0);
   app.sound.playBGM(0);
 }
 
 void Play::g_continueGame() {
   timerReStart();
   app.sound.playSE("Tap");
-  app.flow.showCover(false);
-  if (menuMC.mc) menuMC.mc->visible = false;
+  menuMC.hide();
   app.sound.playBGM(1);
 }
 
@@ -353,8 +313,6 @@ void Play::removeAllGameEvent(ui::Control& c) {
   app.sound.playBGM(0);
   c.onTap = nullptr;
   c.onRemoved = nullptr;
-  menuMC.disarm();
-  menuMC.mc = nullptr;
   gameTimer.reset();
   waitTimer_.reset();
   app.board.leave();
@@ -362,10 +320,8 @@ void Play::removeAllGameEvent(ui::Control& c) {
 }
 
 void Play::waitMondai() {
-  if (!app.flow.isShown(app::SceneId::Game)) return;
   if (pauseMenuOpen()) {
-    waitTimer_ = platform::TimerHandle(
-        app.scheduler(), app.scheduler().after(kGoalRecheckMs, [this] { waitMondai(); }));
+    waitTimer_ = app.flow.scope().after(kGoalRecheckMs, [this] { waitMondai(); });
     return;
   }
   app.board.dellAllBlocks();
@@ -375,8 +331,7 @@ void Play::waitMondai() {
 // ---- Stopwatch ----
 
 void Play::armDisplay() {
-  gameTimer = platform::TimerHandle(
-      app.scheduler(), app.scheduler().after(kDisplayPeriodMs, [this] { dispTime(); }));
+  gameTimer = app.flow.scope().after(kDisplayPeriodMs, [this] { dispTime(); });
 }
 
 void Play::timerStart() {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/dialog.h"
 #include "platform/scheduler.h"
 #include "ui/control.h"
 
@@ -15,21 +16,15 @@ class AppController;
 namespace game {
 
 // The pause menu `menuMC`: continue or end, for the game (scene 0) or the countdown (scene 1).
-struct PauseMenu {
-  app::AppController* rootMC = nullptr;
-  ui::Control* mc = nullptr;
+struct PauseMenu : app::Dialog {
   int scene = 0;
   void init(int sceneValue = 0);
-  void disarm();
 };
 
-// The help window shown before the countdown.
-struct HelpWindow {
-  app::AppController* rootMC = nullptr;
-  ui::Control* mc = nullptr;
-  void initWindow();
+// The help window shown before the countdown; a cover itself.
+struct HelpWindow : app::Dialog {
+  void initWindow(app::AppController& root);
   void closeWindow();
-  void disarm();
 };
 
 // Text of a stopwatch reading: minutes, seconds, hundredths, two digits each.
@@ -102,8 +97,14 @@ class Play {
 
  private:
   void showTime(std::int64_t t);
+  void openPauseMenu(int scene);
   void armCountDown();  // the next one-second step of the countdown
   void armDisplay();    // the next 100 ms refresh of the stopwatch
+  // The stopwatch's fields of the scene shown, found once per entry (they change ten times a
+  // second) and dropped with the scene.
+  ui::Control* timeMMC_ = nullptr;
+  ui::Control* timeSMC_ = nullptr;
+  ui::Control* timeMSMC_ = nullptr;
   bool paused_ = false;
   platform::TimerHandle waitTimer_;
 };

@@ -70,21 +70,21 @@ void Result::build(ui::Control& root) {
 
 void Result::setResult() {
   ui::Control& root = app.stageMC.scene();
-  if (ui::Control* l = root.find("gameLevelMC")) {
+  if (ui::Control* l = root.get("gameLevelMC")) {
     l->state = app.gameLevel + 1;
     l->text = app.levelName(app.gameLevel);
   }
   app.flow.showCover(false);
   for (const char* n : {"menuEntry", "menuEntry2", "menuError", "menuErrorID", "menuErrorSystem"}) {
-    if (ui::Control* c = root.find(n)) c->visible = false;
+    if (ui::Control* c = root.get(n)) c->visible = false;
   }
   const std::int64_t first = app.play.timeArray.empty() ? 0 : app.play.timeArray.front();
   app.totalTime = static_cast<int>(std::min(first, kTimeCap));
   app.score = 100;
-  if (ui::Control* t = root.find("resultMCT")) t->text = timeText(app.totalTime);
+  if (ui::Control* t = root.get("resultMCT")) t->text = timeText(app.totalTime);
   app.savePlayData(app.totalTime);
   mark = markFor(app.totalTime, app.play.timeRankArray[0], app.play.timeRankArray[1]);
-  if (ui::Control* m = root.find("totalMark")) m->state = mark;
+  if (ui::Control* m = root.get("totalMark")) m->state = mark;
 
   auto arm = [this, &root](const char* name, std::function<void()> fn) {
     app::arm(root, name, std::move(fn), [this](ui::Control& c) { removeAllResultEvent(c); });
@@ -95,8 +95,8 @@ void Result::setResult() {
   arm("btnRetry", [this] { r_goGame(); });
   arm("btnJoinRank", [this] { r_joinRank(); });
   const bool account = !app.user.userID.empty();
-  if (ui::Control* b = root.find("btnRetry")) b->visible = account;
-  if (ui::Control* b = root.find("btnJoinRank")) b->visible = !account;
+  if (ui::Control* b = root.get("btnRetry")) b->visible = account;
+  if (ui::Control* b = root.get("btnJoinRank")) b->visible = !account;
   // Sending the score to the ranking service and the game service comes with the online work.
 }
 
@@ -127,19 +127,9 @@ void Result::r_goGame() {
 
 void Result::r_joinRank() {
   app.sound.playSE("Tap");
-  ui::Control& root = app.stageMC.scene();
-  if (ui::Control* e = root.find("menuError")) e->visible = false;
-  app.flow.showCover(true);
+  if (ui::Control* e = app.stageMC.scene().get("menuError")) e->visible = false;
   // Registration by name is not built yet: the entry dialog says so and closes.
-  ui::Control* entry = root.find("menuEntry");
-  if (!entry) return;
-  entry->visible = true;
-  if (ui::Control* b = entry->find("btnClose")) {
-    b->onTap = [this, b] {
-      b->onTap = nullptr;
-      r_closeMenu();
-    };
-  }
+  if (menuEntry.show(app, "menuEntry")) menuEntry.arm("btnClose", [this] { r_closeMenu(); });
 }
 
 void Result::r_closeMenu() {
@@ -147,7 +137,7 @@ void Result::r_closeMenu() {
   app.flow.showCover(false);
   ui::Control& root = app.stageMC.scene();
   for (const char* n : {"menuEntry", "menuEntry2", "menuError", "menuErrorID"}) {
-    if (ui::Control* c = root.find(n)) c->visible = false;
+    if (ui::Control* c = root.get(n)) c->visible = false;
   }
 }
 

@@ -3,11 +3,10 @@
 #include <cstdint>
 #include <string>
 
+#include "app/dialog.h"
+#include "app/scene.h"
+#include "app/scene_flow.h"
 #include "ui/control.h"
-
-namespace app {
-class AppController;
-}
 
 namespace game {
 
@@ -17,14 +16,16 @@ std::string timeText(std::int64_t ms);
 int markFor(std::int64_t totalTime, int slowLimit, int fastLimit);
 
 // The result scene of a finished play.
-class Result {
+class Result : public app::Scene {
  public:
-  explicit Result(app::AppController& a) : app(a) {}
-  app::AppController& app;
+  static constexpr app::SceneId kId = app::SceneId::Result;
+  explicit Result(app::AppController& a) : Scene(a) {}
 
   int mark = 0;
+  app::Dialog menuEntry;
 
-  void build(ui::Control& root);
+  void build(ui::Control& root) override;
+  void enter() override { setResult(); }
   void setResult();
   void removeAllResultEvent(ui::Control& c);
   void r_goSelect();

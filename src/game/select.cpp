@@ -15,11 +15,11 @@ namespace {
 const ControlSpec kSelect[] = {
     {"selectBg", Kind::Sprite, {0, 0, 480, 800}, "bg.select"},
     {"headingMC", Kind::Text, {0, 36, 480, 56}, "heading", "レベルをえらぶ", "Choose a level", "", true, 34},
-    {"btn0", Kind::Button, {60, 200, 360, 96}, "button.level", "やさしい", "Easy", "", true, 30},
-    {"btn1", Kind::Button, {60, 316, 360, 96}, "button.level", "ふつう", "Normal", "", true, 30},
-    {"btn2", Kind::Button, {60, 432, 360, 96}, "button.level", "むずかしい", "Hard", "", true, 30},
-    {"btn3", Kind::Button, {60, 548, 360, 96}, "button.level", "激むずかしい", "Expert", "", true, 30},
-    {"btnLock", Kind::Button, {60, 548, 360, 96}, "button.locked", "激むずかしい", "Expert", "", true, 30},
+    {"btn0", Kind::Button, {60, 200, 360, 96}, "button.level", "", "", "", true, 30},
+    {"btn1", Kind::Button, {60, 316, 360, 96}, "button.level", "", "", "", true, 30},
+    {"btn2", Kind::Button, {60, 432, 360, 96}, "button.level", "", "", "", true, 30},
+    {"btn3", Kind::Button, {60, 548, 360, 96}, "button.level", "", "", "", true, 30},
+    {"btnLock", Kind::Button, {60, 548, 360, 96}, "button.locked", "", "", "", true, 30},
     {"btnHome", Kind::Button, {30, 700, 200, 64}, "button.secondary", "タイトル", "Title"},
     {"btnRanking", Kind::Button, {250, 700, 200, 64}, "button", "ランキング", "Ranking"},
 };
@@ -46,16 +46,21 @@ void Select::build(ui::Control& root) {
   app::SceneFlow::addCover(root);
   app::buildLayout(root, kLockDialog, ja);
   app::SceneFlow::addSystemErrorDialog(root);
+  // The level buttons are labelled with the levels' names.
+  for (int level = 0; level < 4; ++level) {
+    if (ui::Control* b = root.get("btn" + std::to_string(level))) b->text = app.levelName(level);
+  }
+  if (ui::Control* b = root.get("btnLock")) b->text = app.levelName(3);
 }
 
 void Select::setSelect() {
   ui::Control& root = app.stageMC.scene();
-  if (ui::Control* meter = root.find("playCountMC")) {
+  if (ui::Control* meter = root.get("playCountMC")) {
     app::playMeterInit(*meter, app.user.maxPlayCount);
     app::playMeterSetState(*meter, app.user.playCount + 1);
   }
   app.flow.showCover(false);
-  if (ui::Control* m = root.find("menuLock")) m->visible = false;
+  if (ui::Control* m = root.get("menuLock")) m->visible = false;
   auto arm = [this, &root](const char* name, std::function<void()> fn) {
     app::arm(root, name, std::move(fn), [this](ui::Control& c) { removeAllSelectEvent(c); });
   };
@@ -65,8 +70,8 @@ void Select::setSelect() {
     const std::string name = n;
     arm(n, [this, name] { selMonHandler(name); });
   }
-  ui::Control* b3 = root.find("btn3");
-  ui::Control* lock = root.find("btnLock");
+  ui::Control* b3 = root.get("btn3");
+  ui::Control* lock = root.get("btnLock");
   if (app.fourthLevelOpen()) {
     if (b3) b3->visible = true;
     arm("btn3", [this] { selMonHandler("btn3"); });
@@ -81,7 +86,6 @@ void Select::setSelect() {
 void Select::removeAllSelectEvent(ui::Control& c) {
   c.onTap = nullptr;
   c.onRemoved = nullptr;
-  if (c.name == "btnHome") menuLock = {};
 }
 
 void Select::s_goTitle() {
@@ -102,34 +106,11 @@ void Select::selMonHandler(const std::string& buttonName) {
 }
 
 void Select::s_lockMsg() {
-  ui::Control* m = app.stageMC.scene().find("menuLock");
-  if (!m) return;
-  app.flow.showCover(true);
-  m->visible = true;
-  menuLock.rootMC = &app;
-  menuLock.mc = m;
-  menuLock.setMenu();
-}
-
-void LockMenu::setMenu() {
-  if (!mc) return;
-  if (ui::Control* b = mc->find("btnFriend")) {
-    app::AppController* root = rootMC;
-    b->onTap = [this, root] {
-      removeBtnEvent();
-      root->select.s_goFriend();
-    };
-  }
-}
-
-void LockMenu::removeBtnEvent() {
-  if (!mc) return;
-  if (ui::Control* b = mc->find("btnFriend")) b->onTap = nullptr;
+  if (menuLock.show(app, "menuLock")) menuLock.setMenu([this] { s_goFriend(); });
 }
 
 void Select::s_goFriend() {
-  app.flow.showCover(false);
-  if (ui::Control* m = app.stageMC.scene().find("menuLock")) m->visible = false;
+  menuLock.hide();
   app.flow.gotoScene(app.user.userID.empty() ? app::SceneId::Friend : app::SceneId::FriendSearch);
 }
 
@@ -192,16 +173,16 @@ void Howto::setHowto() {
 
 void Howto::dispPage() {
   ui::Control& root = app.stageMC.scene();
-  if (ui::Control* page = root.find("howtoMC")) {
+  if (ui::Control* page = root.get("howtoMC")) {
     page->state = howToPage;
     const HowtoPage& p = kPages[(howToPage - 1) % 7];
     page->text = app.tr(p.ja, p.en);
   }
-  if (ui::Control* n = root.find("pageMC")) {
+  if (ui::Control* n = root.get("pageMC")) {
     n->text = std::to_string(howToPage) + " / " + std::to_string(howToMaxPage);
   }
-  if (ui::Control* b = root.find("btnPrev")) b->visible = howToPage != 1;
-  if (ui::Control* b = root.find("btnNext")) b->visible = howToPage != howToMaxPage;
+  if (ui::Control* b = root.get("btnPrev")) b->visible = howToPage != 1;
+  if (ui::Control* b = root.get("btnNext")) b->visible = howToPage != howToMaxPage;
 }
 
 void Howto::h_prev() {

@@ -1,30 +1,31 @@
 #pragma once
 
-#include "ui/control.h"
+#include <functional>
+#include <string>
 
-namespace app {
-class AppController;
-}
+#include "app/dialog.h"
+#include "app/scene.h"
+#include "app/scene_flow.h"
+#include "ui/control.h"
 
 namespace game {
 
 // The lock dialog of the fourth level: one button leading to the friend screens.
-struct LockMenu {
-  app::AppController* rootMC = nullptr;
-  ui::Control* mc = nullptr;
-  void setMenu();
-  void removeBtnEvent();
+struct LockMenu : app::Dialog {
+  void setMenu(std::function<void()> onFriend) { arm("btnFriend", std::move(onFriend)); }
+  void removeBtnEvent() { disarm(); }
 };
 
 // The level select scene.
-class Select {
+class Select : public app::Scene {
  public:
-  explicit Select(app::AppController& a) : app(a) {}
-  app::AppController& app;
+  static constexpr app::SceneId kId = app::SceneId::Select;
+  explicit Select(app::AppController& a) : Scene(a) {}
 
   LockMenu menuLock;
 
-  void build(ui::Control& root);
+  void build(ui::Control& root) override;
+  void enter() override { setSelect(); }
   void setSelect();
   void removeAllSelectEvent(ui::Control& c);
   void s_goTitle();
@@ -35,15 +36,20 @@ class Select {
 };
 
 // The how-to scene: seven pages with paging buttons.
-class Howto {
+class Howto : public app::Scene {
  public:
-  explicit Howto(app::AppController& a) : app(a) {}
-  app::AppController& app;
+  static constexpr app::SceneId kId = app::SceneId::Howto;
+  explicit Howto(app::AppController& a) : Scene(a) {}
 
   int howToMaxPage = 7;
   int howToPage = 1;
 
-  void build(ui::Control& root);
+  void build(ui::Control& root) override;
+  void setEntryValues() override {
+    howToMaxPage = 7;
+    howToPage = 1;
+  }
+  void enter() override { setHowto(); }
   void setHowto();
   void dispPage();
   void h_prev();

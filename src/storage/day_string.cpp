@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <tuple>
 
 namespace storage {
@@ -58,37 +60,44 @@ bool checkDate(std::string_view a, std::string_view b) {
 }
 
 std::string getNewDate(std::string_view date, int months) {
-  DateParts d = parseDayString(date);
-  int month = d.month + months;
-  if (d.day != 1) ++month;
-  int year = d.year;
-  while (month > 12) {
-    month -= 12;
-    ++year;
-  }
-  return dayString(year, month, 1);
+  const DateParts d = parseDayString(date);
+  // In 64 bits no part can overflow, and the month is folded into the year in one step.
+  const std::int64_t month0 = std::int64_t{d.month} + months + (d.day != 1 ? 1 : 0) - 1;
+  const std::int64_t yearsOver = month0 >= 0 ? month0 / 12 : -((11 - month0) / 12);
+  const std::int64_t year = std::int64_t{d.year} + yearsOver;
+  const std::int64_t month = month0 - yearsOver * 12 + 1;
+  return std::to_string(year) + "-" + twoDigits(static_cast<int>(month)) + "-01";
 }
 
 bool isLeapYear(int year) {
   return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
 }
 
-DateParts dayAfter(DateParts d) {
-  ++d.day;
-  if (d.month < 1 || d.month > 12) return d;
-  if (d.day > daysInMonth(d.year, d.month)) {
-    d.day = 1;
-    ++d.month;
-    if (d.month > 12) {
-      d.month = 1;
-      ++d.year;
-    }
+std::optional<DateParts> dayAfter(DateParts d) {
+  if (d.month < 1 || d.month > 12) {
+    if (d.day == std::numeric_limits<int>::max()) return std::nullopt;
+    ++d.day;
+    return d;
   }
+  if (d.day < daysInMonth(d.year, d.month)) {
+    // Also a day of 0 or below: only the day moves.
+    ++d.day;
+    return d;
+  }
+  d.day = 1;
+  if (d.month < 12) {
+    ++d.month;
+    return d;
+  }
+  if (d.year == std::numeric_limits<int>::max()) return std::nullopt;
+  d.month = 1;
+  ++d.year;
   return d;
 }
 
 bool isNextDay(std::string_view last, std::string_view today) {
-  return dayAfter(parseDayString(last)) == parseDayString(today);
+  const std::optional<DateParts> next = dayAfter(parseDayString(last));
+  return next && *next == parseDayString(today);
 }
 
 int checkMaxPlayCount(std::string_view lastStartedDate, std::string_view today, int maxPlayCount,
@@ -96,7 +105,8 @@ int checkMaxPlayCount(std::string_view lastStartedDate, std::string_view today, 
   if (lastStartedDate == today) return maxPlayCount;
   const int floor = confirmedFriends > 0 ? kPlayCountFloorWithFriend : kPlayCountFloor;
   if (isNextDay(lastStartedDate, today)) {
-    return std::min(std::max(maxPlayCount, floor) + 1, kPlayCountMax);
+    // Capped before the step, so that no stored count can overflow it.
+    return std::min(std::max(maxPlayCount, floor), kPlayCountMax - 1) + 1;
   }
   return floor;
 }

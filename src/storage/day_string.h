@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,7 +44,8 @@ std::string getNewDate(std::string_view date, int months);
 bool isLeapYear(int year);
 
 // The calendar day after d; a month outside 1..12 only advances the day (never a real date).
-DateParts dayAfter(DateParts d);
+// nullopt when that day has a part beyond int, which no DayString reads as.
+std::optional<DateParts> dayAfter(DateParts d);
 
 // Whether today is exactly the day after last.
 bool isNextDay(std::string_view last, std::string_view today);

@@ -3,16 +3,14 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <string>
 
 namespace storage {
 namespace {
 
-constexpr const char* kCreateSql =
-    "CREATE TABLE IF NOT EXISTS tableName ( no INTEGER PRIMARY KEY, date TEXT, time TEXT, play "
-    "INTEGER)";
 // Values are bound, never pasted into the text; Null lets SQLite number the row.
-constexpr const char* kInsertSql =
-    "INSERT INTO tableName (no, date, time, play) VALUES (Null, ?, ?, ?)";
+const std::string kInsertSql = std::string(kSQL_addString) + "VALUES (Null, ?, ?, ?)";
+const std::string kCreateSql(kSQL_createString);
 
 }  // namespace
 
@@ -35,9 +33,14 @@ Status PlayHistory::open(const std::string& path) {
   close();
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  if (rc == SQLITE_OK) rc = sqlite3_exec(db, kCreateSql, nullptr, nullptr, nullptr);
+  // A momentary lock (a backup tool, another instance) should delay a row, not drop it.
+  if (rc == SQLITE_OK) rc = sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db, kCreateSql.c_str(), nullptr, nullptr, nullptr);
   sqlite3_stmt* insert = nullptr;
-  if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, kInsertSql, -1, &insert, nullptr);
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_prepare_v2(db, kInsertSql.c_str(), static_cast<int>(kInsertSql.size()), &insert,
+                            nullptr);
+  }
   if (rc != SQLITE_OK) {
     // sqlite3_open_v2 hands back a handle even on failure; it carries the message.
     Status s = Status::failure(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
@@ -48,6 +51,18 @@ Status PlayHistory::open(const std::string& path) {
   db_ = db;
   insert_ = insert;
   return Status::success();
+}
+
+int PlayHistory::busyTimeoutMs() const {
+  if (!db_) return -1;
+  sqlite3_stmt* st = nullptr;
+  int ms = -1;
+  if (sqlite3_prepare_v2(db_, "PRAGMA busy_timeout", -1, &st, nullptr) == SQLITE_OK &&
+      sqlite3_step(st) == SQLITE_ROW) {
+    ms = sqlite3_column_int(st, 0);
+  }
+  sqlite3_finalize(st);
+  return ms;
 }
 
 Status PlayHistory::addRecord(std::string_view date, std::string_view time, int play) {

@@ -12,6 +12,15 @@ struct sqlite3_stmt;
 // The local play history "playData.db": one row per ended play.
 namespace storage {
 
+// The table and the insert's head, as the app keeps them (`SQL_createString`, `SQL_addString`).
+inline constexpr std::string_view kSQL_createString =
+    "CREATE TABLE IF NOT EXISTS tableName ( no INTEGER PRIMARY KEY, date TEXT, time TEXT, play "
+    "INTEGER)";
+inline constexpr std::string_view kSQL_addString = "INSERT INTO tableName (no, date, time, play)";
+
+// How long a statement waits for another connection's lock before it fails.
+inline constexpr int kBusyTimeoutMs = 300;
+
 // Longest play time stored or sent, in milliseconds (59'59"99).
 inline constexpr std::int64_t kMaxPlayTimeMs = 3599999;
 
@@ -31,6 +40,8 @@ class PlayHistory {
   // Adds one row (date as a DayString, time "hh:mm:ss", play in ms, 0 for an abandoned play).
   Status addRecord(std::string_view date, std::string_view time, int play);
   bool isOpen() const { return db_ != nullptr; }
+  // The connection's busy time-out as SQLite reports it; -1 when not open.
+  int busyTimeoutMs() const;
 
  private:
   void close();

@@ -41,6 +41,22 @@ class Fd {
   int fd_;
 };
 
+// A descriptor of `files`, closed on scope exit.
+class FileFd {
+ public:
+  FileFd(FileAccess& files, int fd) : files_(files), fd_(fd) {}
+  FileFd(const FileFd&) = delete;
+  FileFd& operator=(const FileFd&) = delete;
+  ~FileFd() {
+    if (fd_ >= 0) files_.close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  FileAccess& files_;
+  int fd_;
+};
+
 std::string errnoText(std::string_view what, const fs::path& path) {
   return std::string(what) + " " + path.filename().string() + ": " + std::strerror(errno);
 }
@@ -143,10 +159,11 @@ bool writeAll(int fd, std::string_view data) {
   return true;
 }
 
-enum class ReadOutcome { ok, missing, failed };
+enum class ReadOutcome { ok, missing, tooLong, failed };
 
-ReadOutcome readWhole(const fs::path& path, std::string& out, std::string& error) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+ReadOutcome readWhole(FileAccess& files, const fs::path& path, std::string& out,
+                      std::string& error) {
+  FileFd fd(files, files.open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) {
     if (errno == ENOENT) return ReadOutcome::missing;
     error = errnoText("cannot open", path);
@@ -154,13 +171,16 @@ ReadOutcome readWhole(const fs::path& path, std::string& out, std::string& error
   }
   char buf[4096];
   for (;;) {
-    ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    ssize_t n = files.read(fd.get(), buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
       error = errnoText("cannot read", path);
       return ReadOutcome::failed;
     }
     if (n == 0) return ReadOutcome::ok;
+    if (out.size() + static_cast<size_t>(n) > UserRecordStore::kMaxRecordBytes) {
+      return ReadOutcome::tooLong;
+    }
     out.append(buf, static_cast<size_t>(n));
   }
 }
@@ -168,29 +188,18 @@ ReadOutcome readWhole(const fs::path& path, std::string& out, std::string& error
 }  // namespace
 
 SaveArray defaultSaveArray(bool demoEvent) {
-  return {
-      SavedValue(std::string()),                      // userName
-      SavedValue(std::string()),                      // userID
-      SavedValue(std::string()),                      // secretID
-      SavedValue(std::string()),                      // userPass
-      SavedValue(kPlayCountFloor),                    // playCount
-      SavedValue(demoEvent ? 1 : 0),                  // lockLevel
-      SavedValue(0),                                  // monBaseType
-      SavedValue(true),                               // soundFlag
-      SavedValue(std::string()),                      // nextMsgDate
-      SavedValue(kPlayCountFloor),                    // maxPlayCount
-      SavedValue(std::string()),                      // lastStartedDate
-      SavedValue(std::string()),                      // PushNotifToken
-      SavedValue(0),                                  // dispHelpFlag
-      SavedValue(0),                                  // PushNotifFlag
-      SavedValue(std::string(kDefaultCheckNewsDay)),  // checkNewsDay
-  };
+  SaveArray values;
+  values.reserve(kSavedFields.size());
+  for (const SavedField& f : kSavedFields) values.push_back(savedDefault(f));
+  if (demoEvent) values[save_pos::lockLevel] = 1;
+  return values;
 }
 
 SaveArray overlaySaved(SaveArray defaults, const SaveArray& stored) {
-  for (size_t i = 0; i < defaults.size() && i < stored.size(); ++i) {
-    // A value of the wrong type would break every reader of that field; keep the default.
-    if (stored[i].index() == defaults[i].index()) defaults[i] = stored[i];
+  for (size_t i = 0; i < defaults.size() && i < stored.size() && i < kSavedFields.size(); ++i) {
+    // A value of the wrong type or out of its range would break the readers of that field (a
+    // count that overflows, a level opened, a wall style without art); keep the default.
+    if (isValidSaved(kSavedFields[i], stored[i])) defaults[i] = stored[i];
   }
   return defaults;
 }
@@ -247,32 +256,45 @@ std::optional<SaveArray> decodeRecord(std::string_view text) {
   return values;
 }
 
-UserRecordStore::UserRecordStore(fs::path directory, std::string recordName)
-    : directory_(std::move(directory)), file_(directory_ / (recordName + ".rec")) {}
+UserRecordStore::UserRecordStore(fs::path directory, std::string recordName, FileAccess& files)
+    : directory_(std::move(directory)), file_(directory_ / (recordName + ".rec")), files_(files) {}
 
 std::optional<SaveArray> UserRecordStore::load() {
   lastLoadIssue_.reset();
+  protect_ = false;
   removeStaleTemporaries();
   std::string text;
   std::string reason;
-  switch (readWhole(file_, text, reason)) {
+  switch (readWhole(files_, file_, text, reason)) {
     case ReadOutcome::missing:
       return std::nullopt;
     case ReadOutcome::ok:
       if (auto values = decodeRecord(text)) return values;
       reason = "unreadable record " + file_.filename().string();
       break;
-    case ReadOutcome::failed:
+    case ReadOutcome::tooLong:
+      reason = "record " + file_.filename().string() + " is longer than any record";
       break;
+    case ReadOutcome::failed:
+      // An I/O error says nothing about the record itself; it may read fine next time. Leave it
+      // in place and write nothing over it.
+      lastLoadIssue_ = LoadIssue{LoadIssue::Kind::unreadable, std::move(reason), {}};
+      protect_ = true;
+      return std::nullopt;
   }
   // Move it out of the way rather than overwrite it: the player's account may still be
   // recoverable from it by hand. Start-up then proceeds as on a first run.
   fs::path keptAs = keepAside(reason);
-  lastLoadIssue_ = LoadIssue{std::move(reason), std::move(keptAs)};
+  protect_ = keptAs.empty();  // still in place: a save would destroy it
+  lastLoadIssue_ = LoadIssue{LoadIssue::Kind::undecodable, std::move(reason), std::move(keptAs)};
   return std::nullopt;
 }
 
 Status UserRecordStore::save(const SaveArray& values) {
+  if (protect_) {
+    return Status::failure("record " + file_.filename().string() +
+                           " could not be read; not writing over it");
+  }
   std::error_code ec;
   fs::create_directories(directory_, ec);
   if (ec) return Status::failure("cannot create " + directory_.string() + ": " + ec.message());

@@ -6,45 +6,21 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
+#include "storage/file_access.h"
+#include "storage/saved_fields.h"
 #include "storage/status.h"
 
 // The saved user record "UserInfo": an ordered list of typed values kept in one file.
 namespace storage {
 
-// One saved value; text, int and boolean stay distinct through a save and a load.
-using SavedValue = std::variant<std::string, int, bool>;
-using SaveArray = std::vector<SavedValue>;
-
-// Positions of the saved fields in the list.
-namespace save_pos {
-enum : std::size_t {
-  userName,
-  userID,
-  secretID,
-  userPass,
-  playCount,
-  lockLevel,
-  monBaseType,
-  soundFlag,
-  nextMsgDate,
-  maxPlayCount,
-  lastStartedDate,
-  PushNotifToken,
-  dispHelpFlag,
-  PushNotifFlag,
-  checkNewsDay,
-  count
-};
-}  // namespace save_pos
-
-// The fifteen start-up values in save order; a demo-event build starts with lockLevel 1.
+// The fifteen start-up values of kSavedFields in save order; a demo-event build starts with
+// lockLevel 1.
 SaveArray defaultSaveArray(bool demoEvent);
 
 // `defaults` with each stored value copied over it by position; stored positions beyond the
-// defaults, and values of another type than the default's, are ignored.
+// table, and values of another type than the position's or outside its range, are ignored.
 SaveArray overlaySaved(SaveArray defaults, const SaveArray& stored);
 
 // The save error text for the player's language ("ja" Japanese, anything else English).
@@ -54,10 +30,15 @@ std::string getSharedObjectErrorMsg(std::string_view languageCode);
 std::string encodeRecord(const SaveArray& values);
 std::optional<SaveArray> decodeRecord(std::string_view text);
 
-// What load() did with a record file it could not read.
+// What load() did with a record file it could not use.
 struct LoadIssue {
+  enum class Kind {
+    undecodable,  // read whole but not a record: moved aside to keptAs
+    unreadable,   // opening or reading failed: left where it is, untouched
+  };
+  Kind kind = Kind::undecodable;
   std::string reason;
-  std::filesystem::path keptAs;  // where the file was moved; empty if it could not be moved
+  std::filesystem::path keptAs;  // where the file was moved; empty if it was not moved
 };
 
 // The record as one file "<name>.rec" in a directory, replaced atomically on every save.
@@ -68,15 +49,24 @@ class UserRecordStore {
   // false stops the save right there, leaving everything as a process killed at that point would.
   using BeforeRenameHook = std::function<bool()>;
 
-  UserRecordStore(std::filesystem::path directory, std::string recordName);
+  // Largest record file read; anything longer was never written by save().
+  static constexpr std::size_t kMaxRecordBytes = 1 << 20;
 
-  // The stored list, or nullopt when there is no usable record (first run or one kept aside).
+  UserRecordStore(std::filesystem::path directory, std::string recordName,
+                  FileAccess& files = systemFileAccess());
+
+  // The stored list, or nullopt when there is no usable record (first run, one moved aside, or
+  // one that could not be read).
   std::optional<SaveArray> load();
-  // Replaces the record with `values`; on failure the previous record stays as it was.
+  // Replaces the record with `values`; on failure the previous record stays as it was. Refused
+  // while a record that load() could not read or move aside is still in place: writing would
+  // replace an account that was never seen.
   Status save(const SaveArray& values);
 
-  // Set by load() when it found a record it could not read.
+  // Set by load() when it found a record it could not use.
   const std::optional<LoadIssue>& lastLoadIssue() const { return lastLoadIssue_; }
+  // False after load() left an unusable record in place; true again after a load that succeeds.
+  bool mayWrite() const { return !protect_; }
   const std::filesystem::path& file() const { return file_; }
   void setBeforeRenameHook(BeforeRenameHook hook) { beforeRename_ = std::move(hook); }
 
@@ -86,7 +76,9 @@ class UserRecordStore {
 
   std::filesystem::path directory_;
   std::filesystem::path file_;
+  FileAccess& files_;
   std::optional<LoadIssue> lastLoadIssue_;
+  bool protect_ = false;
   BeforeRenameHook beforeRename_;
 };
 

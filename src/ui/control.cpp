@@ -1,7 +1,7 @@
 #include "ui/control.h"
 
 #include <algorithm>
-#include <cassert>
+#include <cstdio>
 
 namespace ui {
 
@@ -10,7 +10,26 @@ std::uint64_t nextUid() {
   static std::uint64_t n = 0;
   return ++n;
 }
+
+void logLookupFailure(const std::string& message) {
+  std::fprintf(stderr, "maze: %s\n", message.c_str());
+}
+LookupFailureHandler lookupFailure = logLookupFailure;
+
+#ifndef NDEBUG
+int countNamed(const Control& c, const std::string& n) {
+  int k = c.name == n;
+  for (const auto& ch : c.children()) k += countNamed(*ch, n);
+  return k;
+}
+#endif
 }  // namespace
+
+LookupFailureHandler setLookupFailureHandler(LookupFailureHandler handler) {
+  LookupFailureHandler old = lookupFailure;
+  lookupFailure = handler ? handler : logLookupFailure;
+  return old;
+}
 
 Control::Control(std::string n, Kind k, Rect r)
     : name(std::move(n)), kind(k), rect(r), uid_(nextUid()) {}
@@ -75,10 +94,21 @@ Control* Control::findUid(std::uint64_t id) {
   return nullptr;
 }
 
-Control& Control::child(const std::string& n) {
+Control* Control::get(const std::string& n) {
   Control* c = find(n);
-  assert(c && "control not found");
-  return *c;
+  if (!c) {
+    lookupFailure("no control named \"" + n + "\" under \"" + name + "\"");
+    return nullptr;
+  }
+#ifndef NDEBUG
+  if (countNamed(*this, n) > 1)
+    lookupFailure("control name \"" + n + "\" repeats under \"" + name + "\"");
+#endif
+  return c;
+}
+
+const Control* Control::get(const std::string& n) const {
+  return const_cast<Control*>(this)->get(n);
 }
 
 Point Control::stagePos() const {

@@ -74,11 +74,15 @@ class Control {
   void remove(Control& child);
   void removeAllChildren();
 
-  // Depth-first search of the subtree (this control included) by name.
+  // Depth-first search of the subtree (this control included) by name; nullptr when absent.
   Control* find(const std::string& n);
   const Control* find(const std::string& n) const;
   Control* findUid(std::uint64_t id);
-  Control& child(const std::string& n);  // must exist
+  // A control of the subtree that must exist: a missing name, or one that repeats in the subtree
+  // (checked in debug builds; look it up in its own subtree then), is a programming error,
+  // reported through the lookup failure handler. Gives nullptr when missing.
+  Control* get(const std::string& n);
+  const Control* get(const std::string& n) const;
 
   // Position in stage coordinates.
   Point stagePos() const;
@@ -98,5 +102,10 @@ class Control {
   std::vector<std::unique_ptr<Control>> children_;
   std::uint64_t uid_;
 };
+
+// Receives the lookup errors of Control::get. The default writes them to stderr; tests turn
+// them into failures. Returns the previous handler.
+using LookupFailureHandler = void (*)(const std::string& message);
+LookupFailureHandler setLookupFailureHandler(LookupFailureHandler handler);
 
 }  // namespace ui

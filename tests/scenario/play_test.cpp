@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "game/result.h"
 #include "support/test_app.h"
 
 using testing_support::Swipe;

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "game/levels.h"
+#include "screens/friends/friend_list.h"
 #include "storage/user_record.h"
 #include "support/test_app.h"
 
@@ -24,7 +26,7 @@ TEST(ResultScreen, MarksAtTheThresholdsOfLevelZero) {
     TestApp t;
     t.startToTitle();
     t.app->gameLevel = 0;
-    t.app->play.timeRankArray = {60000, 30000};
+    t.app->play.timeRankArray = game::kLevels[0].timeRanks;
     t.app->play.timeArray = {c.ms};
     t.app->flow.gotoScene(app::SceneId::Result);
     EXPECT_EQ(t.find("totalMark")->state, c.mark) << c.ms;
@@ -197,11 +199,11 @@ TEST(DailyAllowance, TwoConfirmedFriendsOpenTheFourthLevelForGood) {
   t.startToTitle();
   t.app->friendList = {{"a", "1", 1}, {"b", "2", 1}};
   t.app->flow.gotoScene(app::SceneId::Select);
-  t.app->checkLockRelease();
+  t.app->scene<screens::FriendList>().checkLockRelease();
   EXPECT_FALSE(t.visible("menuLock"));  // the select screen's lock dialog is not the notice
   EXPECT_EQ(t.app->user.lockLevel, 1);
   t.app->friendList.clear();
-  t.app->checkLockRelease();
+  t.app->scene<screens::FriendList>().checkLockRelease();
   EXPECT_EQ(t.app->user.lockLevel, 1);
   t.app->flow.gotoScene(app::SceneId::Select);
   EXPECT_TRUE(t.visible("btn3"));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <set>
 
+#include "game/levels.h"
 #include "shot_util.h"
 
 namespace {
@@ -43,7 +44,6 @@ QColor centreOf(const QImage& img, const ui::Rect& r) {
 }
 
 TEST(ShellGameScreens, BoardOfEveryLevelSitsWhereItsBlocksAre) {
-  const int blockSize[] = {24, 18, 15, 12};
   for (int level = 0; level < 4; ++level) {
     TestApp t("ja");
     toGame(t, level);
@@ -82,7 +82,7 @@ TEST(ShellGameScreens, BoardOfEveryLevelSitsWhereItsBlocksAre) {
     }
     // The piece stands on the entrance b1_0 and covers most of it.
     const ui::Rect entrance = blockRect(t, 1, 0);
-    EXPECT_EQ(entrance.w, blockSize[level]);
+    EXPECT_EQ(entrance.w, game::kLevels[static_cast<std::size_t>(level)].blockSize);
     const QColor piece = meanColour(img, entrance);
     EXPECT_GT(colourDistance(piece, floor), 60) << level;
     // Outside the board, left of it, is the background, not a block.
@@ -215,7 +215,7 @@ TEST(ShellGameScreens, ResultOfEachMark) {
   for (auto [ms, mark] : {std::pair{75000, 1}, {45000, 2}, {12345, 3}}) {
     TestApp t("ja");
     t.startToTitle();
-    t.app->play.timeRankArray = {60000, 30000};
+    t.app->play.timeRankArray = game::kLevels[0].timeRanks;
     t.app->play.timeArray = {ms};
     t.app->flow.gotoScene(app::SceneId::Result);
     ASSERT_EQ(t.find("totalMark")->state, mark);

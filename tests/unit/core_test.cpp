@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/config.h"
+#include "game/levels.h"
 #include "game/result.h"
 #include "platform/scheduler.h"
 #include "ui/stage.h"
@@ -134,9 +135,9 @@ TEST(Result, TimeTextAndMarks) {
     int mark;
   } cases[] = {{0, 29999, 3}, {0, 30000, 2}, {0, 59999, 2},  {0, 60000, 1},
                {3, 74999, 3}, {3, 75000, 2}, {3, 104999, 2}, {3, 105000, 1}};
-  const int ranks[4][2] = {{60000, 30000}, {75000, 45000}, {90000, 60000}, {105000, 75000}};
   for (const Case& c : cases) {
-    EXPECT_EQ(game::markFor(c.ms, ranks[c.level][0], ranks[c.level][1]), c.mark) << c.ms;
+    const auto& ranks = game::kLevels[static_cast<std::size_t>(c.level)].timeRanks;
+    EXPECT_EQ(game::markFor(c.ms, ranks[0], ranks[1]), c.mark) << c.ms;
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -53,10 +54,18 @@ TEST(DayString, GetNewDateGoesToTheFirstOfALaterMonth) {
     const char* want;
   };
   const std::vector<Case> cases = {
-      {"2015-03-15", 1, "2015-05-01"}, {"2015-03-01", 1, "2015-04-01"},
-      {"2015-11-20", 1, "2016-01-01"}, {"2015-06-01", 6, "2015-12-01"},
-      {"2015-08-10", 6, "2016-03-01"}, {"2015-12-01", 1, "2016-01-01"},
-      {"2015-12-31", 6, "2016-07-01"}, {"2015-07-01", 6, "2016-01-01"},
+      {"2015-03-15", 1, "2015-05-01"},
+      {"2015-03-01", 1, "2015-04-01"},
+      {"2015-11-20", 1, "2016-01-01"},
+      {"2015-06-01", 6, "2015-12-01"},
+      {"2015-08-10", 6, "2016-03-01"},
+      {"2015-12-01", 1, "2016-01-01"},
+      {"2015-12-31", 6, "2016-07-01"},
+      {"2015-07-01", 6, "2016-01-01"},
+      // Stored parts at the edge of int: the month folds into the year, nothing overflows.
+      {"2147483647-12-15", 1, "2147483648-02-01"},
+      {"2015-2147483647-01", 6, "178958986-01-01"},
+      {"2015-2147483647-02", 2147483647, "357915956-03-01"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(getNewDate(c.date, c.months), c.want) << c.date << " + " << c.months;
@@ -70,15 +79,30 @@ TEST(DayString, ConsecutiveDays) {
     bool want;
   };
   const std::vector<Case> cases = {
-      {"2015-03-05", "2015-03-06", true},  {"2015-01-31", "2015-02-01", true},
-      {"2015-04-30", "2015-05-01", true},  {"2015-04-30", "2015-04-31", false},
-      {"2015-12-31", "2016-01-01", true},  {"2015-02-28", "2015-03-01", true},
-      {"2016-02-28", "2016-02-29", true},  {"2016-02-28", "2016-03-01", false},
-      {"2016-02-29", "2016-03-01", true},  {"2000-02-28", "2000-02-29", true},
-      {"2100-02-28", "2100-03-01", true},  {"2100-02-28", "2100-02-29", false},
-      {"2015-03-05", "2015-03-05", false}, {"2015-03-05", "2015-03-04", false},  // clock moved back
-      {"2015-03-05", "2015-03-07", false}, {"", "2015-01-01", false},
+      {"2015-03-05", "2015-03-06", true},
+      {"2015-01-31", "2015-02-01", true},
+      {"2015-04-30", "2015-05-01", true},
+      {"2015-04-30", "2015-04-31", false},
+      {"2015-12-31", "2016-01-01", true},
+      {"2015-02-28", "2015-03-01", true},
+      {"2016-02-28", "2016-02-29", true},
+      {"2016-02-28", "2016-03-01", false},
+      {"2016-02-29", "2016-03-01", true},
+      {"2000-02-28", "2000-02-29", true},
+      {"2100-02-28", "2100-03-01", true},
+      {"2100-02-28", "2100-02-29", false},
+      {"2015-03-05", "2015-03-05", false},
+      {"2015-03-05", "2015-03-04", false},  // clock moved back
+      {"2015-03-05", "2015-03-07", false},
+      {"", "2015-01-01", false},
       {"2015-3-5", "2015-03-06", true},
+      // Parts at the edge of int step without overflow.
+      {"2015-01-2147483647", "2015-02-01", true},  // past the month's end: the next month
+      {"2015-12-2147483647", "2016-01-01", true},
+      {"2015-13-2147483647", "2015-13-2147483647", false},  // no month: nothing after it
+      {"2147483647-12-31", "0-01-01", false},               // the year after is beyond int
+      {"2147483647-12-30", "2147483647-12-31", true},
+      {"99999999999-01-01", "0-01-02", true},  // an unreadable year counts as 0
   };
   for (const Case& c : cases) {
     EXPECT_EQ(isNextDay(c.last, c.today), c.want) << c.last << " -> " << c.today;
@@ -125,6 +149,9 @@ TEST(DailyAllowance, BrokenStreakSameDayAndFirstRun) {
   EXPECT_EQ(checkMaxPlayCount("2015-06-03", "2015-06-03", 8, 1), 8);
   // A leap day skipped is a gap.
   EXPECT_EQ(checkMaxPlayCount("2016-02-28", "2016-03-01", 8, 0), 5);
+  // Whatever the count held, the next day's step stays within the cap.
+  EXPECT_EQ(checkMaxPlayCount("2016-02-28", "2016-02-29", INT_MAX, 0), 10);
+  EXPECT_EQ(checkMaxPlayCount("2016-02-28", "2016-02-29", INT_MIN, 1), 8);
 }
 
 TEST(DailyAllowance, FourthLevel) {

@@ -142,5 +142,15 @@ TEST_F(PlayHistoryTest, InsertFailureGivesSQLiteText) {
   ASSERT_EQ(readRows(path).size(), 1u);
 }
 
+TEST_F(PlayHistoryTest, WaitsAFewHundredMillisecondsForALockBeforeFailing) {
+  PlayHistory history;
+  EXPECT_EQ(history.busyTimeoutMs(), -1);
+  ASSERT_TRUE(history.open(path));
+  // Long enough to ride out a backup's or another instance's brief lock, short enough that a
+  // stuck writer does not freeze the end of a play.
+  EXPECT_GE(history.busyTimeoutMs(), 100);
+  EXPECT_LE(history.busyTimeoutMs(), 1000);
+}
+
 }  // namespace
 }  // namespace storage

@@ -2,6 +2,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <fstream>
@@ -11,6 +12,7 @@
 
 #include "storage/user_record.h"
 #include "storage_temp_dir.h"
+#include "support/faulty_files.h"
 
 namespace storage {
 namespace {
@@ -250,6 +252,125 @@ TEST_F(UserRecordTest, KillBeforeRenameLeavesTheOldRecordWhole) {
   store.setBeforeRenameHook([] { return true; });
   ASSERT_TRUE(store.save(defaultSaveArray(true)));
   EXPECT_EQ(restarted.load(), defaultSaveArray(true));
+}
+
+TEST(UserRecordRanges, EachStoredIntIsKeptWithinItsRangeAndReplacedOutsideIt) {
+  const SaveArray defaults = defaultSaveArray(false);
+  int checked = 0;
+  for (const SavedField& f : kSavedFields) {
+    if (f.type != SavedType::integer) continue;
+    ++checked;
+    struct Case {
+      long long stored;
+      bool kept;
+    };
+    const Case cases[] = {{f.min, true},        {f.max, true},    {f.min - 1LL, false},
+                          {f.max + 1LL, false}, {INT_MIN, false}, {INT_MAX, false}};
+    for (const Case& c : cases) {
+      if (c.stored < INT_MIN || c.stored > INT_MAX) continue;
+      SaveArray stored = defaults;
+      stored[f.position] = static_cast<int>(c.stored);
+      const SaveArray merged = overlaySaved(defaults, stored);
+      const SavedValue want = c.kept ? stored[f.position] : savedDefault(f);
+      EXPECT_EQ(merged[f.position], want) << f.name << " stored as " << c.stored;
+      EXPECT_EQ(isValidSaved(f, stored[f.position]), c.kept) << f.name << " " << c.stored;
+    }
+  }
+  EXPECT_GT(checked, 0);
+  // The ranges the allowance, the levels and the wall styles rely on.
+  SaveArray stored = defaults;
+  stored[save_pos::maxPlayCount] = 99;  // would open the fourth level
+  stored[save_pos::monBaseType] = 5;    // no such wall style
+  stored[save_pos::lockLevel] = 2;
+  EXPECT_EQ(overlaySaved(defaults, stored), defaults);
+  // In a demo-event build the default of lockLevel is 1.
+  SaveArray demoStored = defaultSaveArray(true);
+  demoStored[save_pos::lockLevel] = -1;
+  EXPECT_EQ(overlaySaved(defaultSaveArray(true), demoStored)[save_pos::lockLevel], SavedValue(1));
+}
+
+// An intact record that a failing open or read never reached must stay exactly as it is, and no
+// save of that run may replace it.
+TEST(UserRecordFaults, AnIoFailureLeavesTheRecordAloneForTheWholeRun) {
+  using testing_support::FaultyFiles;
+  struct Case {
+    const char* name;
+    FaultyFiles::Fault fault;
+  };
+  const Case cases[] = {
+      {"open EIO", {FaultyFiles::Op::open, EIO}},
+      {"open EMFILE", {FaultyFiles::Op::open, EMFILE}},
+      {"open ENOMEM", {FaultyFiles::Op::open, ENOMEM}},
+      {"open EACCES", {FaultyFiles::Op::open, EACCES}},
+      {"read EIO", {FaultyFiles::Op::read, EIO}},
+      {"read EMFILE", {FaultyFiles::Op::read, EMFILE}},
+      {"read ENOMEM", {FaultyFiles::Op::read, ENOMEM}},
+      {"read EIO after the first block", {FaultyFiles::Op::read, EIO, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StorageTempDir dir;
+    const SaveArray account = awkwardRecord();
+    ASSERT_TRUE(UserRecordStore(dir.path(), "UserInfo").save(account));
+    const std::string bytes = readFile(dir.path() / "UserInfo.rec");
+
+    FaultyFiles files;
+    files.fault = c.fault;
+    UserRecordStore store(dir.path(), "UserInfo", files);
+    EXPECT_EQ(store.load(), std::nullopt);
+    EXPECT_GT(files.faultsHit, 0);
+    ASSERT_TRUE(store.lastLoadIssue());
+    EXPECT_EQ(store.lastLoadIssue()->kind, LoadIssue::Kind::unreadable);
+    EXPECT_TRUE(store.lastLoadIssue()->keptAs.empty());
+    EXPECT_FALSE(store.mayWrite());
+
+    // The first-run write and every later save are refused.
+    files.fault.reset();
+    EXPECT_FALSE(store.save(defaultSaveArray(false)));
+    EXPECT_FALSE(store.save(account));
+    EXPECT_EQ(readFile(store.file()), bytes);
+    EXPECT_EQ(filesIn(dir.path()), std::vector<fs::path>{"UserInfo.rec"});
+
+    // The next healthy start finds the account whole.
+    UserRecordStore next(dir.path(), "UserInfo", files);
+    EXPECT_EQ(next.load(), account);
+    EXPECT_TRUE(next.mayWrite());
+  }
+}
+
+TEST(UserRecordFaults, InterruptedReadsAreRetried) {
+  StorageTempDir dir;
+  ASSERT_TRUE(UserRecordStore(dir.path(), "UserInfo").save(awkwardRecord()));
+  testing_support::FaultyFiles files;
+  files.fault = {testing_support::FaultyFiles::Op::read, EINTR, 0, 3};
+  UserRecordStore store(dir.path(), "UserInfo", files);
+  EXPECT_EQ(store.load(), awkwardRecord());
+  EXPECT_EQ(files.faultsHit, 3);
+  EXPECT_FALSE(store.lastLoadIssue());
+}
+
+TEST_F(UserRecordTest, AnUndecodableRecordThatCannotBeMovedAsideIsNotWrittenOver) {
+  const std::string garbage = "maze-record 1\nsaveArray 15\nt cut";
+  writeFile(store.file(), garbage);
+  for (int n = 1; n < 1000; ++n)
+    writeFile(dir.path() / ("UserInfo.rec.corrupt-" + std::to_string(n)), "");
+  EXPECT_EQ(store.load(), std::nullopt);
+  ASSERT_TRUE(store.lastLoadIssue());
+  EXPECT_EQ(store.lastLoadIssue()->kind, LoadIssue::Kind::undecodable);
+  EXPECT_TRUE(store.lastLoadIssue()->keptAs.empty());
+  EXPECT_FALSE(store.save(defaultSaveArray(false)));
+  EXPECT_EQ(readFile(store.file()), garbage);
+}
+
+TEST_F(UserRecordTest, AFileLongerThanAnyRecordIsMovedAsideUnread) {
+  std::string huge = encodeRecord(awkwardRecord());
+  huge += std::string(UserRecordStore::kMaxRecordBytes, 'x');
+  writeFile(store.file(), huge);
+  EXPECT_EQ(store.load(), std::nullopt);
+  ASSERT_TRUE(store.lastLoadIssue());
+  EXPECT_EQ(store.lastLoadIssue()->kind, LoadIssue::Kind::undecodable);
+  EXPECT_EQ(readFile(store.lastLoadIssue()->keptAs), huge);
+  EXPECT_TRUE(store.mayWrite());
 }
 
 }  // namespace

@@ -83,15 +83,11 @@ void Title::build(ui::Control& root) {
   app::SceneFlow::addCover(root);
   app::buildLayout(root, kDialogs, app.ja());
   app::SceneFlow::addSystemErrorDialog(root);
-  if (ui::Control* badge = root.find("badgeMC")) badge->touchThrough = true;
+  if (ui::Control* badge = root.get("badgeMC")) badge->touchThrough = true;
 }
 
 void Title::hide(const char* name) {
-  if (ui::Control* c = app.stageMC.scene().find(name)) c->visible = false;
-}
-
-void Title::show(const char* name) {
-  if (ui::Control* c = app.stageMC.scene().find(name)) c->visible = true;
+  if (ui::Control* c = app.stageMC.scene().get(name)) c->visible = false;
 }
 
 void Title::setTitle() {
@@ -103,7 +99,7 @@ void Title::setTitle() {
                         "menuErrorConnection"}) {
     hide(n);
   }
-  if (ui::Control* meter = app.stageMC.scene().find("playCountMC")) {
+  if (ui::Control* meter = app.stageMC.scene().get("playCountMC")) {
     app::playMeterInit(*meter, 5);
     app::playMeterSetState(*meter, 1);
   }
@@ -117,23 +113,21 @@ void Title::setTitle() {
   if (app.user.lastStartedDate == today) {
     setTitleContinue();
   } else {
-    app.loadDayStartFriendList([this] { setTitleContinue(); });
+    app.loadDayStartFriendList(scope().guard([this] { setTitleContinue(); }));
   }
 }
 
 void Title::setTitleContinue() {
-  if (!app.flow.isShown(app::SceneId::Title)) return;
   app.t_checkPlayCount();
-  if (ui::Control* meter = app.stageMC.scene().find("playCountMC")) {
+  if (ui::Control* meter = app.stageMC.scene().get("playCountMC")) {
     app::playMeterInit(*meter, app.user.maxPlayCount);
     app::playMeterSetState(*meter, app.user.playCount + 1);
   }
   ui::Control& root = app.stageMC.scene();
   for (const TitleButton& button : kButtons) {
-    ui::Control* b = root.find(button.name);
-    if (!b) continue;
-    b->onTap = [this, press = button.press] { (this->*press)(); };
-    b->onRemoved = [this](ui::Control& c) { removeAllTitleEvent(c); };
+    app::arm(
+        root, button.name, [this, press = button.press] { (this->*press)(); },
+        [this](ui::Control& c) { removeAllTitleEvent(c); });
   }
   armed_ = true;
   t_checkReviewMsg();
@@ -151,36 +145,12 @@ void Title::t_checkReviewMsg() {
   if (app.user.nextMsgDate.empty()) {
     app.user.nextMsgDate = app.getNewDate(today, 1);
     app.saveData();
-    app.flow.showCover(true);
-    show("menuBegin");
-    TitleNotice notice{&app, app.stageMC.scene().find("menuBegin")};
-    notice.init([](app::AppController& a) { a.title.t_closeMenuB(); });
+    if (menuBegin.show(app, "menuBegin")) menuBegin.init([this] { t_closeMenuB(); });
   } else if (app.checkDate(app.user.nextMsgDate, today)) {
-    app.flow.showCover(true);
-    show("reviewMenu");
-    ui::Control* menu = app.stageMC.scene().find("reviewMenu");
-    if (!menu) return;
-    // setMenu: three buttons, all disarmed as soon as one acts.
-    auto disarm = [menu] {
-      for (const char* b : {"btnReview", "btnLater", "btnClose"}) {
-        if (ui::Control* c = menu->find(b)) c->onTap = nullptr;
-      }
-    };
-    if (ui::Control* b = menu->find("btnReview"))
-      b->onTap = [this, disarm] {
-        disarm();
-        t_goReview();
-      };
-    if (ui::Control* b = menu->find("btnLater"))
-      b->onTap = [this, disarm] {
-        disarm();
-        t_reviewAfter();
-      };
-    if (ui::Control* b = menu->find("btnClose"))
-      b->onTap = [this, disarm] {
-        disarm();
-        t_closeMenu();
-      };
+    if (reviewMenu.show(app, "reviewMenu")) {
+      reviewMenu.setMenu([this] { t_goReview(); }, [this] { t_reviewAfter(); },
+                         [this] { t_closeMenu(); });
+    }
   } else {
     t_friendRequestCheck();
   }
@@ -189,24 +159,17 @@ void Title::t_checkReviewMsg() {
 void Title::t_friendRequestCheck() {
   for (const auto& f : app.friendList) {
     if (f.status == 2) {
-      app.flow.showCover(true);
-      show("menuFriend");
-      TitleNotice notice{&app, app.stageMC.scene().find("menuFriend")};
-      notice.init([](app::AppController& a) { a.title.t_closeMenuF(); });
+      if (menuFriend.show(app, "menuFriend")) menuFriend.init([this] { t_closeMenuF(); });
       return;
     }
   }
 }
 
-void TitleNotice::init(void (*onClose)(app::AppController&)) {
-  if (!mc) return;
-  ui::Control* btn = mc->find("btnClose");
-  if (!btn) return;
-  app::AppController* root = rootMC;
-  btn->onTap = [root, btn, onClose] {
-    btn->onTap = nullptr;
-    onClose(*root);
-  };
+void ReviewMenu::setMenu(std::function<void()> review, std::function<void()> later,
+                         std::function<void()> close) {
+  arm("btnReview", std::move(review));
+  arm("btnLater", std::move(later));
+  arm("btnClose", std::move(close));
 }
 
 void Title::go(app::SceneId scene) {
@@ -246,14 +209,12 @@ void Title::t_goHP() {
 
 void Title::t_closeMenuB() {
   app.sound.playSE("Tap");
-  app.flow.showCover(false);
-  hide("menuBegin");
+  menuBegin.hide();
 }
 
 void Title::t_goReview() {
   app.sound.playSE("Tap");
-  app.flow.showCover(false);
-  hide("reviewMenu");
+  reviewMenu.hide();
   app.user.nextMsgDate = app.getNewDate(app.todayString(), 6);
   app.saveData();
   app.pf.browser.open(app.config.thisURL);
@@ -263,8 +224,7 @@ void Title::t_reviewAfter() {
   app.sound.playSE("Tap");
   app.user.nextMsgDate = app.getNewDate(app.todayString(), 1);
   app.saveData();
-  app.flow.showCover(false);
-  hide("reviewMenu");
+  reviewMenu.hide();
 }
 
 void Title::t_closeMenu() {

@@ -2,29 +2,34 @@
 
 #include <string>
 
+#include <functional>
+
+#include "app/dialog.h"
+#include "app/scene.h"
 #include "app/scene_flow.h"
 #include "ui/control.h"
 
-namespace app {
-class AppController;
-}
-
 namespace screens {
 
-// A simple notice dialog of the title with one `btnClose`.
-struct TitleNotice {
-  app::AppController* rootMC = nullptr;
-  ui::Control* mc = nullptr;
-  void init(void (*onClose)(app::AppController&));
+// A notice of the title with one `btnClose`.
+struct TitleNotice : app::Dialog {
+  void init(std::function<void()> onClose) { arm("btnClose", std::move(onClose)); }
+};
+
+// The review prompt: review, later, close.
+struct ReviewMenu : app::Dialog {
+  void setMenu(std::function<void()> review, std::function<void()> later,
+               std::function<void()> close);
 };
 
 // The title scene: the hub with its nine buttons, the play meter and its notices.
-class Title {
+class Title : public app::Scene {
  public:
-  explicit Title(app::AppController& a) : app(a) {}
-  app::AppController& app;
+  static constexpr app::SceneId kId = app::SceneId::Title;
+  explicit Title(app::AppController& a) : Scene(a) {}
 
-  void build(ui::Control& root);
+  void build(ui::Control& root) override;
+  void enter() override { setTitle(); }
   void setTitle();
   void setTitleContinue();
   void removeAllTitleEvent(ui::Control& c);
@@ -50,10 +55,13 @@ class Title {
   // True once setTitleContinue has armed the buttons for this entry.
   bool armed() const { return armed_; }
 
+  TitleNotice menuBegin;
+  ReviewMenu reviewMenu;
+  TitleNotice menuFriend;
+
  private:
   void go(app::SceneId scene);  // "Tap", then the scene
   void hide(const char* name);
-  void show(const char* name);
   bool armed_ = false;
 };
 

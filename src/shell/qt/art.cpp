@@ -10,6 +10,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "game/levels.h"
+
 namespace shell {
 
 namespace {
@@ -533,12 +535,8 @@ void floorBlock(QPainter& p, const ArtSpec& a) {
 }
 
 void piece(QPainter& p, const ArtSpec& a) {
-  static const std::array<std::pair<QColor, QColor>, 4> colours = {
-      std::pair{QColor(0xFF, 0xA8, 0x4C), QColor(0xF2, 0x5C, 0x2B)},
-      std::pair{QColor(0x5C, 0xA8, 0xFF), QColor(0x2F, 0x5F, 0xE0)},
-      std::pair{QColor(0x5E, 0xD6, 0x8C), QColor(0x1F, 0x9A, 0x55)},
-      std::pair{QColor(0xFF, 0x6F, 0xB5), QColor(0xC0, 0x2F, 0x86)}};
-  const auto& [light, dark] = colours[levelOf(a.art)];
+  const game::Level& level = game::kLevels[static_cast<std::size_t>(levelOf(a.art))];
+  const QColor light = QColor::fromRgba(level.pieceLight), dark = QColor::fromRgba(level.pieceDark);
   const double s = std::min(a.w, a.h);
   const QPointF c(a.w / 2, a.h / 2);
   const double r = s * 0.44;
@@ -614,8 +612,6 @@ void countNumber(QPainter& p, const ArtSpec& a) {
 void levelPill(QPainter& p, const ArtSpec& a) {
   static const std::array<QColor, 4> colours = {QColor(0x2F, 0xB8, 0x6E), QColor(0x3D, 0x8B, 0xFF),
                                                 QColor(0xFF, 0x8F, 0x1C), QColor(0xE0, 0x3E, 0x6B)};
-  static const std::array<const char*, 4> ja = {"やさしい", "ふつう", "むずかしい", "激むずかしい"};
-  static const std::array<const char*, 4> en = {"EASY", "NORMAL", "HARD", "EXPERT"};
   const int i = std::clamp(a.state, 1, 4) - 1;
   const QRectF r(1, 1, a.w - 2, a.h - 2);
   const double radius = r.height() / 2;
@@ -625,7 +621,9 @@ void levelPill(QPainter& p, const ArtSpec& a) {
   p.setBrush(QColor(255, 255, 255, 50));
   p.drawRoundedRect(QRectF(r.x() + 4, r.y() + 2, r.width() - 8, r.height() * 0.42), radius * 0.7,
                     radius * 0.7);
-  const QString name = !a.text.isEmpty() ? a.text : QString::fromUtf8(a.ja ? ja[i] : en[i]);
+  const game::Level& level = game::kLevels[static_cast<std::size_t>(i)];
+  const QString name =
+      !a.text.isEmpty() ? a.text : QString::fromUtf8(a.ja ? level.ja : level.en).toUpper();
   // Level dots (one to four) only where the pill is wide enough to keep the name large.
   const double dot = std::min(r.height() * 0.12, 5.0);
   const bool dots = r.width() > r.height() * 4.2;

@@ -12,6 +12,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <pugixml.hpp>
@@ -40,7 +41,10 @@ inline int runCommand(std::vector<std::string> args) {
 
 class ServerProcess {
  public:
-  ServerProcess(const std::string& db, std::vector<std::string> extra = {}) {
+  // `inChild` runs in the child before it becomes maze-server (to lower its limits, catch its
+  // standard error, ...).
+  ServerProcess(const std::string& db, std::vector<std::string> extra = {},
+                const std::function<void()>& inChild = {}) {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe");
     std::vector<std::string> args = {MAZE_SERVER_BIN, "--address", "127.0.0.1", "--port", "0",
@@ -51,6 +55,7 @@ class ServerProcess {
       dup2(fds[1], 1);
       close(fds[0]);
       close(fds[1]);
+      if (inChild) inChild();
       std::vector<char*> argv;
       for (auto& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
@@ -59,10 +64,20 @@ class ServerProcess {
     }
     close(fds[1]);
     out_ = fds[0];
-    // Wait (bounded) for "maze-server listening on 127.0.0.1:PORT".
-    std::string line;
+    // Wait (bounded) for "maze-server listening on 127.0.0.1:PORT", which follows the admin
+    // listener's line when there is one.
+    const std::string kMain = "maze-server listening on ",
+                      kAdmin = "maze-server admin listening on ";
+    std::string text;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (line.find('\n') == std::string::npos) {
+    for (;;) {
+      auto at = text.find(kMain);
+      if (at != std::string::npos && text.find('\n', at) != std::string::npos) {
+        port_ = portAfter(text, at + kMain.size());
+        if (auto admin = text.find(kAdmin); admin != std::string::npos)
+          adminPort_ = portAfter(text, admin + kAdmin.size());
+        break;
+      }
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                       deadline - std::chrono::steady_clock::now())
                       .count();
@@ -72,16 +87,16 @@ class ServerProcess {
       char buf[256];
       ssize_t n = read(out_, buf, sizeof buf);
       if (n <= 0) throw std::runtime_error("maze-server exited at start");
-      line.append(buf, std::size_t(n));
+      text.append(buf, std::size_t(n));
     }
-    auto colon = line.rfind(':');
-    port_ = static_cast<unsigned short>(std::stoi(line.substr(colon + 1)));
   }
   ~ServerProcess() { stop(SIGTERM); }
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
 
   unsigned short port() const { return port_; }
+  unsigned short adminPort() const { return adminPort_; }
+  pid_t pid() const { return pid_; }
 
   // Sends `sig` and waits for the process; its exit status (or 128 + signal).
   int stop(int sig) {
@@ -95,9 +110,17 @@ class ServerProcess {
   }
 
  private:
+  // The port at the end of the line that `from` is in ("...:PORT").
+  static unsigned short portAfter(const std::string& text, std::size_t from) {
+    auto end = text.find('\n', from);
+    auto colon = text.rfind(':', end);
+    return static_cast<unsigned short>(std::stoi(text.substr(colon + 1, end - colon - 1)));
+  }
+
   pid_t pid_ = -1;
   int out_ = -1;
   unsigned short port_ = 0;
+  unsigned short adminPort_ = 0;
 };
 
 struct HttpReply {

@@ -3,6 +3,9 @@
 // schema's versions; the SQLite store's WAL stays bounded.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
@@ -153,6 +156,39 @@ TEST_P(EachStore, LinkCapHoldsWhenProcessesAskAtOnce) {
   }
 }
 
+// Keeps the disk busy the way other processes on a shared machine do: large writes, each
+// flushed, so that every fsync of the store waits behind them.
+class DiskPressure {
+ public:
+  explicit DiskPressure(std::string path) : path_(std::move(path)) {
+    thread_ = std::thread([this] { run(); });
+  }
+  ~DiskPressure() {
+    stop_ = true;
+    thread_.join();
+    std::filesystem::remove(path_);
+  }
+  int flushes() const { return flushes_.load(); }
+
+ private:
+  void run() {
+    const std::vector<char> chunk(8 << 20, 'x');
+    int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) return;
+    // Rewrites the same 64 MiB, so the file never grows past that.
+    for (int i = 0; !stop_; i = (i + 1) % 8) {
+      if (::pwrite(fd, chunk.data(), chunk.size(), off_t(i) * off_t(chunk.size())) < 0) break;
+      ::fdatasync(fd);
+      ++flushes_;
+    }
+    ::close(fd);
+  }
+  std::string path_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> flushes_{0};
+  std::thread thread_;
+};
+
 TEST(SqliteStore, WalStaysSmallUnderSteadyWritesAndReads) {
   maze::testing::TempDir dir;
   SqliteOptions options;
@@ -161,9 +197,10 @@ TEST(SqliteStore, WalStaysSmallUnderSteadyWritesAndReads) {
   ASSERT_TRUE(store.ok()) << store.error();
   Account a;
   ASSERT_EQ(store.createAccount("100000001", service::sha256("s"), "a", 0, a), Err::none);
+  DiskPressure pressure(dir.file("ballast"));
   // Readers keep snapshots open all the time, so passive checkpoints alone would never let
-  // the WAL start anew. One commit per play, several frames each: over 200 MiB of WAL if it
-  // never did.
+  // the WAL start anew; the busy disk stalls each checkpoint's fsync. One commit per play,
+  // several frames each: over 200 MiB of WAL if it never started anew.
   std::atomic<bool> writing{true};
   std::atomic<int> reads{0};
   std::vector<std::thread> readers;
@@ -186,7 +223,8 @@ TEST(SqliteStore, WalStaysSmallUnderSteadyWritesAndReads) {
   writing = false;
   for (auto& t : readers) t.join();
   EXPECT_GT(reads.load(), 0);
-  EXPECT_LT(largest, std::uintmax_t(48) << 20) << "the WAL kept growing";
+  // The ceiling is 8 x 64 frames of about 4 KiB; one play's transaction adds a few more.
+  EXPECT_LT(largest, std::uintmax_t(4) << 20) << "the WAL grew past its ceiling";
   std::vector<OwnPlay> own;
   ASSERT_EQ(store.ownBest(a.id, "maze", 1, kPlays + 1, own), Err::none);
   EXPECT_EQ(own.size(), std::size_t(kPlays));

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "app/scene.h"
+#include "app/scene_flow.h"
+
+namespace app {
+
+// The logo shown during start-up; the start-up sequence itself is AppController::start.
+class Logo : public Scene {
+ public:
+  static constexpr SceneId kId = SceneId::Logo;
+  explicit Logo(AppController& a) : Scene(a) {}
+
+  void build(ui::Control& root) override;
+  void enter() override;
+};
+
+}  // namespace app

@@ -1,0 +1,41 @@
+#include <gtest/gtest.h>
+
+#include "game/levels.h"
+#include "support/test_app.h"
+
+using testing_support::Swipe;
+using testing_support::TestApp;
+
+// The game of each level is laid out, slides and is marked by the level table.
+TEST(Levels, TheGameOfEachLevelFollowsTheTable) {
+  for (int level = 0; level < 4; ++level) {
+    SCOPED_TRACE(level);
+    const game::Level& want = game::kLevels[static_cast<std::size_t>(level)];
+    TestApp t;
+    t.startToTitle();
+    t.app->gameLevel = level;
+    t.app->user.dispHelpFlag = 1;
+    t.app->flow.gotoScene(app::SceneId::Count);
+    t.advance(3000);
+    ASSERT_EQ(t.scene(), "game");
+    EXPECT_EQ(t.app->play.timeRankArray, want.timeRanks);
+    EXPECT_EQ(t.app->board.mazeArray.size(), static_cast<std::size_t>(want.mapSize + 1));
+    EXPECT_EQ(t.find("b1_0")->rect.w, want.blockSize);
+    EXPECT_EQ(t.text("levelMC"), want.ja);
+
+    // From the entrance the only way is right: a slide of some cells.
+    auto& piece = *t.app->board.player;
+    const int cells = t.app->board.getPlayerNextPoint(1).x - piece.posX;
+    ASSERT_GT(cells, 0);
+    const double x0 = piece.mc->rect.x;
+    t.swipe(Swipe::Right);
+    t.frames(1);
+    EXPECT_EQ(piece.mc->rect.x - x0, want.pieceStep);
+    int frames = 1;
+    while (piece.moveFlag != 0 && frames < 1000) {
+      t.frames(1);
+      ++frames;
+    }
+    EXPECT_EQ(frames, cells * want.framesPerCell);
+  }
+}

@@ -1,0 +1,349 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include "storage/user_record.h"
+#include "support/faulty_files.h"
+#include "support/test_app.h"
+
+using testing_support::FaultyFiles;
+using testing_support::TestApp;
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+namespace {
+
+constexpr const char* kSaveError = "データが保存できませんでした";
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> filesIn(const fs::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name.starts_with("UserInfo")) out.push_back(name);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The record as the app left it on disk.
+storage::SaveArray onDisk(TestApp& t) {
+  return storage::UserRecordStore(t.paths.priv, "UserInfo").load().value_or(storage::SaveArray{});
+}
+
+void writeRecord(TestApp& t, const storage::SaveArray& values) {
+  ASSERT_TRUE(storage::UserRecordStore(t.paths.priv, "UserInfo").save(values));
+}
+
+// A registered player in the middle of a streak, last seen the day before the test clock's day.
+storage::SaveArray accountRecord() {
+  using namespace storage::save_pos;
+  storage::SaveArray v = storage::defaultSaveArray(false);
+  v[userName] = "山田"s;
+  v[userID] = "12345678"s;
+  v[secretID] = "secret-1"s;
+  v[playCount] = 8;
+  v[maxPlayCount] = 8;
+  v[lastStartedDate] = "2026-12-22"s;
+  v[nextMsgDate] = "2027-06-01"s;
+  v[monBaseType] = 3;
+  return v;
+}
+
+bool errorShown(TestApp& t, const std::string& text) {
+  return t.visible("menuErrorSystem") && t.text("menuErrorSystem/errorMSG") == text;
+}
+
+}  // namespace
+
+// A record that could not be opened or read is still the player's: it stays where it is, the run
+// goes on with defaults and says nothing can be saved, and the next healthy start has it all.
+TEST(RecordFaults, IoFailureKeepsTheAccountAndDecodeFailureSetsTheFileAside) {
+  struct Case {
+    const char* name;
+    std::optional<FaultyFiles::Fault> fault;  // none: the file holds `damaged` instead
+    std::string damaged;
+  };
+  const Case cases[] = {
+      {"open EIO", FaultyFiles::Fault{FaultyFiles::Op::open, EIO}, {}},
+      {"open EMFILE", FaultyFiles::Fault{FaultyFiles::Op::open, EMFILE}, {}},
+      {"open ENOMEM", FaultyFiles::Fault{FaultyFiles::Op::open, ENOMEM}, {}},
+      {"read EIO", FaultyFiles::Fault{FaultyFiles::Op::read, EIO}, {}},
+      {"read EMFILE", FaultyFiles::Fault{FaultyFiles::Op::read, EMFILE}, {}},
+      {"read ENOMEM", FaultyFiles::Fault{FaultyFiles::Op::read, ENOMEM}, {}},
+      {"read EIO after the data", FaultyFiles::Fault{FaultyFiles::Op::read, EIO, 1}, {}},
+      {"decode failure", std::nullopt, "maze-record 1\nsaveArray 15\nt 山田\ni 8\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaultyFiles files;
+    TestApp t;
+    writeRecord(t, accountRecord());
+    if (!c.fault) std::ofstream(t.paths.priv / "UserInfo.rec", std::ios::binary) << c.damaged;
+    const std::string before = readFile(t.paths.priv / "UserInfo.rec");
+    files.fault = c.fault;
+    t.app->record.setFileAccess(files);
+    t.startToTitle();
+
+    // The run is on defaults either way: no account, a fresh streak, the first-run notice.
+    EXPECT_EQ(t.app->user.secretID, "");
+    EXPECT_EQ(t.app->user.maxPlayCount, 5);
+    EXPECT_TRUE(t.visible("menuBegin"));
+
+    if (c.fault) {
+      EXPECT_GT(files.faultsHit, 0);
+      files.fault.reset();  // the disk recovers; this run still must not write
+      EXPECT_TRUE(errorShown(t, kSaveError));
+      ASSERT_TRUE(t.tap("menuErrorSystem/btnY"));
+      EXPECT_FALSE(t.visible("menuErrorSystem"));
+      // Every save of this run is refused and says so, the settings and a game start included.
+      t.app->user.monBaseType = 1;
+      t.app->saveData();
+      EXPECT_TRUE(errorShown(t, kSaveError));
+      t.app->user.dispHelpFlag = 1;
+      t.app->flow.gotoScene(app::SceneId::Count);
+      EXPECT_TRUE(errorShown(t, kSaveError));
+      EXPECT_EQ(readFile(t.paths.priv / "UserInfo.rec"), before);
+      EXPECT_EQ(filesIn(t.paths.priv), std::vector<std::string>{"UserInfo.rec"});
+
+      // The next start, with the disk well again, has the account and the streak.
+      TestApp next;
+      next.paths.priv = t.paths.priv;
+      next.startToTitle();
+      EXPECT_EQ(next.app->user.secretID, "secret-1");
+      EXPECT_EQ(next.app->user.userName, "山田");
+      EXPECT_EQ(next.app->user.monBaseType, 3);
+      EXPECT_EQ(next.app->user.maxPlayCount, 9);
+      EXPECT_FALSE(next.visible("menuErrorSystem"));
+    } else {
+      // Read whole and not a record: kept aside byte for byte, and a fresh record in its place.
+      EXPECT_FALSE(t.visible("menuErrorSystem"));
+      EXPECT_EQ(filesIn(t.paths.priv),
+                (std::vector<std::string>{"UserInfo.rec", "UserInfo.rec.corrupt-1"}));
+      EXPECT_EQ(readFile(t.paths.priv / "UserInfo.rec.corrupt-1"), before);
+      const storage::SaveArray saved = onDisk(t);
+      ASSERT_EQ(saved.size(), storage::save_pos::count);
+      EXPECT_EQ(saved[storage::save_pos::secretID], storage::SavedValue(""s));
+      EXPECT_EQ(saved[storage::save_pos::lastStartedDate], storage::SavedValue("2026-12-23"s));
+    }
+  }
+}
+
+TEST(RecordFaults, FirstRunWritesExactlyTheTableDefaults) {
+  TestApp t;
+  t.start();  // the logo: nothing but the load has touched the record yet
+  EXPECT_EQ(onDisk(t), storage::defaultSaveArray(false));
+  for (const storage::SavedField& f : storage::kSavedFields) {
+    EXPECT_EQ(onDisk(t)[f.position], storage::savedDefault(f)) << f.name;
+  }
+}
+
+// Each stored int at the ends of its range is used as stored; beyond them the position takes its
+// default. Checked in what the app writes back and in what the player sees of that field.
+TEST(RecordFaults, StoredIntsOutsideTheirRangeTakeTheirDefault) {
+  using namespace storage::save_pos;
+  // What a player sees of each int; PushNotifFlag has no screen yet.
+  const std::map<std::size_t, std::function<void(TestApp&, int)>> shows = {
+      {playCount,
+       [](TestApp& t, int v) { EXPECT_EQ(t.find("playCountMC")->state, v + 1) << "meter"; }},
+      {maxPlayCount,
+       [](TestApp& t, int v) {
+         t.app->flow.gotoScene(app::SceneId::Select);
+         EXPECT_EQ(t.visible("btn3"), v >= 10) << "fourth level";
+         EXPECT_EQ(t.visible("ex10"), v >= 10);
+       }},
+      {lockLevel,
+       [](TestApp& t, int v) {
+         t.app->flow.gotoScene(app::SceneId::Select);
+         EXPECT_EQ(t.visible("btn3"), v == 1) << "fourth level";
+       }},
+      {dispHelpFlag,
+       [](TestApp& t, int v) {
+         t.app->flow.gotoScene(app::SceneId::Count);
+         EXPECT_EQ(t.visible("helpWindow"), v == 0) << "help window";
+       }},
+      {monBaseType,
+       [](TestApp& t, int v) {
+         t.app->user.dispHelpFlag = 1;
+         t.app->flow.gotoScene(app::SceneId::Count);
+         t.advance(3000);
+         ASSERT_EQ(t.scene(), "game");
+         const ui::Control* wall = t.app->board.findBlock(0, 0);  // the border is wall
+         ASSERT_NE(wall, nullptr);
+         EXPECT_EQ(wall->state, v + 1) << "wall style";
+       }},
+  };
+  for (const storage::SavedField& f : storage::kSavedFields) {
+    if (f.type != storage::SavedType::integer) continue;
+    for (long long stored :
+         {f.min - 1LL, 0LL + f.min, 0LL + f.max, f.max + 1LL, 0LL + INT_MIN, 0LL + INT_MAX}) {
+      SCOPED_TRACE(std::string(f.name) + " stored as " + std::to_string(stored));
+      const bool valid = stored >= f.min && stored <= f.max;
+      const int want = valid ? static_cast<int>(stored) : f.number;
+      TestApp t;
+      storage::SaveArray record = storage::defaultSaveArray(false);
+      // Today already processed and no notice due, so the title changes no count.
+      record[lastStartedDate] = "2026-12-23"s;
+      record[nextMsgDate] = "2027-06-01"s;
+      if (f.position == playCount || f.position == maxPlayCount) {
+        // The two move together; the other keeps a value in range.
+        record[playCount] = record[maxPlayCount] = 7;
+      }
+      record[f.position] = static_cast<int>(stored);
+      writeRecord(t, record);
+      t.startToTitle();
+      EXPECT_FALSE(t.visible("menuErrorSystem"));
+      t.app->saveData();
+      EXPECT_EQ(onDisk(t)[f.position], storage::SavedValue(want));
+      if (auto it = shows.find(f.position); it != shows.end()) it->second(t, want);
+    }
+  }
+}
+
+// The day start on a record whose count or date sits at the edge of int.
+TEST(RecordFaults, DayStartNeverOverflowsWhateverTheRecordHeld) {
+  struct Case {
+    int maxPlayCount;
+    const char* lastStartedDate;
+    int want;
+  };
+  const Case cases[] = {
+      {10, "2026-12-22", 10},       {INT_MAX, "2026-12-22", 6},  // out of range: 5, then +1
+      {9, "2026-12-2147483647", 5}, {9, "2147483647-12-31", 5},
+      {9, "2026-11-2147483647", 5}, {9, "99999999999-99-99", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.maxPlayCount) + " " + c.lastStartedDate);
+    TestApp t;
+    storage::SaveArray record = storage::defaultSaveArray(false);
+    record[storage::save_pos::maxPlayCount] = c.maxPlayCount;
+    record[storage::save_pos::lastStartedDate] = std::string(c.lastStartedDate);
+    record[storage::save_pos::nextMsgDate] = "2027-06-01"s;
+    writeRecord(t, record);
+    t.startToTitle();
+    EXPECT_EQ(t.app->user.maxPlayCount, c.want);
+    EXPECT_EQ(t.find("playCountMC")->state, c.want + 1);
+    EXPECT_EQ(onDisk(t)[storage::save_pos::maxPlayCount], storage::SavedValue(c.want));
+  }
+}
+
+namespace {
+
+// Holds the history's write lock from a connection of its own, as a stuck writer would.
+class HistoryLock {
+ public:
+  explicit HistoryLock(const std::string& path) {
+    if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK ||
+        sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      ADD_FAILURE() << sqlite3_errmsg(db_);
+    }
+  }
+  HistoryLock(const HistoryLock&) = delete;
+  HistoryLock& operator=(const HistoryLock&) = delete;
+  ~HistoryLock() {
+    sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+void toTitleWithoutNotice(TestApp& t) {
+  t.startToTitle();
+  if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
+}
+
+}  // namespace
+
+// Abandoning a play moves on at once; a row that could not be written is reported on the screen
+// it moves to, once, and the next play writes its row again.
+TEST(HistoryFaults, AFailedRowOfAnAbandonedPlayIsShownOnTheNextScreen) {
+  for (bool fromGame : {false, true}) {
+    SCOPED_TRACE(fromGame ? "game pause menu" : "countdown pause menu");
+    TestApp t;
+    toTitleWithoutNotice(t);
+    t.app->user.dispHelpFlag = 1;
+    auto abandon = [&] {
+      t.app->flow.gotoScene(app::SceneId::Count);
+      if (fromGame) {
+        t.advance(3000);
+        ASSERT_EQ(t.scene(), "game");
+      }
+      ASSERT_TRUE(t.tap("btnStopGame"));
+      ASSERT_TRUE(t.tap("menuMC/btnGameEnd"));
+      ASSERT_EQ(t.scene(), "select");
+    };
+    {
+      HistoryLock lock(t.app->config.dbFile);
+      abandon();
+      EXPECT_TRUE(errorShown(t, "database is locked"));
+      EXPECT_FALSE(t.tap("btn0"));  // under the cover
+      ASSERT_TRUE(t.tap("menuErrorSystem/btnY"));
+      EXPECT_FALSE(t.visible("coverScreenMC"));
+    }
+    EXPECT_TRUE(testing_support::historyRows(t.app->config.dbFile).empty());
+    // Closed once, it stays closed; the next play writes its row.
+    abandon();
+    EXPECT_FALSE(t.visible("menuErrorSystem"));
+    const auto rows = testing_support::historyRows(t.app->config.dbFile);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(std::get<2>(rows[0]), 0);
+  }
+}
+
+// A save that fails as the countdown starts is not laid over the running board: it waits for the
+// screen after the game.
+TEST(HistoryFaults, ADataErrorWaitsOutAGameInPlay) {
+  TestApp t;
+  toTitleWithoutNotice(t);
+  t.app->user.dispHelpFlag = 1;
+  t.app->record.setBeforeRenameHook([] { return false; });
+  t.app->flow.gotoScene(app::SceneId::Count);
+  EXPECT_TRUE(errorShown(t, kSaveError));
+  t.advance(3000);
+  ASSERT_EQ(t.scene(), "game");
+  EXPECT_FALSE(t.visible("menuErrorSystem"));
+  EXPECT_FALSE(t.visible("coverScreenMC"));
+  t.app->record.setBeforeRenameHook([] { return true; });
+  ASSERT_GT(testing_support::solveMaze(t), 0);
+  t.advance(3000);
+  ASSERT_EQ(t.scene(), "result");
+  EXPECT_TRUE(errorShown(t, kSaveError));
+  ASSERT_TRUE(t.tap("menuErrorSystem/btnY"));
+  ASSERT_TRUE(t.tap("btnSelect"));
+  EXPECT_FALSE(t.visible("menuErrorSystem"));
+}
+
+// Leaving a screen with an unclosed data error shows it on the next one; other errors stay with
+// their screen.
+TEST(HistoryFaults, OnlyDataErrorsFollowTheBackKey) {
+  TestApp t;
+  toTitleWithoutNotice(t);
+  ASSERT_TRUE(t.tap("btnOther"));
+  t.app->record.setBeforeRenameHook([] { return false; });
+  t.app->saveData();
+  t.back();
+  EXPECT_EQ(t.scene(), "title");
+  EXPECT_TRUE(errorShown(t, kSaveError));
+  ASSERT_TRUE(t.tap("menuErrorSystem/btnY"));
+  ASSERT_TRUE(t.tap("btnOther"));
+  EXPECT_FALSE(t.visible("menuErrorSystem"));
+  t.app->flow.showSystemError("boom");
+  t.back();
+  EXPECT_FALSE(t.visible("menuErrorSystem"));
+}
