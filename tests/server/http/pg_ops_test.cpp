@@ -1,5 +1,7 @@
-// A restart of PostgreSQL under a running maze-server: the connections it held are gone, and
-// the next requests, reads, writes and plays alike, go through on new ones.
+// maze-server and its PostgreSQL database at start and restart: a database it cannot reach
+// stops it at once with a message that keeps the password out; after a restart of the database
+// under a running service, the next requests, reads, writes and plays alike, go through on new
+// connections.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -30,6 +32,45 @@ class OwnCluster {
   TempDir state_;
   std::string url_;
 };
+
+// Runs maze-server with `args` to its end; its exit status and what it wrote on stderr.
+std::pair<int, std::string> runServer(std::vector<std::string> args) {
+  int fds[2];
+  if (pipe(fds) != 0) throw std::runtime_error("pipe");
+  args.insert(args.begin(), MAZE_SERVER_BIN);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], 2);
+    close(fds[0]);
+    close(fds[1]);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string err;
+  char buf[512];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) err.append(buf, std::size_t(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, err};
+}
+
+TEST(PostgreSQLStart, AnUnreachableDatabaseStopsItWithoutShowingThePassword) {
+  // Port 1 on loopback: nothing listens there, so the connection is refused at once.
+  const std::string url = "postgresql://maze:hunter2@127.0.0.1:1/maze";
+  for (const auto& args : std::vector<std::vector<std::string>>{{"--port", "0", "--db", url},
+                                                                {"news", "list", "--db", url}}) {
+    auto [status, err] = runServer(args);
+    EXPECT_EQ(status, 1) << args[0];
+    EXPECT_NE(err.find("cannot connect"), std::string::npos) << err;
+    EXPECT_NE(err.find("postgresql://maze@127.0.0.1:1/maze"), std::string::npos) << err;
+    EXPECT_EQ(err.find("hunter2"), std::string::npos) << err;
+  }
+}
 
 TEST(PostgreSQLRestart, RequestsAfterItGoThrough) {
   OwnCluster cluster;
