@@ -1,11 +1,13 @@
 // Maze generation per level beside two references in the same run: randomised Kruskal with a
 // union-find over a shuffled wall list (the usual fast way to a perfect maze of this shape),
-// and the copy-on-merge form of the generator's own process.
+// timed in turn with the generator in one loop, and the copy-on-merge form of the generator's
+// own process.
 #include <benchmark/benchmark.h>
 
 #include "support/literal_maze.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <numeric>
@@ -129,15 +131,36 @@ void BM_MakeNewMaze(benchmark::State& state) {
   }
 }
 
-void BM_KruskalReference(benchmark::State& state) {
+// The generator and the Kruskal reference in turn within one loop, so that both see the same
+// machine load and the ratio is taken side by side. The iteration time is the generator's;
+// `ratio` is the generator's total over the reference's.
+void BM_GeneratorBesideKruskal(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
   const int map = static_cast<int>(state.range(0));
-  platform::FastRandom rnd(12345);
-  KruskalWork work;
+  platform::FastRandom genRnd(12345), refRnd(12345);
+  game::MazeWork genWork;
+  KruskalWork refWork;
+  Clock::duration gen{}, ref{};
   for (auto _ : state) {
-    Grid grid = kruskalMaze(map, map, rnd, work);
-    benchmark::DoNotOptimize(grid.data());
+    const auto t0 = Clock::now();
+    Grid a = game::makeNewMaze(map, map, genRnd, genWork);
+    benchmark::DoNotOptimize(a.data());
     benchmark::ClobberMemory();
+    const auto t1 = Clock::now();
+    Grid b = kruskalMaze(map, map, refRnd, refWork);
+    benchmark::DoNotOptimize(b.data());
+    benchmark::ClobberMemory();
+    const auto t2 = Clock::now();
+    gen += t1 - t0;
+    ref += t2 - t1;
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
   }
+  const double refUs = std::chrono::duration<double, std::micro>(ref).count();
+  const double genUs = std::chrono::duration<double, std::micro>(gen).count();
+  const double n = static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+  state.counters["gen_us"] = genUs / n;
+  state.counters["ref_us"] = refUs / n;
+  state.counters["ratio"] = refUs > 0 ? genUs / refUs : 0;
 }
 
 void BM_LiteralCopyOnMerge(benchmark::State& state) {
@@ -167,7 +190,7 @@ void BM_MakeNewMazeVirtual(benchmark::State& state) {
 }
 
 BENCHMARK(BM_MakeNewMaze)->Arg(18)->Arg(24)->Arg(30)->Arg(36);
-BENCHMARK(BM_KruskalReference)->Arg(18)->Arg(24)->Arg(30)->Arg(36);
+BENCHMARK(BM_GeneratorBesideKruskal)->Arg(18)->Arg(24)->Arg(30)->Arg(36)->UseManualTime();
 BENCHMARK(BM_MakeNewMazeVirtual)->Arg(18)->Arg(24)->Arg(30)->Arg(36);
 BENCHMARK(BM_LiteralCopyOnMerge)->Arg(18)->Arg(24)->Arg(30)->Arg(36);
 

@@ -25,6 +25,7 @@ constexpr const char* kUsage = R"(usage:
               [--threads N] [--sync normal|full] [--list-cache-ms N] [--access-log]
               [--checkpoint-frames N] [--idle-timeout S] [--header-timeout S]
               [--max-connections N] [--max-connections-per-address N] [--admin-address A:PORT]
+              [quota flags below]
   maze-server news add --date "YYYY-MM-DD hh:mm:ss" --comment HTML [--db DB] [--game NAME]
   maze-server news list [--db DB] [--game NAME]
   maze-server news remove ID [--db DB]
@@ -48,7 +49,39 @@ constexpr const char* kUsage = R"(usage:
               (default 1024; 0: no cap, for instance behind a proxy)
   --admin-address  listen address of GET /healthz, /readyz and /metrics (default: none);
               port 0 picks a free one, printed before the service's own
+
+  Quotas and limits (0 turns a quota off):
+  --registrations-per-hour N   per client address, IPv6 by /64 (default 30)
+  --passwords-per-hour N       one-time passwords issued per account (default 10)
+  --redeem-tries-per-minute N  one-time password attempts per client address (default 10)
+  --redeem-tries-global-per-minute N  the same across all addresses (default 100)
+  --plays-per-minute N         plays per account, counted by each process (default 20)
+  --friend-requests-per-day N  per account (default 100)
+  --max-friends N              confirmed friends plus own requests per player (default 200)
+  --max-pending-requests N     requests waiting for a player's answer (default 50)
+  --kdf-threads N              threads deriving password keys (default 2)
+  --kdf-queue N                derivations waiting before requests are refused (default 32)
 )";
+
+struct IntFlag {
+  const char* name;
+  int maze::service::Config::*field;
+  int min, max;
+};
+
+constexpr IntFlag kIntFlags[] = {
+    {"--registrations-per-hour", &maze::service::Config::registrationsPerHour, 0, 1000000},
+    {"--passwords-per-hour", &maze::service::Config::passwordsPerHour, 0, 1000000},
+    {"--redeem-tries-per-minute", &maze::service::Config::redeemTriesPerMinute, 0, 1000000},
+    {"--redeem-tries-global-per-minute", &maze::service::Config::redeemTriesPerMinuteGlobal, 0,
+     1000000},
+    {"--plays-per-minute", &maze::service::Config::playsPerMinute, 0, 1000000},
+    {"--friend-requests-per-day", &maze::service::Config::friendRequestsPerDay, 0, 1000000},
+    {"--max-friends", &maze::service::Config::maxFriendLinks, 1, 100000},
+    {"--max-pending-requests", &maze::service::Config::maxPendingRequests, 1, 100000},
+    {"--kdf-threads", &maze::service::Config::kdfThreads, 1, 256},
+    {"--kdf-queue", &maze::service::Config::kdfQueue, 0, 100000},
+};
 
 struct Args {
   std::map<std::string, std::string> options;
@@ -191,10 +224,32 @@ int main(int argc, char** argv) {
 
   Args a = parseArgs(argc, argv, 1);
   if (!a.ok || !a.positional.empty() ||
-      !checkKnown(a, {"--address", "--port", "--db", "--game", "--tz", "--threads", "--sync",
-                      "--list-cache-ms", "--access-log", "--checkpoint-frames", "--idle-timeout",
-                      "--header-timeout", "--max-connections", "--max-connections-per-address",
-                      "--admin-address", "--help"})) {
+      !checkKnown(a, {"--address",
+                      "--port",
+                      "--db",
+                      "--game",
+                      "--tz",
+                      "--threads",
+                      "--sync",
+                      "--list-cache-ms",
+                      "--access-log",
+                      "--checkpoint-frames",
+                      "--idle-timeout",
+                      "--header-timeout",
+                      "--max-connections",
+                      "--max-connections-per-address",
+                      "--admin-address",
+                      "--help",
+                      "--registrations-per-hour",
+                      "--passwords-per-hour",
+                      "--redeem-tries-per-minute",
+                      "--redeem-tries-global-per-minute",
+                      "--plays-per-minute",
+                      "--friend-requests-per-day",
+                      "--max-friends",
+                      "--max-pending-requests",
+                      "--kdf-threads",
+                      "--kdf-queue"})) {
     std::fputs(kUsage, stderr);
     return 2;
   }
@@ -251,6 +306,17 @@ int main(int argc, char** argv) {
     return 2;
   }
   config.worldListCacheMs = cacheMs;
+  for (const IntFlag& f : kIntFlags) {
+    auto it = a.options.find(f.name);
+    if (it == a.options.end()) continue;
+    std::int64_t v;
+    if (!maze::service::parseDecimal(it->second, v) || v < f.min || v > f.max) {
+      std::fprintf(stderr, "maze-server: %s must be a number from %d to %d\n", f.name, f.min,
+                   f.max);
+      return 2;
+    }
+    config.*f.field = static_cast<int>(v);
+  }
   if (config.game.empty() || config.game.find_first_of("/?#%") != std::string::npos) {
     std::fprintf(stderr, "maze-server: bad game name\n");
     return 2;
@@ -308,7 +374,9 @@ int main(int argc, char** argv) {
   std::printf("maze-server listening on %s:%u\n", so.address.c_str(), server.port());
   std::fflush(stdout);
   server.run();
-  // Plays still queued answer into the server's connections: finish them while those exist.
+  // Plays and derivations still queued answer into the server's connections: finish them
+  // while those exist.
+  service.stopWork();
   store.stopPlayWriter();
   std::fprintf(stderr, "maze-server: stopped\n");
   return 0;

@@ -33,8 +33,8 @@ function request()
   local secret = secrets[(n % #secrets) + 1]
   local body
   if kind == "submit" then
-    body = "secret_id=" .. secret .. "&level=" .. (n % 4) .. "&score=" .. ((n * 7919) % 10001) ..
-        "&response=" .. (5000 + (n * 104729) % 595000) .. "&os=wrk"
+    body = "secret_id=" .. secret .. "&level=" .. (n % 4) .. "&score=100" ..
+        "&response=" .. (7000 + (n * 104729) % 593000) .. "&os=wrk"
   else
     body = "secret_id=" .. secret .. "&level=" .. level
   end

@@ -39,9 +39,10 @@ seed() {  # dir players plays
 
 start_server() {  # db [flags] -> sets PORT
   local out="$WORK/server-$RANDOM.out"
+  # A few thousand players send every play of the run: far past the play quota of a person.
   # shellcheck disable=SC2086
-  "$SERVER" --address 127.0.0.1 --port 0 --db "$1" --threads "$SERVER_THREADS" ${SERVER_FLAGS:-} \
-    "${@:2}" >"$out" 2>"$out.err" &
+  "$SERVER" --address 127.0.0.1 --port 0 --db "$1" --threads "$SERVER_THREADS" \
+    --plays-per-minute 0 ${SERVER_FLAGS:-} "${@:2}" >"$out" 2>"$out.err" &
   PIDS+=($!)
   SERVER_PID=$!
   for _ in $(seq 1 100); do

@@ -56,8 +56,8 @@ int main(int argc, char** argv) {
   // Player 0 and its friends 1..friends.
   for (int f = 1; f <= friends && f < players; ++f) {
     store::FriendAskOutcome o;
-    if (st.friendAsk(ids[0], ids[f], 1000, clock.nowMs(), o) != store::Err::none ||
-        st.friendApprove(ids[f], ids[0]) != store::Err::none)
+    if (st.friendAsk(ids[0], ids[f], 1000, 1000, clock.nowMs(), o) != store::Err::none ||
+        st.friendApprove(ids[f], ids[0], 1000) != store::Err::none)
       return 1;
   }
   const std::int64_t now = clock.nowMs();

@@ -25,12 +25,19 @@ Router::Router(service::Service& s) : service_(s) {
       done((s.*op)(f));
     };
   };
-  routes_["/regist/"] = plain(&service::Service::regist);
+  routes_["/regist/"] = [&s](const Form& f, const std::string& addr,
+                             service::Service::ReplyDone done) { done(s.regist(f, addr)); };
   routes_["/getname/"] = plain(&service::Service::getName);
   routes_["/changename/"] = plain(&service::Service::changeName);
-  routes_["/onetimepass2/"] = plain(&service::Service::oneTimePass);
+  // Both answer from the derivation pool.
+  routes_["/onetimepass2/"] = [&s](const Form& f, const std::string&,
+                                   service::Service::ReplyDone done) {
+    s.oneTimePass(f, std::move(done));
+  };
   routes_["/secret2/"] = [&s](const Form& f, const std::string& addr,
-                              service::Service::ReplyDone done) { done(s.redeem(f, addr)); };
+                              service::Service::ReplyDone done) {
+    s.redeem(f, addr, std::move(done));
+  };
   routes_["/friend/list/"] = plain(&service::Service::friendList);
   routes_["/friend/getname/"] = plain(&service::Service::friendGetName);
   routes_["/friend/add/"] = plain(&service::Service::friendAdd);
@@ -52,9 +59,11 @@ Router::Router(service::Service& s) : service_(s) {
       {"daily", PeriodKind::daily}, {"weekly", PeriodKind::weekly}, {"past", PeriodKind::past}};
   for (auto [scopeName, scope] : scopes)
     for (auto [kindName, kind] : kinds)
+      // Captured by copy under names of their own: clang before 16 cannot capture bindings.
       routes_[ranking + "list/" + scopeName + "/" + kindName + "/"] =
-          [&s, scope, kind](const Form& f, const std::string&, service::Service::ReplyDone done) {
-            done(s.rankingList(f, scope, kind));
+          [&s, sc = scope, k = kind](const Form& f, const std::string&,
+                                     service::Service::ReplyDone done) {
+            done(s.rankingList(f, sc, k));
           };
   newsPath_ = "/information/" + s.config().game + "/jp.xml";
   newsPathOther_ = "/information/" + s.config().game + "/jp_iOS.xml";
@@ -136,11 +145,14 @@ void Router::route(std::string_view method, std::string_view path, std::string_v
   }
   Form form;
   if (!decodeForm(body, form)) return done(refusal(200, service::msg::kBadRequest));
-  it->second(form, clientAddress, [done = std::move(done)](Reply r) {
-    Answer a;
-    a.body = renderReply(r);
-    done(std::move(a));
-  });
+  // A connection whose peer could not be read still counts against the address quotas.
+  static const std::string kUnknownAddress = "unknown";
+  it->second(form, clientAddress.empty() ? kUnknownAddress : clientAddress,
+             [done = std::move(done)](Reply r) {
+               Answer a;
+               a.body = renderReply(r);
+               done(std::move(a));
+             });
 }
 
 }  // namespace maze::http

@@ -37,7 +37,9 @@ class Router final : public Handler {
  public:
   explicit Router(service::Service& service);
 
-  // A score submission answers once its play has committed (on the store's writer thread).
+  // Calls `done` with the answer, at once or, for a score submission, once its play has
+  // committed (then on the store's writer thread), or for a one-time password once its keys
+  // are derived (on the service's pool). Reads nothing of its arguments afterwards.
   // Counts each request and its time to the answer by path (unknown paths as one).
   void handle(std::string_view method, std::string_view target, std::string_view body,
               const std::string& clientAddress, AnswerDone done) const override;

@@ -1,6 +1,8 @@
 // Registration, names and moving an account to another device.
-#include <cstdio>
+#include <algorithm>
+#include <future>
 
+#include "ops/metrics.h"
 #include "service/crypto.h"
 #include "service/messages.h"
 #include "service/service.h"
@@ -9,30 +11,42 @@
 namespace maze::service {
 namespace {
 
-constexpr std::string_view kTransferSalt = "maze-server transfer v1";
 constexpr std::size_t kSecretBytes = 16;  // 128 bits
-constexpr std::size_t kNonceBytes = 16;
+constexpr std::size_t kSaltBytes = 16;
+// A password's bucket keeps 10 of its ~26 bits in the row, so a redemption derives keys for the
+// few live transfers of one bucket instead of for all of them; a stolen row still needs a slow
+// search through the 2^16 passwords of its bucket, with its own salt.
+constexpr int kBucketMask = 0x3FF;
+// Derivations per request, bounding its cost. A bucket holding more is skipped at issue, so a
+// redemption never needs more (32,000 transfers live at once before issuing notices).
+constexpr std::size_t kMaxCandidates = 32;
+constexpr std::int64_t kHourMs = 60 * 60 * 1000;
 
 // The password both names the transfer (tag) and unlocks the secret ID it carries (key), so the
 // stored row gives neither the password nor the secret ID without a slow search.
 struct TransferKeys {
   store::Hash tag{};
-  std::vector<unsigned char> key;
+  std::vector<unsigned char> key;  // kSecretBytes
 };
 
-TransferKeys transferKeys(std::string_view pass, int iterations) {
-  auto dk = pbkdf2(pass, kTransferSalt, iterations, 64);
+TransferKeys transferKeys(std::string_view pass, const std::vector<unsigned char>& salt,
+                          int iterations) {
+  std::string_view saltText(reinterpret_cast<const char*>(salt.data()), salt.size());
+  auto dk = pbkdf2(pass, saltText, iterations, 32 + kSecretBytes);
   TransferKeys k;
   std::copy(dk.begin(), dk.begin() + 32, k.tag.begin());
   k.key.assign(dk.begin() + 32, dk.end());
   return k;
 }
 
-std::vector<unsigned char> pad(const std::vector<unsigned char>& key, const unsigned char* nonce) {
-  std::string in(key.begin(), key.end());
-  in.append(reinterpret_cast<const char*>(nonce), kNonceBytes);
-  store::Hash h = sha256(in);
-  return {h.begin(), h.begin() + kSecretBytes};
+int bucketOf(std::string_view pass) {
+  store::Hash h = sha256(std::string("maze-server transfer bucket ").append(pass));
+  return ((h[0] << 8) | h[1]) & kBucketMask;
+}
+
+bool opens(const store::Transfer& t, std::string_view pass, int iterations) {
+  TransferKeys k = transferKeys(pass, t.salt, iterations);
+  return sameBytes(k.tag.data(), t.tag.data(), k.tag.size());
 }
 
 bool isPass(std::string_view s) {
@@ -44,17 +58,15 @@ bool isPass(std::string_view s) {
 
 }  // namespace
 
-std::string normaliseName(std::string_view raw) {
-  std::string_view name = trim(raw);
-  if (!validUtf8(name) || hasControl(name)) return {};
-  std::size_t n = codePoints(name);
-  if (n < 1 || n > 20) return {};
-  return std::string(name);
-}
-
-Reply Service::regist(const Form& f) {
+Reply Service::regist(const Form& f, const std::string& clientAddress) {
   std::string name = normaliseName(f.get("name"));
   if (name.empty()) return Reply::failure(msg::kBadName);
+  purgeWhenDue();
+  Reply refused;
+  if (!clientAddress.empty() &&
+      !withinQuota("registrations", quotaAddress(clientAddress), kHourMs,
+                   config_.registrationsPerHour, msg::kTooManyRegistrations, refused))
+    return refused;
   for (int attempt = 0; attempt < 8; ++attempt) {
     unsigned char secret[kSecretBytes];
     std::uint64_t n;
@@ -97,27 +109,54 @@ Reply Service::changeName(const Form& f) {
   return r;
 }
 
-Reply Service::oneTimePass(const Form& f) {
-  std::string_view secretId = f.get("id");
+void Service::oneTimePass(const Form& f, ReplyDone done) {
+  std::string secretId(f.get("id"));
   store::Account a;
   Reply r;
-  if (!authenticate(secretId, a, r)) return r;
+  if (!authenticate(secretId, a, r)) return done(std::move(r));
+  purgeWhenDue();
+  if (!withinQuota("passwords", std::to_string(a.id), kHourMs, config_.passwordsPerHour,
+                   msg::kTooManyPasswords, r))
+    return done(std::move(r));
+  auto job = [this, a = std::move(a), secretId = std::move(secretId), done]() mutable {
+    done(issuePassword(a, secretId));
+  };
+  if (!kdfPool_.trySubmit(std::move(job))) {
+    ops::countQuotaRefusal("kdf_busy");
+    done(Reply::failure(msg::kBusy));
+  }
+}
+
+Reply Service::issuePassword(const store::Account& a, std::string_view secretId) {
   std::vector<unsigned char> secret;
   fromHex(secretId, secret);  // checked by authenticate
+  std::vector<store::Transfer> candidates;
   for (int attempt = 0; attempt < 8; ++attempt) {
     std::uint64_t n;
-    unsigned char nonce[kNonceBytes];
-    if (!randomBelow(90000000, n) || !randomBytes(nonce, sizeof nonce))
+    store::Transfer t;
+    t.account = a.id;
+    t.salt.resize(kSaltBytes);
+    if (!randomBelow(90000000, n) || !randomBytes(t.salt.data(), t.salt.size()))
       return Reply::failure(msg::kServer);
     std::string pass = std::to_string(10000000 + n);
-    TransferKeys k = transferKeys(pass, config_.transferKdfIterations);
-    std::vector<unsigned char> sealed(nonce, nonce + kNonceBytes);
-    auto p = pad(k.key, nonce);
-    for (std::size_t i = 0; i < kSecretBytes; ++i) sealed.push_back(secret[i] ^ p[i]);
-    std::int64_t now = clock_.nowMs();
-    store::Err e = store_.putTransfer(a.id, k.tag, sealed, now + config_.transferValidMs, now);
-    if (e == store::Err::conflict) continue;  // another account's live password: draw again
-    if (e != store::Err::none) return Reply::failure(msg::kServer);
+    t.bucket = bucketOf(pass);
+    const std::int64_t now = clock_.nowMs();
+    if (store_.transferCandidates(t.bucket, now, candidates) != store::Err::none)
+      return Reply::failure(msg::kServer);
+    // A password must open one transfer only: draw again when it would open another account's
+    // (the account's own is replaced), or when the bucket is too full to search.
+    if (candidates.size() >= kMaxCandidates) continue;
+    bool taken = false;
+    for (const auto& c : candidates)
+      taken = taken || (c.account != a.id && opens(c, pass, config_.transferKdfIterations));
+    if (taken) continue;
+    TransferKeys k = transferKeys(pass, t.salt, config_.transferKdfIterations);
+    t.tag = k.tag;
+    t.sealed.resize(kSecretBytes);
+    for (std::size_t i = 0; i < kSecretBytes; ++i) t.sealed[i] = secret[i] ^ k.key[i];
+    if (store_.putTransfer(t, now + config_.transferValidMs, now) != store::Err::none)
+      return Reply::failure(msg::kServer);
+    Reply r;
     r.ok = true;
     r.data = {{"pass", pass}};
     return r;
@@ -125,26 +164,55 @@ Reply Service::oneTimePass(const Form& f) {
   return Reply::failure(msg::kServer);
 }
 
-Reply Service::redeem(const Form& f, const std::string& clientAddress) {
-  std::int64_t now = clock_.nowMs();
-  if (!redeemLimiter_.allowed(clientAddress, now)) return Reply::failure(msg::kTooManyTries);
-  std::string_view pass = f.get("pass");
-  if (!isPass(pass)) {
-    redeemLimiter_.failed(clientAddress, now);
-    return Reply::failure(msg::kBadPass);
+Reply Service::oneTimePass(const Form& f) {
+  std::promise<Reply> reply;
+  auto answered = reply.get_future();
+  oneTimePass(f, [&reply](Reply r) { reply.set_value(std::move(r)); });
+  return answered.get();
+}
+
+void Service::redeem(const Form& f, const std::string& clientAddress, ReplyDone done) {
+  purgeWhenDue();
+  // Every attempt counts, before any work: racing attempts cannot slip through together, and
+  // a right password is rare next to the limit.
+  Reply refused;
+  if (!clientAddress.empty() &&
+      !withinQuota("redeem_tries", quotaAddress(clientAddress), 60 * 1000,
+                   config_.redeemTriesPerMinute, msg::kTooManyTries, refused))
+    return done(std::move(refused));
+  if (!withinQuota("redeem_tries_global", {}, 60 * 1000, config_.redeemTriesPerMinuteGlobal,
+                   msg::kTooManyTries, refused))
+    return done(std::move(refused));
+  std::string pass(f.get("pass"));
+  if (!isPass(pass)) return done(Reply::failure(msg::kBadPass));
+  auto job = [this, pass = std::move(pass), done]() mutable { done(openTransfer(pass)); };
+  if (!kdfPool_.trySubmit(std::move(job))) {
+    ops::countQuotaRefusal("kdf_busy");
+    done(Reply::failure(msg::kBusy));
   }
-  TransferKeys k = transferKeys(pass, config_.transferKdfIterations);
-  store::PendingTransfer t;
-  store::Err e = store_.takeTransfer(k.tag, now, t);
-  if (e == store::Err::notFound) {
-    redeemLimiter_.failed(clientAddress, now);
-    return Reply::failure(msg::kBadPass);
-  }
-  if (e != store::Err::none || t.sealed.size() != kNonceBytes + kSecretBytes)
+}
+
+Reply Service::openTransfer(std::string_view pass) {
+  std::vector<store::Transfer> candidates;
+  if (store_.transferCandidates(bucketOf(pass), clock_.nowMs(), candidates) != store::Err::none)
     return Reply::failure(msg::kServer);
-  auto p = pad(k.key, t.sealed.data());
+  if (candidates.size() > kMaxCandidates) candidates.resize(kMaxCandidates);
+  std::vector<std::int64_t> matches;
+  for (const auto& c : candidates)
+    if (opens(c, pass, config_.transferKdfIterations)) matches.push_back(c.id);
+  if (matches.empty()) return Reply::failure(msg::kBadPass);
+  store::Transfer t;
+  if (matches.size() > 1) {
+    // Two issues raced to the same password: it cannot say which account it is for.
+    for (std::int64_t id : matches) store_.takeTransfer(id, clock_.nowMs(), t);
+    return Reply::failure(msg::kBadPass);
+  }
+  store::Err e = store_.takeTransfer(matches.front(), clock_.nowMs(), t);
+  if (e == store::Err::notFound) return Reply::failure(msg::kBadPass);  // taken meanwhile
+  if (e != store::Err::none || t.sealed.size() != kSecretBytes) return Reply::failure(msg::kServer);
+  TransferKeys k = transferKeys(pass, t.salt, config_.transferKdfIterations);
   unsigned char secret[kSecretBytes];
-  for (std::size_t i = 0; i < kSecretBytes; ++i) secret[i] = t.sealed[kNonceBytes + i] ^ p[i];
+  for (std::size_t i = 0; i < kSecretBytes; ++i) secret[i] = t.sealed[i] ^ k.key[i];
   std::string secretId = toHex(secret, sizeof secret);
   store::Account a;
   // The opened secret must still name the account the transfer was issued for.
@@ -154,6 +222,13 @@ Reply Service::redeem(const Form& f, const std::string& clientAddress) {
   r.ok = true;
   r.data = {{"user_id", a.userId}, {"secret_id", secretId}, {"name", a.name}};
   return r;
+}
+
+Reply Service::redeem(const Form& f, const std::string& clientAddress) {
+  std::promise<Reply> reply;
+  auto answered = reply.get_future();
+  redeem(f, clientAddress, [&reply](Reply r) { reply.set_value(std::move(r)); });
+  return answered.get();
 }
 
 }  // namespace maze::service

@@ -1,5 +1,6 @@
 #include "service/crypto.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <sys/random.h>
 
@@ -49,6 +50,10 @@ std::vector<unsigned char> pbkdf2(std::string_view password, std::string_view sa
                     static_cast<int>(salt.size()), iterations, EVP_sha256(), static_cast<int>(n),
                     out.data());
   return out;
+}
+
+bool sameBytes(const unsigned char* a, const unsigned char* b, std::size_t n) {
+  return CRYPTO_memcmp(a, b, n) == 0;
 }
 
 std::string toHex(const unsigned char* p, std::size_t n) {

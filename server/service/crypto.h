@@ -21,6 +21,9 @@ store::Hash sha256(std::string_view data);
 std::vector<unsigned char> pbkdf2(std::string_view password, std::string_view salt, int iterations,
                                   std::size_t n);
 
+// Equal bytes, in time that does not depend on where they differ.
+bool sameBytes(const unsigned char* a, const unsigned char* b, std::size_t n);
+
 std::string toHex(const unsigned char* p, std::size_t n);
 // Lowercase hex only; false for anything else or an odd length.
 bool fromHex(std::string_view hex, std::vector<unsigned char>& out);

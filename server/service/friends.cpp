@@ -1,4 +1,5 @@
 // Friend links: ask, ask back, approve, refuse, cancel, remove.
+#include "ops/metrics.h"
 #include "service/messages.h"
 #include "service/service.h"
 
@@ -33,14 +34,22 @@ Reply Service::friendAdd(const Form& f) {
   Reply r;
   if (!authenticate(f.get("secret_id"), a, r)) return r;
   if (!otherPlayer(f.get("user_id"), a, other, r)) return r;
+  purgeWhenDue();
+  if (!withinQuota("friend_requests", std::to_string(a.id), 24 * 60 * 60 * 1000,
+                   config_.friendRequestsPerDay, msg::kTooManyFriendRequests, r))
+    return r;
   store::FriendAskOutcome outcome;
-  switch (store_.friendAsk(a.id, other.id, config_.maxFriendLinks, clock_.nowMs(), outcome)) {
+  switch (store_.friendAsk(a.id, other.id, config_.maxFriendLinks, config_.maxPendingRequests,
+                           clock_.nowMs(), outcome)) {
     case store::Err::none:
       break;
     case store::Err::conflict:
       return Reply::failure(msg::kAlreadyLinked);
     case store::Err::full:
       return Reply::failure(msg::kFriendsFull);
+    case store::Err::limited:
+      ops::countQuotaRefusal("pending_requests");
+      return Reply::failure(msg::kRequestsFull);
     default:
       return Reply::failure(msg::kServer);
   }
@@ -55,13 +64,15 @@ Reply Service::friendApprove(const Form& f) {
   Reply r;
   if (!authenticate(f.get("secret_id"), a, r)) return r;
   if (!otherPlayer(f.get("user_id"), a, other, r)) return r;
-  switch (store_.friendApprove(a.id, other.id)) {
+  switch (store_.friendApprove(a.id, other.id, config_.maxFriendLinks)) {
     case store::Err::none:
       friendsChanged(a.id, other.id);
       r.ok = true;
       return r;
     case store::Err::notFound:
       return Reply::failure(msg::kNoRequest);
+    case store::Err::full:
+      return Reply::failure(msg::kFriendsFull);
     default:
       return Reply::failure(msg::kServer);
   }

@@ -6,8 +6,9 @@ namespace maze::service::msg {
 inline constexpr const char* kBadSecret =
     "アカウントが確認できませんでした。\nThe account could not be verified.";
 inline constexpr const char* kBadName =
-    "名前は1〜20文字で入力してください（制御文字は使えません）。\n"
-    "A name must be 1 to 20 characters, without control characters.";
+    "名前は1〜20文字で入力してください（制御文字や見えない文字、空白だけの名前は使えません）。\n"
+    "A name must be 1 to 20 characters, without control or invisible characters, and not only "
+    "spaces.";
 inline constexpr const char* kServer =
     "サーバーでエラーが発生しました。しばらくしてからお試しください。\n"
     "A server error occurred. Please try again later.";
@@ -17,6 +18,23 @@ inline constexpr const char* kBadPass =
 inline constexpr const char* kTooManyTries =
     "試行回数が多すぎます。しばらくしてからお試しください。\n"
     "Too many attempts. Please try again later.";
+inline constexpr const char* kBusy =
+    "ただいま混み合っています。しばらくしてからお試しください。\n"
+    "The service is busy. Please try again in a moment.";
+inline constexpr const char* kTooManyRegistrations =
+    "この接続からの登録が多すぎます。しばらくしてからお試しください。\n"
+    "Too many registrations from this network. Please try again later.";
+inline constexpr const char* kTooManyPasswords =
+    "ワンタイムパスワードの発行が多すぎます。しばらくしてからお試しください。\n"
+    "Too many one-time passwords were issued. Please try again later.";
+inline constexpr const char* kTooManyPlays =
+    "記録の送信が多すぎます。しばらくしてからお試しください。\n"
+    "Too many plays were sent. Please try again later.";
+inline constexpr const char* kTooManyFriendRequests =
+    "今日送れる友達申請の数を超えました。\nYou have sent as many friend requests as a day allows.";
+inline constexpr const char* kRequestsFull =
+    "このプレイヤーは、これ以上友達申請を受け取れません。\n"
+    "This player cannot receive more friend requests now.";
 inline constexpr const char* kNoPlayer =
     "指定されたIDのプレイヤーが見つかりません。\nNo player has this ID.";
 inline constexpr const char* kSelf = "自分自身は指定できません。\nYou cannot choose yourself.";

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <future>
 
+#include "game/levels.h"
 #include "ops/metrics.h"
 #include "service/messages.h"
 #include "service/service.h"
@@ -19,23 +20,43 @@ bool parseLevel(std::string_view s, int& level) {
 
 }  // namespace
 
+std::int64_t fastestPlayMs(int level) {
+  // From the game's level table: the grid side is mapSize + 1, and any route from the entrance
+  // (row 1, column 0) to the exit (row side - 2, last column) crosses at least (side - 1) +
+  // (side - 3) cells, each taking framesPerCell frames. The game's frame tick comes every 16 ms;
+  // two frames are kept in hand for a late first tick, which the next ones may catch up on, and
+  // for millisecond rounding.
+  constexpr std::int64_t kFrameMs = 16;
+  const game::Level& l = game::kLevels[std::size_t(level)];
+  const int side = l.mapSize + 1;
+  const std::int64_t frames = std::int64_t(2 * side - 4) * l.framesPerCell;
+  return (frames - 2) * kFrameMs;
+}
+
 void Service::rankingRegist(const Form& f, ReplyDone done) {
   store::Account a;
   Reply r;
   if (!authenticate(f.get("secret_id"), a, r)) return done(std::move(r));
   int level;
   if (!parseLevel(f.get("level"), level)) return done(Reply::failure(msg::kBadLevel));
+  // Every finished play scores 100; its time is capped at 59'59"99 and cannot beat the
+  // fastest route through the level.
   std::int64_t score, response;
-  if (!parseDecimal(f.get("score"), score) || score < 0 || score > 999999999 ||
-      !parseDecimal(f.get("response"), response) || response < 1 || response > 3599999)
+  if (!parseDecimal(f.get("score"), score) || score != 100 ||
+      !parseDecimal(f.get("response"), response) || response < fastestPlayMs(level) ||
+      response > 3599999)
     return done(Reply::failure(msg::kBadScore));
+  if (!playLimiter_.hit(a.id, clock_.nowMs())) {
+    ops::countQuotaRefusal("plays");
+    return done(Reply::failure(msg::kTooManyPlays));
+  }
   store::NewPlay p;
   p.account = a.id;
   p.game = config_.game;
   p.level = level;
   p.score = score;
   p.response = response;
-  p.os = std::string(firstCodePoints(f.get("os"), 100));
+  p.os = cleanOs(f.get("os"));
   p.createdMs = clock_.nowMs();
   p.dayKey = periodKey(store::PeriodKind::daily, p.createdMs);
   p.weekKey = periodKey(store::PeriodKind::weekly, p.createdMs);

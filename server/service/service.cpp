@@ -1,7 +1,11 @@
 #include "service/service.h"
 
-#include <cstdio>
+#include <arpa/inet.h>
 
+#include <cstdio>
+#include <cstring>
+
+#include "ops/metrics.h"
 #include "service/crypto.h"
 #include "service/messages.h"
 #include "service/text.h"
@@ -28,7 +32,54 @@ Service::Service(store::Store& store, const Clock& clock, const Zone& zone, Conf
       zone_(zone),
       config_(std::move(config)),
       renderNews_(std::move(renderNews)),
-      redeemLimiter_(config_.redeemFailuresPerMinute) {}
+      playLimiter_(config_.playsPerMinute, 60 * 1000),
+      kdfPool_(config_.kdfThreads, config_.kdfQueue) {}
+
+bool Service::withinQuota(std::string_view quota, std::string_view subject, std::int64_t windowMs,
+                          int limit, const char* message, Reply& reply) {
+  if (limit <= 0) return true;
+  std::string key(quota);
+  if (!subject.empty()) key.append(" ").append(subject);
+  const std::int64_t now = clock_.nowMs();
+  bool allowed = false;
+  if (store_.countHit(key, now - windowMs, now, limit, allowed) != store::Err::none) {
+    reply = Reply::failure(msg::kServer);
+    return false;
+  }
+  if (!allowed) {
+    ops::countQuotaRefusal(quota);
+    reply = Reply::failure(message);
+  }
+  return allowed;
+}
+
+void Service::purgeWhenDue() {
+  if (config_.purgeEveryMs <= 0) return;
+  const std::int64_t now = clock_.nowMs();
+  std::int64_t last = lastPurgeMs_.load(std::memory_order_relaxed);
+  if (now >= last && now - last < config_.purgeEveryMs) return;
+  // One caller wins the round; the others go on at once.
+  if (!lastPurgeMs_.compare_exchange_strong(last, now)) return;
+  store_.purgeExpired(now);
+}
+
+void Service::stopWork() {
+  kdfPool_.stop();
+}
+
+std::string quotaAddress(std::string_view address) {
+  // An IPv6 host usually has a whole /64 to choose from: count the prefix, not the address.
+  // IPv4 addresses mapped into IPv6 count as themselves.
+  unsigned char a[16];
+  std::string text(address);
+  if (inet_pton(AF_INET6, text.c_str(), a) != 1) return text;
+  static constexpr unsigned char kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+  if (std::memcmp(a, kMapped, sizeof kMapped) == 0) {
+    char v4[INET_ADDRSTRLEN];
+    if (inet_ntop(AF_INET, a + 12, v4, sizeof v4)) return v4;
+  }
+  return toHex(a, 8) + "::/64";
+}
 
 bool Service::authenticate(std::string_view secretId, store::Account& account, Reply& reply) {
   // A secret ID is 32 lowercase hex digits; anything else cannot match and is not looked up.
@@ -90,30 +141,6 @@ std::string Service::localMinute(std::int64_t unixMs) const {
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d", c.year, c.month, c.day, c.hour,
                 c.minute);
   return buf;
-}
-
-bool FailureLimiter::allowed(const std::string& address, std::int64_t nowMs) {
-  std::lock_guard lock(mu_);
-  auto it = failures_.find(address);
-  if (it == failures_.end()) return true;
-  auto& times = it->second;
-  std::erase_if(times, [&](std::int64_t t) { return t <= nowMs - 60000; });
-  return static_cast<int>(times.size()) < limit_;
-}
-
-void FailureLimiter::failed(const std::string& address, std::int64_t nowMs) {
-  std::lock_guard lock(mu_);
-  if (failures_.size() > 10000) prune(nowMs);
-  auto& times = failures_[address];
-  times.push_back(nowMs);
-  // Keep no more than the window can use.
-  if (static_cast<int>(times.size()) > limit_) times.erase(times.begin());
-}
-
-void FailureLimiter::prune(std::int64_t nowMs) {
-  std::erase_if(failures_, [&](const auto& kv) {
-    return kv.second.empty() || kv.second.back() <= nowMs - 60000;
-  });
 }
 
 }  // namespace maze::service

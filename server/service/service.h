@@ -2,6 +2,7 @@
 // request and answers a Reply that the HTTP layer writes as the XML envelope.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,6 +14,9 @@
 #include <vector>
 
 #include "service/clock.h"
+#include "service/names.h"
+#include "service/rate_limiter.h"
+#include "service/work_pool.h"
 #include "store/store.h"
 
 namespace maze::service {
@@ -45,31 +49,37 @@ struct Reply {
 struct Config {
   std::string game = "maze";
   std::int64_t transferValidMs = 10 * 60 * 1000;
-  int redeemFailuresPerMinute = 10;
-  int maxFriendLinks = 200;
+  int maxFriendLinks = 200;     // confirmed friends plus the requests a player has sent
+  int maxPendingRequests = 50;  // requests waiting for a player's answer, counted apart
   int rankingRows = 100;
   int ownRows = 50;
   std::int64_t newsCacheMs = 1000;  // news written by the admin command shows within this time
   int transferKdfIterations = 20000;
+  // Password derivation runs on this many threads, with at most `kdfQueue` waiting; past that
+  // the request is refused as busy.
+  int kdfThreads = 2;
+  int kdfQueue = 32;
   // World lists are the same for every viewer, and a player's friend ranking is asked for again
   // and again: both are kept until a play, a friend link or a name change could alter them, and
   // at most this long (for writes by other processes). 0 turns them off.
   std::int64_t worldListCacheMs = 1000;
+  // Quotas; 0 turns one off. Redemption attempts (right or wrong) per client address and per
+  // minute, and across all addresses together; registrations per client address and hour;
+  // one-time passwords per account and hour; plays per account and minute (counted by each
+  // process); friend requests per account and day.
+  int redeemTriesPerMinute = 10;
+  int redeemTriesPerMinuteGlobal = 100;
+  int registrationsPerHour = 30;
+  int passwordsPerHour = 10;
+  int playsPerMinute = 20;
+  int friendRequestsPerDay = 100;
+  // How often expired transfers and quota counts are deleted (0: only when the store meets
+  // them).
+  std::int64_t purgeEveryMs = 60 * 1000;
 };
 
-// Counts failed attempts per client address in a sliding minute.
-class FailureLimiter {
- public:
-  explicit FailureLimiter(int perMinute) : limit_(perMinute) {}
-  bool allowed(const std::string& address, std::int64_t nowMs);
-  void failed(const std::string& address, std::int64_t nowMs);
-
- private:
-  void prune(std::int64_t nowMs);
-  int limit_;
-  std::mutex mu_;
-  std::unordered_map<std::string, std::vector<std::int64_t>> failures_;
-};
+// The fastest time in milliseconds in which a play of `level` (0 to 3) can reach the exit.
+std::int64_t fastestPlayMs(int level);
 
 // The news as last read from the store, with its document already written.
 struct NewsSnapshot {
@@ -88,10 +98,18 @@ class Service {
 
   const Config& config() const { return config_; }
 
-  Reply regist(const Form& f);
+  using ReplyDone = std::function<void(Reply)>;
+
+  // `clientAddress` keys the per-address quotas; callers inside the process that have none
+  // pass an empty one, and that quota does not apply.
+  Reply regist(const Form& f, const std::string& clientAddress = {});
   Reply getName(const Form& f);
   Reply changeName(const Form& f);
+  // Both derive keys from the password on the pool (`done` then runs there), or refuse at once
+  // as busy when it is full. The plain forms wait for the answer.
+  void oneTimePass(const Form& f, ReplyDone done);
   Reply oneTimePass(const Form& f);
+  void redeem(const Form& f, const std::string& clientAddress, ReplyDone done);
   Reply redeem(const Form& f, const std::string& clientAddress);
 
   Reply friendList(const Form& f);
@@ -106,7 +124,6 @@ class Service {
 
   // Score submission answers once the play has committed; `done` may run on the store's
   // writer thread. The plain form waits for it.
-  using ReplyDone = std::function<void(Reply)>;
   void rankingRegist(const Form& f, ReplyDone done);
   Reply rankingRegist(const Form& f);
   Reply rankingList(const Form& f, RankScope scope, store::PeriodKind kind);
@@ -114,6 +131,15 @@ class Service {
 
   // Null only when the store fails and nothing was read before.
   std::shared_ptr<const NewsSnapshot> news();
+
+  // Deletes expired transfers and quota counts when `purgeEveryMs` has passed since the last
+  // time; cheap otherwise. Called on requests.
+  void purgeWhenDue();
+  // Finishes the derivations already accepted (their replies included) and refuses new ones.
+  // For shutting down before whatever the replies go to disappears.
+  void stopWork();
+  // The derivation pool, for tests that fill it.
+  WorkPool& kdfPool() { return kdfPool_; }
 
   // Period key of a moment for a period kind, in the configured zone.
   std::int64_t periodKey(store::PeriodKind kind, std::int64_t unixMs) const;
@@ -125,13 +151,20 @@ class Service {
   bool authenticate(std::string_view secretId, store::Account& account, Reply& reply);
   bool otherPlayer(std::string_view userId, const store::Account& self, store::Account& other,
                    Reply& reply);
+  // Counts a hit of the quota named `quota` for `subject` (an account, an address; empty for
+  // everyone together) in the store; false with `reply` set when it is refused.
+  bool withinQuota(std::string_view quota, std::string_view subject, std::int64_t windowMs,
+                   int limit, const char* message, Reply& reply);
+  Reply issuePassword(const store::Account& a, std::string_view secretId);
+  Reply openTransfer(std::string_view pass);
 
   store::Store& store_;
   const Clock& clock_;
   const Zone& zone_;
   Config config_;
   NewsRenderer renderNews_;
-  FailureLimiter redeemLimiter_;
+  RateLimiter playLimiter_;
+  std::atomic<std::int64_t> lastPurgeMs_{0};
   using Rows = std::vector<std::vector<Field>>;
   struct WorldList {
     std::uint64_t generation = 0;
@@ -177,11 +210,13 @@ class Service {
   std::mutex newsMu_;
   std::shared_ptr<const NewsSnapshot> news_;
   std::int64_t newsLoadedMs_ = 0;
+
+  // Last, so that it stops (finishing its jobs) before anything they use goes away.
+  WorkPool kdfPool_;
 };
 
-// Name rule: 1 to 20 code points after trimming, no control characters. Empty result when the
-// name is refused.
-std::string normaliseName(std::string_view raw);
+// The part of a client address that its quotas count: the address itself, or for IPv6 its /64.
+std::string quotaAddress(std::string_view address);
 // The news date shape "YYYY-MM-DD hh:mm:ss".
 bool isNewsDate(std::string_view s);
 

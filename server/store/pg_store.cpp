@@ -25,10 +25,23 @@ CREATE TABLE account(
   name TEXT NOT NULL,
   created BIGINT NOT NULL);
 CREATE TABLE transfer(
-  account BIGINT PRIMARY KEY REFERENCES account(id),
-  tag BYTEA NOT NULL UNIQUE,
+  id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+  account BIGINT NOT NULL UNIQUE REFERENCES account(id),
+  bucket INTEGER NOT NULL,
+  salt BYTEA NOT NULL,
+  tag BYTEA NOT NULL,
   sealed BYTEA NOT NULL,
   expires BIGINT NOT NULL);
+CREATE INDEX transfer_bucket ON transfer(bucket, expires);
+CREATE INDEX transfer_expires ON transfer(expires);
+-- Deleted transfers stay in dead rows until vacuumed: vacuum this small table early.
+ALTER TABLE transfer SET (autovacuum_vacuum_scale_factor = 0, autovacuum_vacuum_threshold = 20);
+CREATE TABLE hit(
+  key TEXT NOT NULL,
+  at BIGINT NOT NULL,
+  expires BIGINT NOT NULL);
+CREATE INDEX hit_key ON hit(key, at);
+CREATE INDEX hit_expires ON hit(expires);
 CREATE TABLE friend(
   account BIGINT NOT NULL REFERENCES account(id),
   other BIGINT NOT NULL REFERENCES account(id),
@@ -537,35 +550,108 @@ Err PgStore::setName(std::int64_t account, std::string_view name) {
 
 // --- transfers ------------------------------------------------------------------------------
 
-Err PgStore::putTransfer(std::int64_t account, const Hash& tag,
-                         const std::vector<unsigned char>& sealed, std::int64_t expiresMs,
-                         std::int64_t nowMs) {
+namespace {
+
+Err readTransfer(const Result& r, int row, Transfer& t) {
+  t.id = r.i64(row, 0);
+  t.account = r.i64(row, 1);
+  t.bucket = int(r.i64(row, 2));
+  t.salt = r.blob(row, 3);
+  auto tag = r.blob(row, 4);
+  if (tag.size() != t.tag.size()) return Err::failed;
+  std::copy(tag.begin(), tag.end(), t.tag.begin());
+  t.sealed = r.blob(row, 5);
+  return Err::none;
+}
+
+}  // namespace
+
+Err PgStore::putTransfer(const Transfer& t, std::int64_t expiresMs, std::int64_t nowMs) {
   return write([&](PgConn& c) {
     Params purge;
-    purge.add(nowMs).add(account);
-    Result r = c.run("DELETE FROM transfer WHERE expires <= $1::int8 OR account = $2::int8", purge);
-    if (!r.ok()) return Err::failed;
+    purge.add(nowMs).add(t.account);
+    if (!c.run("DELETE FROM transfer WHERE expires <= $1::int8 OR account = $2::int8", purge).ok())
+      return Err::failed;
     Params p;
-    p.add(account).add(tag).add(sealed).add(expiresMs);
+    p.add(t.account).add(t.bucket).add(t.salt).add(t.tag).add(t.sealed).add(expiresMs);
     return errOf(
-        c.run("INSERT INTO transfer(account, tag, sealed, expires)"
-              " VALUES($1::int8, $2::bytea, $3::bytea, $4::int8)",
+        c.run("INSERT INTO transfer(account, bucket, salt, tag, sealed, expires)"
+              " VALUES($1::int8, $2::int4, $3::bytea, $4::bytea, $5::bytea, $6::int8)",
               p));
   });
 }
 
-Err PgStore::takeTransfer(const Hash& tag, std::int64_t nowMs, PendingTransfer& out) {
+Err PgStore::transferCandidates(int bucket, std::int64_t nowMs, std::vector<Transfer>& out) {
+  return read([&](PgConn& c) {
+    Params p;
+    p.add(bucket).add(nowMs);
+    Result r = c.run(
+        "SELECT id, account, bucket, salt, tag, sealed FROM transfer"
+        " WHERE bucket = $1::int4 AND expires > $2::int8",
+        p);
+    if (!r.ok()) return Err::failed;
+    out.clear();
+    for (int i = 0; i < r.rows(); ++i) {
+      Transfer t;
+      if (readTransfer(r, i, t) != Err::none) return Err::failed;
+      out.push_back(std::move(t));
+    }
+    return Err::none;
+  });
+}
+
+Err PgStore::takeTransfer(std::int64_t id, std::int64_t nowMs, Transfer& out) {
   return write([&](PgConn& c) {
     Params p;
-    p.add(tag);
-    Result r =
-        c.run("DELETE FROM transfer WHERE tag = $1::bytea RETURNING account, sealed, expires", p);
+    p.add(id);
+    Result r = c.run(
+        "DELETE FROM transfer WHERE id = $1::int8"
+        " RETURNING id, account, bucket, salt, tag, sealed, expires",
+        p);
     if (!r.ok()) return Err::failed;
     if (r.rows() == 0) return Err::notFound;
-    out.account = r.i64(0, 0);
-    out.sealed = r.blob(0, 1);
+    if (readTransfer(r, 0, out) != Err::none) return Err::failed;
     // An expired transfer is gone as well, but does not count as found.
-    return r.i64(0, 2) > nowMs ? Err::none : Err::notFound;
+    return r.i64(0, 6) > nowMs ? Err::none : Err::notFound;
+  });
+}
+
+// --- limits ---------------------------------------------------------------------------------
+
+Err PgStore::countHit(std::string_view key, std::int64_t windowStart, std::int64_t nowMs, int limit,
+                      bool& allowed) {
+  allowed = false;
+  return write([&](PgConn& c) {
+    Params k;
+    k.add(key);
+    // Callers of one key, in any process, take turns until commit: at read committed two of
+    // them would otherwise both count below the limit and both add a hit.
+    if (!c.run("SELECT pg_advisory_xact_lock(hashtextextended($1::text, 0))", k).ok())
+      return Err::failed;
+    Params forget;
+    forget.add(key).add(windowStart);
+    if (!c.run("DELETE FROM hit WHERE key = $1::text AND at <= $2::int8", forget).ok())
+      return Err::failed;
+    Result n = c.run("SELECT count(*) FROM hit WHERE key = $1::text", k);
+    if (!n.ok() || n.rows() != 1) return Err::failed;
+    if (n.i64(0, 0) >= limit) return Err::none;
+    Params add;
+    add.add(key).add(nowMs).add(nowMs + (nowMs - windowStart));
+    Err e =
+        errOf(c.run("INSERT INTO hit(key, at, expires) VALUES($1::text, $2::int8, $3::int8)", add));
+    allowed = e == Err::none;
+    return e;
+  });
+}
+
+Err PgStore::purgeExpired(std::int64_t nowMs) {
+  return write([&](PgConn& c) {
+    Params p;
+    p.add(nowMs);
+    return c.run("DELETE FROM transfer WHERE expires <= $1::int8", p).ok() &&
+                   c.run("DELETE FROM hit WHERE expires <= $1::int8", p).ok()
+               ? Err::none
+               : Err::failed;
   });
 }
 
@@ -622,10 +708,14 @@ int linkStatus(PgConn& c, std::int64_t a, std::int64_t b) {
   return r.rows() ? int(r.i64(0, 0)) : -1;
 }
 
-std::int64_t linkCount(PgConn& c, std::int64_t a) {
+// Links of `a` in the part that `maxLinks` bounds (friends and its own requests) or in the
+// part that `maxPending` bounds (requests waiting for its answer); -1 on failure.
+std::int64_t linkCount(PgConn& c, std::int64_t a, bool waiting) {
   Params p;
   p.add(a);
-  Result r = c.run("SELECT count(*) FROM friend WHERE account = $1::int8", p);
+  Result r = c.run(waiting ? "SELECT count(*) FROM friend WHERE account = $1::int8 AND status = 2"
+                           : "SELECT count(*) FROM friend WHERE account = $1::int8 AND status <> 2",
+                   p);
   return r.ok() && r.rows() == 1 ? r.i64(0, 0) : -1;
 }
 
@@ -641,33 +731,41 @@ Err setLink(PgConn& c, std::int64_t a, std::int64_t b, int status, std::int64_t 
 
 }  // namespace
 
-Err PgStore::friendAsk(std::int64_t account, std::int64_t other, int maxLinks, std::int64_t nowMs,
-                       FriendAskOutcome& out) {
+Err PgStore::friendAsk(std::int64_t account, std::int64_t other, int maxLinks, int maxPending,
+                       std::int64_t nowMs, FriendAskOutcome& out) {
   return write([&](PgConn& c) {
     if (!lockPair(c, account, other)) return Err::failed;
     int st = linkStatus(c, account, other);
     if (st == -2) return Err::failed;
     if (st == 2) {
+      std::int64_t mine = linkCount(c, account, false);
+      if (mine < 0) return Err::failed;
+      if (mine >= maxLinks) return Err::full;
       out = FriendAskOutcome::becameFriends;
       Err e = setLink(c, account, other, 1, nowMs);
       return e == Err::none ? setLink(c, other, account, 1, nowMs) : e;
     }
     if (st >= 0) return Err::conflict;
-    std::int64_t mine = linkCount(c, account), theirs = linkCount(c, other);
-    if (mine < 0 || theirs < 0) return Err::failed;
+    std::int64_t mine = linkCount(c, account, false), theirs = linkCount(c, other, false),
+                 waiting = linkCount(c, other, true);
+    if (mine < 0 || theirs < 0 || waiting < 0) return Err::failed;
     if (mine >= maxLinks || theirs >= maxLinks) return Err::full;
+    if (waiting >= maxPending) return Err::limited;
     out = FriendAskOutcome::asked;
     Err e = setLink(c, account, other, 0, nowMs);
     return e == Err::none ? setLink(c, other, account, 2, nowMs) : e;
   });
 }
 
-Err PgStore::friendApprove(std::int64_t account, std::int64_t other) {
+Err PgStore::friendApprove(std::int64_t account, std::int64_t other, int maxLinks) {
   return write([&](PgConn& c) {
     if (!lockPair(c, account, other)) return Err::failed;
     int st = linkStatus(c, account, other);
     if (st == -2) return Err::failed;
     if (st != 2) return Err::notFound;
+    std::int64_t mine = linkCount(c, account, false);
+    if (mine < 0) return Err::failed;
+    if (mine >= maxLinks) return Err::full;
     Params p;
     p.add(account).add(other);
     return errOf(

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <future>
@@ -22,10 +23,21 @@ CREATE TABLE IF NOT EXISTS account(
   name TEXT NOT NULL,
   created INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS transfer(
-  account INTEGER PRIMARY KEY REFERENCES account(id),
-  tag BLOB NOT NULL UNIQUE,
+  id INTEGER PRIMARY KEY,
+  account INTEGER NOT NULL UNIQUE REFERENCES account(id),
+  bucket INTEGER NOT NULL,
+  salt BLOB NOT NULL,
+  tag BLOB NOT NULL,
   sealed BLOB NOT NULL,
   expires INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS transfer_bucket ON transfer(bucket, expires);
+CREATE INDEX IF NOT EXISTS transfer_expires ON transfer(expires);
+CREATE TABLE IF NOT EXISTS hit(
+  key TEXT NOT NULL,
+  at INTEGER NOT NULL,
+  expires INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS hit_key ON hit(key, at);
+CREATE INDEX IF NOT EXISTS hit_expires ON hit(expires);
 CREATE TABLE IF NOT EXISTS friend(
   account INTEGER NOT NULL REFERENCES account(id),
   other INTEGER NOT NULL REFERENCES account(id),
@@ -229,6 +241,16 @@ int noteWalFrames(void* frames, sqlite3*, const char*, int n) {
   return SQLITE_OK;
 }
 
+// Transfers from before each row had its own salt: they live ten minutes, so they are dropped
+// rather than converted (their owners ask for a new password).
+bool dropUnsaltedTransfers(SqliteConn& c) {
+  Query q(c, "SELECT count(*) FROM pragma_table_info('transfer') WHERE name = 'salt'");
+  Query t(c, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'transfer'");
+  if (!q || !t || q.step() != SQLITE_ROW || t.step() != SQLITE_ROW) return false;
+  if (t.i64(0) == 0 || q.i64(0) == 1) return true;
+  return c.exec("DROP TABLE transfer");
+}
+
 std::unique_ptr<SqliteConn> openConn(const std::string& path, const SqliteOptions& o,
                                      std::atomic<int>& walFrames, std::string& error) {
   auto c = std::make_unique<SqliteConn>();
@@ -243,7 +265,9 @@ std::unique_ptr<SqliteConn> openConn(const std::string& path, const SqliteOption
   std::string pragmas = "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=" +
                         std::string(o.synchronous == "full" ? "FULL" : "NORMAL") +
                         "; PRAGMA cache_size=-32768; PRAGMA mmap_size=268435456;"
-                        " PRAGMA temp_store=MEMORY; PRAGMA journal_size_limit=67108864;";
+                        " PRAGMA temp_store=MEMORY; PRAGMA journal_size_limit=67108864;"
+                        // Deleted transfers must not stay readable in free pages.
+                        " PRAGMA secure_delete=ON;";
   if (o.checkpointFrames > 0) pragmas += " PRAGMA wal_autocheckpoint=0;";
   if (!c->exec(pragmas.c_str())) {
     error = "cannot configure database";
@@ -279,7 +303,8 @@ SqliteStore::SqliteStore(std::string path, SqliteOptions options)
       return;
     }
   }
-  if (!c->exec("BEGIN IMMEDIATE") || !c->exec(kSchema) || !c->exec("COMMIT")) {
+  if (!c->exec("BEGIN IMMEDIATE") || !dropUnsaltedTransfers(*c) || !c->exec(kSchema) ||
+      !c->exec("COMMIT")) {
     error_ = "cannot create schema";
     return;
   }
@@ -480,34 +505,99 @@ Err SqliteStore::setName(std::int64_t account, std::string_view name) {
 
 // --- transfers ------------------------------------------------------------------------------
 
-Err SqliteStore::putTransfer(std::int64_t account, const Hash& tag,
-                             const std::vector<unsigned char>& sealed, std::int64_t expiresMs,
-                             std::int64_t nowMs) {
+namespace {
+
+Err readTransfer(Query& q, Transfer& t) {
+  t.id = q.i64(0);
+  t.account = q.i64(1);
+  t.bucket = int(q.i64(2));
+  t.salt = q.blob(3);
+  auto tag = q.blob(4);
+  if (tag.size() != t.tag.size()) return Err::failed;
+  std::copy(tag.begin(), tag.end(), t.tag.begin());
+  t.sealed = q.blob(5);
+  return Err::none;
+}
+
+}  // namespace
+
+Err SqliteStore::putTransfer(const Transfer& t, std::int64_t expiresMs, std::int64_t nowMs) {
   return write([&](SqliteConn& c) {
     Query purge(c, "DELETE FROM transfer WHERE expires <= ? OR account = ?");
-    purge.bind(nowMs).bind(account);
+    purge.bind(nowMs).bind(t.account);
     if (!run(purge)) return Err::failed;
-    Query q(c, "INSERT INTO transfer(account, tag, sealed, expires) VALUES(?, ?, ?, ?)");
-    q.bind(account).bind(tag).bind(sealed).bind(expiresMs);
+    Query q(c,
+            "INSERT INTO transfer(account, bucket, salt, tag, sealed, expires)"
+            " VALUES(?, ?, ?, ?, ?, ?)");
+    q.bind(t.account).bind(t.bucket).bind(t.salt).bind(t.tag).bind(t.sealed).bind(expiresMs);
     return stepDone(q);
   });
 }
 
-Err SqliteStore::takeTransfer(const Hash& tag, std::int64_t nowMs, PendingTransfer& out) {
+Err SqliteStore::transferCandidates(int bucket, std::int64_t nowMs, std::vector<Transfer>& out) {
+  Lease lease = acquire();
+  if (!lease) return Err::failed;
+  Query q(*lease,
+          "SELECT id, account, bucket, salt, tag, sealed FROM transfer"
+          " WHERE bucket = ? AND expires > ?");
+  q.bind(bucket).bind(nowMs);
+  out.clear();
+  int rc;
+  while ((rc = q.step()) == SQLITE_ROW) {
+    Transfer t;
+    if (readTransfer(q, t) != Err::none) return Err::failed;
+    out.push_back(std::move(t));
+  }
+  return rc == SQLITE_DONE ? Err::none : Err::failed;
+}
+
+Err SqliteStore::takeTransfer(std::int64_t id, std::int64_t nowMs, Transfer& out) {
   return write([&](SqliteConn& c) {
-    Query q(c, "DELETE FROM transfer WHERE tag = ? RETURNING account, sealed, expires");
-    q.bind(tag);
+    Query q(c,
+            "DELETE FROM transfer WHERE id = ?"
+            " RETURNING id, account, bucket, salt, tag, sealed, expires");
+    q.bind(id);
     int rc = q.step();
     if (rc == SQLITE_DONE) return Err::notFound;
     if (rc != SQLITE_ROW) return Err::failed;
-    std::int64_t expires = q.i64(2);
-    out.account = q.i64(0);
-    out.sealed = q.blob(1);
+    if (readTransfer(q, out) != Err::none) return Err::failed;
+    std::int64_t expires = q.i64(6);
     while ((rc = q.step()) == SQLITE_ROW) {
     }
     if (rc != SQLITE_DONE) return Err::failed;
     // An expired transfer is gone as well, but does not count as found.
     return expires > nowMs ? Err::none : Err::notFound;
+  });
+}
+
+// --- limits ---------------------------------------------------------------------------------
+
+Err SqliteStore::countHit(std::string_view key, std::int64_t windowStart, std::int64_t nowMs,
+                          int limit, bool& allowed) {
+  allowed = false;
+  return write([&](SqliteConn& c) {
+    Query forget(c, "DELETE FROM hit WHERE key = ? AND at <= ?");
+    forget.bind(key).bind(windowStart);
+    if (!run(forget)) return Err::failed;
+    Query count(c, "SELECT count(*) FROM hit WHERE key = ?");
+    count.bind(key);
+    if (count.step() != SQLITE_ROW) return Err::failed;
+    if (count.i64(0) >= limit) return Err::none;
+    Query add(c, "INSERT INTO hit(key, at, expires) VALUES(?, ?, ?)");
+    add.bind(key).bind(nowMs).bind(nowMs + (nowMs - windowStart));
+    Err e = stepDone(add);
+    allowed = e == Err::none;
+    return e;
+  });
+}
+
+Err SqliteStore::purgeExpired(std::int64_t nowMs) {
+  return write([&](SqliteConn& c) {
+    Query transfers(c, "DELETE FROM transfer WHERE expires <= ?");
+    transfers.bind(nowMs);
+    Query hits(c, "DELETE FROM hit WHERE expires <= ?");
+    hits.bind(nowMs);
+    return run(transfers) && run(hits) ? Err::none : Err::failed;
   });
 }
 
@@ -549,8 +639,11 @@ int linkStatus(SqliteConn& c, std::int64_t a, std::int64_t b) {
   return rc == SQLITE_DONE ? -1 : -2;
 }
 
-std::int64_t linkCount(SqliteConn& c, std::int64_t a) {
-  Query q(c, "SELECT count(*) FROM friend WHERE account = ?");
+// Links of `a` in the part that `maxLinks` bounds (friends and its own requests) or in the
+// part that `maxPending` bounds (requests waiting for its answer); -1 on failure.
+std::int64_t linkCount(SqliteConn& c, std::int64_t a, bool waiting) {
+  Query q(c, waiting ? "SELECT count(*) FROM friend WHERE account = ? AND status = 2"
+                     : "SELECT count(*) FROM friend WHERE account = ? AND status <> 2");
   q.bind(a);
   return q.step() == SQLITE_ROW ? q.i64(0) : -1;
 }
@@ -565,31 +658,39 @@ Err setLink(SqliteConn& c, std::int64_t a, std::int64_t b, int status, std::int6
 
 }  // namespace
 
-Err SqliteStore::friendAsk(std::int64_t account, std::int64_t other, int maxLinks,
+Err SqliteStore::friendAsk(std::int64_t account, std::int64_t other, int maxLinks, int maxPending,
                            std::int64_t nowMs, FriendAskOutcome& out) {
   return write([&](SqliteConn& c) {
     int st = linkStatus(c, account, other);
     if (st == -2) return Err::failed;
     if (st == 2) {
+      std::int64_t mine = linkCount(c, account, false);
+      if (mine < 0) return Err::failed;
+      if (mine >= maxLinks) return Err::full;
       out = FriendAskOutcome::becameFriends;
       Err e = setLink(c, account, other, 1, nowMs);
       return e == Err::none ? setLink(c, other, account, 1, nowMs) : e;
     }
     if (st >= 0) return Err::conflict;
-    std::int64_t mine = linkCount(c, account), theirs = linkCount(c, other);
-    if (mine < 0 || theirs < 0) return Err::failed;
+    std::int64_t mine = linkCount(c, account, false), theirs = linkCount(c, other, false),
+                 waiting = linkCount(c, other, true);
+    if (mine < 0 || theirs < 0 || waiting < 0) return Err::failed;
     if (mine >= maxLinks || theirs >= maxLinks) return Err::full;
+    if (waiting >= maxPending) return Err::limited;
     out = FriendAskOutcome::asked;
     Err e = setLink(c, account, other, 0, nowMs);
     return e == Err::none ? setLink(c, other, account, 2, nowMs) : e;
   });
 }
 
-Err SqliteStore::friendApprove(std::int64_t account, std::int64_t other) {
+Err SqliteStore::friendApprove(std::int64_t account, std::int64_t other, int maxLinks) {
   return write([&](SqliteConn& c) {
     int st = linkStatus(c, account, other);
     if (st == -2) return Err::failed;
     if (st != 2) return Err::notFound;
+    std::int64_t mine = linkCount(c, account, false);
+    if (mine < 0) return Err::failed;
+    if (mine >= maxLinks) return Err::full;
     Query q(c,
             "UPDATE friend SET status = 1 WHERE (account = ?1 AND other = ?2)"
             " OR (account = ?2 AND other = ?1)");

@@ -52,15 +52,19 @@ class SqliteStore final : public Store {
   Err accountByUserId(std::string_view userId, Account& out) override;
   Err setName(std::int64_t account, std::string_view name) override;
 
-  Err putTransfer(std::int64_t account, const Hash& tag, const std::vector<unsigned char>& sealed,
-                  std::int64_t expiresMs, std::int64_t nowMs) override;
-  Err takeTransfer(const Hash& tag, std::int64_t nowMs, PendingTransfer& out) override;
+  Err putTransfer(const Transfer& t, std::int64_t expiresMs, std::int64_t nowMs) override;
+  Err transferCandidates(int bucket, std::int64_t nowMs, std::vector<Transfer>& out) override;
+  Err takeTransfer(std::int64_t id, std::int64_t nowMs, Transfer& out) override;
+
+  Err countHit(std::string_view key, std::int64_t windowStart, std::int64_t nowMs, int limit,
+               bool& allowed) override;
+  Err purgeExpired(std::int64_t nowMs) override;
 
   Err friendLinks(std::int64_t account, std::vector<FriendLink>& out) override;
   Err friendIds(std::int64_t account, std::vector<std::int64_t>& out) override;
-  Err friendAsk(std::int64_t account, std::int64_t other, int maxLinks, std::int64_t nowMs,
-                FriendAskOutcome& out) override;
-  Err friendApprove(std::int64_t account, std::int64_t other) override;
+  Err friendAsk(std::int64_t account, std::int64_t other, int maxLinks, int maxPending,
+                std::int64_t nowMs, FriendAskOutcome& out) override;
+  Err friendApprove(std::int64_t account, std::int64_t other, int maxLinks) override;
   Err friendRemove(std::int64_t account, std::int64_t other) override;
 
   Err addPlay(const NewPlay& play) override;

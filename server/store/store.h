@@ -18,6 +18,7 @@ enum class Err {
   conflict,  // a uniqueness or state rule refused the change
   full,      // a size limit refused the change
   failed,    // the database failed; already logged
+  limited,   // a second limit, kept apart from `full`, refused the change (see the method)
 };
 
 using Hash = std::array<unsigned char, 32>;
@@ -72,9 +73,15 @@ struct NewsItem {
   std::string comment;
 };
 
-// Sealed secret ID of a pending transfer, opened with the one-time password.
-struct PendingTransfer {
+// A pending transfer: the secret ID sealed under a key derived from the one-time password
+// with the row's own salt. `tag` (derived the same way) tells which row a password opens;
+// `bucket` is a short, fast hash of the password that narrows the rows to try.
+struct Transfer {
+  std::int64_t id = 0;
   std::int64_t account = 0;
+  int bucket = 0;
+  std::vector<unsigned char> salt;
+  Hash tag{};
   std::vector<unsigned char> sealed;
 };
 
@@ -92,24 +99,48 @@ class Store {
   virtual Err accountByUserId(std::string_view userId, Account& out) = 0;
   virtual Err setName(std::int64_t account, std::string_view name) = 0;
 
-  // One pending transfer per account: a new one replaces the old. `conflict` when `tag` belongs
-  // to another account's transfer that has not expired. Expired transfers are purged.
-  virtual Err putTransfer(std::int64_t account, const Hash& tag,
-                          const std::vector<unsigned char>& sealed, std::int64_t expiresMs,
-                          std::int64_t nowMs) = 0;
-  // Takes (and deletes) the unexpired transfer with this tag, so it works once.
-  virtual Err takeTransfer(const Hash& tag, std::int64_t nowMs, PendingTransfer& out) = 0;
+  // One pending transfer per account: in one transaction, deletes the account's previous row
+  // and every row with expiresMs <= nowMs, then stores `t` (its `id` is ignored) until
+  // `expiresMs`. Deleted rows should not stay readable in the database file where the engine
+  // allows it (SQLite: secure_delete; PostgreSQL keeps dead rows until they are vacuumed).
+  virtual Err putTransfer(const Transfer& t, std::int64_t expiresMs, std::int64_t nowMs) = 0;
+  // The unexpired transfers (expiresMs > nowMs) whose bucket is `bucket`, in any order; `id`
+  // and every field filled. Empty `out` (and Err::none) when there are none.
+  virtual Err transferCandidates(int bucket, std::int64_t nowMs, std::vector<Transfer>& out) = 0;
+  // Deletes the transfer with this id and, when it had not expired, answers it in `out`, so a
+  // password works once even when two redemptions race. `notFound` when no row had the id or
+  // the row had expired (it is deleted all the same).
+  virtual Err takeTransfer(std::int64_t id, std::int64_t nowMs, Transfer& out) = 0;
+
+  // Limits and quotas, shared by every process on the database. Atomically: forgets the hits
+  // of `key` at or before `windowStart`, counts those after it, and when fewer than `limit`
+  // records one at `nowMs` and sets `allowed`; otherwise records nothing and clears `allowed`.
+  // So at most `limit` hits are allowed in any window of length nowMs - windowStart, however
+  // many callers race. A hit may be forgotten once nowMs - windowStart has passed after it.
+  // `key` is at most 200 bytes of text.
+  virtual Err countHit(std::string_view key, std::int64_t windowStart, std::int64_t nowMs,
+                       int limit, bool& allowed) = 0;
+  // Deletes what has expired by `nowMs`: transfers (expiresMs <= nowMs) and hits past their
+  // window. Called now and then; the other methods stay correct without it.
+  virtual Err purgeExpired(std::int64_t nowMs) = 0;
 
   // Friends. Links are kept from both ends in one transaction.
   virtual Err friendLinks(std::int64_t account, std::vector<FriendLink>& out) = 0;
   // Account ids of the confirmed friends of `account`.
   virtual Err friendIds(std::int64_t account, std::vector<std::int64_t>& out) = 0;
+  // A player's links count in two parts: its confirmed friends plus the requests it sent
+  // (status 1 and 0 from its side), at most `maxLinks`; and the requests waiting for its answer
+  // (status 2), at most `maxPending`, so that requests from strangers cannot fill the first.
+  //
   // Asks `other`, or confirms when `other` had asked already. `conflict` when the pair is
-  // linked already; `full` when either side holds `maxLinks` links.
-  virtual Err friendAsk(std::int64_t account, std::int64_t other, int maxLinks, std::int64_t nowMs,
-                        FriendAskOutcome& out) = 0;
-  // Confirms a request that `other` sent to `account`; `notFound` when there is none.
-  virtual Err friendApprove(std::int64_t account, std::int64_t other) = 0;
+  // linked already. Asking: `full` when the first part of either side has reached `maxLinks`;
+  // `limited` when `other` already has `maxPending` requests waiting. Confirming: `full` when
+  // the first part of `account` has reached `maxLinks`.
+  virtual Err friendAsk(std::int64_t account, std::int64_t other, int maxLinks, int maxPending,
+                        std::int64_t nowMs, FriendAskOutcome& out) = 0;
+  // Confirms a request that `other` sent to `account`; `notFound` when there is none; `full`
+  // when the first part of `account` (above) has reached `maxLinks`.
+  virtual Err friendApprove(std::int64_t account, std::int64_t other, int maxLinks) = 0;
   // Removes the link in whatever state; `notFound` when there is none.
   virtual Err friendRemove(std::int64_t account, std::int64_t other) = 0;
 

@@ -41,10 +41,11 @@ platform::TimerHandle SceneScope::every(int periodMs, int repeatCount,
   return platform::TimerHandle(sched_, id);
 }
 
-platform::Scheduler::Id SceneScope::onFrame(std::function<void()> fn, int order) {
+platform::Scheduler::Id SceneScope::onFrame(std::function<void()> fn, int order,
+                                            platform::Scheduler::FrameNeed need) {
   if (!live()) return 0;
   std::erase_if(frames_, [this](platform::Scheduler::Id id) { return !sched_.frameActive(id); });
-  const platform::Scheduler::Id id = sched_.onFrame(std::move(fn), order);
+  const platform::Scheduler::Id id = sched_.onFrame(std::move(fn), order, need);
   frames_.push_back(id);
   return id;
 }

@@ -31,7 +31,9 @@ class SceneScope {
   [[nodiscard]] platform::TimerHandle every(int periodMs, int repeatCount,
                                             std::function<void(int)> tick,
                                             std::function<void()> complete = {});
-  platform::Scheduler::Id onFrame(std::function<void()> fn, int order = 0);
+  platform::Scheduler::Id onFrame(
+      std::function<void()> fn, int order = 0,
+      platform::Scheduler::FrameNeed need = platform::Scheduler::FrameNeed::Drives);
   // Runs when the scope ends (dialog handles drop their controls here).
   void onEnd(std::function<void()> drop);
 

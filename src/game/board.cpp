@@ -127,6 +127,10 @@ void Board::setMondai() {
   // The exit block, found by its name once rather than on every frame.
   exitBlock_ = findBlock(static_cast<int>(mazeArray.size()) - 2,
                          static_cast<int>(mazeArray.empty() ? 0 : mazeArray[0].size()) - 1);
+  // The exit's floor carries the goal marker.
+  if (exitBlock_) exitBlock_->state = 2;
+  // The blocks stay as they are for the whole game: the shell draws them once.
+  mazeBase->still = true;
   ui::Control& pieceMC = playerBase->add("player", ui::Kind::Sprite);
   pieceMC.art = playerMC;
   pieceMC.touchThrough = true;
@@ -146,8 +150,12 @@ void Board::addPlayerController() {
                                      [this](int id, ui::Point p) { controllerEndHandler(id, p); },
                                      [this](int id) { controllerCancelHandler(id); });
   }
-  // After the piece's movement, so the goal is seen in the frame the piece lands.
-  if (goalFrame_ == 0) goalFrame_ = app.flow.scope().onFrame([this] { checkGoalHandler(); }, 1);
+  // After the piece's movement, so the goal is seen in the frame the piece lands. Only a moving
+  // piece can land on the exit, so the check needs no frames of its own.
+  if (goalFrame_ == 0) {
+    goalFrame_ = app.flow.scope().onFrame([this] { checkGoalHandler(); }, 1,
+                                          platform::Scheduler::FrameNeed::Watches);
+  }
 }
 
 void Board::removePlayerController() {
@@ -222,6 +230,11 @@ void Board::checkGoalHandler() {
   app.play.timeArray.push_back(app.play.reading());
   goalTimer_ = app.flow.scope().every(kGoalWaitPeriodMs, kGoalWaitTicks, {},
                                       [this] { app.play.waitMondai(); });
+}
+
+void Board::showBoard(bool on) {
+  if (mazeBase) mazeBase->visible = on;
+  if (playerBase) playerBase->visible = on;
 }
 
 void Board::dellAllBlocks() {

@@ -82,6 +82,8 @@ class Board {
   Cell getPlayerNextPoint(int direction) const;
   void checkGoalHandler();
   void dellAllBlocks();
+  // Hidden under the pause menu, so a pause gives no time to study the maze.
+  void showBoard(bool on);
   // The game scene is gone: drop every reference into it and every handler.
   void leave();
 

@@ -286,6 +286,7 @@ void Play::dispGameStopMenu() {
   if (!app.flow.isShown(app::SceneId::Game)) return;
   timerPause();
   openPauseMenu(0);
+  app.board.showBoard(false);
   app.sound.playBGM(0);
 }
 
@@ -293,6 +294,7 @@ void Play::g_continueGame() {
   timerReStart();
   app.sound.playSE("Tap");
   menuMC.hide();
+  app.board.showBoard(true);
   app.sound.playBGM(1);
 }
 

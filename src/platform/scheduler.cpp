@@ -29,17 +29,29 @@ bool Scheduler::active(Id id) const {
   return timers_.count(id) != 0;
 }
 
-Scheduler::Id Scheduler::onFrame(std::function<void()> fn, int order) {
+Scheduler::Id Scheduler::onFrame(std::function<void()> fn, int order, FrameNeed need) {
   Id id = nextId_++;
-  frames_.emplace(id, Frame{order, std::move(fn)});
+  frames_.emplace(id, Frame{order, need, std::move(fn)});
+  if (need == FrameNeed::Drives) ++driving_;
   return id;
 }
 
 void Scheduler::removeFrame(Id id) {
-  frames_.erase(id);
+  auto it = frames_.find(id);
+  if (it == frames_.end()) return;
+  if (it->second.need == FrameNeed::Drives) --driving_;
+  frames_.erase(it);
 }
 bool Scheduler::frameActive(Id id) const {
   return frames_.count(id) != 0;
+}
+
+std::optional<std::int64_t> Scheduler::nextDue() const {
+  std::optional<std::int64_t> due;
+  for (const auto& [id, t] : timers_) {
+    if (!due || t.due < *due) due = t.due;
+  }
+  return due;
 }
 
 void Scheduler::advanceTo(std::int64_t nowMs) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -23,15 +24,27 @@ class Scheduler {
   void cancel(Id id);
   bool active(Id id) const;
 
+  // Whether a per-frame callback needs frames of its own. A watcher only looks at what other
+  // per-frame work moves (the goal check): while nothing else runs, a frame would show it nothing
+  // new, so the platform may stop its frame tick.
+  enum class FrameNeed { Drives, Watches };
+
   // Per-frame callbacks run by `order`, then in the order they were added; a checker that must see
   // this frame's movement registers with a higher order.
-  Id onFrame(std::function<void()> fn, int order = 0);
+  Id onFrame(std::function<void()> fn, int order = 0, FrameNeed need = FrameNeed::Drives);
   void removeFrame(Id id);
   bool frameActive(Id id) const;
 
   // Fires every timer due up to `nowMs`, in time order (equal times in the order of creation).
   void advanceTo(std::int64_t nowMs);
   void frame();
+
+  // When the earliest timer is due (it may already be past), or none while no timer is pending:
+  // the platform sleeps until then.
+  std::optional<std::int64_t> nextDue() const;
+  // Some per-frame callback that drives a change is registered: the platform keeps its frame tick
+  // running while this holds.
+  bool needsFrames() const { return driving_ > 0; }
 
   std::int64_t now() const { return now_; }
   std::size_t pendingTimers() const { return timers_.size(); }
@@ -51,8 +64,10 @@ class Scheduler {
   std::map<Id, Timer> timers_;
   struct Frame {
     int order = 0;
+    FrameNeed need = FrameNeed::Drives;
     std::function<void()> fn;
   };
+  int driving_ = 0;
   std::map<Id, Frame> frames_;
   std::vector<std::pair<int, Id>> frameOrder_;
 };

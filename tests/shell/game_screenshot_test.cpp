@@ -87,7 +87,35 @@ TEST(ShellGameScreens, BoardOfEveryLevelSitsWhereItsBlocksAre) {
     EXPECT_GT(colourDistance(piece, floor), 60) << level;
     // Outside the board, left of it, is the background, not a block.
     EXPECT_GT(colourDistance(pixelAt(img, entrance.x - 4 > 0 ? entrance.x - 4 : 0, 300), wall), 60);
+    // The exit's floor carries a golden star at its centre; no other floor does.
+    const int exitRow = int(grid.size()) - 2, exitCol = int(grid[0].size()) - 1;
+    const QColor star = centreOf(img, blockRect(t, exitRow, exitCol));
+    EXPECT_GT(colourDistance(star, floor), 80) << level;
+    EXPECT_GT(star.red() - star.blue(), 80) << level;
+    EXPECT_GT(star.green(), 120) << level;
   }
+}
+
+// How far apart the wall and floor cells of the board's top rows look (mean colours): large
+// while the maze shows, small when only the background is there.
+int wallFloorContrast(TestApp& t, const QImage& img) {
+  const auto& grid = t.app->board.mazeArray;
+  long long sum[2][3] = {};
+  int n[2] = {};
+  for (int r = 0; r < 5 && r < int(grid.size()); ++r) {
+    for (int c = 1; c < int(grid[r].size()); ++c) {
+      const int k = grid[r][c];
+      const QColor m = meanColour(img, blockRect(t, r, c));
+      sum[k][0] += m.red();
+      sum[k][1] += m.green();
+      sum[k][2] += m.blue();
+      ++n[k];
+    }
+  }
+  if (!n[0] || !n[1]) return 0;
+  return colourDistance(
+      QColor(int(sum[0][0] / n[0]), int(sum[0][1] / n[0]), int(sum[0][2] / n[0])),
+      QColor(int(sum[1][0] / n[1]), int(sum[1][1] / n[1]), int(sum[1][2] / n[1])));
 }
 
 TEST(ShellGameScreens, FiveWallStylesLookDifferent) {
@@ -144,12 +172,16 @@ TEST(ShellGameScreens, CountdownHelpPauseGoalAndResult) {
   t.advance(2000);
   ASSERT_EQ(t.scene(), "game");
 
+  // The maze's top rows, above the pause menu: shown while playing, hidden while paused.
+  EXPECT_GT(wallFloorContrast(t, shot(t, "game-before-pause-ja")), 100);
   t.app->dispGameStopMenu();
   ASSERT_TRUE(t.visible("menuMC"));
   const QImage pause = shot(t, "game-pause-ja");
   const ui::Rect mr = t.find("menuMC")->stageRect();
   EXPECT_GT(luminance(pixelAt(pause, mr.x + 12, mr.y + mr.h - 12)), 240);
+  EXPECT_LT(wallFloorContrast(t, pause), 20) << "the maze shows through the pause's cover";
   ASSERT_TRUE(t.tap("menuMC/btnContinue"));
+  EXPECT_GT(wallFloorContrast(t, shot(t, "game-after-pause-ja")), 100);
 
   ASSERT_GT(testing_support::solveMaze(t), 0);
   t.advance(100);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,7 @@ namespace testing_support {
 class FakeClock : public platform::Clock {
  public:
   explicit FakeClock(platform::Scheduler& s) : sched(s) {}
-  std::int64_t monotonicMs() const override { return sched.now(); }
+  std::int64_t monotonicMs() const override { return fixedMs ? *fixedMs : sched.now(); }
   platform::CalendarTime localTime() const override;
   // Calendar time moves with the scheduler from `base`, set as a wall-clock start.
   void setLocal(platform::CalendarTime t) {
@@ -22,6 +23,9 @@ class FakeClock : public platform::Clock {
     baseMs = sched.now();
   }
   platform::Scheduler& sched;
+  // Set, the clock reads this instead of following the scheduler: a shell test runs ahead of the
+  // scheduler, as a real clock does, and lets the window move it.
+  std::optional<std::int64_t> fixedMs;
   platform::CalendarTime base{2026, 12, 23, 10, 0, 0};
   std::int64_t baseMs = 0;
 };

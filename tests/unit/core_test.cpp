@@ -45,6 +45,40 @@ TEST(Scheduler, HandleCancelsOnDestructionAndFramesAddedRunNextFrame) {
   EXPECT_EQ(frames, 102);
 }
 
+// What the platform sleeps by: the earliest due timer, and whether any frame callback drives a
+// change (a watcher alone does not keep frames coming).
+TEST(Scheduler, TellsWhenToWakeAndWhetherFramesAreNeeded) {
+  platform::Scheduler s;
+  EXPECT_FALSE(s.nextDue());
+  const auto late = s.after(500, [] {});
+  const auto ticker = s.every(200, 2, {});
+  EXPECT_EQ(s.nextDue(), 200);
+  s.advanceTo(250);  // the ticker re-arms for 400
+  EXPECT_EQ(s.nextDue(), 400);
+  s.cancel(ticker);
+  EXPECT_EQ(s.nextDue(), 500);
+  s.cancel(late);
+  EXPECT_FALSE(s.nextDue());
+
+  using Need = platform::Scheduler::FrameNeed;
+  int watched = 0;
+  const auto watcher = s.onFrame([&] { ++watched; }, 1, Need::Watches);
+  EXPECT_FALSE(s.needsFrames());
+  const auto mover = s.onFrame([] {});
+  EXPECT_TRUE(s.needsFrames());
+  s.frame();
+  EXPECT_EQ(watched, 1) << "a watcher still runs in every frame that comes";
+  s.removeFrame(mover);
+  s.removeFrame(mover);  // twice: no effect on the count
+  EXPECT_FALSE(s.needsFrames());
+  const auto again = s.onFrame([] {});
+  EXPECT_TRUE(s.needsFrames());
+  s.removeFrame(watcher);
+  EXPECT_TRUE(s.needsFrames());
+  s.removeFrame(again);
+  EXPECT_FALSE(s.needsFrames());
+}
+
 TEST(Stage, VisibleCoverSwallowsTouchesBeneathIt) {
   ui::Stage st;
   int taps = 0;

@@ -532,6 +532,12 @@ void floorBlock(QPainter& p, const ArtSpec& a) {
   const double t = std::max(1.0, std::min(a.w, a.h) / 16);
   p.fillRect(QRectF(0, a.h - t, a.w, t), QColor(0, 0, 0, 12));
   p.fillRect(QRectF(a.w - t, 0, t, a.h), QColor(0, 0, 0, 12));
+  if (a.state == 2) {  // the exit: the same star as the how-to page's goal
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    star(p, QPointF(a.w / 2, a.h / 2), std::min(a.w, a.h) * 0.46, true);
+    p.restore();
+  }
 }
 
 void piece(QPainter& p, const ArtSpec& a) {

@@ -1,11 +1,13 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@ namespace {
 struct Options {
   std::string settingsFile;
   bool exitAfterFirstFrame = false;
+  std::string playTo;       // for benchmarks: "title", "game" or "pause"
   std::string platformArg;  // Qt's own -platform option, if given
 };
 
@@ -34,6 +37,8 @@ Options parseOptions(int argc, char** argv) {
       o.settingsFile = a.substr(11);
     else if (a == "--exit-after-first-frame")
       o.exitAfterFirstFrame = true;
+    else if (a.rfind("--play-to=", 0) == 0)
+      o.playTo = a.substr(10);
     else if (a == "-platform" && i + 1 < argc)
       o.platformArg = argv[++i];
   }
@@ -53,6 +58,52 @@ bool displayAvailable(const Options& o) {
   if (qpa.rfind("wayland", 0) == 0) return envSet("WAYLAND_DISPLAY");
   if (!qpa.empty()) return true;  // offscreen, minimal, eglfs, vnc...
   return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY");
+}
+
+// Taps a shown control the way a player's mouse would, through the window's own input.
+bool tapControl(shell::StageWidget& w, app::AppController& game, const std::string& parent,
+                const std::string& name) {
+  ui::Control* c = game.stageMC.find(parent.empty() ? name : parent);
+  if (c && !parent.empty()) c = c->find(name);
+  if (!c || !c->shown()) return false;
+  const ui::Rect r = c->stageRect();
+  const QPointF at = w.letterbox().toWindow(QPointF(r.x + r.w / 2, r.y + r.h / 2));
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+    QMouseEvent e(type, at, w.mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(&w, &e);
+  }
+  return true;
+}
+
+// Benchmarks measure still screens: walk from the title to `target` by taps (closing the
+// first-start notice, level 0, past the help window), then stop looking.
+std::unique_ptr<QTimer> playTo(shell::StageWidget& w, app::AppController& game,
+                               const std::string& target) {
+  auto timer = std::make_unique<QTimer>();
+  QTimer* poll = timer.get();
+  QObject::connect(poll, &QTimer::timeout, &w, [&w, &game, target, poll] {
+    const std::string scene = app::SceneFlow::label(game.flow.current);
+    bool done = false;
+    if (scene == "title") {
+      if (!tapControl(w, game, "menuBegin", "btnClose")) {
+        done = target == "title";
+        if (!done) tapControl(w, game, "", "btnStart");
+      }
+    } else if (scene == "select") {
+      tapControl(w, game, "", "btn0");
+    } else if (scene == "count") {
+      tapControl(w, game, "helpWindow", "btn0");
+    } else if (scene == "game") {
+      done = target == "game" || tapControl(w, game, "", "btnStopGame");
+    }
+    if (done) {
+      std::fprintf(stderr, "maze: on the %s\n", target.c_str());
+      poll->stop();
+    }
+  });
+  poll->start(250);
+  return timer;
 }
 
 }  // namespace
@@ -120,5 +171,7 @@ int main(int argc, char** argv) {
   }
   window.show();
   window.startTicking();
+  std::unique_ptr<QTimer> driver;
+  if (!opts.playTo.empty()) driver = playTo(window, game, opts.playTo);
   return qapp.exec();
 }

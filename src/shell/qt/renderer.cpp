@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "shell/qt/art.h"
+#include "ui/frame_tick.h"
 
 namespace shell {
 
@@ -48,10 +49,27 @@ Letterbox Letterbox::fit(QSizeF target) {
   return lb;
 }
 
+void paintBars(QPainter& p, QSize window, const Letterbox& lb) {
+  const QRect stage = lb.toWindow(QRectF(0, 0, ui::Stage::kWidth, ui::Stage::kHeight)).toRect();
+  const QRegion bars = QRegion(QRect(QPoint(0, 0), window)) - stage;
+  for (const QRect& r : bars) p.fillRect(r, kBarColor);
+}
+
+QRegion damageRegion(const ui::Damage& d, const Letterbox& lb, QSize window) {
+  if (d.full) return QRegion(QRect(QPoint(0, 0), window));
+  QRegion region;
+  for (const ui::Rect& r : d.rects) {
+    // A pixel more on each side for edges that round outwards.
+    region += lb.toWindow(QRectF(r.x, r.y, r.w, r.h)).toAlignedRect().adjusted(-1, -1, 1, 1);
+  }
+  return region & QRect(QPoint(0, 0), window);
+}
+
 struct Renderer::Frame {
   QPainter& p;
   const RenderState& rs;
   double sx, sy, dx, dy;  // stage to device: scale and translation
+  const QRegion* region;  // device pixels to paint; null: all
 
   QRectF device(const QRectF& r) const {
     return {r.x() * sx + dx, r.y() * sy + dy, r.width() * sx, r.height() * sy};
@@ -66,18 +84,24 @@ struct Renderer::Frame {
   }
 };
 
-void Renderer::paint(QPainter& p, const ui::Stage& stage, const RenderState& rs) {
+void Renderer::paint(QPainter& p, const ui::Stage& stage, const RenderState& rs,
+                     const QRegion& region) {
   const QTransform t = p.worldTransform();
-  Frame f{p, rs, t.m11(), t.m22(), t.dx(), t.dy()};
+  Frame f{p, rs, t.m11(), t.m22(), t.dx(), t.dy(), region.isEmpty() ? nullptr : &region};
   // Everything is drawn in device pixels: cached looks are blitted unscaled.
   p.save();
   p.resetTransform();
   p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  if (f.region) p.setClipRegion(region, Qt::IntersectClip);
+  animating_ = false;
   for (const ui::Control* layer : {&stage.scene(), &stage.overlay(), &stage.top()}) {
     paintControl(f, *layer, 0, 0);
   }
   p.restore();
   if (cache_.size() > kMaxCachedLooks) cache_.clear();
+  // Images of still controls that this paint did not show: gone, or hidden for now.
+  std::erase_if(stills_, [this](const auto& e) { return e.second.paint != paints_; });
+  ++paints_;
 }
 
 namespace {
@@ -105,7 +129,14 @@ void Renderer::paintControl(Frame& f, const ui::Control& c, double ox, double oy
     f.p.save();
     f.p.setOpacity(f.p.opacity() * 0.45);
   }
-  if (hasArt(c.art, c.kind)) {
+  // Outside the region being painted (with room for shadows), only the children may matter. A
+  // long text may spill below its box, so it is always drawn.
+  if (artAnimated(c.art) && hasArt(c.art, c.kind)) animating_ = true;
+  constexpr double kRoom = 40;
+  const bool inside = !f.region || c.text.size() > 16 || c.text.find('\n') != std::string::npos ||
+                      f.region->intersects(f.snapped(r.adjusted(-kRoom, -kRoom, kRoom, kRoom)));
+  if (!inside) {
+  } else if (hasArt(c.art, c.kind)) {
     if (c.art == "cover" || (c.kind == ui::Kind::Cover && c.art.empty())) {
       f.p.fillRect(f.snapped(r), QColor(14, 18, 32, 150));
     } else if (artAnimated(c.art)) {
@@ -121,8 +152,16 @@ void Renderer::paintControl(Frame& f, const ui::Control& c, double ox, double oy
       drawCached(f, c, r, pressed);
     }
   }
-  if (!c.text.empty() && !artUsesText(c.art)) drawText(f, c, r, pressed);
+  if (inside && !c.text.empty() && !artUsesText(c.art)) drawText(f, c, r, pressed);
 
+  if (c.still && !c.children().empty())
+    drawStill(f, c, r);
+  else
+    paintChildren(f, c, r);
+  if (dim) f.p.restore();
+}
+
+void Renderer::paintChildren(Frame& f, const ui::Control& c, const QRectF& r) {
   const bool clip = c.kind == ui::Kind::Mask;
   if (clip) {
     f.p.save();
@@ -130,7 +169,85 @@ void Renderer::paintControl(Frame& f, const ui::Control& c, double ox, double oy
   }
   for (const auto& child : c.children()) paintControl(f, *child, r.x(), r.y());
   if (clip) f.p.restore();
-  if (dim) f.p.restore();
+}
+
+namespace {
+
+// Device pixels a subtree may paint: its shown descendants' rectangles with their art margins.
+// Also tells whether opaque art tiles that box exactly (the maze's blocks), so the image needs no
+// alpha.
+struct StillBounds {
+  QRect box;
+  bool opaque = true;
+  long long area = 0;
+};
+
+void stillBounds(const ui::Control& c, double ox, double oy, double sx, double sy, double dx,
+                 double dy, StillBounds& b) {
+  for (const auto& kid : c.children()) {
+    const ui::Control& k = *kid;
+    if (!k.visible) continue;
+    const QRectF r(ox + k.rect.x, oy + k.rect.y, k.rect.w, k.rect.h);
+    double m = 0;
+    if (hasArt(k.art, k.kind)) {
+      ArtSpec a;
+      a.art = k.art;
+      a.kind = k.kind;
+      a.state = k.state;
+      a.w = k.rect.w;
+      a.h = k.rect.h;
+      m = artMargin(a);
+      if (!artOpaque(k.art) || m > 0) b.opaque = false;
+    } else {
+      b.opaque = false;
+    }
+    if (!k.text.empty() || !k.children().empty() || !k.enabled || k.kind == ui::Kind::Mask ||
+        k.kind == ui::Kind::Cover || artAnimated(k.art))
+      b.opaque = false;
+    // The same snapping as Frame::snapped.
+    const QRectF w = r.adjusted(-m, -m, m, m);
+    const int l = int(std::lround(w.left() * sx + dx));
+    const int t = int(std::lround(w.top() * sy + dy));
+    const int rr = int(std::lround(w.right() * sx + dx));
+    const int bb = int(std::lround(w.bottom() * sy + dy));
+    const QRect dev(l, t, rr - l, bb - t);
+    if (dev.width() > 0 && dev.height() > 0) {
+      b.box = b.box.isNull() ? dev : b.box.united(dev);
+      b.area += static_cast<long long>(dev.width()) * dev.height();
+    }
+    stillBounds(k, r.x(), r.y(), sx, sy, dx, dy, b);
+  }
+}
+
+}  // namespace
+
+void Renderer::drawStill(Frame& f, const ui::Control& c, const QRectF& r) {
+  // The image holds the subtree at whole-pixel offsets: it stays valid while the scale and the
+  // translation's fraction stay, and is blitted at the whole-pixel part.
+  const double fx = f.dx - std::floor(f.dx);
+  const double fy = f.dy - std::floor(f.dy);
+  const QPoint whole(int(std::floor(f.dx)), int(std::floor(f.dy)));
+  const std::uint64_t digest = ui::drawDigest(c);
+  StillImage& s = stills_[c.uid()];
+  s.paint = paints_;
+  if (s.image.isNull() || s.digest != digest || s.sx != f.sx || s.sy != f.sy || s.fx != fx ||
+      s.fy != fy) {
+    StillBounds b;
+    stillBounds(c, r.x(), r.y(), f.sx, f.sy, fx, fy, b);
+    s = StillImage{digest, f.sx, f.sy, fx, fy, b.box.topLeft(), {}, paints_};
+    if (b.box.isEmpty()) return;
+    const bool opaque =
+        b.opaque && b.area == static_cast<long long>(b.box.width()) * b.box.height();
+    s.image =
+        QImage(b.box.size(), opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    s.image.fill(opaque ? Qt::black : Qt::transparent);
+    QPainter ip(&s.image);
+    ip.translate(-b.box.topLeft());
+    Frame sub{ip, f.rs, f.sx, f.sy, fx, fy, nullptr};
+    paintChildren(sub, c, r);
+    ++stillRedraws_;
+  }
+  if (!s.image.isNull()) f.p.drawImage(s.at + whole, s.image);
 }
 
 void Renderer::drawCached(Frame& f, const ui::Control& c, const QRectF& r, bool pressed) {

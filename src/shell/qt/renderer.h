@@ -5,11 +5,13 @@
 #include <QPainter>
 #include <QPointF>
 #include <QRectF>
+#include <QRegion>
 #include <QSize>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
 
+#include "ui/frame_tick.h"
 #include "ui/stage.h"
 
 namespace shell {
@@ -35,23 +37,54 @@ struct Letterbox {
 
 inline const QColor kBarColor{0x10, 0x13, 0x1C};
 
+// Fills the window outside the letterboxed stage (the stage paints all of its own pixels).
+void paintBars(QPainter& p, QSize window, const Letterbox& lb);
+
+// The window pixels to paint again for what changed on the stage; the whole `window` for a full
+// repaint, nothing for none.
+QRegion damageRegion(const ui::Damage& d, const Letterbox& lb, QSize window);
+
 // Paints the control tree. Artwork is cached per look and device size, so a board of
 // thousands of blocks costs one blit per block.
 class Renderer {
  public:
-  // `p` maps stage units to the device by a scale and a translation.
-  void paint(QPainter& p, const ui::Stage& stage, const RenderState& rs);
+  // `p` maps stage units to the device by a scale and a translation. A `region` (device pixels)
+  // paints only there: what changed since the last frame.
+  void paint(QPainter& p, const ui::Stage& stage, const RenderState& rs,
+             const QRegion& region = {});
   // The stage letterboxed into an image of `size`.
   QImage render(const ui::Stage& stage, QSize size, const RenderState& rs);
   std::size_t cachedLooks() const { return cache_.size(); }
-  void clearCache() { cache_.clear(); }
+  void clearCache() {
+    cache_.clear();
+    stills_.clear();
+  }
+  // The last paint drew art that moves by itself (the loader): the next frame must be painted
+  // even when the tree stays as it is.
+  bool animating() const { return animating_; }
+  // Still subtrees drawn afresh so far (each is then reused until it changes).
+  std::size_t stillRedraws() const { return stillRedraws_; }
 
  private:
   struct Frame;
+  // A still subtree as last drawn: its image at a device offset, valid for one digest and scale.
+  struct StillImage {
+    std::uint64_t digest = 0;
+    double sx = 0, sy = 0, fx = 0, fy = 0;  // scale and the translation's fractional part
+    QPoint at;
+    QImage image;
+    std::uint64_t paint = 0;  // the paint that last showed it
+  };
   void paintControl(Frame& f, const ui::Control& c, double ox, double oy);
+  void paintChildren(Frame& f, const ui::Control& c, const QRectF& r);
+  void drawStill(Frame& f, const ui::Control& c, const QRectF& r);
   void drawCached(Frame& f, const ui::Control& c, const QRectF& stageRect, bool pressed);
   void drawText(Frame& f, const ui::Control& c, const QRectF& r, bool pressed);
   std::unordered_map<std::string, QImage> cache_;
+  std::unordered_map<std::uint64_t, StillImage> stills_;  // by the control's uid
+  std::uint64_t paints_ = 0;
+  bool animating_ = false;
+  std::size_t stillRedraws_ = 0;
 };
 
 // Offscreen entry points for tests and benchmarks (a process-wide renderer).

@@ -1,11 +1,15 @@
 #include "shell/qt/stage_widget.h"
 
+#include <QAbstractEventDispatcher>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QTouchEvent>
+#include <algorithm>
+#include <limits>
 #include <set>
 
 #include "app/app_controller.h"
@@ -16,8 +20,6 @@ namespace shell {
 namespace {
 
 constexpr int kFrameMs = 16;
-// Timers of 100 ms and more fire within a few ms of their due time between frames.
-constexpr int kTimeTickMs = 4;
 
 QString qs(const std::string& s) {
   return QString::fromUtf8(s.data(), qsizetype(s.size()));
@@ -29,45 +31,112 @@ ui::Control* findUid(ui::Stage& s, std::uint64_t uid) {
   return s.scene().findUid(uid);
 }
 
-void collectShownInputs(ui::Control& c, std::vector<ui::Control*>& out) {
-  if (!c.visible) return;
-  if (c.kind == ui::Kind::TextInput) out.push_back(&c);
-  for (const auto& child : c.children()) collectShownInputs(*child, out);
-}
-
 }  // namespace
 
-StageWidget::StageWidget(app::AppController& app, QWidget* parent) : QWidget(parent), app_(app) {
+// Qt timers: a precise one-shot for the next due timer, a 60 Hz tick while frames are wanted.
+class StageWidget::QtWakeSource : public WakeSource {
+ public:
+  explicit QtWakeSource(StageWidget& w) : w_(w) {
+    timeTimer_.setTimerType(Qt::PreciseTimer);
+    timeTimer_.setSingleShot(true);
+    QObject::connect(&timeTimer_, &QTimer::timeout, &w_, &StageWidget::timeDue);
+    frameTimer_.setTimerType(Qt::PreciseTimer);
+    frameTimer_.setInterval(kFrameMs);
+    QObject::connect(&frameTimer_, &QTimer::timeout, &w_, &StageWidget::tick);
+  }
+  void wakeAt(std::optional<std::int64_t> dueMs) override {
+    if (!dueMs) {
+      timeTimer_.stop();
+      return;
+    }
+    const std::int64_t wait = *dueMs - w_.app_.pf.clock.monotonicMs();
+    timeTimer_.start(int(std::clamp<std::int64_t>(wait, 0, std::numeric_limits<int>::max())));
+  }
+  void runFrames(bool on) override {
+    if (on == frameTimer_.isActive()) return;
+    if (on)
+      frameTimer_.start();
+    else
+      frameTimer_.stop();
+  }
+
+ private:
+  StageWidget& w_;
+  QTimer timeTimer_;
+  QTimer frameTimer_;
+};
+
+StageWidget::StageWidget(app::AppController& app, QWidget* parent)
+    : QWidget(parent), app_(app), frameTick_(app.scheduler(), app.stageMC) {
   setAttribute(Qt::WA_AcceptTouchEvents);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(false);
-  frameTimer_.setTimerType(Qt::PreciseTimer);
-  frameTimer_.setInterval(kFrameMs);
-  connect(&frameTimer_, &QTimer::timeout, this, &StageWidget::tick);
-  timeTimer_.setTimerType(Qt::PreciseTimer);
-  timeTimer_.setInterval(kTimeTickMs);
-  connect(&timeTimer_, &QTimer::timeout, this, &StageWidget::advanceTime);
   connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
           [this](Qt::ApplicationState s) { setActive(s == Qt::ApplicationActive); });
+  // Replies, sound ends and other callbacks reach the core outside this widget's handlers: look
+  // at the stage each time the event loop is about to sleep.
+  if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance()) {
+    connect(d, &QAbstractEventDispatcher::aboutToBlock, this, &StageWidget::settle);
+  }
 }
 
 StageWidget::~StageWidget() = default;
 
-void StageWidget::startTicking() {
-  frameTimer_.start();
-  timeTimer_.start();
+void StageWidget::startTicking(WakeSource* source) {
+  if (!source) {
+    if (!qtWake_) qtWake_ = std::make_unique<QtWakeSource>(*this);
+    source = qtWake_.get();
+  }
+  wake_ = source;
+  armedFor_.reset();
+  framesOn_ = false;
+  wake_->wakeAt(std::nullopt);
+  wake_->runFrames(false);
+  settle();
 }
 
-void StageWidget::advanceTime() {
-  app_.scheduler().advanceTo(app_.pf.clock.monotonicMs());
+void StageWidget::timeDue() {
+  ++wakeups_;
+  armedFor_.reset();  // the one-shot is spent
+  apply(frameTick_.wake(app_.pf.clock.monotonicMs(), false, drawnExtra()));
 }
 
 void StageWidget::tick() {
-  advanceTime();
-  app_.scheduler().frame();
-  syncTextInputs();
-  update();
+  ++wakeups_;
+  apply(frameTick_.wake(app_.pf.clock.monotonicMs(), true, drawnExtra()));
+  // Art that moves by itself needs this frame painted even if the tree stayed.
+  if (renderer_.animating()) update();
+}
+
+void StageWidget::settle() {
+  apply(frameTick_.look(drawnExtra()));
+}
+
+std::uint64_t StageWidget::drawnExtra() const {
+  // The pressed look and the window size are drawn too.
+  return shownPressed_ ^ (std::uint64_t(std::max(0, width())) << 40) ^
+         (std::uint64_t(std::max(0, height())) << 20);
+}
+
+void StageWidget::apply(const ui::FrameTick::Turn& turn) {
+  if (turn.textInputs) syncTextInputs(*turn.textInputs);
+  if (!turn.damage.none()) update(damageRegion(turn.damage, letterbox(), size()));
+  rearm();
+}
+
+void StageWidget::rearm() {
+  if (!wake_) return;
+  const std::optional<std::int64_t> due = frameTick_.nextDue();
+  if (due != armedFor_) {
+    armedFor_ = due;
+    wake_->wakeAt(due);
+  }
+  const bool frames = frameTick_.needsFrames() || renderer_.animating();
+  if (frames != framesOn_) {
+    framesOn_ = frames;
+    wake_->runFrames(frames);
+  }
 }
 
 void StageWidget::setActive(bool active) {
@@ -77,6 +146,7 @@ void StageWidget::setActive(bool active) {
     app_.activateHandler();
   else
     app_.deactivateHandler();
+  settle();
 }
 
 bool StageWidget::event(QEvent* e) {
@@ -114,7 +184,7 @@ bool StageWidget::event(QEvent* e) {
       for (const QEventPoint& pt : te->points()) app_.stageMC.touchCancel(pt.id());
       pressId_ = -1;
       pressedDown_ = shownPressed_ = 0;
-      update();
+      settle();
       e->accept();
       return true;
     }
@@ -133,7 +203,7 @@ void StageWidget::pressAt(int id, QPointF windowPos) {
     pressedDown_ = shownPressed_ = hit ? hit->uid() : 0;
   }
   app_.stageMC.touchBegin(id, p);
-  update();
+  settle();
 }
 
 void StageWidget::moveTo(int id, QPointF windowPos) {
@@ -144,7 +214,7 @@ void StageWidget::moveTo(int id, QPointF windowPos) {
     shownPressed_ = hit && hit->uid() == pressedDown_ ? pressedDown_ : 0;
   }
   app_.stageMC.touchMove(id, p);
-  update();
+  settle();
 }
 
 void StageWidget::releaseAt(int id, QPointF windowPos) {
@@ -154,8 +224,7 @@ void StageWidget::releaseAt(int id, QPointF windowPos) {
     pressedDown_ = shownPressed_ = 0;
   }
   app_.stageMC.touchEnd(id, {sp.x(), sp.y()});
-  syncTextInputs();
-  update();
+  settle();
 }
 
 // Mouse events that Qt made up from touches are already handled as touches.
@@ -204,14 +273,13 @@ void StageWidget::keyPressEvent(QKeyEvent* e) {
       return;
   }
   e->accept();
-  syncTextInputs();
-  update();
+  settle();
 }
 
-void StageWidget::paintEvent(QPaintEvent*) {
+void StageWidget::paintEvent(QPaintEvent* e) {
   QPainter p(this);
-  p.fillRect(rect(), kBarColor);
   const Letterbox lb = letterbox();
+  paintBars(p, size(), lb);
   p.setClipRect(lb.toWindow(QRectF(0, 0, ui::Stage::kWidth, ui::Stage::kHeight)));
   p.translate(lb.offset);
   p.scale(lb.scale, lb.scale);
@@ -219,8 +287,10 @@ void StageWidget::paintEvent(QPaintEvent*) {
   rs.timeMs = app_.pf.clock.monotonicMs();
   rs.pressedUid = shownPressed_;
   rs.ja = app_.ja();
-  renderer_.paint(p, app_.stageMC, rs);
+  renderer_.paint(p, app_.stageMC, rs, e->region());
   p.end();
+  ++paints_;
+  rearm();  // art that moves by itself may have come or gone
   if (!painted_) {
     painted_ = true;
     if (onFirstPaint) onFirstPaint();
@@ -238,10 +308,10 @@ QLineEdit* StageWidget::textInputFor(std::uint64_t controlUid) const {
 }
 
 void StageWidget::syncTextInputs() {
-  std::vector<ui::Control*> shown;
-  for (ui::Control* layer : {&app_.stageMC.scene(), &app_.stageMC.overlay(), &app_.stageMC.top()}) {
-    collectShownInputs(*layer, shown);
-  }
+  syncTextInputs(frameTick_.shownTextInputs());
+}
+
+void StageWidget::syncTextInputs(const std::vector<ui::Control*>& shown) {
   std::set<std::uint64_t> live;
   const Letterbox lb = letterbox();
   for (ui::Control* c : shown) {

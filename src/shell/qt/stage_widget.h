@@ -1,15 +1,16 @@
 #pragma once
 
-#include <QElapsedTimer>
-#include <QTimer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "shell/qt/renderer.h"
+#include "ui/frame_tick.h"
 
 class QLineEdit;
 
@@ -18,6 +19,17 @@ class AppController;
 }
 
 namespace shell {
+
+// What wakes the window: a one-shot at the scheduler's next due time and a steady frame tick that
+// runs only while something moves. The window calls these after every turn of the core; the
+// source calls back StageWidget::timeDue() and StageWidget::tick(). Tests drive their own.
+class WakeSource {
+ public:
+  virtual ~WakeSource() = default;
+  // Monotonic clock milliseconds; none: no timer pending.
+  virtual void wakeAt(std::optional<std::int64_t> dueMs) = 0;
+  virtual void runFrames(bool on) = 0;
+};
 
 // The game window: paints the stage letterboxed, turns mouse, touch and keys into stage input,
 // drives the scheduler, and lays native line edits over the shown text inputs.
@@ -34,10 +46,15 @@ class StageWidget : public QWidget {
   explicit StageWidget(app::AppController& app, QWidget* parent = nullptr);
   ~StageWidget() override;
 
-  // Starts the 60 Hz frame tick and the finer time tick; tests drive tick() by hand instead.
-  void startTicking();
-  // One displayed frame: time forward, per-frame callbacks, text inputs, repaint.
+  // Starts waking for timers and frames, from Qt timers or from `source` (tests). Until then the
+  // window only paints what input changes.
+  void startTicking(WakeSource* source = nullptr);
+  // One displayed frame: time forward, per-frame callbacks, then whatever changed is painted.
   void tick();
+  // The scheduler's next timer is due.
+  void timeDue();
+  // After any turn of the core: repaint if what is drawn changed, and re-arm the wake-ups.
+  void settle();
   // Creates, moves, updates and removes the line edits of the shown text inputs.
   void syncTextInputs();
 
@@ -45,6 +62,10 @@ class StageWidget : public QWidget {
   QLineEdit* textInputFor(std::uint64_t controlUid) const;
   std::size_t textInputCount() const { return inputs_.size(); }
   std::uint64_t pressedUid() const { return shownPressed_; }
+  // Times the window woke (timer or frame) and painted; what the idle cost is counted by.
+  std::uint64_t wakeups() const { return wakeups_; }
+  std::uint64_t paints() const { return paints_; }
+  const Renderer& renderer() const { return renderer_; }
 
   // Runs once, after the first frame has been painted.
   std::function<void()> onFirstPaint;
@@ -68,12 +89,21 @@ class StageWidget : public QWidget {
   void moveTo(int id, QPointF windowPos);
   void releaseAt(int id, QPointF windowPos);
   void keySwipe(double dx, double dy);
-  void advanceTime();
+  std::uint64_t drawnExtra() const;
+  void apply(const ui::FrameTick::Turn& turn);
+  void syncTextInputs(const std::vector<ui::Control*>& shown);
+  void rearm();
 
+  class QtWakeSource;
   app::AppController& app_;
   Renderer renderer_;
-  QTimer frameTimer_;
-  QTimer timeTimer_;
+  ui::FrameTick frameTick_;
+  std::unique_ptr<QtWakeSource> qtWake_;
+  WakeSource* wake_ = nullptr;
+  bool framesOn_ = false;
+  std::optional<std::int64_t> armedFor_;
+  std::uint64_t wakeups_ = 0;
+  std::uint64_t paints_ = 0;
   bool active_ = true;
   bool painted_ = false;
   int pressId_ = -1;                // the touch that drives the pressed look

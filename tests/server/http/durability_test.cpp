@@ -33,9 +33,11 @@ TEST_P(Durability, KillDuringScoreStreamKeepsEveryConfirmedPlay) {
   std::vector<std::string> secrets;
   std::vector<std::set<int>> confirmed(kPlayers);
   {
+    // One player sends far more plays a minute than the quota allows anyone.
     std::vector<std::unique_ptr<ServerProcess>> servers;
     for (int i = 0; i < processes; ++i)
-      servers.push_back(std::make_unique<ServerProcess>(db.spec()));
+      servers.push_back(std::make_unique<ServerProcess>(
+          db.spec(), std::vector<std::string>{"--plays-per-minute", "0"}));
     HttpClient setup(servers[0]->port());
     for (int i = 0; i < kPlayers; ++i) {
       auto e = parseEnvelope(setup.post("/regist/", {{"name", "p" + std::to_string(i)}}).body);
@@ -50,11 +52,11 @@ TEST_P(Durability, KillDuringScoreStreamKeepsEveryConfirmedPlay) {
         // Each sender goes through one of the processes.
         HttpClient c(servers[i % processes]->port());
         for (int n = 1; n <= kPerPlayer; ++n) {
-          // Each play has its own score, so the list shows which ones survived.
+          // Each play has its own time, so the list shows which ones survived.
           std::map<std::string, std::string> f = {{"secret_id", secrets[i]},
                                                   {"level", "3"},
-                                                  {"score", std::to_string(n)},
-                                                  {"response", "60000"},
+                                                  {"score", "100"},
+                                                  {"response", std::to_string(60000 + n)},
                                                   {"os", "test"}};
           try {
             auto e = parseEnvelope(c.post("/ranking/maze/regist/", f).body);
@@ -83,7 +85,7 @@ TEST_P(Durability, KillDuringScoreStreamKeepsEveryConfirmedPlay) {
         c.post("/ranking/maze/list/self/", {{"secret_id", secrets[i]}, {"level", "3"}}).body);
     ASSERT_EQ(e->result, "true");
     std::set<int> stored;
-    for (auto& row : e->rows()) stored.insert(std::stoi(row["score"]));
+    for (auto& row : e->rows()) stored.insert(std::stoi(row["response"]) - 60000);
     for (int n : confirmed[i]) EXPECT_TRUE(stored.count(n)) << "player " << i << " play " << n;
     // At most the one request in flight per sender went in without its reply.
     EXPECT_LE(stored.size(), confirmed[i].size() + 1);

@@ -32,10 +32,11 @@ class ServerTest : public ::testing::TestWithParam<std::string> {
     return {e->field("user_id"), e->field("secret_id"), name};
   }
 
-  void submit(const Player& p, int level, int score, int response) {
+  // Every finished play scores 100.
+  void submit(const Player& p, int level, int response) {
     auto e = call("/ranking/maze/regist/", {{"secret_id", p.secretId},
                                             {"level", std::to_string(level)},
-                                            {"score", std::to_string(score)},
+                                            {"score", "100"},
                                             {"response", std::to_string(response)},
                                             {"os", "Linux 6.1"}});
     EXPECT_EQ(e->result, "true") << e->errorMsg;
@@ -72,7 +73,7 @@ TEST_P(ServerTest, RegistrationToRankingRoundTrip) {
             "true");
   EXPECT_EQ(call("/getname/", {{"secret_id", p.secretId}})->field("name"), "新しい名前");
 
-  submit(p, 2, 500, 83456);
+  submit(p, 2, 83456);
   for (const char* list :
        {"/ranking/maze/list/world/daily/", "/ranking/maze/list/world/weekly/",
         "/ranking/maze/list/world/past/", "/ranking/maze/list/friend/daily/",
@@ -84,7 +85,7 @@ TEST_P(ServerTest, RegistrationToRankingRoundTrip) {
     EXPECT_EQ(rows[0]["num"], "1");
     EXPECT_EQ(rows[0]["user_id"], p.userId);
     EXPECT_EQ(rows[0]["name"], "新しい名前");
-    EXPECT_EQ(rows[0]["score"], "500");
+    EXPECT_EQ(rows[0]["score"], "100");
     EXPECT_EQ(rows[0]["response"], "83456");
     // Other levels are separate.
     EXPECT_TRUE(call(list, {{"secret_id", p.secretId}, {"level", "1"}})->rows().empty());
@@ -92,7 +93,7 @@ TEST_P(ServerTest, RegistrationToRankingRoundTrip) {
   auto self = call("/ranking/maze/list/self/", {{"secret_id", p.secretId}, {"level", "2"}});
   auto rows = self->rows();
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0]["score"], "500");
+  EXPECT_EQ(rows[0]["score"], "100");
   EXPECT_EQ(rows[0]["response"], "83456");
   ASSERT_EQ(rows[0]["created"].size(), 16u);  // YYYY-MM-DD hh:mm
   EXPECT_EQ(rows[0]["created"][4], '-');
@@ -176,10 +177,10 @@ TEST_P(ServerTest, FriendRankingCoversConfirmedFriendsOnly) {
   call("/friend/add/", {{"secret_id", a.secretId}, {"user_id", b.userId}});
   call("/friend/change/", {{"secret_id", b.secretId}, {"user_id", a.userId}});
   call("/friend/add/", {{"secret_id", a.secretId}, {"user_id", c.userId}});  // pending only
-  submit(a, 0, 10, 5000);
-  submit(b, 0, 30, 5000);
-  submit(c, 0, 50, 5000);
-  submit(d, 0, 70, 5000);
+  submit(a, 0, 19000);
+  submit(b, 0, 17000);
+  submit(c, 0, 15000);
+  submit(d, 0, 13000);
   auto e = call("/ranking/maze/list/friend/past/", {{"secret_id", a.secretId}, {"level", "0"}});
   auto rows = e->rows();
   ASSERT_EQ(rows.size(), 2u);
@@ -324,7 +325,7 @@ TEST_P(ServerTest, NotificationPermission) {
 // Bad input: each request is refused the right way and leaves the data as it was.
 TEST_P(ServerTest, BadInputIsRefusedAndChangesNothing) {
   Player p = registerPlayer("keeper");
-  submit(p, 1, 100, 10000);
+  submit(p, 1, 10000);
   const std::string s = "secret_id=" + p.secretId;
   struct Case {
     const char* what;
@@ -350,6 +351,9 @@ TEST_P(ServerTest, BadInputIsRefusedAndChangesNothing) {
       {"name too long", "POST", "/changename/", s + "&name=" + std::string(21, 'x'), 200, "false"},
       {"name only spaces", "POST", "/changename/", s + "&name=+%e3%80%80+", 200, "false"},
       {"name with control", "POST", "/changename/", s + "&name=a%01b", 200, "false"},
+      {"name with zero-width space", "POST", "/changename/", s + "&name=a%e2%80%8bb", 200, "false"},
+      {"name with bidi override", "POST", "/changename/", s + "&name=%e2%80%aeabc", 200, "false"},
+      {"name only no-break spaces", "POST", "/changename/", s + "&name=%c2%a0%c2%a0", 200, "false"},
       {"name missing", "POST", "/changename/", s, 200, "false"},
       {"register without name", "POST", "/regist/", "", 200, "false"},
       {"wrong secret", "POST", "/changename/", "secret_id=" + std::string(32, '0') + "&name=x", 200,
@@ -364,20 +368,20 @@ TEST_P(ServerTest, BadInputIsRefusedAndChangesNothing) {
            }() +
            "&name=x",
        200, "false"},
-      {"secret missing", "POST", "/ranking/maze/regist/", "level=1&score=999&response=5", 200,
+      {"secret missing", "POST", "/ranking/maze/regist/", "level=1&score=100&response=10000", 200,
        "false"},
-      {"level 4", "POST", "/ranking/maze/regist/", s + "&level=4&score=999&response=5", 200,
+      {"level 4", "POST", "/ranking/maze/regist/", s + "&level=4&score=100&response=10000", 200,
        "false"},
-      {"level text", "POST", "/ranking/maze/regist/", s + "&level=one&score=999&response=5", 200,
-       "false"},
-      {"time 0", "POST", "/ranking/maze/regist/", s + "&level=1&score=999&response=0", 200,
-       "false"},
-      {"time too long", "POST", "/ranking/maze/regist/", s + "&level=1&score=999&response=3600000",
+      {"level text", "POST", "/ranking/maze/regist/", s + "&level=one&score=100&response=10000",
        200, "false"},
-      {"score negative", "POST", "/ranking/maze/regist/", s + "&level=1&score=-5&response=5", 200,
+      {"time 0", "POST", "/ranking/maze/regist/", s + "&level=1&score=100&response=0", 200,
        "false"},
+      {"time too long", "POST", "/ranking/maze/regist/", s + "&level=1&score=100&response=3600000",
+       200, "false"},
+      {"score negative", "POST", "/ranking/maze/regist/", s + "&level=1&score=-5&response=10000",
+       200, "false"},
       {"score huge", "POST", "/ranking/maze/regist/",
-       s + "&level=1&score=99999999999999999999&response=5", 200, "false"},
+       s + "&level=1&score=99999999999999999999&response=10000", 200, "false"},
       {"list level missing", "POST", "/ranking/maze/list/world/past/", s, 200, "false"},
       {"wrong pass", "POST", "/secret2/", "pass=abc", 200, "false"},
   };
@@ -413,7 +417,8 @@ TEST_P(ServerTest, BadInputIsRefusedAndChangesNothing) {
   auto rows = call("/ranking/maze/list/self/", {{"secret_id", p.secretId}, {"level", "1"}})->rows();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0]["score"], "100");
-  // Limits themselves are accepted: 20 characters, 1 and 3599999 ms.
+  // Limits themselves are accepted: 20 characters; the fastest possible play of level 1 and
+  // 3599999 ms.
   EXPECT_EQ(
       call("/changename/", {{"secret_id", p.secretId}, {"name", std::string(20, 'x')}})->result,
       "true");
@@ -421,7 +426,7 @@ TEST_P(ServerTest, BadInputIsRefusedAndChangesNothing) {
                  {{"secret_id", p.secretId}, {"name", "あいうえおかきくけこさしすせそたちつてと"}})
                 ->result,
             "true");
-  for (int t : {1, 3599999}) submit(p, 1, 1, t);
+  for (int t : {4384, 3599999}) submit(p, 1, t);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ServerTest, ::testing::ValuesIn(storeKinds()), StoreKindName());

@@ -115,20 +115,19 @@ TEST_P(SeveralProcesses, ListsAndNewsFollowWritesElsewhereWithinTheBound) {
   // Each process in turn takes a play; once the bound has passed after its reply, every
   // process lists it, and all of them the same.
   for (int writer = 0; writer < count(); ++writer) {
-    const int score = 10 * (writer + 1);
+    const std::string response = std::to_string(90000 - 1000 * writer);  // each one faster
     auto e = call(writer, "/ranking/maze/regist/",
                   {{"secret_id", a.secretId},
                    {"level", "1"},
-                   {"score", std::to_string(score)},
-                   {"response", "5000"},
+                   {"score", "100"},
+                   {"response", response},
                    {"os", "t"}});
     ASSERT_EQ(e->result, "true");
     wait(kListCacheMs);
     for (const char* list : kLists) {
       auto rows = parseEnvelope(everywhere(list, byB))->rows();
       ASSERT_EQ(rows.size(), 1u) << list;
-      EXPECT_EQ(rows[0]["score"], std::to_string(score))
-          << list << " after a play through #" << writer;
+      EXPECT_EQ(rows[0]["response"], response) << list << " after a play through #" << writer;
     }
   }
   // A new name shows in the lists of the other processes as well.

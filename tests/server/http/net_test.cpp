@@ -397,7 +397,8 @@ int runWith(std::vector<std::string> args, const std::function<void()>& inChild)
 // A database of a few hundred rows across its tables, its WAL copied back into the file.
 void makeDatabase(const std::string& db) {
   {
-    ServerProcess server(db);
+    // All 200 players register from one address, past its hourly quota.
+    ServerProcess server(db, {"--registrations-per-hour", "0"});
     HttpClient client(server.port());
     for (int i = 0; i < 200; ++i) {
       auto e =

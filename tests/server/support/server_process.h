@@ -131,9 +131,11 @@ struct HttpReply {
 };
 
 // A keep-alive HTTP/1.1 client over one connection; reconnects when the server closed it.
+// `source`, when given, is the loopback address the connection comes from (127.0.0.N).
 class HttpClient {
  public:
-  explicit HttpClient(unsigned short port) : port_(port) {}
+  explicit HttpClient(unsigned short port, std::string source = {})
+      : port_(port), source_(std::move(source)) {}
 
   HttpReply request(const std::string& method, const std::string& target, std::string body) {
     namespace http = boost::beast::http;
@@ -192,9 +194,15 @@ class HttpClient {
   void connect() {
     stream_.emplace(ioc_);
     boost::asio::ip::tcp::endpoint ep(boost::asio::ip::make_address("127.0.0.1"), port_);
+    if (!source_.empty()) {
+      auto& sock = stream_->socket();
+      sock.open(boost::asio::ip::tcp::v4());
+      sock.bind({boost::asio::ip::make_address(source_), 0});
+    }
     stream_->connect(ep);
   }
   unsigned short port_;
+  std::string source_;
   boost::asio::io_context ioc_;
   std::optional<boost::beast::tcp_stream> stream_;
 };

@@ -69,6 +69,7 @@ class ServiceTest : public ::testing::TestWithParam<std::string> {
   static Config fastConfig() {
     Config c;
     c.transferKdfIterations = 1000;  // the production count only slows the test down
+    c.playsPerMinute = 0;  // these tests play far faster than anyone can; the quota has its own
     return c;
   }
 
@@ -81,10 +82,11 @@ class ServiceTest : public ::testing::TestWithParam<std::string> {
     return {field(r, "user_id"), field(r, "secret_id")};
   }
 
-  void play(const Player& p, int level, int score, int response) {
+  // Every finished play scores 100: the time alone ranks.
+  void play(const Player& p, int level, int response) {
     Reply r = service_.rankingRegist(form({{"secret_id", p.secretId},
                                            {"level", std::to_string(level)},
-                                           {"score", std::to_string(score)},
+                                           {"score", "100"},
                                            {"response", std::to_string(response)},
                                            {"os", "test"}}));
     EXPECT_TRUE(r.ok) << r.errorMsg;
@@ -177,18 +179,18 @@ TEST_P(ServiceTest, FailedRedemptionsAreLimitedPerAddressAndMinute) {
   EXPECT_TRUE(redeem(right).ok);
 }
 
-TEST_P(ServiceTest, OrderIsScoreThenTimeThenEarlierWithOneBestRowPerPlayer) {
+TEST_P(ServiceTest, OrderIsTimeThenEarlierWithOneBestRowPerPlayer) {
   Player p1 = player("p1"), p2 = player("p2"), p3 = player("p3"), p4 = player("p4");
-  play(p1, 0, 100, 5000);
+  play(p1, 0, 5000);
   clock_.now += 1000;
-  play(p2, 0, 100, 4000);
+  play(p2, 0, 4000);
   clock_.now += 1000;
-  play(p3, 0, 100, 4000);  // ties with p2 but later
-  play(p4, 0, 200, 9000);
-  play(p1, 0, 50, 1000);   // worse score: not the best
-  play(p2, 0, 100, 4000);  // equal to its best: the earlier play keeps its place before p3
-  play(p1, 0, 100, 4000);  // better time, now tied with p2 and p3 but the latest
-  const std::vector<std::string> expected = {p4.userId + "/200/9000", p2.userId + "/100/4000",
+  play(p3, 0, 4000);  // ties with p2 but later
+  play(p4, 0, 3500);
+  play(p1, 0, 9000);  // slower: not the best
+  play(p2, 0, 4000);  // equal to its best: the earlier play keeps its place before p3
+  play(p1, 0, 4000);  // faster, now tied with p2 and p3 but the latest
+  const std::vector<std::string> expected = {p4.userId + "/100/3500", p2.userId + "/100/4000",
                                              p3.userId + "/100/4000", p1.userId + "/100/4000"};
   for (auto kind : {store::PeriodKind::daily, store::PeriodKind::weekly, store::PeriodKind::past})
     EXPECT_EQ(list(p1, RankScope::world, kind), expected);
@@ -201,23 +203,23 @@ TEST_P(ServiceTest, ListsStopAtOneHundredRows) {
   std::vector<Player> players;
   for (int i = 1; i <= 105; ++i) {
     players.push_back(player(std::string("p").append(std::to_string(i))));
-    play(players.back(), 3, i, 10000);
+    play(players.back(), 3, 20000 - i * 10);  // later players are faster
   }
   auto rows = list(players[0], RankScope::world, store::PeriodKind::daily, 3);
   ASSERT_EQ(rows.size(), 100u);
-  EXPECT_EQ(rows.front(), players[104].userId + "/105/10000");
-  EXPECT_EQ(rows.back(), players[5].userId + "/6/10000");
+  EXPECT_EQ(rows.front(), players[104].userId + "/100/18950");
+  EXPECT_EQ(rows.back(), players[5].userId + "/100/19940");
 
   // The list is served from memory now; what changes it still shows at once.
-  play(players[0], 3, 5, 10000);  // not enough for the list
+  play(players[0], 3, 19950);  // not fast enough for the list
   EXPECT_EQ(list(players[0], RankScope::world, store::PeriodKind::daily, 3), rows);
-  play(players[1], 3, 500, 10000);  // straight to the top
+  play(players[1], 3, 10000);  // straight to the top
   rows = list(players[0], RankScope::world, store::PeriodKind::daily, 3);
-  EXPECT_EQ(rows.front(), players[1].userId + "/500/10000");
-  EXPECT_EQ(rows.back(), players[6].userId + "/7/10000");
-  play(players[6], 3, 7, 9000);  // the last row itself gets faster: it stays last
+  EXPECT_EQ(rows.front(), players[1].userId + "/100/10000");
+  EXPECT_EQ(rows.back(), players[6].userId + "/100/19930");
+  play(players[6], 3, 19925);  // the last row itself gets faster: it stays last
   rows = list(players[0], RankScope::world, store::PeriodKind::daily, 3);
-  EXPECT_EQ(rows.back(), players[6].userId + "/7/9000");
+  EXPECT_EQ(rows.back(), players[6].userId + "/100/19925");
   ASSERT_TRUE(
       service_.changeName(form({{"secret_id", players[1].secretId}, {"name", "renamed"}})).ok);
   Reply named = service_.rankingList(form({{"secret_id", players[0].secretId}, {"level", "3"}}),
@@ -241,32 +243,32 @@ TEST_P(ServiceTest, CachedFriendRankingFollowsPlaysLinksAndNames) {
   using Rows = std::vector<std::string>;
   befriend(a, b);
   befriend(a, d);
-  play(a, 0, 10, 5000);
-  play(b, 0, 30, 5000);
-  play(c, 0, 90, 5000);
-  EXPECT_EQ(friends(a), (Rows{b.userId + "/30/5000", a.userId + "/10/5000"}));
-  EXPECT_EQ(friends(b), (Rows{b.userId + "/30/5000", a.userId + "/10/5000"}));
+  play(a, 0, 19000);
+  play(b, 0, 17000);
+  play(c, 0, 11000);
+  EXPECT_EQ(friends(a), (Rows{b.userId + "/100/17000", a.userId + "/100/19000"}));
+  EXPECT_EQ(friends(b), (Rows{b.userId + "/100/17000", a.userId + "/100/19000"}));
 
-  play(b, 0, 50, 5000);  // a friend's better play
-  play(c, 0, 95, 5000);  // a stranger's play changes nothing
-  EXPECT_EQ(friends(a), (Rows{b.userId + "/50/5000", a.userId + "/10/5000"}));
-  play(a, 0, 60, 5000);  // the viewer's own play, seen from both ends
-  EXPECT_EQ(friends(a), (Rows{a.userId + "/60/5000", b.userId + "/50/5000"}));
-  EXPECT_EQ(friends(b), (Rows{a.userId + "/60/5000", b.userId + "/50/5000"}));
-  play(d, 0, 70, 5000);  // a friend with no row before the list was kept
+  play(b, 0, 15000);  // a friend's faster play
+  play(c, 0, 10500);  // a stranger's play changes nothing
+  EXPECT_EQ(friends(a), (Rows{b.userId + "/100/15000", a.userId + "/100/19000"}));
+  play(a, 0, 14000);  // the viewer's own play, seen from both ends
+  EXPECT_EQ(friends(a), (Rows{a.userId + "/100/14000", b.userId + "/100/15000"}));
+  EXPECT_EQ(friends(b), (Rows{a.userId + "/100/14000", b.userId + "/100/15000"}));
+  play(d, 0, 13000);  // a friend with no row before the list was kept
   EXPECT_EQ(friends(a),
-            (Rows{d.userId + "/70/5000", a.userId + "/60/5000", b.userId + "/50/5000"}));
+            (Rows{d.userId + "/100/13000", a.userId + "/100/14000", b.userId + "/100/15000"}));
 
   // A request alone does not count; the confirmation does, and removal from either end.
   ASSERT_TRUE(service_.friendAdd(form({{"secret_id", c.secretId}, {"user_id", a.userId}})).ok);
   EXPECT_EQ(friends(a).size(), 3u);
   ASSERT_TRUE(service_.friendApprove(form({{"secret_id", a.secretId}, {"user_id", c.userId}})).ok);
-  EXPECT_EQ(friends(a).front(), c.userId + "/95/5000");
+  EXPECT_EQ(friends(a).front(), c.userId + "/100/10500");
   ASSERT_TRUE(service_.friendDelete(form({{"secret_id", b.secretId}, {"user_id", a.userId}})).ok);
   EXPECT_EQ(friends(a),
-            (Rows{c.userId + "/95/5000", d.userId + "/70/5000", a.userId + "/60/5000"}));
-  EXPECT_EQ(friends(b), (Rows{b.userId + "/50/5000"}));
-  play(b, 0, 99, 5000);  // no longer a friend: stays off
+            (Rows{c.userId + "/100/10500", d.userId + "/100/13000", a.userId + "/100/14000"}));
+  EXPECT_EQ(friends(b), (Rows{b.userId + "/100/15000"}));
+  play(b, 0, 10100);  // no longer a friend: stays off
   EXPECT_EQ(friends(a).size(), 3u);
 
   ASSERT_TRUE(service_.changeName(form({{"secret_id", d.secretId}, {"name", "Dee"}})).ok);
@@ -301,15 +303,15 @@ TEST_P(ServiceTest, ConcurrentSubmissionsAnswerAfterTheirCommit) {
       for (int n = 1; n <= kEach; ++n) {
         auto f = form({{"secret_id", players[i].secretId},
                        {"level", "2"},
-                       {"score", std::to_string(n)},
-                       {"response", "1000"},
+                       {"score", "100"},
+                       {"response", std::to_string(20000 - n)},
                        {"os", "t"}});
         service_.rankingRegist(f, [&, i, n](Reply r) {
           if (!r.ok) return;
           ++confirmed;
           std::vector<store::OwnPlay> own;
           if (reader.ownBest(accounts[i].id, "maze", 2, kEach, own) == store::Err::none &&
-              std::any_of(own.begin(), own.end(), [n](const auto& p) { return p.score == n; }))
+              std::any_of(own.begin(), own.end(), [n](const auto& p) { return p.response == 20000 - n; }))
             ++visibleAtReply;
         });
       }
@@ -325,13 +327,13 @@ TEST_P(ServiceTest, ConcurrentSubmissionsAnswerAfterTheirCommit) {
   }
   auto rows = list(players[0], RankScope::world, store::PeriodKind::daily, 2);
   ASSERT_EQ(rows.size(), std::size_t(kPlayers));
-  for (const auto& row : rows) EXPECT_NE(row.find("/40/1000"), std::string::npos) << row;
+  for (const auto& row : rows) EXPECT_NE(row.find("/100/19960"), std::string::npos) << row;
   // With the writer stopped, a submission is written on the caller's thread before it returns.
   bool answered = false;
   service_.rankingRegist(form({{"secret_id", players[0].secretId},
                                {"level", "2"},
-                               {"score", "41"},
-                               {"response", "1000"}}),
+                               {"score", "100"},
+                               {"response", "19000"}}),
                          [&](Reply r) { answered = r.ok; });
   EXPECT_TRUE(answered);
 }
@@ -339,29 +341,30 @@ TEST_P(ServiceTest, ConcurrentSubmissionsAnswerAfterTheirCommit) {
 TEST_P(ServiceTest, OwnRecordsAreTheBestFiftyWithLocalMinutes) {
   Player p = player("self");
   clock_.now = at(2024, 6, 5, 23, 58, 30, 9);
-  for (int i = 1; i <= 55; ++i) play(p, 2, i % 5 == 0 ? 7 : i, 20000 + i);
-  play(p, 1, 1000, 1);  // another level
+  // 55 plays in a shuffled order of times, some equal.
+  for (int i = 1; i <= 55; ++i) play(p, 2, 20000 + (i * 37 % 55) / 2 * 100);
+  play(p, 1, 10000);  // another level
   Reply r = service_.rankingSelf(form({{"secret_id", p.secretId}, {"level", "2"}}));
   ASSERT_TRUE(r.ok);
   ASSERT_EQ(r.rows.size(), 50u);
-  EXPECT_EQ(rowField(r.rows[0], "score"), "54");
+  EXPECT_EQ(rowField(r.rows[0], "score"), "100");
+  EXPECT_EQ(rowField(r.rows[0], "response"), "20000");
   EXPECT_EQ(rowField(r.rows[0], "created"), "2024-06-05 23:58");
-  // Equal scores: the faster play first.
-  std::vector<std::string> sevens;
-  for (const auto& row : r.rows)
-    if (rowField(row, "score") == "7") sevens.push_back(rowField(row, "response"));
-  ASSERT_GE(sevens.size(), 2u);
-  EXPECT_TRUE(std::is_sorted(sevens.begin(), sevens.end()));
+  // The fastest first; the five slowest are left out.
+  std::vector<int> times;
+  for (const auto& row : r.rows) times.push_back(std::stoi(rowField(row, "response")));
+  EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+  EXPECT_EQ(times.back(), 22400);
 }
 
 TEST_P(ServiceTest, DaysStartAtMidnightAndWeeksOnMondayInTheZone) {
   Player a = player("a"), b = player("b"), viewer = player("viewer");
   // 2024-06-02 is a Sunday.
   clock_.now = at(2024, 6, 2, 23, 59, 59, 9, 999);
-  play(a, 0, 10, 1000);
+  play(a, 0, 5000);
   clock_.now = at(2024, 6, 3, 0, 0, 0, 9);
-  play(b, 0, 5, 1000);
-  const std::string A = a.userId + "/10/1000", B = b.userId + "/5/1000";
+  play(b, 0, 6000);
+  const std::string A = a.userId + "/100/5000", B = b.userId + "/100/6000";
   using K = store::PeriodKind;
 
   EXPECT_EQ(list(viewer, RankScope::world, K::daily), std::vector<std::string>{B});
@@ -390,9 +393,9 @@ class UtcServiceTest : public ServiceTest {
 TEST_P(UtcServiceTest, ThePeriodsFollowTheConfiguredZone) {
   Player a = player("a"), b = player("b");
   clock_.now = at(2024, 6, 2, 23, 59, 59, 9, 999);  // 14:59:59 UTC
-  play(a, 0, 10, 1000);
+  play(a, 0, 5000);
   clock_.now = at(2024, 6, 3, 0, 0, 0, 9);  // 15:00 UTC
-  play(b, 0, 5, 1000);
+  play(b, 0, 6000);
   EXPECT_EQ(list(a, RankScope::world, store::PeriodKind::daily).size(), 2u);
   Reply r = service_.rankingSelf(form({{"secret_id", b.secretId}, {"level", "0"}}));
   ASSERT_EQ(r.rows.size(), 1u);

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -119,10 +121,10 @@ TEST_P(EachStore, BestRowsStayRightWhenAnotherProcessWritesBetterPlays) {
 }
 
 // Asks that reach a player at the same moment through several processes cannot together go
-// past the cap on links.
+// past the cap on requests waiting for its answer.
 TEST_P(EachStore, LinkCapHoldsWhenProcessesAskAtOnce) {
   maze::testing::TestDb db(GetParam());
-  constexpr int kStores = 6, kAskers = 16, kTargets = 6, kMaxLinks = 3;
+  constexpr int kStores = 6, kAskers = 16, kTargets = 6, kMaxPending = 3;
   std::vector<std::unique_ptr<Store>> stores;
   for (int i = 0; i < kStores; ++i) stores.push_back(open(db));
   int next = 100000000;
@@ -145,14 +147,15 @@ TEST_P(EachStore, LinkCapHoldsWhenProcessesAskAtOnce) {
         ++ready;
         while (ready.load() < kAskers) std::this_thread::yield();
         FriendAskOutcome out;
-        results[i] = stores[i % kStores]->friendAsk(askers[i].id, target.id, kMaxLinks, 0, out);
+        results[i] =
+            stores[i % kStores]->friendAsk(askers[i].id, target.id, 200, kMaxPending, 0, out);
       });
     for (auto& t : threads) t.join();
-    EXPECT_EQ(std::count(results.begin(), results.end(), Err::none), kMaxLinks) << round;
-    EXPECT_EQ(std::count(results.begin(), results.end(), Err::full), kAskers - kMaxLinks);
+    EXPECT_EQ(std::count(results.begin(), results.end(), Err::none), kMaxPending) << round;
+    EXPECT_EQ(std::count(results.begin(), results.end(), Err::limited), kAskers - kMaxPending);
     std::vector<FriendLink> links;
     ASSERT_EQ(stores[1]->friendLinks(target.id, links), Err::none);
-    EXPECT_EQ(links.size(), std::size_t(kMaxLinks)) << round;
+    EXPECT_EQ(links.size(), std::size_t(kMaxPending)) << round;
   }
 }
 
@@ -295,8 +298,156 @@ TEST(StoreSetting, KindAndTargetAndWhatMessagesShow) {
   }
 }
 
+// What the database file and its WAL hold, as bytes.
+std::string fileBytes(const std::string& db) {
+  std::string all;
+  for (const std::string& path : {db, db + "-wal"}) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    all += bytes.str();
+  }
+  return all;
+}
+
+// A transfer's sealed secret opens with a short password: once used, replaced or expired it
+// must not stay readable in free space of the file.
+TEST(SqliteStore, DeletedTransfersLeaveNoBytesBehind) {
+  maze::testing::TempDir dir;
+  const std::string db = dir.file("maze.db");
+  const std::string used = "USED-SECRET-0001", replaced = "REPL-SECRET-0002",
+                    expired = "EXPD-SECRET-0003";
+  {
+    SqliteStore store(db);
+    ASSERT_TRUE(store.ok()) << store.error();
+    Account a, b;
+    ASSERT_EQ(store.createAccount("100000001", service::sha256("a"), "a", 0, a), Err::none);
+    ASSERT_EQ(store.createAccount("100000002", service::sha256("b"), "b", 0, b), Err::none);
+    auto transfer = [](std::int64_t account, const std::string& sealed) {
+      Transfer t;
+      t.account = account;
+      t.bucket = 7;
+      t.salt.assign(16, 0x5A);
+      t.sealed.assign(sealed.begin(), sealed.end());
+      return t;
+    };
+    ASSERT_EQ(store.putTransfer(transfer(a.id, replaced), 1000, 0), Err::none);
+    ASSERT_EQ(store.putTransfer(transfer(b.id, expired), 500, 0), Err::none);
+    const std::string before = fileBytes(db);
+    for (const auto& secret : {replaced, expired})
+      ASSERT_NE(before.find(secret), std::string::npos);
+
+    ASSERT_EQ(store.putTransfer(transfer(a.id, used), 1000, 0), Err::none);  // replaces
+    std::vector<Transfer> open;
+    ASSERT_EQ(store.transferCandidates(7, 600, open), Err::none);  // b's has expired by 600
+    ASSERT_EQ(open.size(), 1u);
+    Transfer taken;
+    ASSERT_EQ(store.takeTransfer(open[0].id, 600, taken), Err::none);
+    EXPECT_EQ(std::string(taken.sealed.begin(), taken.sealed.end()), used);
+    EXPECT_EQ(store.takeTransfer(open[0].id, 600, taken), Err::notFound);  // works once
+    ASSERT_EQ(store.purgeExpired(600), Err::none);
+    ASSERT_EQ(store.transferCandidates(7, 0, open), Err::none);
+    EXPECT_TRUE(open.empty());
+  }  // closing copies the WAL back into the file
+  const std::string after = fileBytes(db);
+  for (const auto& secret : {used, replaced, expired})
+    EXPECT_EQ(after.find(secret), std::string::npos) << secret;
+}
+
+TEST_P(EachStore, HitsAreCountedInASlidingWindow) {
+  maze::testing::TestDb db(GetParam());
+  auto opened = open(db);
+  Store& store = *opened;
+  auto hit = [&](const char* key, std::int64_t now) {
+    bool allowed = false;
+    EXPECT_EQ(store.countHit(key, now - 100, now, 3, allowed), Err::none);
+    return allowed;
+  };
+  // Three in any 100 ms; a refused hit is not counted, and each hit leaves on its own.
+  const std::pair<std::int64_t, bool> steps[] = {{0, true},   {10, true},   {20, true},
+                                                 {30, false}, {100, true},  {105, false},
+                                                 {110, true}, {119, false}, {120, true}};
+  for (auto [now, allowed] : steps) EXPECT_EQ(hit("k", now), allowed) << now;
+  EXPECT_TRUE(hit("other", 120));
+  // Purging at 205 forgets the hit at 100, whose window has passed, and keeps 110 and 120.
+  ASSERT_EQ(store.purgeExpired(205), Err::none);
+  EXPECT_TRUE(hit("k", 205));
+  EXPECT_FALSE(hit("k", 206));
+}
+
+// Hits on one key from several processes at once: together they get the limit, no more.
+TEST_P(EachStore, HitsFromSeveralProcessesAtOnceStopAtTheLimit) {
+  maze::testing::TestDb db(GetParam());
+  constexpr int kStores = 4, kCallers = 16, kLimit = 5, kRounds = 4;
+  std::vector<std::unique_ptr<Store>> stores;
+  for (int i = 0; i < kStores; ++i) stores.push_back(open(db));
+  for (int round = 0; round < kRounds; ++round) {
+    const std::string key = "k" + std::to_string(round);
+    std::atomic<int> ready{0}, allowedCount{0}, errors{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kCallers; ++i)
+      threads.emplace_back([&, i] {
+        ++ready;
+        while (ready.load() < kCallers) std::this_thread::yield();
+        bool allowed = false;
+        if (stores[i % kStores]->countHit(key, 0, 1000, kLimit, allowed) != Err::none) ++errors;
+        if (allowed) ++allowedCount;
+      });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(errors.load(), 0);
+    EXPECT_EQ(allowedCount.load(), kLimit) << key;
+  }
+}
+
+// Transfers by bucket: only unexpired ones are candidates, and one is taken once however many
+// processes try.
+TEST_P(EachStore, TransfersAreFoundByBucketAndTakenOnce) {
+  maze::testing::TestDb db(GetParam());
+  auto one = open(db), two = open(db);
+  Account a, b;
+  ASSERT_EQ(one->createAccount("100000001", service::sha256("a"), "a", 0, a), Err::none);
+  ASSERT_EQ(one->createAccount("100000002", service::sha256("b"), "b", 0, b), Err::none);
+  auto transfer = [](std::int64_t account, int bucket, unsigned char mark) {
+    Transfer t;
+    t.account = account;
+    t.bucket = bucket;
+    t.salt.assign(16, mark);
+    t.tag.fill(mark);
+    t.sealed.assign(32, mark);
+    return t;
+  };
+  ASSERT_EQ(one->putTransfer(transfer(a.id, 7, 1), 1000, 0), Err::none);
+  ASSERT_EQ(one->putTransfer(transfer(b.id, 7, 2), 500, 0), Err::none);
+  ASSERT_EQ(one->putTransfer(transfer(a.id, 7, 3), 1000, 0), Err::none);  // replaces a's
+  std::vector<Transfer> open7, open8;
+  ASSERT_EQ(two->transferCandidates(7, 400, open7), Err::none);
+  ASSERT_EQ(two->transferCandidates(8, 400, open8), Err::none);
+  EXPECT_TRUE(open8.empty());
+  ASSERT_EQ(open7.size(), 2u);
+  std::sort(open7.begin(), open7.end(),
+            [](const Transfer& x, const Transfer& y) { return x.account < y.account; });
+  EXPECT_EQ(open7[0].account, a.id);
+  EXPECT_EQ(open7[0].salt, std::vector<unsigned char>(16, 3));
+  EXPECT_EQ(open7[0].tag[0], 3);
+  EXPECT_EQ(open7[0].sealed, std::vector<unsigned char>(32, 3));
+  ASSERT_EQ(two->transferCandidates(7, 600, open7), Err::none);  // b's has expired
+  ASSERT_EQ(open7.size(), 1u);
+  const std::int64_t id = open7[0].id;
+  std::atomic<int> taken{0}, missed{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i)
+    threads.emplace_back([&, i] {
+      Transfer t;
+      Err e = (i % 2 ? *one : *two).takeTransfer(id, 600, t);
+      if (e == Err::none && t.account == a.id) ++taken;
+      if (e == Err::notFound) ++missed;
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(taken.load(), 1);
+  EXPECT_EQ(missed.load(), 7);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, EachStore, ::testing::ValuesIn(maze::testing::storeKinds()),
                          maze::testing::StoreKindName());
-
 }  // namespace
 }  // namespace maze::store

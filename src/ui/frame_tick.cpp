@@ -1,0 +1,171 @@
+#include "ui/frame_tick.h"
+
+#include <bit>
+#include <string_view>
+
+namespace ui {
+
+namespace {
+
+// FNV-1a over 64-bit words, each first spread by a splitmix step so nearby values differ widely.
+struct Digest {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  void add(std::uint64_t v) {
+    v += 0x9e3779b97f4a7c15ull;
+    v = (v ^ (v >> 30)) * 0xbf58476d1ce4e5b9ull;
+    v = (v ^ (v >> 27)) * 0x94d049bb133111ebull;
+    v ^= v >> 31;
+    h = (h ^ v) * 0x100000001b3ull;
+  }
+  void add(double d) { add(std::bit_cast<std::uint64_t>(d)); }
+  void add(std::string_view s) {
+    add(static_cast<std::uint64_t>(s.size()));
+    std::uint64_t word = 0;
+    int n = 0;
+    for (unsigned char ch : s) {
+      word = (word << 8) | ch;
+      if (++n == 8) {
+        add(word);
+        word = 0;
+        n = 0;
+      }
+    }
+    if (n) add(word);
+  }
+};
+
+// A control's own fields, without its children.
+void ownDigest(const Control& c, Digest& d) {
+  d.add(static_cast<std::uint64_t>(c.kind));
+  d.add(c.rect.x);
+  d.add(c.rect.y);
+  d.add(c.rect.w);
+  d.add(c.rect.h);
+  d.add(static_cast<std::uint64_t>(static_cast<std::int64_t>(c.state)));
+  d.add(static_cast<std::uint64_t>(c.enabled) | static_cast<std::uint64_t>(c.align) << 1 |
+        static_cast<std::uint64_t>(c.still) << 8);
+  d.add(static_cast<std::uint64_t>(c.color));
+  d.add(c.fontSize);
+  d.add(std::string_view(c.art));
+  d.add(std::string_view(c.text));
+  // Some art shows the value at the end of the name.
+  d.add(static_cast<std::uint64_t>(c.name.empty() ? 0 : static_cast<unsigned char>(c.name.back())));
+  const auto& kids = c.children();
+  d.add(static_cast<std::uint64_t>(kids.size()));
+  if (c.still) {
+    d.add(static_cast<std::uint64_t>(c.revision));
+    if (!kids.empty()) {
+      d.add(kids.front()->uid());
+      d.add(kids.back()->uid());
+    }
+  }
+}
+
+void digestOf(const Control& c, Digest& d) {
+  d.add(c.uid());
+  if (!c.visible) return;
+  ownDigest(c, d);
+  if (c.still) return;
+  for (const auto& k : c.children()) digestOf(*k, d);
+}
+
+// Art may paint this far outside its rectangle (shadows, glows, a dialog's frame).
+constexpr double kArtMargin = 40;
+
+Rect grown(const Rect& r) {
+  return {r.x - kArtMargin, r.y - kArtMargin, r.w + 2 * kArtMargin, r.h + 2 * kArtMargin};
+}
+
+// A text too long for one line may spill below its box.
+bool mayOverflow(const Control& c) {
+  return c.text.size() > 16 || c.text.find('\n') != std::string::npos;
+}
+
+void collectInputs(Control& c, std::vector<Control*>& out) {
+  if (!c.visible || c.still) return;
+  if (c.kind == Kind::TextInput) out.push_back(&c);
+  for (const auto& child : c.children()) collectInputs(*child, out);
+}
+
+}  // namespace
+
+std::uint64_t drawDigest(const Control& c) {
+  Digest d;
+  digestOf(c, d);
+  return d.h;
+}
+
+std::uint64_t drawDigest(const Stage& s) {
+  Digest d;
+  for (const Control* layer : {&s.scene(), &s.overlay(), &s.top()}) digestOf(*layer, d);
+  return d.h;
+}
+
+void collectShownTextInputs(Stage& s, std::vector<Control*>& out) {
+  for (Control* layer : {&s.scene(), &s.overlay(), &s.top()}) collectInputs(*layer, out);
+}
+
+void FrameTick::run(std::int64_t nowMs, bool frame) {
+  scheduler_.advanceTo(nowMs);
+  if (frame) scheduler_.frame();
+}
+
+void FrameTick::see(const Control& c, double ox, double oy, std::vector<Seen>& out) {
+  if (!c.visible) return;
+  Digest d;
+  ownDigest(c, d);
+  const Rect r{ox + c.rect.x, oy + c.rect.y, c.rect.w, c.rect.h};
+  out.push_back({c.uid(), d.h, r, mayOverflow(c)});
+  if (c.still) return;
+  for (const auto& k : c.children()) see(*k, r.x, r.y, out);
+}
+
+Damage FrameTick::takeDamage(std::uint64_t extra) {
+  seeing_.clear();
+  for (const Control* layer : {&stage_.scene(), &stage_.overlay(), &stage_.top()})
+    see(*layer, 0, 0, seeing_);
+  Damage dmg;
+  if (!lastExtra_ || *lastExtra_ != extra || seeing_.size() != seen_.size()) {
+    dmg.full = true;
+  } else {
+    for (std::size_t i = 0; i < seeing_.size() && !dmg.full; ++i) {
+      const Seen& now = seeing_[i];
+      const Seen& was = seen_[i];
+      if (now.uid != was.uid) {
+        dmg.full = true;
+      } else if (now.digest != was.digest || now.rect.x != was.rect.x || now.rect.y != was.rect.y ||
+                 now.rect.w != was.rect.w || now.rect.h != was.rect.h) {
+        if (now.overflow || was.overflow) {
+          dmg.full = true;
+        } else {
+          dmg.rects.push_back(grown(was.rect));
+          dmg.rects.push_back(grown(now.rect));
+        }
+      }
+    }
+  }
+  if (dmg.full) dmg.rects.clear();
+  lastExtra_ = extra;
+  seen_.swap(seeing_);
+  return dmg;
+}
+
+FrameTick::Turn FrameTick::wake(std::int64_t nowMs, bool frame, std::uint64_t extra) {
+  run(nowMs, frame);
+  return look(extra);
+}
+
+FrameTick::Turn FrameTick::look(std::uint64_t extra) {
+  Turn t;
+  t.damage = takeDamage(extra);
+  if (!t.damage.none()) t.textInputs = &shownTextInputs();
+  return t;
+}
+
+const std::vector<Control*>& FrameTick::shownTextInputs() {
+  inputs_.clear();
+  collectShownTextInputs(stage_, inputs_);
+  return inputs_;
+}
+
+}  // namespace ui

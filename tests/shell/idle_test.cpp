@@ -1,0 +1,301 @@
+// What a still screen costs: the window's wake-ups and paints, counted over clock time that the
+// test moves by hand, so a loaded machine cannot change the figures.
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QTest>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <QImage>
+#include <QPainter>
+
+#include "shell/qt/renderer.h"
+#include "shell/qt/stage_widget.h"
+#include "support/test_app.h"
+
+namespace {
+
+using testing_support::TestApp;
+
+constexpr std::int64_t kFrameMs = 16;
+
+// Stands in for the window's Qt timers: remembers what the window asked for, and the test
+// delivers it.
+struct ManualWake : shell::WakeSource {
+  explicit ManualWake(testing_support::FakeClock& c) : clock(c) {}
+  void wakeAt(std::optional<std::int64_t> dueMs) override { due = dueMs; }
+  void runFrames(bool on) override {
+    // A periodic timer started now ticks one period from now.
+    if (on && !frames) nextFrame = clock.monotonicMs() + kFrameMs;
+    frames = on;
+  }
+  testing_support::FakeClock& clock;
+  std::optional<std::int64_t> due;
+  bool frames = false;
+  std::int64_t nextFrame = 0;
+};
+
+// A shown window over a TestApp whose clock runs ahead of the scheduler, as a real one does.
+struct Window {
+  explicit Window(TestApp& app) : t(app), wake(app.clock), w(*app.app) {
+    t.clock.fixedMs = t.scheduler.now();
+    w.resize(480, 800);
+    w.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.startTicking(&wake);
+    deliver();
+  }
+  ~Window() { t.clock.fixedMs.reset(); }
+
+  static void deliver() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+  }
+
+  // One wake-up as the Qt timers would give it: the earlier of the next frame and the timer.
+  // False when neither comes by `end`.
+  bool step(std::int64_t end) {
+    const std::int64_t now = t.clock.monotonicMs();
+    std::optional<std::int64_t> at;
+    bool frame = false;
+    if (wake.frames) {
+      at = wake.nextFrame;
+      frame = true;
+    }
+    if (wake.due && (!at || *wake.due < *at)) {
+      at = std::max(*wake.due, now);
+      frame = false;
+    }
+    if (!at || *at > end) return false;
+    t.clock.fixedMs = *at;
+    if (frame) {
+      wake.nextFrame += kFrameMs;
+      w.tick();
+    } else {
+      wake.due.reset();
+      w.timeDue();
+    }
+    deliver();
+    return true;
+  }
+
+  // Runs `ms` of clock time.
+  void run(std::int64_t ms) {
+    const std::int64_t end = t.clock.monotonicMs() + ms;
+    // Bounded: no screen may wake more often than every millisecond.
+    for (std::int64_t i = 0; i <= ms && step(end); ++i) {
+    }
+    t.clock.fixedMs = end;
+  }
+
+  TestApp& t;
+  ManualWake wake;
+  shell::StageWidget w;
+};
+
+void toGame(TestApp& t, int level) {
+  t.startToTitle();
+  if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
+  t.app->gameLevel = level;
+  t.app->user.lockLevel = 1;
+  t.app->user.dispHelpFlag = 1;
+  t.app->flow.gotoScene(app::SceneId::Count);
+  t.advance(3000);
+  ASSERT_EQ(t.scene(), "game");
+}
+
+struct Costs {
+  std::uint64_t wakeups, paints;
+};
+
+Costs costOf(Window& win, std::int64_t ms) {
+  const std::uint64_t w0 = win.w.wakeups(), p0 = win.w.paints();
+  win.run(ms);
+  return {win.w.wakeups() - w0, win.w.paints() - p0};
+}
+
+// The still screens: a 60 Hz window would wake about 120 times and paint as often in two seconds.
+TEST(ShellIdle, StillScreensNeitherWakeNorPaint) {
+  {
+    TestApp t("ja");
+    t.startToTitle();
+    if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
+    ASSERT_EQ(t.scene(), "title");
+    Window win(t);
+    const Costs c = costOf(win, 2000);
+    EXPECT_LE(c.wakeups, 2u) << "title";
+    EXPECT_LE(c.paints, 1u) << "title";
+  }
+  for (bool fromBack : {false, true}) {
+    TestApp t("ja");
+    toGame(t, 1);
+    Window win(t);
+    win.run(500);
+    if (fromBack)
+      t.back();
+    else
+      ASSERT_TRUE(t.tap("btnStopGame"));
+    ASSERT_TRUE(t.visible("menuMC"));
+    win.w.settle();
+    Window::deliver();
+    const Costs c = costOf(win, 2000);
+    EXPECT_LE(c.wakeups, 2u) << "pause menu, back key " << fromBack;
+    EXPECT_LE(c.paints, 1u) << "pause menu, back key " << fromBack;
+    // And it wakes up again when play goes on.
+    ASSERT_TRUE(t.tap("btnContinue"));
+    win.w.settle();
+    Window::deliver();
+    EXPECT_GE(costOf(win, 1000).paints, 9u) << "stopwatch after continue";
+  }
+}
+
+// The loading indicator turns by itself: frames come and each is painted while it shows, and
+// stop when it goes.
+TEST(ShellIdle, LoaderKeepsFramesComingWhileShown) {
+  TestApp t("ja");
+  t.startToTitle();
+  if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
+  Window win(t);
+  t.app->flow.dispLoaderMC();
+  win.w.settle();
+  Window::deliver();
+  ASSERT_TRUE(win.wake.frames);
+  const Costs c = costOf(win, 500);
+  EXPECT_GE(c.paints, 30u);  // 500 ms of 16 ms frames
+  EXPECT_LE(c.paints, c.wakeups);
+  t.app->flow.deleteLoaderMC();
+  win.w.settle();
+  Window::deliver();
+  EXPECT_FALSE(win.wake.frames);
+  EXPECT_LE(costOf(win, 2000).paints, 1u);
+}
+
+// A running stopwatch repaints at its display's rate, and what is on screen is the reading.
+TEST(ShellIdle, RunningStopwatchPaintsEachDisplayStep) {
+  TestApp t("ja");
+  toGame(t, 0);
+  Window win(t);
+  win.run(50);
+  const Costs c = costOf(win, 2000);
+  // One 100 ms display step after another: 20 in two seconds, give or take the phase.
+  EXPECT_GE(c.paints, 19u);
+  EXPECT_LE(c.paints, 21u);
+  EXPECT_LE(c.wakeups, 21u);
+  EXPECT_FALSE(win.wake.frames) << "a still piece needs no frames";
+  // The display shows what the last refresh read: within one step of the reading.
+  const std::int64_t reading = t.app->play.reading();
+  const std::string shown = t.text("timeSMC") + t.text("timeMSMC");
+  const int shownCs = std::stoi(shown);
+  EXPECT_LE(reading / 10 - shownCs, 10);
+  EXPECT_GE(reading / 10 - shownCs, 0);
+}
+
+// During a slide every displayed frame moves the piece one step and is painted once; the frames
+// stop when it lands.
+TEST(ShellIdle, SlidePaintsOncePerFrame) {
+  TestApp t("ja");
+  toGame(t, 0);
+  Window win(t);
+  win.run(50);
+  // A slide of several cells along the way out.
+  auto& board = t.app->board;
+  ui::Control* piece = board.player->mc;
+  int dir = -1;
+  for (int tries = 0; tries < 40; ++tries) {
+    dir = testing_support::nextStepTowardsExit(*t.app);
+    ASSERT_GE(dir, 0);
+    const game::Cell to = board.getPlayerNextPoint(dir);
+    if (std::abs(to.x - board.player->posX) + std::abs(to.y - board.player->posY) >= 2) break;
+    t.swipe(static_cast<testing_support::Swipe>(dir));
+    win.w.settle();
+    win.run(400);
+  }
+  const game::Cell to = board.getPlayerNextPoint(dir);
+  const int cells = std::abs(to.x - board.player->posX) + std::abs(to.y - board.player->posY);
+  ASSERT_GE(cells, 2);
+  const std::string before = t.text("timeMSMC");
+  t.swipe(static_cast<testing_support::Swipe>(dir));
+  win.w.settle();
+  ASSERT_TRUE(win.wake.frames);
+
+  int moves = 0;
+  std::uint64_t expectedPaints = 0;
+  const std::uint64_t p0 = win.w.paints();
+  ui::Rect last = piece->rect;
+  std::string lastTime = before;
+  const std::int64_t end = t.clock.monotonicMs() + 2000;
+  while (win.step(end)) {
+    const bool moved = piece->rect.x != last.x || piece->rect.y != last.y;
+    const bool timeChanged = t.text("timeMSMC") != lastTime;
+    if (moved) ++moves;
+    if (moved || timeChanged) ++expectedPaints;
+    last = piece->rect;
+    lastTime = t.text("timeMSMC");
+    if (!win.wake.frames && board.player->moveFlag == 0 && moves > 0) break;
+  }
+  // 24-pixel blocks at 4 pixels a frame: six frames a cell, none dropped, none doubled.
+  EXPECT_EQ(moves, cells * 6);
+  EXPECT_EQ(win.w.paints() - p0, expectedPaints);
+  EXPECT_EQ(board.player->posX + board.player->posY, to.x + to.y);
+  EXPECT_FALSE(win.wake.frames) << "frames stop once the piece lands";
+}
+
+}  // namespace
+
+namespace {
+
+// Painting only what changed leaves the same picture as painting everything: through a slide,
+// the stopwatch's steps, the pause menu and back, at the stage's size and at a scale of 2.25.
+TEST(ShellIdle, PartialRepaintsMatchAFullPaint) {
+  for (const QSize size : {QSize(480, 800), QSize(1080, 1800)}) {
+    TestApp t("ja");
+    toGame(t, 3);
+    shell::Renderer partial;
+    ui::FrameTick tick(t.scheduler, t.app->stageMC);
+    const shell::Letterbox lb = shell::Letterbox::fit(QSizeF(size));
+    QImage screen(size, QImage::Format_ARGB32_Premultiplied);
+    std::int64_t partialPixels = 0, frames = 0;
+    auto paint = [&] {
+      const QRegion region = shell::damageRegion(tick.takeDamage(), lb, size);
+      if (region.isEmpty()) return;
+      for (const QRect& r : region) partialPixels += std::int64_t(r.width()) * r.height();
+      ++frames;
+      QPainter p(&screen);
+      p.setClipRegion(region);
+      shell::paintBars(p, size, lb);
+      p.translate(lb.offset);
+      p.scale(lb.scale, lb.scale);
+      shell::RenderState rs;
+      partial.paint(p, t.app->stageMC, rs, region);
+    };
+    auto matches = [&] {
+      shell::Renderer fresh;
+      return screen == fresh.render(t.app->stageMC, size, {});
+    };
+    paint();
+    for (int swipes = 0; swipes < 6; ++swipes) {
+      const int d = testing_support::nextStepTowardsExit(*t.app);
+      ASSERT_GE(d, 0);
+      t.swipe(static_cast<testing_support::Swipe>(d));
+      for (int f = 0; f < 40; ++f) {
+        t.advance(16);
+        paint();
+      }
+      EXPECT_TRUE(matches()) << size.width() << "x" << size.height() << " after slide " << swipes;
+    }
+    ASSERT_TRUE(t.tap("btnStopGame"));
+    paint();
+    ASSERT_TRUE(t.tap("btnContinue"));
+    paint();
+    t.advance(250);
+    paint();
+
+    EXPECT_TRUE(matches()) << size.width() << "x" << size.height() << " after the pause";
+    // And the frames of the slide painted a small part of the screen.
+    EXPECT_LT(partialPixels / frames, std::int64_t(size.width()) * size.height() / 4);
+  }
+}
+
+}  // namespace
