@@ -38,7 +38,7 @@ constexpr const char* kUsage = R"(usage:
   --tz        time zone of the ranking days and weeks (default Asia/Tokyo)
   --threads   I/O threads (default: one per hardware thread)
   --sync      SQLite: normal: commits survive a crash of the process; full: also a power cut
-  --list-cache-ms  longest reuse of a world or friend list (default 1000; 0: query every time)
+  --list-cache-ms  longest reuse of a ranking or friend list (default 1000; 0: query every time)
   --checkpoint-frames  SQLite: WAL size in pages past which it is copied back into the database
               and started anew (default 1024); writers hold off at eight times that
   --idle-timeout    seconds a kept-alive connection may wait for its next request (default 30)
@@ -360,7 +360,8 @@ int main(int argc, char** argv) {
   maze::store::Store& store = *opened;
   maze::service::SystemClock clock;
   maze::service::ProcessZone zone;
-  maze::service::Service service(store, clock, zone, config, maze::http::renderNews);
+  maze::service::Service service(store, clock, zone, config, maze::http::renderNews,
+                                 maze::http::renderReply);
   maze::http::Router router(service);
   maze::http::AdminHandler admin(store, maze::ops::registry());
   maze::http::Server server(router, so, &admin);

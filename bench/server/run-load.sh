@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Load test of maze-server beside nginx serving the news document as a static file.
-# Seeds databases, starts both on 127.0.0.1 with free ports, runs wrk with bounded durations and
-# stops everything. Usage: bench/server/run-load.sh  (env: BUILD, DURATION, PLAYS, PLAYERS,
-# SERVER_THREADS, WRK_THREADS, CONNECTIONS, SERVER_FLAGS, KEEP=dir to reuse seeded databases,
-# CASES=words to run a subset: nginx news world friend flist submit many small pg;
+# Load test of maze-server beside nginx serving, as a static file, the very bytes of the world
+# daily list reply (so both send the same size). Seeds databases, starts both on 127.0.0.1 with
+# free ports, runs wrk with bounded durations and stops everything. Any bad reply (wrong status or
+# body, socket error, time-out) fails the run once every case has run.
+# Usage: bench/server/run-load.sh  (env: BUILD, DURATION, PLAYS, PLAYERS, SERVER_THREADS,
+# WRK_THREADS, CONNECTIONS, MIXED_CONNECTIONS, SERVER_FLAGS, KEEP=dir to reuse seeded databases,
+# CASES=words to run a subset: nginx news world friend flist submit mixed many small pg;
 # the PostgreSQL cases' own settings are in run-load-pg.sh)
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -12,8 +14,10 @@ DURATION=${DURATION:-10}
 PLAYS=${PLAYS:-1000000}
 PLAYERS=${PLAYERS:-100000}
 SERVER_THREADS=${SERVER_THREADS:-8}
-WRK_THREADS=${WRK_THREADS:-4}
+# 8 threads keep wrk from being the limit on a 15-core machine (nginx: ~200k/s with 4).
+WRK_THREADS=${WRK_THREADS:-8}
 CONNECTIONS=${CONNECTIONS:-64}
+MIXED_CONNECTIONS=${MIXED_CONNECTIONS:-32}  # each of lists and submissions
 SERVER=$BUILD/server/maze-server
 SEED=$BUILD/bench/server/maze-seed
 LUA=$ROOT/bench/server/maze.lua
@@ -55,19 +59,51 @@ start_server() {  # db [flags] -> sets PORT
 
 stop_server() { kill "$SERVER_PID"; wait "$SERVER_PID" 2>/dev/null || true; }
 
-CASES=${CASES:-nginx news world friend flist submit many small pg}
+CASES=${CASES:-nginx news world friend flist submit mixed many small pg}
 want() { [[ " $CASES " == *" $1 "* ]]; }
+
+FAILED=()
+NGINX_RPS=
+# One wrk run: threads connections kind url secrets expect -> its MAZE line on stdout.
+wrk_run() {
+  local threads=$1 conns=$2 kind=$3 url=$4 secrets=$5 expect=$6
+  MAZE_KIND=$kind MAZE_PATH="/${url#http://*/}" MAZE_SECRETS=$secrets MAZE_EXPECT=$expect \
+    timeout $((DURATION + 30)) wrk -t "$threads" -c "$conns" -d "${DURATION}s" --timeout 5s \
+    -s "$LUA" "$url" | grep '^MAZE'
+}
+
+# Prints one result line, with the rate as a share of nginx's in this run, and notes a case
+# whose replies were not all good.
+report() {  # label line
+  local label=$1 line=${2#MAZE } rps errors share=""
+  rps=$(sed -n 's/.*rps=\([0-9]*\).*/\1/p' <<<"$line")
+  errors=$(awk '{ n = 0; for (i = 1; i <= NF; i++) if ($i ~ /^(bad|connect_err|read_err|write_err|timeouts)=/) { split($i, kv, "="); n += kv[2] } print n }' <<<"$line")
+  if [ -n "$NGINX_RPS" ] && [ "$NGINX_RPS" -gt 0 ]; then
+    share=$(awk -v a="$rps" -v b="$NGINX_RPS" 'BEGIN { printf " nginx=%.0f%%", 100 * a / b }')
+  fi
+  printf '%-44s %s%s\n' "$label" "$line" "$share"
+  if [ "${errors:-1}" != 0 ]; then FAILED+=("$label"); fi
+}
 
 # case name kind path secrets expect [connections]
 load() {
   want "$1" || return 0
   shift
-  local name=$1 kind=$2 url=$3 secrets=$4 expect=$5 conns=${6:-$CONNECTIONS}
-  local line
-  line=$(MAZE_KIND=$kind MAZE_PATH="/${url#http://*/}" MAZE_SECRETS=$secrets MAZE_EXPECT=$expect \
-         timeout $((DURATION + 30)) wrk -t "$WRK_THREADS" -c "$conns" -d "${DURATION}s" --timeout 5s \
-         -s "$LUA" "$url" | grep '^MAZE')
-  printf '%-34s %s\n' "$name (c=$conns)" "${line#MAZE }"
+  local name=$1 kind=$2 url=$3 secrets=$4 expect=$5 conns=${6:-$CONNECTIONS} line
+  line=$(wrk_run "$WRK_THREADS" "$conns" "$kind" "$url" "$secrets" "$expect")
+  report "$name (c=$conns)" "$line"
+}
+
+# Lists and submissions at once, half the wrk threads each, as players make them.
+mixed() {  # case list_url submit_url secrets
+  want "$1" || return 0
+  local half=$(((WRK_THREADS + 1) / 2)) out=$WORK/mixed-$RANDOM
+  wrk_run "$half" "$MIXED_CONNECTIONS" list "$2" "$4" "<num>100</num>" >"$out.list" &
+  local lists=$!
+  wrk_run "$half" "$MIXED_CONNECTIONS" submit "$3" "$4" "<result>true</result>" >"$out.submit"
+  wait "$lists"
+  report "mixed: world daily list (c=$MIXED_CONNECTIONS)" "$(cat "$out.list")"
+  report "mixed: score submission (c=$MIXED_CONNECTIONS)" "$(cat "$out.submit")"
 }
 
 BIG=$WORK/big SMALL=$WORK/small
@@ -77,9 +113,12 @@ seed "$SMALL" 1000 10000
 start_server "$BIG/maze.db"
 B=http://127.0.0.1:$PORT
 
-# nginx serves the very bytes of the news document.
-mkdir -p "$WORK/www/information/maze" "$WORK/nginx"
-curl -s "$B/information/maze/jp.xml" -o "$WORK/www/information/maze/jp.xml"
+S=$BIG/secrets.txt F=$BIG/friend_secret.txt
+# nginx serves the very bytes of a world daily list reply (100 rows).
+mkdir -p "$WORK/www" "$WORK/nginx"
+curl -sf -d "secret_id=$(head -n 1 "$S")&level=0" "$B/ranking/maze/list/world/daily/" \
+  -o "$WORK/www/list.xml"
+grep -q '<num>100</num>' "$WORK/www/list.xml" || { echo "no list reply to serve" >&2; exit 1; }
 NPORT=$(free_port)
 cat >"$WORK/nginx/nginx.conf" <<CONF
 worker_processes $SERVER_THREADS;
@@ -101,17 +140,29 @@ http {
 CONF
 nginx -c "$WORK/nginx/nginx.conf" -e "$WORK/nginx/error.log" &
 PIDS+=($!)
-for _ in $(seq 1 50); do curl -sf "http://127.0.0.1:$NPORT/information/maze/jp.xml" >/dev/null && break; sleep 0.1; done
+for _ in $(seq 1 50); do curl -sf "http://127.0.0.1:$NPORT/list.xml" >/dev/null && break; sleep 0.1; done
 
-S=$BIG/secrets.txt F=$BIG/friend_secret.txt
-echo "plays=$PLAYS players=$PLAYERS duration=${DURATION}s server_threads=$SERVER_THREADS nginx_workers=$SERVER_THREADS wrk_threads=$WRK_THREADS"
-load nginx "nginx static news" get "http://127.0.0.1:$NPORT/information/maze/jp.xml" "" "<info>"
+echo "plays=$PLAYS players=$PLAYERS duration=${DURATION}s server_threads=$SERVER_THREADS nginx_workers=$SERVER_THREADS wrk_threads=$WRK_THREADS list_bytes=$(stat -c %s "$WORK/www/list.xml") load=$(cut -d' ' -f1-3 /proc/loadavg)"
+if want nginx; then
+  line=$(wrk_run "$WRK_THREADS" "$CONNECTIONS" get "http://127.0.0.1:$NPORT/list.xml" "" "<num>100</num>")
+  report "nginx static, list size (c=$CONNECTIONS)" "$line"
+  NGINX_RPS=$(sed -n 's/.*rps=\([0-9]*\).*/\1/p' <<<"$line")
+fi
 load news "news document" get "$B/information/maze/jp.xml" "" "<info>"
 load world "world daily list" list "$B/ranking/maze/list/world/daily/" "$S" "<num>100</num>"
 load friend "friend daily list (50 friends)" list "$B/ranking/maze/list/friend/daily/" "$F" "<num>51</num>"
 load flist "friend/list/ (50 friends)" list "$B/friend/list/" "$F" "<result>true</result>"
 load submit "score submission" submit "$B/ranking/maze/regist/" "$S" "<result>true</result>"
+mixed mixed "$B/ranking/maze/list/world/daily/" "$B/ranking/maze/regist/" "$S"
+# 1,000 connections, against nginx at as many.
+if want many && [ -n "$NGINX_RPS" ]; then
+  line=$(wrk_run "$WRK_THREADS" 1000 get "http://127.0.0.1:$NPORT/list.xml" "" "<num>100</num>")
+  report "nginx static, list size (c=1000)" "$line"
+  NGINX_RPS_64=$NGINX_RPS
+  NGINX_RPS=$(sed -n 's/.*rps=\([0-9]*\).*/\1/p' <<<"$line")
+fi
 load many "world daily list" list "$B/ranking/maze/list/world/daily/" "$S" "<num>100</num>" 1000
+NGINX_RPS=${NGINX_RPS_64:-$NGINX_RPS}
 stop_server
 
 if want small; then
@@ -123,3 +174,8 @@ if want small; then
 fi
 
 . "$ROOT/bench/server/run-load-pg.sh"
+
+if [ ${#FAILED[@]} -gt 0 ]; then
+  printf 'bad replies in: %s\n' "${FAILED[@]}" >&2
+  exit 1
+fi

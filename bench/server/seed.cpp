@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   store::Store& st = *opened;
   service::SystemClock clock;
   service::ProcessZone zone;
-  service::Service svc(st, clock, zone, {}, http::renderNews);
+  service::Service svc(st, clock, zone, {}, http::renderNews, http::renderReply);
   std::mt19937_64 rng(42);
 
   std::vector<std::int64_t> ids;

@@ -133,7 +133,7 @@ void Router::route(std::string_view method, std::string_view path, std::string_v
     auto snap = service_.news();
     if (!snap) return done(refusal(500, service::msg::kServer));
     Answer a;
-    a.body = snap->document;
+    a.sharedBody = std::shared_ptr<const std::string>(snap, &snap->document);
     return done(std::move(a));
   }
   auto it = routes_.find(std::string(path));
@@ -150,7 +150,10 @@ void Router::route(std::string_view method, std::string_view path, std::string_v
   it->second(form, clientAddress.empty() ? kUnknownAddress : clientAddress,
              [done = std::move(done)](Reply r) {
                Answer a;
-               a.body = renderReply(r);
+               if (r.body)
+                 a.sharedBody = std::move(r.body);
+               else
+                 a.body = renderReply(r);
                done(std::move(a));
              });
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -15,6 +16,8 @@ namespace maze::http {
 struct Answer {
   unsigned status = 200;
   std::string body;
+  // Sent instead of `body` when set: a reply kept by a cache goes out without a copy.
+  std::shared_ptr<const std::string> sharedBody;
   std::string allow;  // for 405
   std::string contentType = "text/xml; charset=UTF-8";
 };

@@ -10,6 +10,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/http/span_body.hpp>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -277,21 +278,36 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void send(Answer a, bool keepAlive, unsigned version) {
     if (game_) responses(a.status).add();
+    if (a.sharedBody) {
+      // The bytes stay with the cache's copy, held until the write has finished.
+      auto res = std::make_shared<bhttp::response<bhttp::span_body<const char>>>(
+          static_cast<bhttp::status>(a.status), version);
+      res->body() = {a.sharedBody->data(), a.sharedBody->size()};
+      sharedBody_ = std::move(a.sharedBody);
+      write(std::move(res), a, keepAlive);
+      return;
+    }
     auto res = std::make_shared<bhttp::response<bhttp::string_body>>(
         static_cast<bhttp::status>(a.status), version);
+    res->body() = std::move(a.body);
+    write(std::move(res), a, keepAlive);
+  }
+
+  template <class Body>
+  void write(std::shared_ptr<bhttp::response<Body>> res, const Answer& a, bool keepAlive) {
     res->set(bhttp::field::content_type, a.contentType);
     if (!a.allow.empty()) res->set(bhttp::field::allow, a.allow);
     res->keep_alive(keepAlive);
-    res->body() = std::move(a.body);
     res->prepare_payload();
-    response_ = res;
     stream_.expires_after(std::chrono::seconds(30));
+    response_ = res;
     bhttp::async_write(stream_, *res,
                        beast::bind_front_handler(&Session::onWrite, shared_from_this(), keepAlive));
   }
 
   void onWrite(bool keepAlive, beast::error_code ec, std::size_t) {
     response_.reset();
+    sharedBody_.reset();
     if (ec) return close();
     if (!keepAlive) return close();
     readRequest(false);
@@ -309,6 +325,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
   std::optional<bhttp::response<bhttp::empty_body>> interim_;
   std::shared_ptr<void> response_;
+  std::shared_ptr<const std::string> sharedBody_;
   const Handler& handler_;
   const ServerOptions& options_;
   const bool game_;  // the game listener, not the admin one

@@ -55,8 +55,9 @@ void appendEscaped(std::string& out, std::string_view text) {
 }
 
 std::string renderReply(const service::Reply& r) {
+  if (r.body) return *r.body;
   std::string out;
-  out.reserve(256 + (r.rows.size() + (r.sharedRows ? r.sharedRows->size() : 0)) * 128);
+  out.reserve(256 + r.rows.size() * 128);
   out += kDecl;
   out += "<response>";
   element(out, "result", r.ok ? "true" : "false");
@@ -72,13 +73,12 @@ std::string renderReply(const service::Reply& r) {
       out += '>';
     }
   };
-  if (r.data.empty() && r.rows.empty() && (!r.sharedRows || r.sharedRows->empty())) {
+  if (r.data.empty() && r.rows.empty()) {
     out += "<data/>";
   } else {
     out += "<data>";
     for (const auto& f : r.data) element(out, f.name, f.value);
     writeRows(r.rows);
-    if (r.sharedRows) writeRows(*r.sharedRows);
     out += "</data>";
   }
   for (const auto& f : r.top) element(out, f.name, f.value);

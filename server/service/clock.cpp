@@ -1,5 +1,6 @@
 #include "service/clock.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -12,11 +13,30 @@ std::int64_t SystemClock::nowMs() const {
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+namespace {
+
+std::atomic<std::uint64_t> zoneGeneration{0};  // moves on with each change of the zone
+
+}  // namespace
+
 CivilTime ProcessZone::local(std::int64_t unixSeconds) const {
+  // glibc parses the zone's rule text again on every call for times after its last listed
+  // change, and nearly every request asks about the current second.
+  struct Last {
+    std::uint64_t generation = ~std::uint64_t(0);
+    std::int64_t seconds = 0;
+    CivilTime civil;
+  };
+  thread_local Last last;
+  const std::uint64_t generation = zoneGeneration.load(std::memory_order_acquire);
+  if (last.generation == generation && last.seconds == unixSeconds) return last.civil;
   std::time_t t = static_cast<std::time_t>(unixSeconds);
   std::tm tm{};
   localtime_r(&t, &tm);
-  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+  last = {generation,
+          unixSeconds,
+          {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec}};
+  return last.civil;
 }
 
 bool useProcessZone(const std::string& name) {
@@ -26,6 +46,7 @@ bool useProcessZone(const std::string& name) {
   if (!std::filesystem::is_regular_file("/usr/share/zoneinfo/" + name, ec)) return false;
   setenv("TZ", name.c_str(), 1);
   tzset();
+  zoneGeneration.fetch_add(1, std::memory_order_release);
   return true;
 }
 

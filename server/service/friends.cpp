@@ -8,15 +8,26 @@ namespace maze::service {
 Reply Service::friendList(const Form& f) {
   store::Account a;
   Reply r;
-  if (!authenticate(f.get("secret_id"), a, r)) return r;
-  std::vector<store::FriendLink> links;
-  if (store_.friendLinks(a.id, links) != store::Err::none) return Reply::failure(msg::kServer);
+  if (!authenticateIds(f.get("secret_id"), a, r)) return r;
+  r.body = friendLinks(a.id);
+  if (!r.body) return Reply::failure(msg::kServer);
   r.ok = true;
-  r.rowName = "friend";
-  for (auto& l : links)
-    r.rows.push_back(
-        {{"name", std::move(l.name)}, {"user_id", l.userId}, {"status", std::to_string(l.status)}});
   return r;
+}
+
+std::shared_ptr<const std::string> Service::friendLinks(std::int64_t account) {
+  return friendCached(account, -1, 0, 0, [&](bool) -> std::shared_ptr<const std::string> {
+    std::vector<store::FriendLink> links;
+    if (store_.friendLinks(account, links) != store::Err::none) return nullptr;
+    Reply r;
+    r.ok = true;
+    r.rowName = "friend";
+    for (auto& l : links)
+      r.rows.push_back({{"name", std::move(l.name)},
+                        {"user_id", std::move(l.userId)},
+                        {"status", std::to_string(l.status)}});
+    return std::make_shared<const std::string>(renderReply_(r));
+  });
 }
 
 Reply Service::friendGetName(const Form& f) {

@@ -36,7 +36,7 @@ std::int64_t fastestPlayMs(int level) {
 void Service::rankingRegist(const Form& f, ReplyDone done) {
   store::Account a;
   Reply r;
-  if (!authenticate(f.get("secret_id"), a, r)) return done(std::move(r));
+  if (!authenticateIds(f.get("secret_id"), a, r)) return done(std::move(r));
   int level;
   if (!parseLevel(f.get("level"), level)) return done(Reply::failure(msg::kBadLevel));
   // Every finished play scores 100; its time is capped at 59'59"99 and cannot beat the
@@ -78,59 +78,76 @@ Reply Service::rankingRegist(const Form& f) {
   return answered.get();
 }
 
-namespace {
-
-std::vector<std::vector<Field>> rankRows(std::vector<store::RankEntry>& rows) {
-  std::vector<std::vector<Field>> out;
-  out.reserve(rows.size());
-  int num = 0;
-  for (auto& row : rows)
-    out.push_back({{"num", std::to_string(++num)},
-                   {"user_id", std::move(row.userId)},
-                   {"name", std::move(row.name)},
-                   {"score", std::to_string(row.score)},
-                   {"response", std::to_string(row.response)}});
-  return out;
+Service::SlotUse Service::useSlot(ListSlot& s, std::uint64_t epoch, std::uint64_t generation,
+                                  std::int64_t period, std::int64_t now) const {
+  const std::int64_t lifetime = config_.worldListCacheMs;
+  const bool young = s.body && s.period == period && now >= s.builtMs && now - s.builtMs < lifetime;
+  const bool current = s.epoch == epoch && s.generation == generation;
+  if (young && current && (now - s.builtMs) * 2 < lifetime) return SlotUse::serve;
+  if (!s.rebuilding) {
+    s.rebuilding = true;
+    return SlotUse::rebuild;
+  }
+  return young ? SlotUse::serve : SlotUse::build;
 }
 
-}  // namespace
+std::shared_ptr<const std::string> Service::renderList(
+    std::vector<store::RankEntry>& entries) const {
+  Reply r;
+  r.ok = true;
+  r.rowName = "rank";
+  r.rows.reserve(entries.size());
+  int num = 0;
+  for (auto& row : entries)
+    r.rows.push_back({{"num", std::to_string(++num)},
+                      {"user_id", std::move(row.userId)},
+                      {"name", std::move(row.name)},
+                      {"score", std::to_string(row.score)},
+                      {"response", std::to_string(row.response)}});
+  return std::make_shared<const std::string>(renderReply_(r));
+}
 
-std::shared_ptr<const Service::Rows> Service::worldList(int level, store::PeriodKind kind,
-                                                        std::int64_t period) {
+std::shared_ptr<const std::string> Service::worldList(int level, store::PeriodKind kind,
+                                                      std::int64_t period) {
   const int k = int(kind);
   const std::int64_t now = clock_.nowMs();
-  std::uint64_t generation;
-  {
+  const bool caching = config_.worldListCacheMs > 0;
+  std::uint64_t generation = 0;
+  SlotUse use = SlotUse::build;
+  if (caching) {
     std::lock_guard lock(worldMu_);
-    const WorldList& w = world_[level][k];
+    ListSlot& s = world_[level][k].slot;
     generation = worldGeneration_[level][k];
-    if (w.rows && w.generation == generation && w.period == period && now >= w.builtMs &&
-        now - w.builtMs < config_.worldListCacheMs) {
+    use = useSlot(s, 0, generation, period, now);
+    if (use == SlotUse::serve) {
       ops::countListCache(ops::ListKind::world, true);
-      return w.rows;
+      return s.body;
     }
   }
   ops::countListCache(ops::ListKind::world, false);
   std::vector<store::RankEntry> entries;
   if (store_.topRanking(config_.game, level, kind, period, config_.rankingRows, entries) !=
-      store::Err::none)
+      store::Err::none) {
+    if (use == SlotUse::rebuild) {
+      std::lock_guard lock(worldMu_);
+      world_[level][k].slot.rebuilding = false;
+    }
     return nullptr;
+  }
   WorldList w;
-  w.generation = generation;  // a play committed meanwhile has moved the generation on
-  w.period = period;
-  w.builtMs = now;
   if (!entries.empty()) {
     w.lastScore = entries.back().score;
     w.lastResponse = entries.back().response;
   }
   for (const auto& e : entries) w.userIds.push_back(e.userId);
-  auto rows = std::make_shared<const Rows>(rankRows(entries));
-  w.rows = rows;
-  if (config_.worldListCacheMs > 0) {
+  auto body = renderList(entries);
+  if (use == SlotUse::rebuild) {
+    // A play committed meanwhile has moved the generation on, so the slot is rebuilt again.
+    w.slot = {0, generation, period, now, body, false};
     std::lock_guard lock(worldMu_);
     world_[level][k] = std::move(w);
   }
-  return rows;
+  return body;
 }
 
 void Service::playAdded(std::int64_t account, int level, const std::string& userId,
@@ -146,7 +163,7 @@ void Service::playAdded(std::int64_t account, int level, const std::string& user
     const WorldList& w = world_[level][k];
     // Best rows only improve within a period, so a play that does not beat the last row of a
     // full list stays off it; a player already on the list may move.
-    bool affects = !w.rows || w.period != periodKey(store::PeriodKind(k), createdMs) ||
+    bool affects = !w.slot.body || w.slot.period != periodKey(store::PeriodKind(k), createdMs) ||
                    int(w.userIds.size()) < config_.rankingRows || score > w.lastScore ||
                    (score == w.lastScore && response < w.lastResponse);
     for (std::size_t i = 0; !affects && i < w.userIds.size(); ++i) affects = w.userIds[i] == userId;
@@ -168,86 +185,101 @@ void Service::dropFriendLists() {
   ++friendEpoch_;
   friendOwners_.clear();
   friendWatchers_.clear();
-  friendRows_ = 0;
+  friendBytes_ = 0;
 }
 
 void Service::friendsChanged(std::int64_t a, std::int64_t b) {
   std::lock_guard lock(friendMu_);
   for (std::int64_t owner : {a, b})
-    if (auto o = friendOwners_.find(owner); o != friendOwners_.end()) ++o->second.generation;
+    if (auto o = friendOwners_.find(owner); o != friendOwners_.end()) {
+      ++o->second.generation;
+      ++o->second.linksGeneration;
+    }
 }
 
-std::shared_ptr<const Service::Rows> Service::friendRanking(std::int64_t account, int level,
-                                                            store::PeriodKind kind,
-                                                            std::int64_t period) {
-  // About 100 MB at the longest rows; dropped whole when full, as it refills quickly.
-  constexpr std::size_t kMaxRows = 500000, kMaxOwners = 50000;
-  const int k = int(kind);
+std::shared_ptr<const std::string> Service::friendCached(std::int64_t account, int level, int kind,
+                                                         std::int64_t period,
+                                                         const BuildList& build) {
+  // Dropped whole when full, as it refills quickly.
+  constexpr std::size_t kMaxBytes = std::size_t(128) << 20, kMaxOwners = 50000;
+  if (config_.worldListCacheMs <= 0) {
+    if (level >= 0) ops::countListCache(ops::ListKind::friends, false);
+    return build(false);
+  }
   const std::int64_t now = clock_.nowMs();
-  const bool caching = config_.worldListCacheMs > 0;
+  auto slotOf = [&](FriendOwner& o) -> ListSlot& {
+    return level < 0 ? o.links : o.lists[level][kind];
+  };
   std::uint64_t epoch = 0, generation = 0;
-  if (caching) {
+  SlotUse use;
+  {
     std::lock_guard lock(friendMu_);
-    const FriendOwner& o = friendOwners_[account];
-    const FriendList& l = o.lists[level][k];
+    FriendOwner& o = friendOwners_[account];
+    ListSlot& s = slotOf(o);
     epoch = friendEpoch_;
-    generation = o.generation;
-    if (l.rows && l.epoch == epoch && l.generation == generation && l.period == period &&
-        now >= l.builtMs && now - l.builtMs < config_.worldListCacheMs) {
-      ops::countListCache(ops::ListKind::friends, true);
-      return l.rows;
+    generation = level < 0 ? o.linksGeneration : o.generation;
+    use = useSlot(s, epoch, generation, period, now);
+    if (use == SlotUse::serve) {
+      if (level >= 0) ops::countListCache(ops::ListKind::friends, true);
+      return s.body;
     }
   }
-  ops::countListCache(ops::ListKind::friends, false);
-  if (caching) {
-    // Watch the members before reading their rows, so that a play committed after the read
-    // finds the watch and moves the generation on.
-    std::vector<std::int64_t> members;
-    if (store_.friendIds(account, members) != store::Err::none) return nullptr;
-    members.push_back(account);
-    std::lock_guard lock(friendMu_);
-    if (friendEpoch_ == epoch)
-      for (std::int64_t m : members) {
-        auto& owners = friendWatchers_[m];
-        if (std::find(owners.begin(), owners.end(), account) == owners.end())
-          owners.push_back(account);
-      }
+  if (level >= 0) ops::countListCache(ops::ListKind::friends, false);
+  auto body = build(use == SlotUse::rebuild);
+  if (use != SlotUse::rebuild) return body;
+  std::lock_guard lock(friendMu_);
+  auto o = friendOwners_.find(account);
+  if (friendEpoch_ != epoch || o == friendOwners_.end()) return body;  // dropped meanwhile
+  ListSlot& s = slotOf(o->second);
+  s.rebuilding = false;
+  if (!body) return body;
+  if (friendBytes_ + body->size() > kMaxBytes || friendOwners_.size() > kMaxOwners) {
+    dropFriendLists();
+    return body;
   }
-  std::vector<store::RankEntry> entries;
-  if (store_.friendRanking(account, config_.game, level, kind, period, config_.rankingRows,
-                           entries) != store::Err::none)
-    return nullptr;
-  auto rows = std::make_shared<const Rows>(rankRows(entries));
-  if (caching) {
-    std::lock_guard lock(friendMu_);
-    if (friendRows_ + rows->size() > kMaxRows || friendOwners_.size() > kMaxOwners)
-      dropFriendLists();
-    auto o = friendOwners_.find(account);
-    if (friendEpoch_ == epoch && o != friendOwners_.end()) {
-      FriendList& l = o->second.lists[level][k];
-      friendRows_ += rows->size() - (l.rows ? l.rows->size() : 0);
-      l = {epoch, generation, period, now, rows};
-    }
-  }
-  return rows;
+  friendBytes_ += body->size();
+  friendBytes_ -= s.body ? s.body->size() : 0;
+  s = {epoch, generation, period, now, body, false};
+  return body;
+}
+
+std::shared_ptr<const std::string> Service::friendRanking(std::int64_t account, int level,
+                                                          store::PeriodKind kind,
+                                                          std::int64_t period) {
+  return friendCached(account, level, int(kind), period,
+                      [&](bool rebuilding) -> std::shared_ptr<const std::string> {
+                        if (rebuilding) {
+                          // Watch the members before reading their rows, so that a play committed
+                          // after the read finds the watch and moves the generation on.
+                          std::vector<std::int64_t> members;
+                          if (store_.friendIds(account, members) != store::Err::none)
+                            return nullptr;
+                          members.push_back(account);
+                          std::lock_guard lock(friendMu_);
+                          for (std::int64_t m : members) {
+                            auto& owners = friendWatchers_[m];
+                            if (std::find(owners.begin(), owners.end(), account) == owners.end())
+                              owners.push_back(account);
+                          }
+                        }
+                        std::vector<store::RankEntry> entries;
+                        if (store_.friendRanking(account, config_.game, level, kind, period,
+                                                 config_.rankingRows, entries) != store::Err::none)
+                          return nullptr;
+                        return renderList(entries);
+                      });
 }
 
 Reply Service::rankingList(const Form& f, RankScope scope, store::PeriodKind kind) {
   store::Account a;
   Reply r;
-  if (!authenticate(f.get("secret_id"), a, r)) return r;
+  if (!authenticateIds(f.get("secret_id"), a, r)) return r;
   int level;
   if (!parseLevel(f.get("level"), level)) return Reply::failure(msg::kBadLevel);
   std::int64_t period = periodKey(kind, clock_.nowMs());
-  r.rowName = "rank";
-  if (scope == RankScope::world) {
-    r.sharedRows = worldList(level, kind, period);
-    if (!r.sharedRows) return Reply::failure(msg::kServer);
-    r.ok = true;
-    return r;
-  }
-  r.sharedRows = friendRanking(a.id, level, kind, period);
-  if (!r.sharedRows) return Reply::failure(msg::kServer);
+  r.body = scope == RankScope::world ? worldList(level, kind, period)
+                                     : friendRanking(a.id, level, kind, period);
+  if (!r.body) return Reply::failure(msg::kServer);
   r.ok = true;
   return r;
 }
@@ -255,7 +287,7 @@ Reply Service::rankingList(const Form& f, RankScope scope, store::PeriodKind kin
 Reply Service::rankingSelf(const Form& f) {
   store::Account a;
   Reply r;
-  if (!authenticate(f.get("secret_id"), a, r)) return r;
+  if (!authenticateIds(f.get("secret_id"), a, r)) return r;
   int level;
   if (!parseLevel(f.get("level"), level)) return Reply::failure(msg::kBadLevel);
   std::vector<store::OwnPlay> plays;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "ops/metrics.h"
 #include "service/crypto.h"
@@ -26,12 +27,13 @@ Reply Reply::failure(std::string message) {
 }
 
 Service::Service(store::Store& store, const Clock& clock, const Zone& zone, Config config,
-                 NewsRenderer renderNews)
+                 NewsRenderer renderNews, ReplyRenderer renderReply)
     : store_(store),
       clock_(clock),
       zone_(zone),
       config_(std::move(config)),
       renderNews_(std::move(renderNews)),
+      renderReply_(std::move(renderReply)),
       playLimiter_(config_.playsPerMinute, 60 * 1000),
       kdfPool_(config_.kdfThreads, config_.kdfQueue) {}
 
@@ -81,12 +83,56 @@ std::string quotaAddress(std::string_view address) {
   return toHex(a, 8) + "::/64";
 }
 
-bool Service::authenticate(std::string_view secretId, store::Account& account, Reply& reply) {
-  // A secret ID is 32 lowercase hex digits; anything else cannot match and is not looked up.
+namespace {
+
+// A secret ID is 32 lowercase hex digits; anything else cannot match and is not looked up.
+bool wellFormedSecret(std::string_view secretId) {
   bool wellFormed = secretId.size() == 32;
   for (char c : secretId)
     wellFormed = wellFormed && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'));
-  if (!wellFormed) {
+  return wellFormed;
+}
+
+}  // namespace
+
+bool Service::authenticateIds(std::string_view secretId, store::Account& account, Reply& reply) {
+  if (!wellFormedSecret(secretId)) {
+    reply = Reply::failure(msg::kBadSecret);
+    return false;
+  }
+  const store::Hash hash = sha256(secretId);
+  std::uint64_t key;
+  std::memcpy(&key, hash.data(), sizeof key);
+  KnownSecrets& shard = knownSecrets_[key % std::size(knownSecrets_)];
+  {
+    std::lock_guard lock(shard.mu);
+    if (auto it = shard.byHash.find(key); it != shard.byHash.end() && it->second.first == hash) {
+      account = it->second.second;
+      return true;
+    }
+  }
+  // Only secrets that name an account are kept, so made-up ones cannot fill the memory.
+  switch (store_.accountBySecret(hash, account)) {
+    case store::Err::none:
+      break;
+    case store::Err::notFound:
+      reply = Reply::failure(msg::kBadSecret);
+      return false;
+    default:
+      reply = Reply::failure(msg::kServer);
+      return false;
+  }
+  account.name.clear();
+  // About 130 bytes a secret: 16 shards of 32,768 hold half a million players in 70 MB.
+  constexpr std::size_t kMaxPerShard = 32768;
+  std::lock_guard lock(shard.mu);
+  if (shard.byHash.size() >= kMaxPerShard) shard.byHash.clear();
+  shard.byHash.try_emplace(key, hash, account);
+  return true;
+}
+
+bool Service::authenticate(std::string_view secretId, store::Account& account, Reply& reply) {
+  if (!wellFormedSecret(secretId)) {
     reply = Reply::failure(msg::kBadSecret);
     return false;
   }

@@ -39,9 +39,10 @@ struct Reply {
   std::vector<Field> data;               // named children of <data>
   std::string rowName;                   // element name of each row in <data>
   std::vector<std::vector<Field>> rows;  // rows of <data>, after `data`
-  // Rows shared with a cache; written after `rows`.
-  std::shared_ptr<const std::vector<std::vector<Field>>> sharedRows;
-  std::vector<Field> top;  // children beside <data>: badge, permission
+  std::vector<Field> top;                // children beside <data>: badge, permission
+  // The whole reply already written (by the service's ReplyRenderer), shared with a cache.
+  // When set it is sent as it is and the fields above are not looked at.
+  std::shared_ptr<const std::string> body;
 
   static Reply failure(std::string message);
 };
@@ -59,9 +60,9 @@ struct Config {
   // the request is refused as busy.
   int kdfThreads = 2;
   int kdfQueue = 32;
-  // World lists are the same for every viewer, and a player's friend ranking is asked for again
-  // and again: both are kept until a play, a friend link or a name change could alter them, and
-  // at most this long (for writes by other processes). 0 turns them off.
+  // World lists are the same for every viewer, and a player's friend ranking and friend list
+  // are asked for again and again: all are kept until a play, a friend link or a name change
+  // could alter them, and at most this long (for writes by other processes). 0 turns them off.
   std::int64_t worldListCacheMs = 1000;
   // Quotas; 0 turns one off. Redemption attempts (right or wrong) per client address and per
   // minute, and across all addresses together; registrations per client address and hour;
@@ -88,13 +89,15 @@ struct NewsSnapshot {
 };
 
 using NewsRenderer = std::function<std::string(const std::vector<store::NewsItem>&)>;
+// Writes a reply as the HTTP layer sends it; the ranking lists keep its output in their cache.
+using ReplyRenderer = std::function<std::string(const Reply&)>;
 
 enum class RankScope { world, friends };
 
 class Service {
  public:
   Service(store::Store& store, const Clock& clock, const Zone& zone, Config config,
-          NewsRenderer renderNews);
+          NewsRenderer renderNews, ReplyRenderer renderReply);
 
   const Config& config() const { return config_; }
 
@@ -149,6 +152,10 @@ class Service {
  private:
   // Resolves `secret_id`; on failure `reply` holds the answer to send.
   bool authenticate(std::string_view secretId, store::Account& account, Reply& reply);
+  // The same for requests that need only the account's id and user ID (`name` stays empty):
+  // answered from memory once the secret has been seen, as a secret ID always names the same
+  // account, so the busiest requests read nothing from the store for it.
+  bool authenticateIds(std::string_view secretId, store::Account& account, Reply& reply);
   bool otherPlayer(std::string_view userId, const store::Account& self, store::Account& other,
                    Reply& reply);
   // Counts a hit of the quota named `quota` for `subject` (an account, an address; empty for
@@ -163,19 +170,35 @@ class Service {
   const Zone& zone_;
   Config config_;
   NewsRenderer renderNews_;
+  ReplyRenderer renderReply_;
   RateLimiter playLimiter_;
   std::atomic<std::int64_t> lastPurgeMs_{0};
-  using Rows = std::vector<std::vector<Field>>;
-  struct WorldList {
-    std::uint64_t generation = 0;
+
+  // A cached list reply. Past half its lifetime, or once a change has outdated it, one thread
+  // rebuilds it while the others keep sending it, as long as it is younger than the lifetime
+  // (Config::worldListCacheMs), which so bounds the staleness of every reply.
+  struct ListSlot {
+    std::uint64_t epoch = 0, generation = 0;  // of the cache when the read began
     std::int64_t period = 0;
-    std::int64_t builtMs = 0;
-    std::shared_ptr<const Rows> rows;
+    std::int64_t builtMs = 0;  // when the read began
+    std::shared_ptr<const std::string> body;
+    bool rebuilding = false;
+  };
+  enum class SlotUse { serve, rebuild, build };
+  // With the slot's lock held: `serve` the slot's body, `rebuild` it (this thread alone), or
+  // `build` a reply without it, as when it is cold and another thread is rebuilding it.
+  SlotUse useSlot(ListSlot& s, std::uint64_t epoch, std::uint64_t generation, std::int64_t period,
+                  std::int64_t now) const;
+  std::shared_ptr<const std::string> renderList(std::vector<store::RankEntry>& entries) const;
+
+  struct WorldList {
+    ListSlot slot;
     // The last row's order key, and who is on the list.
     std::int64_t lastScore = 0, lastResponse = 0;
     std::vector<std::string> userIds;
   };
-  std::shared_ptr<const Rows> worldList(int level, store::PeriodKind kind, std::int64_t period);
+  std::shared_ptr<const std::string> worldList(int level, store::PeriodKind kind,
+                                               std::int64_t period);
   void playAdded(std::int64_t account, int level, const std::string& userId, std::int64_t score,
                  std::int64_t response, std::int64_t createdMs);
   void namesChanged();
@@ -184,28 +207,36 @@ class Service {
   WorldList world_[4][3];
   std::uint64_t worldGeneration_[4][3] = {};
 
-  // Friend rankings, kept per player like the world lists. A player's lists are dropped when
-  // the player or anyone on them plays (its "watchers"), or when its friends change.
-  struct FriendList {
-    std::uint64_t epoch = 0, generation = 0;
-    std::int64_t period = 0;
-    std::int64_t builtMs = 0;
-    std::shared_ptr<const Rows> rows;
-  };
+  // Friend rankings and friend lists, kept per player like the world lists. A player's
+  // rankings are outdated when the player or anyone on them plays (its "watchers"), both when
+  // its friends change, everything when a name changes.
   struct FriendOwner {
-    std::uint64_t generation = 0;
-    FriendList lists[4][3];
+    std::uint64_t generation = 0, linksGeneration = 0;
+    ListSlot lists[4][3];
+    ListSlot links;
   };
-  std::shared_ptr<const Rows> friendRanking(std::int64_t account, int level, store::PeriodKind kind,
-                                            std::int64_t period);
+  using BuildList = std::function<std::shared_ptr<const std::string>(bool rebuilding)>;
+  // The cached reply of a player's friend list (level < 0) or of one of its rankings.
+  std::shared_ptr<const std::string> friendCached(std::int64_t account, int level, int kind,
+                                                  std::int64_t period, const BuildList& build);
+  std::shared_ptr<const std::string> friendRanking(std::int64_t account, int level,
+                                                   store::PeriodKind kind, std::int64_t period);
+  std::shared_ptr<const std::string> friendLinks(std::int64_t account);
   void friendsChanged(std::int64_t a, std::int64_t b);
   void dropFriendLists();  // with friendMu_ held
 
   std::mutex friendMu_;
   std::uint64_t friendEpoch_ = 0;  // moves on whenever the whole cache is dropped
-  std::size_t friendRows_ = 0;     // rows held, bounding the cache's memory
+  std::size_t friendBytes_ = 0;    // reply bytes held, bounding the cache's memory
   std::unordered_map<std::int64_t, FriendOwner> friendOwners_;
   std::unordered_map<std::int64_t, std::vector<std::int64_t>> friendWatchers_;
+
+  struct KnownSecrets {
+    std::mutex mu;
+    // By the hash's first bytes; a different hash under the same key is not kept.
+    std::unordered_map<std::uint64_t, std::pair<store::Hash, store::Account>> byHash;
+  };
+  KnownSecrets knownSecrets_[16];  // shards, chosen by the hash, so the I/O threads rarely meet
 
   std::mutex newsMu_;
   std::shared_ptr<const NewsSnapshot> news_;

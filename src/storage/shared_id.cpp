@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "storage/atomic_file.h"
+
 namespace storage {
 namespace fs = std::filesystem;
 
@@ -37,42 +39,6 @@ int digitOf(char c, const IdTables& tables) {
     if (tables.encKey[d].find(c) != std::string::npos) return d;
   }
   return -1;
-}
-
-std::string errnoText(std::string_view what, const fs::path& path) {
-  return std::string(what) + " " + path.filename().string() + ": " + std::strerror(errno);
-}
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now so that a delayed write error is seen.
-  int close() {
-    const int rc = ::close(fd_);
-    fd_ = -1;
-    return rc;
-  }
-
- private:
-  int fd_;
-};
-
-bool writeAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 }  // namespace
@@ -237,30 +203,7 @@ SharedIdFile::ReadResult SharedIdFile::read() const {
 }
 
 Status SharedIdFile::write(std::string_view content) const {
-  std::string pattern = (directory_ / (file_.filename().string() + ".tmp.XXXXXX")).string();
-  // mkostemp creates the file 0600: it holds the secret ID.
-  Fd fd(::mkostemp(pattern.data(), O_CLOEXEC));
-  const fs::path temp = pattern;
-  if (fd.get() < 0) return Status::failure(errnoText("cannot create", temp));
-
-  auto fail = [&](std::string_view what) {
-    Status s = Status::failure(errnoText(what, temp));
-    ::unlink(temp.c_str());
-    return s;
-  };
-  if (::fchmod(fd.get(), S_IRUSR | S_IWUSR) != 0) return fail("cannot set mode of");
-  if (!writeAll(fd.get(), content)) return fail("cannot write");
-  if (::fsync(fd.get()) != 0) return fail("cannot sync");
-  if (fd.close() != 0) return fail("cannot close");
-  if (::rename(temp.c_str(), file_.c_str()) != 0) {
-    Status s = Status::failure(errnoText("cannot replace", file_));
-    ::unlink(temp.c_str());
-    return s;
-  }
-  // Best effort: the new file is in place either way.
-  Fd dir(::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() >= 0) ::fsync(dir.get());
-  return Status::success();
+  return replaceFileAtomically(directory_, file_, content);
 }
 
 }  // namespace storage

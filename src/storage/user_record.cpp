@@ -9,6 +9,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "storage/atomic_file.h"
 #include "storage/day_string.h"
 
 namespace storage {
@@ -19,27 +20,6 @@ namespace {
 constexpr std::string_view kHeader = "maze-record 1";
 constexpr std::string_view kKey = "saveArray";
 constexpr std::string_view kEnd = "end";
-
-// Closes a POSIX descriptor on scope exit.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now so that a failing close (delayed write error) can be reported.
-  int close() {
-    int rc = ::close(fd_);
-    fd_ = -1;
-    return rc;
-  }
-
- private:
-  int fd_;
-};
 
 // A descriptor of `files`, closed on scope exit.
 class FileFd {
@@ -56,10 +36,6 @@ class FileFd {
   FileAccess& files_;
   int fd_;
 };
-
-std::string errnoText(std::string_view what, const fs::path& path) {
-  return std::string(what) + " " + path.filename().string() + ": " + std::strerror(errno);
-}
 
 void appendEscaped(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -147,17 +123,6 @@ std::optional<SavedValue> decodeValue(std::string_view line) {
 }
 
 // Writes all of `data`, retrying short writes and interrupts.
-bool writeAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
 
 enum class ReadOutcome { ok, missing, tooLong, failed };
 
@@ -299,32 +264,7 @@ Status UserRecordStore::save(const SaveArray& values) {
   fs::create_directories(directory_, ec);
   if (ec) return Status::failure("cannot create " + directory_.string() + ": " + ec.message());
 
-  std::string pattern = (directory_ / (file_.filename().string() + ".tmp.XXXXXX")).string();
-  // mkostemp creates the file 0600: the record holds the secret ID.
-  Fd fd(::mkostemp(pattern.data(), O_CLOEXEC));
-  const fs::path temp = pattern;
-  if (fd.get() < 0) return Status::failure(errnoText("cannot create", temp));
-
-  auto fail = [&](std::string_view what) {
-    Status s = Status::failure(errnoText(what, temp));
-    ::unlink(temp.c_str());
-    return s;
-  };
-  if (::fchmod(fd.get(), S_IRUSR | S_IWUSR) != 0) return fail("cannot set mode of");
-  if (!writeAll(fd.get(), encodeRecord(values))) return fail("cannot write");
-  if (::fsync(fd.get()) != 0) return fail("cannot sync");
-  if (fd.close() != 0) return fail("cannot close");
-
-  if (beforeRename_ && !beforeRename_()) {
-    return Status::failure("save of " + file_.filename().string() + " interrupted");
-  }
-  if (::rename(temp.c_str(), file_.c_str()) != 0) return fail("cannot replace record with");
-
-  // Make the rename itself durable. Best effort: some file systems refuse fsync on a directory,
-  // and the new record is already in place either way.
-  Fd dir(::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() >= 0) ::fsync(dir.get());
-  return Status::success();
+  return replaceFileAtomically(directory_, file_, encodeRecord(values), beforeRename_);
 }
 
 void UserRecordStore::removeStaleTemporaries() const {

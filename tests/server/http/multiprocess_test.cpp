@@ -1,6 +1,6 @@
 // Several maze-server processes on one PostgreSQL database: what is written through one is
 // read through every other, at once where nothing is cached, and within the list cache's
-// bound for the ranking lists and the news.
+// bound for the friend and ranking lists and the news.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -78,16 +78,14 @@ TEST_P(SeveralProcesses, AccountsAndFriendsAreSeenAtOnceThroughEveryProcess) {
 
   ASSERT_EQ(call(0, "/friend/add/", {{"secret_id", a.secretId}, {"user_id", b.userId}})->result,
             "true");
-  EXPECT_NE(everywhere("/friend/list/", {{"secret_id", b.secretId}}).find("<status>2</status>"),
-            std::string::npos);
   // Asking again through another process meets the same link.
   EXPECT_EQ(call(last, "/friend/add/", {{"secret_id", a.secretId}, {"user_id", b.userId}})->result,
             "false");
   ASSERT_EQ(
       call(last, "/friend/change/", {{"secret_id", b.secretId}, {"user_id", a.userId}})->result,
       "true");
-  EXPECT_NE(everywhere("/friend/list/", {{"secret_id", a.secretId}}).find("<status>1</status>"),
-            std::string::npos);
+  EXPECT_EQ(call(0, "/friend/change/", {{"secret_id", b.secretId}, {"user_id", a.userId}})->result,
+            "false");  // approved already
 
   // A one-time password issued through one process is redeemed through another, once.
   auto pass = call(0, "/onetimepass2/", {{"id", a.secretId}});
@@ -100,11 +98,25 @@ TEST_P(SeveralProcesses, AccountsAndFriendsAreSeenAtOnceThroughEveryProcess) {
 
 TEST_P(SeveralProcesses, ListsAndNewsFollowWritesElsewhereWithinTheBound) {
   Player a = registerThrough(0, "alice"), b = registerThrough(count() - 1, "bob");
+  // Friend lists: every process keeps them; each change shows everywhere once the bound has
+  // passed after its reply.
+  auto friendStatus = [&](const Player& p) {
+    auto rows = parseEnvelope(everywhere("/friend/list/", {{"secret_id", p.secretId}}))->rows();
+    return rows.empty() ? std::string("none") : rows[0]["status"];
+  };
+  EXPECT_EQ(friendStatus(b), "none");
+  EXPECT_EQ(friendStatus(a), "none");
   ASSERT_EQ(call(0, "/friend/add/", {{"secret_id", a.secretId}, {"user_id", b.userId}})->result,
             "true");
+  wait(kListCacheMs);
+  EXPECT_EQ(friendStatus(b), "2");
+  EXPECT_EQ(friendStatus(a), "0");
   ASSERT_EQ(call(count() - 1, "/friend/change/", {{"secret_id", b.secretId}, {"user_id", a.userId}})
                 ->result,
             "true");
+  wait(kListCacheMs);
+  EXPECT_EQ(friendStatus(b), "1");
+  EXPECT_EQ(friendStatus(a), "1");
   const std::map<std::string, std::string> byB = {{"secret_id", b.secretId}, {"level", "1"}};
   const char* kLists[] = {"/ranking/maze/list/world/daily/", "/ranking/maze/list/friend/daily/",
                           "/ranking/maze/list/world/past/", "/ranking/maze/list/friend/past/"};

@@ -7,8 +7,10 @@
 #include <condition_variable>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <mutex>
 #include <optional>
+#include <pugixml.hpp>
 #include <thread>
 
 #include "http/xml.h"
@@ -61,7 +63,7 @@ class AbuseTest : public ::testing::TestWithParam<std::string> {
   }
 
   Service& service(Config c = smallConfig()) {
-    service_.emplace(store_, clock_, zone_, std::move(c), http::renderNews);
+    service_.emplace(store_, clock_, zone_, std::move(c), http::renderNews, http::renderReply);
     return *service_;
   }
 
@@ -332,8 +334,13 @@ TEST_P(AbuseTest, StrangersCannotFillAFriendListWithRequests) {
   EXPECT_EQ(ask(victim, throwaway[1]).errorMsg, msg::kFriendsFull);
   // A player with a full friend list takes no requests that could never be approved.
   EXPECT_EQ(ask(real[4], victim).errorMsg, msg::kFriendsFull);
-  auto links = service_->friendList(form({{"secret_id", victim.secretId}}));
-  EXPECT_EQ(links.rows.size(), 7u);  // 4 friends, 3 waiting
+  // The list as sent: 4 friends, 3 waiting.
+  const std::string links =
+      http::renderReply(service_->friendList(form({{"secret_id", victim.secretId}})));
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_string(links.c_str())) << links;
+  auto rows = doc.child("response").child("data").children();
+  EXPECT_EQ(std::distance(rows.begin(), rows.end()), 7) << links;
 }
 
 TEST_P(AbuseTest, OnlyPlausiblePlaysAreRanked) {

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <pugixml.hpp>
 #include <thread>
 
 #include "http/xml.h"
@@ -18,7 +21,7 @@ namespace {
 class ManualClock final : public Clock {
  public:
   std::int64_t nowMs() const override { return now; }
-  std::int64_t now = 0;
+  std::atomic<std::int64_t> now{0};
 };
 
 // Unix milliseconds of a local time at a fixed offset in hours.
@@ -46,6 +49,19 @@ std::string rowField(const std::vector<Field>& row, const std::string& name) {
   return {};
 }
 
+// The rows of <data> as sent, read back from the written reply.
+std::vector<std::map<std::string, std::string>> sentRows(const Reply& r) {
+  std::vector<std::map<std::string, std::string>> out;
+  pugi::xml_document doc;
+  const std::string xml = http::renderReply(r);
+  EXPECT_TRUE(doc.load_buffer(xml.data(), xml.size())) << xml;
+  for (auto row : doc.child("response").child("data").children()) {
+    auto& fields = out.emplace_back();
+    for (auto f : row.children()) fields[f.name()] = f.text().get();
+  }
+  return out;
+}
+
 std::unique_ptr<store::Store> openStore(const std::string& spec) {
   store::StoreSpec s;
   std::string error;
@@ -62,7 +78,7 @@ class ServiceTest : public ::testing::TestWithParam<std::string> {
         storePtr_(openStore(db_.spec())),
         store_(*storePtr_),
         zone_(zoneHours * 3600),
-        service_(store_, clock_, zone_, fastConfig(), http::renderNews) {
+        service_(store_, clock_, zone_, fastConfig(), http::renderNews, http::renderReply) {
     clock_.now = at(2024, 6, 5, 12, 0, 0, 9);
   }
 
@@ -99,11 +115,9 @@ class ServiceTest : public ::testing::TestWithParam<std::string> {
         form({{"secret_id", viewer.secretId}, {"level", std::to_string(level)}}), scope, kind);
     EXPECT_TRUE(r.ok) << r.errorMsg;
     std::vector<std::string> out;
-    const auto& rows = r.sharedRows ? *r.sharedRows : r.rows;
-    for (const auto& row : rows) {
-      EXPECT_EQ(rowField(row, "num"), std::to_string(out.size() + 1));
-      out.push_back(rowField(row, "user_id") + "/" + rowField(row, "score") + "/" +
-                    rowField(row, "response"));
+    for (auto& row : sentRows(r)) {
+      EXPECT_EQ(row["num"], std::to_string(out.size() + 1));
+      out.push_back(row["user_id"] + "/" + row["score"] + "/" + row["response"]);
     }
     return out;
   }
@@ -224,8 +238,10 @@ TEST_P(ServiceTest, ListsStopAtOneHundredRows) {
       service_.changeName(form({{"secret_id", players[1].secretId}, {"name", "renamed"}})).ok);
   Reply named = service_.rankingList(form({{"secret_id", players[0].secretId}, {"level", "3"}}),
                                      RankScope::world, store::PeriodKind::daily);
-  ASSERT_TRUE(named.ok && named.sharedRows && !named.sharedRows->empty());
-  EXPECT_EQ(rowField(named.sharedRows->front(), "name"), "renamed");
+  ASSERT_TRUE(named.ok);
+  auto namedRows = sentRows(named);
+  ASSERT_FALSE(namedRows.empty());
+  EXPECT_EQ(namedRows.front()["name"], "renamed");
 }
 
 // The clock stands still, so every list below would come from the cache if nothing dropped it.
@@ -274,14 +290,280 @@ TEST_P(ServiceTest, CachedFriendRankingFollowsPlaysLinksAndNames) {
   ASSERT_TRUE(service_.changeName(form({{"secret_id", d.secretId}, {"name", "Dee"}})).ok);
   Reply named = service_.rankingList(form({{"secret_id", a.secretId}, {"level", "0"}}),
                                      RankScope::friends, store::PeriodKind::daily);
-  ASSERT_TRUE(named.ok && named.sharedRows && named.sharedRows->size() == 3u);
-  EXPECT_EQ(rowField((*named.sharedRows)[1], "name"), "Dee");
+  ASSERT_TRUE(named.ok);
+  auto namedRows = sentRows(named);
+  ASSERT_EQ(namedRows.size(), 3u);
+  EXPECT_EQ(namedRows[1]["name"], "Dee");
 
   // Kept per level and period: a new day starts empty.
   EXPECT_TRUE(list(a, RankScope::friends, store::PeriodKind::daily, 1).empty());
   clock_.now += 24LL * 3600 * 1000;
   EXPECT_TRUE(friends(a).empty());
   EXPECT_EQ(list(a, RankScope::friends, store::PeriodKind::past).size(), 3u);
+}
+
+// Every list reply from the cache (friend lists and rankings) is byte for byte the reply built
+// afresh for the same request, through changes that outdate some lists and leave others, and
+// text that needs escaping.
+TEST_P(ServiceTest, CachedListRepliesAreTheBytesOfFreshlyBuiltOnes) {
+  Config uncached = fastConfig();
+  uncached.worldListCacheMs = 0;
+  Service fresh(store_, clock_, zone_, uncached, http::renderNews, http::renderReply);
+  Player a = player("<a & \"b\">"), b = player("it's"), c = player("迷路の王"), d = player("d");
+  auto befriend = [&](const Player& from, const Player& to) {
+    ASSERT_TRUE(
+        service_.friendAdd(form({{"secret_id", from.secretId}, {"user_id", to.userId}})).ok);
+    ASSERT_TRUE(
+        service_.friendApprove(form({{"secret_id", to.secretId}, {"user_id", from.userId}})).ok);
+  };
+  befriend(a, b);
+  befriend(a, c);
+  auto compare = [&](const std::string& step) {
+    for (const Player* viewer : {&a, &b, &d}) {
+      Form f = form({{"secret_id", viewer->secretId}});
+      EXPECT_EQ(http::renderReply(service_.friendList(f)), http::renderReply(fresh.friendList(f)))
+          << step << ": friend list of " << viewer->userId;
+    }
+    for (const Player* viewer : {&a, &b, &d})
+      for (auto scope : {RankScope::world, RankScope::friends})
+        for (auto kind :
+             {store::PeriodKind::daily, store::PeriodKind::weekly, store::PeriodKind::past})
+          for (const char* level : {"0", "1"}) {
+            Form f = form({{"secret_id", viewer->secretId}, {"level", level}});
+            Reply cached = service_.rankingList(f, scope, kind);
+            Reply built = fresh.rankingList(f, scope, kind);
+            ASSERT_TRUE(cached.ok && built.ok) << step;
+            EXPECT_EQ(http::renderReply(cached), http::renderReply(built))
+                << step << ": viewer " << viewer->userId << " scope " << int(scope) << " kind "
+                << int(kind) << " level " << level;
+          }
+  };
+  const std::int64_t lifetime = service_.config().worldListCacheMs;
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"no plays yet", [] {}},
+      {"first plays", [&] { play(a, 0, 50000), play(b, 0, 30000), play(c, 1, 90000); }},
+      {"a stranger's play", [&] { play(d, 0, 40000); }},
+      {"a worse play", [&] { play(b, 0, 31000); }},
+      {"a faster play", [&] { play(a, 0, 45000); }},
+      {"a tie with the leader", [&] { play(c, 0, 30000); }},
+      {"a renamed friend",
+       [&] {
+         ASSERT_TRUE(service_.changeName(form({{"secret_id", b.secretId}, {"name", "B&B <3"}})).ok);
+       }},
+      {"a friend request",
+       [&] {
+         ASSERT_TRUE(
+             service_.friendAdd(form({{"secret_id", d.secretId}, {"user_id", a.userId}})).ok);
+       }},
+      {"the request approved",
+       [&] {
+         ASSERT_TRUE(
+             service_.friendApprove(form({{"secret_id", a.secretId}, {"user_id", d.userId}})).ok);
+       }},
+      {"a removed friend",
+       [&] {
+         ASSERT_TRUE(
+             service_.friendDelete(form({{"secret_id", c.secretId}, {"user_id", a.userId}})).ok);
+       }},
+      {"half the lifetime later", [&] { clock_.now += lifetime / 2; }},
+      {"a whole lifetime later", [&] { clock_.now += lifetime; }},
+      {"the next day", [&] { clock_.now += 24LL * 3600 * 1000, play(d, 1, 9000); }},
+      {"the next week", [&] { clock_.now += 7LL * 24 * 3600 * 1000; }},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    compare(step.what);
+    compare(std::string(step.what) + ", asked again");
+  }
+}
+
+// Forwards to a real store; the first ranking read after `holdNext` waits until `release`.
+class GatedStore final : public store::Store {
+ public:
+  explicit GatedStore(store::Store& s) : s_(s) {}
+
+  void holdNext() {
+    std::lock_guard lock(mu_);
+    holdNext_ = true;
+  }
+  void release() {
+    std::lock_guard lock(mu_);
+    held_ = false;
+    changed_.notify_all();
+  }
+  void waitUntilHeld() {
+    std::unique_lock lock(mu_);
+    changed_.wait(lock, [&] { return held_; });
+  }
+  int rankingReads() {
+    std::lock_guard lock(mu_);
+    return reads_;
+  }
+
+  using Err = store::Err;
+  Err ping() override { return s_.ping(); }
+  Err createAccount(std::string_view u, const store::Hash& h, std::string_view n, std::int64_t t,
+                    store::Account& out) override {
+    return s_.createAccount(u, h, n, t, out);
+  }
+  Err accountBySecret(const store::Hash& h, store::Account& out) override {
+    return s_.accountBySecret(h, out);
+  }
+  Err accountByUserId(std::string_view u, store::Account& out) override {
+    return s_.accountByUserId(u, out);
+  }
+  Err setName(std::int64_t a, std::string_view n) override { return s_.setName(a, n); }
+  Err putTransfer(const store::Transfer& t, std::int64_t e, std::int64_t now) override {
+    return s_.putTransfer(t, e, now);
+  }
+  Err transferCandidates(int b, std::int64_t now, std::vector<store::Transfer>& out) override {
+    return s_.transferCandidates(b, now, out);
+  }
+  Err takeTransfer(std::int64_t id, std::int64_t now, store::Transfer& out) override {
+    return s_.takeTransfer(id, now, out);
+  }
+  Err countHit(std::string_view k, std::int64_t from, std::int64_t now, int limit,
+               bool& allowed) override {
+    return s_.countHit(k, from, now, limit, allowed);
+  }
+  Err purgeExpired(std::int64_t now) override { return s_.purgeExpired(now); }
+  Err friendLinks(std::int64_t a, std::vector<store::FriendLink>& out) override {
+    return s_.friendLinks(a, out);
+  }
+  Err friendIds(std::int64_t a, std::vector<std::int64_t>& out) override {
+    return s_.friendIds(a, out);
+  }
+  Err friendAsk(std::int64_t a, std::int64_t o, int m, int pending, std::int64_t now,
+                store::FriendAskOutcome& out) override {
+    return s_.friendAsk(a, o, m, pending, now, out);
+  }
+  Err friendApprove(std::int64_t a, std::int64_t o, int m) override {
+    return s_.friendApprove(a, o, m);
+  }
+  Err friendRemove(std::int64_t a, std::int64_t o) override { return s_.friendRemove(a, o); }
+  Err addPlay(const store::NewPlay& p) override { return s_.addPlay(p); }
+  void submitPlay(store::NewPlay p, PlayDone done) override {
+    s_.submitPlay(std::move(p), std::move(done));
+  }
+  Err addPlays(const std::vector<store::NewPlay>& p) override { return s_.addPlays(p); }
+  Err topRanking(std::string_view g, int l, store::PeriodKind k, std::int64_t p, int n,
+                 std::vector<store::RankEntry>& out) override {
+    gate();
+    return s_.topRanking(g, l, k, p, n, out);
+  }
+  Err friendRanking(std::int64_t a, std::string_view g, int l, store::PeriodKind k, std::int64_t p,
+                    int n, std::vector<store::RankEntry>& out) override {
+    gate();
+    return s_.friendRanking(a, g, l, k, p, n, out);
+  }
+  Err ownBest(std::int64_t a, std::string_view g, int l, int n,
+              std::vector<store::OwnPlay>& out) override {
+    return s_.ownBest(a, g, l, n, out);
+  }
+  Err addNews(std::string_view g, std::string_view d, std::string_view c,
+              std::int64_t& id) override {
+    return s_.addNews(g, d, c, id);
+  }
+  Err listNews(std::string_view g, std::vector<store::NewsItem>& out) override {
+    return s_.listNews(g, out);
+  }
+  Err removeNews(std::int64_t id) override { return s_.removeNews(id); }
+  Err registerPermission(std::int64_t a, std::string_view g, std::string_view t, int i,
+                         int& p) override {
+    return s_.registerPermission(a, g, t, i, p);
+  }
+  Err setPermission(std::int64_t a, std::string_view g, std::string_view t, int p) override {
+    return s_.setPermission(a, g, t, p);
+  }
+
+ private:
+  void gate() {
+    std::unique_lock lock(mu_);
+    ++reads_;
+    if (!holdNext_) return;
+    holdNext_ = false;
+    held_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return !held_; });
+  }
+
+  store::Store& s_;
+  std::mutex mu_;
+  std::condition_variable changed_;
+  bool holdNext_ = false, held_ = false;
+  int reads_ = 0;
+};
+
+// While one thread rebuilds a list that a play or age has outdated, the others are served the
+// old reply without reading the store, but never once it is older than the cache's lifetime.
+TEST(ListCache, OneThreadRebuildsWhileTheOthersServeTheOldReplyWithinItsLifetime) {
+  maze::testing::TempDir dir;
+  store::SqliteStore real(dir.file("maze.db"));
+  ASSERT_TRUE(real.ok()) << real.error();
+  GatedStore store(real);
+  ManualClock clock;
+  clock.now = at(2024, 6, 5, 12, 0, 0, 9);
+  FixedOffsetZone zone(9 * 3600);
+  Config config;
+  Service service(store, clock, zone, config, http::renderNews, http::renderReply);
+  const std::int64_t lifetime = config.worldListCacheMs;
+  auto secretOf = [&](const std::string& name) {
+    Reply r = service.regist(form({{"name", name}}));
+    EXPECT_TRUE(r.ok);
+    return field(r, "secret_id");
+  };
+  const std::string a = secretOf("a");
+  // Each later play is faster, so it enters the list.
+  auto play = [&](const std::string& secret, int n) {
+    EXPECT_TRUE(service
+                    .rankingRegist(form({{"secret_id", secret},
+                                         {"level", "0"},
+                                         {"score", "100"},
+                                         {"response", std::to_string(600000 - 1000 * n)}}))
+                    .ok);
+  };
+  struct Outdating {
+    const char* what;
+    std::function<void(int)> apply;
+  };
+  const Outdating outdatings[] = {
+      {"a play that enters the list", [&](int round) { play(a, 100 + round); }},
+      {"half the lifetime", [&](int) { clock.now += lifetime / 2; }},
+  };
+  int round = 0;
+  for (auto scope : {RankScope::world, RankScope::friends})
+    for (const Outdating& o : outdatings) {
+      SCOPED_TRACE(std::string(o.what) + (scope == RankScope::world ? ", world" : ", friends"));
+      auto body = [&] {
+        return http::renderReply(service.rankingList(form({{"secret_id", a}, {"level", "0"}}),
+                                                     scope, store::PeriodKind::daily));
+      };
+      clock.now += 2 * lifetime;  // whatever was kept before is too old
+      play(a, ++round);
+      const std::string old = body();
+      EXPECT_EQ(body(), old);  // kept
+      o.apply(++round);
+      const int reads = store.rankingReads();
+      store.holdNext();
+      std::string rebuilt;
+      std::thread rebuilder([&] { rebuilt = body(); });
+      store.waitUntilHeld();
+      EXPECT_EQ(body(), old);
+      EXPECT_EQ(body(), old);
+      EXPECT_EQ(store.rankingReads(), reads + 1) << "only the rebuilding thread read the store";
+      // Once the old reply has reached its lifetime it is no longer sent: this caller reads.
+      clock.now += lifetime;
+      const std::string own = body();
+      EXPECT_EQ(store.rankingReads(), reads + 2);
+      store.release();
+      rebuilder.join();
+      EXPECT_EQ(own, rebuilt);
+      EXPECT_EQ(own == old, std::string(o.what).starts_with("half"));
+    }
 }
 
 // Many players submitting at once: every play is stored, and each "true" comes only once its
@@ -311,7 +593,8 @@ TEST_P(ServiceTest, ConcurrentSubmissionsAnswerAfterTheirCommit) {
           ++confirmed;
           std::vector<store::OwnPlay> own;
           if (reader.ownBest(accounts[i].id, "maze", 2, kEach, own) == store::Err::none &&
-              std::any_of(own.begin(), own.end(), [n](const auto& p) { return p.response == 20000 - n; }))
+              std::any_of(own.begin(), own.end(),
+                          [n](const auto& p) { return p.response == 20000 - n; }))
             ++visibleAtReply;
         });
       }

@@ -10,9 +10,14 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <random>
 #include <sstream>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "service/crypto.h"
@@ -449,5 +454,122 @@ TEST_P(EachStore, TransfersAreFoundByBucketAndTakenOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Stores, EachStore, ::testing::ValuesIn(maze::testing::storeKinds()),
                          maze::testing::StoreKindName());
+
+// Plays that cannot beat a best row skip its upsert. Whatever the store knows or has forgotten
+// (a restart, a second store writing to the same file, plays of earlier periods, a transaction
+// that rolls back), every list must read as if each play had been written in full.
+TEST(SqliteStore, BestRowsAreThoseOfEveryPlayWhateverTheStoreRemembers) {
+  maze::testing::TempDir dir;
+  const std::string path = dir.file("maze.db");
+  auto first = std::make_unique<SqliteStore>(path);
+  ASSERT_TRUE(first->ok()) << first->error();
+  std::vector<Account> accounts(6);
+  for (std::size_t i = 0; i < accounts.size(); ++i)
+    ASSERT_EQ(
+        first->createAccount(std::to_string(100000001 + i), service::sha256(std::to_string(i)),
+                             "p" + std::to_string(i), 0, accounts[i]),
+        Err::none);
+  auto second = std::make_unique<SqliteStore>(path);
+  ASSERT_TRUE(second->ok()) << second->error();
+
+  // The expected best of each (level, kind, period, account): score, then time, then the
+  // earlier play.
+  using Key = std::tuple<int, int, std::int64_t, std::int64_t>;
+  struct Best {
+    std::int64_t score, response, order;
+  };
+  std::map<Key, Best> expected;
+  std::int64_t order = 0;
+  auto expect = [&](const NewPlay& p) {
+    ++order;
+    const std::pair<int, std::int64_t> periods[] = {{0, p.dayKey}, {1, p.weekKey}, {2, 0}};
+    for (auto [kind, period] : periods) {
+      auto [it, added] = expected.try_emplace({p.level, kind, period, p.account},
+                                              Best{p.score, p.response, order});
+      Best& b = it->second;
+      if (!added && (p.score > b.score || (p.score == b.score && p.response < b.response)))
+        b = {p.score, p.response, order};
+    }
+  };
+  std::mt19937 rng(7);
+  auto randomPlay = [&] {
+    NewPlay p = playOf(accounts[rng() % accounts.size()].id, std::int64_t(rng() % 8));
+    p.level = int(rng() % 2);
+    p.response = 1000 + std::int64_t(rng() % 3) * 100;  // ties on both keys are common
+    p.dayKey = 20000 + std::int64_t(rng() % 4);         // days in any order
+    p.weekKey = p.dayKey < 20002 ? 19998 : 20002;
+    return p;
+  };
+  struct Phase {
+    const char* what;
+    int plays;
+    std::function<void(NewPlay&)> write;
+  };
+  const Phase phases[] = {
+      {"one store", 400,
+       [&](NewPlay& p) {
+         ASSERT_EQ(first->addPlay(p), Err::none);
+         expect(p);
+       }},
+      {"after a restart", 200,
+       [&](NewPlay& p) {
+         ASSERT_EQ(first->addPlay(p), Err::none);
+         expect(p);
+       }},
+      {"two stores on one file", 400,
+       [&](NewPlay& p) {
+         ASSERT_EQ((order % 2 ? first : second)->addPlay(p), Err::none);
+         expect(p);
+       }},
+      {"transactions that roll back", 200,
+       [&](NewPlay& p) {
+         // A strong play and one that breaks a foreign key: neither is stored.
+         NewPlay strong = p, broken = p;
+         strong.score = 1000;
+         broken.account = accounts.back().id + 1000;
+         EXPECT_NE(first->addPlays({strong, broken}), Err::none);
+         ASSERT_EQ(first->addPlay(p), Err::none);
+         expect(p);
+       }},
+  };
+  for (const Phase& phase : phases) {
+    SCOPED_TRACE(phase.what);
+    if (std::string(phase.what) == "after a restart") {
+      first.reset();
+      first = std::make_unique<SqliteStore>(path);
+      ASSERT_TRUE(first->ok()) << first->error();
+    }
+    for (int i = 0; i < phase.plays; ++i) {
+      NewPlay p = randomPlay();
+      phase.write(p);
+    }
+    for (int level = 0; level < 2; ++level)
+      for (int kind = 0; kind < 3; ++kind)
+        for (std::int64_t period : kind == 0 ? std::vector<std::int64_t>{20000, 20001, 20002, 20003}
+                                   : kind == 1 ? std::vector<std::int64_t>{19998, 20002}
+                                               : std::vector<std::int64_t>{0}) {
+          std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t, std::int64_t>> want;
+          for (const auto& [key, b] : expected)
+            if (std::get<0>(key) == level && std::get<1>(key) == kind && std::get<2>(key) == period)
+              want.emplace_back(-b.score, b.response, b.order, std::get<3>(key));
+          std::sort(want.begin(), want.end());
+          std::vector<std::string> wantRows, gotRows;
+          for (const auto& [score, response, o, account] : want)
+            for (const Account& a : accounts)
+              if (a.id == account)
+                wantRows.push_back(a.userId + "/" + std::to_string(-score) + "/" +
+                                   std::to_string(response));
+          std::vector<RankEntry> got;
+          ASSERT_EQ(first->topRanking("maze", level, PeriodKind(kind), period, 100, got),
+                    Err::none);
+          for (const auto& r : got)
+            gotRows.push_back(r.userId + "/" + std::to_string(r.score) + "/" +
+                              std::to_string(r.response));
+          EXPECT_EQ(gotRows, wantRows)
+              << "level " << level << " kind " << kind << " period " << period;
+        }
+  }
+}
+
 }  // namespace
 }  // namespace maze::store
