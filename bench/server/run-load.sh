@@ -23,6 +23,8 @@ SEED=$BUILD/bench/server/maze-seed
 LUA=$ROOT/bench/server/maze.lua
 WORK=${KEEP:-$(mktemp -d)}
 mkdir -p "$WORK"
+# nginx started by root serves files as nobody, which must reach them.
+chmod 755 "$WORK"
 PIDS=()
 cleanup() {
   for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
