@@ -44,6 +44,8 @@ AppController::AppController(platform::Platform& platform, DeploymentSettings s)
       sound(*this),
       record(*this),
       history(*this),
+      service(*this),
+      accounts(*this),
       play(*this),
       board(*this) {
   // The scene table: one row per scene.
@@ -139,12 +141,16 @@ void AppController::start() {
   config.webHeight = config.stageH - 100;
   config.deceleration = 0.2;
   // 11.
-  config.sBaseURL =
+  service.sBaseURL =
       config.serverTypeFlag == 0 ? settings.productionBaseURL : settings.stagingBaseURL;
   // 12-13: text is UTF-8 throughout; keys and activation arrive through the public handlers.
   // 14.
   GPGFlag = 0;
-  config.dataLinkFileName = config.serverTypeFlag == 0 ? ".corvelEduID" : ".corvelEduIDTest";
+  config.dataLinkFileName = storage::sharedIdFileName(config.serverTypeFlag);
+  // Tables that break their invariant would write a file no other app reads: the built-in
+  // ones serve instead (a settings file that breaks it was reported when it was read).
+  config.idTables =
+      storage::checkIdTables(settings.idTables).ok ? settings.idTables : storage::defaultIdTables();
   // 15.
   config.blockSizeArray.clear();
   for (const game::Level& l : game::kLevels) config.blockSizeArray.push_back(l.blockSize);

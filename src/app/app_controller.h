@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "app/accounts.h"
 #include "app/config.h"
 #include "app/saved_record.h"
 #include "app/scene.h"
 #include "app/scene_flow.h"
+#include "app/service_client.h"
 #include "app/sound.h"
 #include "app/user_state.h"
 #include "game/board.h"
@@ -60,6 +62,8 @@ class AppController {
   UserState user;
   SavedRecord record;
   History history;
+  ServiceClient service;
+  Accounts accounts;
   std::vector<net::FriendEntry> friendList;
   game::Play play;
   game::Board board;

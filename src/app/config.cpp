@@ -31,6 +31,8 @@ void parseSettings(const std::string& fileName, const std::string& text, Deploym
   std::istringstream in(text);
   std::string line;
   int lineNo = 0;
+  storage::IdTables tables = s.idTables;
+  bool tablesSet = false;
   auto fail = [&](const std::string& why) {
     errors.push_back(fileName + ":" + std::to_string(lineNo) + ": " + why);
   };
@@ -82,9 +84,26 @@ void parseSettings(const std::string& fileName, const std::string& text, Deploym
     } else if (key.rfind("achievement_", 0) == 0) {
       if (!setIndexed(s.achievements, "achievement_"))
         fail("bad achievement entry \"" + key + "\"");
+    } else if (key.rfind("id_digit_", 0) == 0) {
+      if (setIndexed(tables.encKey, "id_digit_"))
+        tablesSet = true;
+      else
+        fail("bad ID table entry \"" + key + "\"");
+    } else if (key == "id_separators") {
+      tables.separeteKey = value;
+      tablesSet = true;
     } else {
       fail("unknown key \"" + key + "\"");
     }
+  }
+  if (!tablesSet) return;
+  // A half-changed table would make this app's file unreadable to the others: all or nothing.
+  const storage::Status st = storage::checkIdTables(tables);
+  if (st.ok) {
+    s.idTables = tables;
+  } else {
+    errors.push_back(fileName + ": the ID letter tables are not used (" + st.error +
+                     "); the built-in ones serve");
   }
 }
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "storage/shared_id.h"
+
 namespace app {
 
 // Deployment settings: read from a small "key = value" file; anything missing or unreadable
@@ -19,10 +21,14 @@ struct DeploymentSettings {
   std::array<std::string, 8> achievements = {
       "maze.achievement.1", "maze.achievement.2", "maze.achievement.3", "maze.achievement.4",
       "maze.achievement.5", "maze.achievement.6", "maze.achievement.7", "maze.achievement.8"};
+  // The letters of the shared ID file: every app of the maker that shares it must use the same.
+  storage::IdTables idTables = storage::defaultIdTables();
 };
 
 // Parses `text` (the contents of `fileName`) over `settings`. Each malformed line is reported as
-// "<fileName>:<line>: <reason>" in `errors`; the rest of the file still applies.
+// "<fileName>:<line>: <reason>" in `errors`; the rest of the file still applies. The ID letter
+// tables ("id_digit_0" ... "id_digit_9", "id_separators") are taken only as a whole that keeps
+// their invariant; otherwise that is reported and the built-in tables serve.
 void parseSettings(const std::string& fileName, const std::string& text,
                    DeploymentSettings& settings, std::vector<std::string>& errors);
 
@@ -46,7 +52,6 @@ struct Configuration {
   int DemoEventFlag = 0;
   int debGPGFlag = 0;
   int SNSScoreType = 2;
-  std::string sBaseURL;
   std::string sendScoreAppName;
   std::string dataLinkFileName;
   std::string pushNotifID;
@@ -64,6 +69,8 @@ struct Configuration {
   int blockStartY = 100;
   std::vector<std::string> wallMCArray, spaceMCArray, playerMCArray;
   double deceleration = 0.2;
+  // `encKey` and `separeteKey`, the letter tables of the shared ID file.
+  storage::IdTables idTables = storage::defaultIdTables();
   std::string sharedObjName;
   std::string dbFile;
   std::string SQL_createString;

@@ -33,6 +33,20 @@ void Dialog::arm(const std::string& button, std::function<void()> fn) {
   armed_.push_back(b);
 }
 
+void Dialog::armIf(const std::string& button, std::function<bool()> ready,
+                   std::function<void()> fn) {
+  if (!mc) return;
+  ui::Control* b = mc->get(button);
+  if (!b) return;
+  b->onTap = [this, ready = std::move(ready), fn = std::move(fn)] {
+    if (ready && !ready()) return;
+    auto act = fn;  // disarming destroys this handler
+    disarm();
+    act();
+  };
+  armed_.push_back(b);
+}
+
 void Dialog::disarm() {
   for (ui::Control* b : armed_) b->onTap = nullptr;
   armed_.clear();

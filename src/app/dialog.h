@@ -25,6 +25,9 @@ class Dialog {
   bool show(AppController& root, const std::string& name, bool withCover = true);
   // Arms a button of the shown dialog.
   void arm(const std::string& button, std::function<void()> fn);
+  // Arms a button that acts only while `ready()` holds; a press before that is no action and
+  // leaves every button armed (decide with an empty field).
+  void armIf(const std::string& button, std::function<bool()> ready, std::function<void()> fn);
   void disarm();
   // Hides the dialog, and the cover unless it is kept for what follows.
   void hide(Cover cover = Cover::Lower);

@@ -91,11 +91,14 @@ void SavedRecord::loadData() {
         },
         kFieldOf[i]);
   }
-  // The shared ID file and the name synchronisation hook in here (account work).
+  // The account of the maker's other apps, when this one has none.
+  if (app.user.secretID.empty()) app.accounts.loadDataLinkFiles();
+  if (!app.user.secretID.empty()) app.accounts.syncUserName(app.user.secretID);
 }
 
 void SavedRecord::saveData() {
-  // Writing the shared ID file for an account hooks in here (account work).
+  if (!app.user.secretID.empty() && !app.accounts.checkDataLinkFiles())
+    app.accounts.saveDataLinkFiles();
   setSaveArray();
   saveSO(saveArray);
 }

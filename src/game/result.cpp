@@ -46,25 +46,13 @@ const ControlSpec kResult[] = {
 };
 // clang-format on
 
-// clang-format off
-const ControlSpec kDialogs[] = {
-    {"menuEntry", Kind::Container, {40, 250, 400, 300}, "dialog", "", "", "", false},
-    {"entryMSG", Kind::Text, {20, 30, 360, 160}, "",
-     "ランキングへの参加は\nまもなく登場します。", "Joining the ranking\nis coming soon.", "menuEntry", true, 22},
-    {"btnClose", Kind::Button, {120, 210, 160, 60}, "button", "とじる", "Close", "menuEntry"},
-    {"menuEntry2", Kind::Container, {40, 250, 400, 300}, "dialog", "", "", "", false},
-    {"menuError", Kind::Container, {40, 250, 400, 300}, "dialog", "", "", "", false},
-    {"menuErrorID", Kind::Container, {40, 250, 400, 300}, "dialog", "", "", "", false},
-};
-// clang-format on
-
 }  // namespace
 
 void Result::build(ui::Control& root) {
   const bool ja = app.ja();
   app::buildLayout(root, kResult, ja);
   app::SceneFlow::addCover(root);
-  app::buildLayout(root, kDialogs, ja);
+  screens::RegistrationDialogs::build(root, ja);
   app::SceneFlow::addSystemErrorDialog(root);
 }
 
@@ -75,9 +63,8 @@ void Result::setResult() {
     l->text = app.levelName(app.gameLevel);
   }
   app.flow.showCover(false);
-  for (const char* n : {"menuEntry", "menuEntry2", "menuError", "menuErrorID", "menuErrorSystem"}) {
-    if (ui::Control* c = root.get(n)) c->visible = false;
-  }
+  screens::RegistrationDialogs::hideAll(root);
+  app.flow.hideSystemError();
   const std::int64_t first = app.play.timeArray.empty() ? 0 : app.play.timeArray.front();
   app.totalTime = static_cast<int>(std::min(first, kTimeCap));
   app.score = 100;
@@ -128,17 +115,44 @@ void Result::r_goGame() {
 void Result::r_joinRank() {
   app.sound.playSE("Tap");
   if (ui::Control* e = app.stageMC.scene().get("menuError")) e->visible = false;
-  // Registration by name is not built yet: the entry dialog says so and closes.
-  if (menuEntry.show(app, "menuEntry")) menuEntry.arm("btnClose", [this] { r_closeMenu(); });
+  app.flow.showCover(true);
+  r_joinRankContinue();
+}
+
+void Result::r_joinRankContinue() {
+  r_nameEntry();
+}
+
+void Result::r_nameEntry() {
+  registration.openEntry(app, kScNo, *this);
+}
+
+void Result::r_decideName(const std::string& name) {
+  app.sound.playSE("Tap");
+  registration.menuEntry.hide(app::Cover::Keep);
+  app.accounts.nameEntry(
+      name, kScNo,
+      {
+          [this] {
+            registration.openComplete(app, *this);
+            ui::Control& root = app.stageMC.scene();
+            if (ui::Control* b = root.get("btnJoinRank")) b->visible = false;
+            if (ui::Control* b = root.get("btnRetry")) b->visible = true;
+          },
+          [this] { registration.openRefused(app, kScNo, *this); },
+          [this](const std::string& text) { registration.openError(app, kScNo, text, *this); },
+          [this] { clearMenus(); },
+      });
 }
 
 void Result::r_closeMenu() {
   app.sound.playSE("Tap");
+  clearMenus();
+}
+
+void Result::clearMenus() {
   app.flow.showCover(false);
-  ui::Control& root = app.stageMC.scene();
-  for (const char* n : {"menuEntry", "menuEntry2", "menuError", "menuErrorID"}) {
-    if (ui::Control* c = root.get(n)) c->visible = false;
-  }
+  screens::RegistrationDialogs::hideAll(app.stageMC.scene());
 }
 
 }  // namespace game

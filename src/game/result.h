@@ -6,6 +6,7 @@
 #include "app/dialog.h"
 #include "app/scene.h"
 #include "app/scene_flow.h"
+#include "screens/friends/registration.h"
 #include "ui/control.h"
 
 namespace game {
@@ -16,13 +17,14 @@ std::string timeText(std::int64_t ms);
 int markFor(std::int64_t totalTime, int slowLimit, int fastLimit);
 
 // The result scene of a finished play.
-class Result : public app::Scene {
+class Result : public app::Scene, public screens::RegistrationHost {
  public:
   static constexpr app::SceneId kId = app::SceneId::Result;
+  static constexpr int kScNo = 2;
   explicit Result(app::AppController& a) : Scene(a) {}
 
   int mark = 0;
-  app::Dialog menuEntry;
+  screens::RegistrationDialogs registration;
 
   void build(ui::Control& root) override;
   void enter() override { setResult(); }
@@ -33,7 +35,17 @@ class Result : public app::Scene {
   void r_goRanking();
   void r_goGame();
   void r_joinRank();
+  void r_joinRankContinue();
+  void r_nameEntry();
+  void r_decideName(const std::string& name);
   void r_closeMenu();
+  // Hides the cover and the registration dialogs.
+  void clearMenus();
+
+  // RegistrationHost: the result's dialogs always act as scene 2.
+  void decideName(const std::string& name) override { r_decideName(name); }
+  void closeMenu() override { r_closeMenu(); }
+  void nameEntry() override { r_joinRank(); }
 };
 
 }  // namespace game

@@ -6,9 +6,9 @@
 namespace platform {
 
 struct HttpResult {
-  bool ok = false;    // false: transport failure (no connection, time-out, HTTP error status)
+  bool ok = false;    // false: transport failure (no connection, time-out, no reply body)
   int status = 0;     // HTTP status when known
-  std::string body;   // reply text when ok
+  std::string body;   // reply text when ok, whatever the status
   std::string error;  // transport error text when !ok
 };
 

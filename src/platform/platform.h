@@ -8,6 +8,7 @@
 #include "platform/random.h"
 #include "platform/scheduler.h"
 #include "platform/sound.h"
+#include "platform/text_input.h"
 #include "platform/text_measure.h"
 
 namespace platform {
@@ -24,6 +25,7 @@ struct Platform {
   AppInfo& appInfo;
   Paths& paths;
   TextMeasure& textMeasure;
+  TextInput& textInput;
 };
 
 }  // namespace platform

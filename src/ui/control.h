@@ -56,6 +56,7 @@ class Control {
   bool touchThrough = false;         // never takes touches itself (badges, labels over buttons)
   bool enabled = true;               // a disabled button is drawn dimmed and takes no taps
   int maxLength = 0;                 // text inputs: 0 means unlimited
+  bool digitsOnly = false;           // text inputs: a number pad and digits only
   // Its subtree rarely changes (the maze's blocks): the shell draws it once into an image and
   // reuses that until its children are replaced or `revision` moves on. Code that edits a child
   // of a still control in place bumps `revision`.

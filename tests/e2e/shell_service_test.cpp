@@ -86,8 +86,11 @@ TEST_F(ShellAndService, NewsDocumentAndTransportFailures) {
   pugi::xml_document doc;
   EXPECT_TRUE(doc.load_string(news.body.c_str())) << news.body;
 
-  // An unknown path is an HTTP error: the game treats it as a failed connection.
-  EXPECT_FALSE(post(http_, base_ + "no/such/path/", "").ok);
+  // An unknown path is refused in an envelope under an error status: what the service said
+  // reaches the game as a reply.
+  const Reply missing = post(http_, base_ + "no/such/path/", "");
+  EXPECT_TRUE(missing.ok);
+  EXPECT_EQ(child(missing.body, "result"), "false") << missing.body;
   server_.reset();
   EXPECT_FALSE(post(http_, base_ + "regist/", "name=a").ok);
 }

@@ -30,7 +30,9 @@ bool waitFor(Pred done, int ms = 5000) {
 // A one-reply-per-connection HTTP server on 127.0.0.1 that records what it was sent.
 class LoopbackServer {
  public:
-  LoopbackServer(int status, QByteArray body) : status_(status), body_(std::move(body)) {
+  // `declaredLength` >= 0 announces that many bytes and closes after `body`: a reply cut off.
+  LoopbackServer(int status, QByteArray body, int declaredLength = -1)
+      : status_(status), body_(std::move(body)), declared_(declaredLength) {
     server_.listen(QHostAddress::LocalHost, 0);
     QObject::connect(&server_, &QTcpServer::newConnection, [this] {
       while (QTcpSocket* s = server_.nextPendingConnection()) {
@@ -56,8 +58,8 @@ class LoopbackServer {
     if (request.size() < headEnd + 4 + length) return;
     QByteArray reply =
         "HTTP/1.1 " + QByteArray::number(status_) + " X\r\nContent-Type: text/xml\r\n";
-    reply +=
-        "Content-Length: " + QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n";
+    const qsizetype announced = declared_ >= 0 ? declared_ : body_.size();
+    reply += "Content-Length: " + QByteArray::number(announced) + "\r\nConnection: close\r\n\r\n";
     reply += body_;
     s->write(reply);
     s->disconnectFromHost();
@@ -65,16 +67,26 @@ class LoopbackServer {
   QTcpServer server_;
   int status_;
   QByteArray body_;
+  int declared_;
 };
 
 TEST(ShellHttp, FormPostAndReplyByStatus) {
+  // Whatever the status, a body is the service's answer for the game to read; an error status
+  // with nothing to read is a failure.
   struct Case {
     int status;
+    const char* body;
     bool ok;
   };
-  const Case cases[] = {{200, true}, {201, true}, {404, false}, {500, false}};
+  const Case cases[] = {{200, "<result>true</result>", true},
+                        {201, "<result>true</result>", true},
+                        {404, "<result>false</result>", true},
+                        {500, "<result>false</result>", true},
+                        {200, "", true},
+                        {404, "", false},
+                        {503, "", false}};
   for (const Case& c : cases) {
-    LoopbackServer server(c.status, "<result>true</result>");
+    LoopbackServer server(c.status, c.body);
     shell::QtHttp http;
     int calls = 0;
     platform::HttpResult got;
@@ -89,7 +101,7 @@ TEST(ShellHttp, FormPostAndReplyByStatus) {
     EXPECT_EQ(got.ok, c.ok) << c.status;
     EXPECT_EQ(got.status, c.status);
     if (c.ok) {
-      EXPECT_EQ(got.body, "<result>true</result>");
+      EXPECT_EQ(got.body, c.body);
     } else {
       EXPECT_FALSE(got.error.empty());
     }
@@ -99,6 +111,20 @@ TEST(ShellHttp, FormPostAndReplyByStatus) {
         server.request.toLower().contains("content-type: application/x-www-form-urlencoded"));
     EXPECT_TRUE(server.request.endsWith("\r\n\r\nname=%E8%BF%B7&x=1"));
   }
+}
+
+TEST(ShellHttp, AReplyCutOffMidwayIsATransportFailure) {
+  LoopbackServer server(200, "<response><result>tr", 400);
+  shell::QtHttp http;
+  int calls = 0;
+  platform::HttpResult got;
+  http.post(server.url(), "a=1", [&](const platform::HttpResult& r) {
+    ++calls;
+    got = r;
+  });
+  ASSERT_TRUE(waitFor([&] { return calls > 0; }));
+  EXPECT_FALSE(got.ok) << got.body;
+  EXPECT_FALSE(got.error.empty());
 }
 
 TEST(ShellHttp, RefusedConnectionIsATransportFailure) {

@@ -115,4 +115,11 @@ class FakeTextMeasure : public platform::TextMeasure {
   double htmlHeight(const std::string& html, double width, double fontSize) const override;
 };
 
+// Records which fields the core asked to focus.
+class FakeTextInput : public platform::TextInput {
+ public:
+  void focus(std::uint64_t controlUid) override { focused.push_back(controlUid); }
+  std::vector<std::uint64_t> focused;
+};
+
 }  // namespace testing_support

@@ -1,8 +1,16 @@
 #include "support/test_app.h"
 
+#include "net/form.h"
+
 namespace testing_support {
 
 TestApp::TestApp(std::string lang, app::DeploymentSettings settings) {
+  appInfo.lang = std::move(lang);
+  app = std::make_unique<app::AppController>(platform, std::move(settings));
+}
+
+TestApp::TestApp(std::string lang, app::DeploymentSettings settings, platform::Http& realHttp)
+    : httpUsed(&realHttp) {
   appInfo.lang = std::move(lang);
   app = std::make_unique<app::AppController>(platform, std::move(settings));
 }
@@ -72,6 +80,64 @@ bool TestApp::tap(const std::string& path) {
   app->stageMC.touchBegin(99, p);
   app->stageMC.touchEnd(99, p);
   return true;
+}
+
+namespace {
+
+std::deque<FakeHttp::Pending>::iterator oldest(FakeHttp& http, const std::string& url) {
+  for (auto it = http.pending.begin(); it != http.pending.end(); ++it)
+    if (it->url == url) return it;
+  return http.pending.end();
+}
+
+}  // namespace
+
+bool TestApp::reply(const std::string& path, const std::string& body, int status) {
+  auto it = oldest(http, app->service.sBaseURL + path);
+  if (it == http.pending.end()) return false;
+  auto done = std::move(it->done);
+  http.pending.erase(it);
+  platform::HttpResult r;
+  r.ok = true;
+  r.status = status;
+  r.body = body;
+  done(r);
+  return true;
+}
+
+bool TestApp::failRequest(const std::string& path) {
+  auto it = oldest(http, app->service.sBaseURL + path);
+  if (it == http.pending.end()) return false;
+  auto done = std::move(it->done);
+  http.pending.erase(it);
+  platform::HttpResult r;
+  r.error = "Connection refused";
+  done(r);
+  return true;
+}
+
+int TestApp::pendingCount(const std::string& path) const {
+  int n = 0;
+  for (const auto& p : http.pending) n += p.url == app->service.sBaseURL + path;
+  return n;
+}
+
+std::vector<std::pair<std::string, std::string>> TestApp::sentForm(const std::string& path) const {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const auto& p : http.pending) {
+    if (p.url != app->service.sBaseURL + path) continue;
+    if (auto form = net::decodeForm(p.body))
+      for (auto& f : *form) out.emplace_back(f.name, f.value);
+    break;
+  }
+  return out;
+}
+
+std::string TestApp::envelope(const std::string& result, const std::string& data,
+                              const std::string& errorMsg, const std::string& extra) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><response><result>" + result +
+         "</result><error_msg>" + errorMsg + "</error_msg><data>" + data + "</data>" + extra +
+         "</response>";
 }
 
 void TestApp::touch(int id, ui::Point down, ui::Point up) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "app/app_controller.h"
@@ -16,6 +17,9 @@ enum class Swipe { Up, Right, Down, Left };
 class TestApp {
  public:
   explicit TestApp(std::string lang = "ja", app::DeploymentSettings settings = {});
+  // With a real HTTP client in place of the scripted one (end-to-end tests); `realHttp` must
+  // outlive this object.
+  TestApp(std::string lang, app::DeploymentSettings settings, platform::Http& realHttp);
   ~TestApp();
 
   // Runs the start-up sequence (the logo scene).
@@ -40,6 +44,19 @@ class TestApp {
   void back() { app->onHardKeyDown(app::HardKey::Back); }
   std::string scene() const { return app::SceneFlow::label(app->flow.current); }
 
+  // Scripted service replies. `path` is relative to the base URL ("regist/", "friend/list/");
+  // each call ends the oldest pending request to exactly that path and returns false when there
+  // is none.
+  bool reply(const std::string& path, const std::string& body, int status = 200);
+  // A transport failure (no connection).
+  bool failRequest(const std::string& path);
+  // How many requests to `path` are pending; the form of the oldest one (empty when none).
+  int pendingCount(const std::string& path) const;
+  std::vector<std::pair<std::string, std::string>> sentForm(const std::string& path) const;
+  // A reply envelope: <response><result>…</result><error_msg>…</error_msg><data>…</data>…
+  static std::string envelope(const std::string& result, const std::string& data = "",
+                              const std::string& errorMsg = "", const std::string& extra = "");
+
   platform::Scheduler scheduler;
   FakeClock clock{scheduler};
   FakeRandom random;
@@ -50,8 +67,10 @@ class TestApp {
   FakeAppInfo appInfo;
   TempPaths paths;
   FakeTextMeasure textMeasure;
-  platform::Platform platform{clock,   scheduler, random,  sound, http,
-                              browser, webView,   appInfo, paths, textMeasure};
+  FakeTextInput textInput;
+  platform::Http* httpUsed = &http;
+  platform::Platform platform{clock,   scheduler, random, sound,       *httpUsed, browser,
+                              webView, appInfo,   paths,  textMeasure, textInput};
   std::unique_ptr<app::AppController> app;
 
  private:

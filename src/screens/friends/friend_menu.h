@@ -1,18 +1,74 @@
 #pragma once
 
-#include "app/coming_soon.h"
+#include <string>
+
+#include "app/dialog.h"
+#include "app/scene.h"
+#include "app/scene_flow.h"
+#include "screens/friends/registration.h"
 
 namespace screens {
 
-// The friend menu: the user ID, registration, the name change and the account transfer. Not built
-// yet: its coming-soon page.
-class FriendMenu : public app::ComingSoon {
+// Longest one-time password the field takes: the service issues eight digits.
+inline constexpr int kPassMaxLength = 8;
+
+// The friend menu: the player's user ID, registration, the way to the friend list, search,
+// rankings and name change, and moving an account between devices with a one-time password.
+// Its controls sit under `friendMenuMC`, apart from the dialogs, whose buttons share names.
+class FriendMenu : public app::Scene, public RegistrationHost {
  public:
   static constexpr app::SceneId kId = app::SceneId::Friend;
-  explicit FriendMenu(app::AppController& a);
+  static constexpr int kScNo = 1;
+  explicit FriendMenu(app::AppController& a) : Scene(a) {}
 
+  RegistrationDialogs registration;
+  app::Dialog menuEntryBefore;
+  app::Dialog menuChangeBefore;
+  app::Dialog menuLinkOther;
+  app::Dialog menuLinkSameError;
+  app::Dialog menuDispID2;
+  struct MenuEntryIDE : app::Dialog {
+    int scNo = 0;
+  } menuEntryIDE;
+  app::Dialog menuEntryIDE_OK;
+  app::Dialog menuEntryIDE_ER;
+
+  void build(ui::Control& root) override;
   void enter() override { setFriendMenu(); }
   void setFriendMenu();
+  void removeAllFriendMenuEvent(ui::Control& c);
+
+  void fm_goHome();
+  void fm_goRanking();
+  void fm_goList();
+  void fm_goSearch();
+  void fm_goEntry();
+  void fm_goEntryContinue();
+  void fm_goChange();
+  void fm_goChangeContinue();
+  void fm_goLink();
+  void fm_newLinkMenu();
+  void fm_TransfarID2();
+  void fm_noIDgoEntry();
+  void fm_alreadyNameEntry2();
+  void fm_sendIDPASS2(const std::string& pass);
+  void fm_easyIDRetry();
+  void fm_closeMenu();
+  void clearFriendAllMenu();
+
+  // Registration with scene number 1.
+  void fm_nameEntry();
+  void fm_decideName(const std::string& name);
+
+  // RegistrationHost.
+  void decideName(const std::string& name) override { fm_decideName(name); }
+  void closeMenu() override { fm_closeMenu(); }
+  void nameEntry() override { fm_nameEntry(); }
+
+ private:
+  // With an account: the change-name button instead of the register button, and the user ID.
+  void showAccount();
+  void openErrorID(const std::string& text);
 };
 
 }  // namespace screens

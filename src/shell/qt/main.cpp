@@ -143,14 +143,16 @@ int main(int argc, char** argv) {
   shell::QtWebView webView(browser);
   shell::QtAppInfo appInfo;
   shell::QtTextMeasure textMeasure;
-  platform::Platform platform{clock,   scheduler, random,  sound, http,
-                              browser, webView,   appInfo, paths, textMeasure};
+  shell::QtTextInput textInput;
+  platform::Platform platform{clock,   scheduler, random, sound,       http,     browser,
+                              webView, appInfo,   paths,  textMeasure, textInput};
 
   app::AppController game(platform, settings);
   scheduler.advanceTo(clock.monotonicMs());
   game.start();
 
   shell::StageWidget window(game);
+  textInput.window = &window;
   window.setWindowTitle(QString::fromStdString(game.config.appName));
   // The stage at its own size, or scaled down to fit the screen's height.
   QSize size(int(ui::Stage::kWidth), int(ui::Stage::kHeight));

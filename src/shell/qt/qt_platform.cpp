@@ -1,4 +1,5 @@
 #include "shell/qt/qt_platform.h"
+#include "shell/qt/stage_widget.h"
 
 #include <QDateTime>
 #include <QDesktopServices>
@@ -39,22 +40,34 @@ void QtHttp::post(const std::string& url, const std::string& body,
   req.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
   req.setTransferTimeout(kTransferTimeoutMs);
   QNetworkReply* reply = nam_->post(req, QByteArray::fromStdString(body));
-  QObject::connect(reply, &QNetworkReply::finished, context_.get(),
-                   [reply, done = std::move(done)] {
-                     platform::HttpResult r;
-                     r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-                     const QByteArray data = reply->readAll();
-                     if (reply->error() != QNetworkReply::NoError) {
-                       r.error = reply->errorString().toStdString();
-                     } else if (r.status < 200 || r.status > 299) {
-                       r.error = "HTTP status " + std::to_string(r.status);
-                     } else {
-                       r.ok = true;
-                       r.body = data.toStdString();
-                     }
-                     reply->deleteLater();
-                     if (done) done(r);
-                   });
+  QObject::connect(
+      reply, &QNetworkReply::finished, context_.get(), [reply, done = std::move(done)] {
+        platform::HttpResult r;
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        r.status = status.toInt();
+        const QByteArray data = reply->readAll();
+        // What the service said, whatever the status, is a reply for the game to read. Errors
+        // Qt derives from an HTTP status (4xx, 5xx) still came with that answer; a refused or
+        // reset connection, a TLS failure, the time-out or a broken reply did not.
+        const QNetworkReply::NetworkError err = reply->error();
+        const bool statusError =
+            (err >= QNetworkReply::ContentAccessDenied &&
+             err <= QNetworkReply::UnknownContentError) ||
+            (err >= QNetworkReply::InternalServerError && err <= QNetworkReply::UnknownServerError);
+        const bool answered =
+            status.isValid() && r.status > 0 && (err == QNetworkReply::NoError || statusError);
+        const bool success = r.status >= 200 && r.status <= 299;
+        if (answered && (!data.isEmpty() || success)) {
+          r.ok = true;
+          r.body = data.toStdString();
+        } else if (reply->error() != QNetworkReply::NoError) {
+          r.error = reply->errorString().toStdString();
+        } else {
+          r.error = "HTTP status " + std::to_string(r.status);
+        }
+        reply->deleteLater();
+        if (done) done(r);
+      });
 }
 
 void QtBrowser::open(const std::string& url) {
@@ -112,6 +125,14 @@ double QtTextMeasure::htmlHeight(const std::string& html, double width, double f
   doc.setTextWidth(width);
   doc.setHtml(QString::fromStdString(html));
   return doc.size().height();
+}
+
+}  // namespace shell
+
+namespace shell {
+
+void QtTextInput::focus(std::uint64_t controlUid) {
+  if (window) window->focusTextInput(controlUid);
 }
 
 }  // namespace shell

@@ -22,7 +22,9 @@ class QtClock : public platform::Clock {
   QElapsedTimer timer_;
 };
 
-// Form POST through QNetworkAccessManager. A reply outside 2xx counts as a transport failure.
+// Form POST through QNetworkAccessManager. Any HTTP reply with a body is a reply (the game reads
+// its envelope); no answer (refused, reset, DNS, TLS, the transfer time-out) or an error status
+// without a body is a transport failure.
 class QtHttp : public platform::Http {
  public:
   static constexpr int kTransferTimeoutMs = 30000;
@@ -89,6 +91,16 @@ class QtPaths : public platform::Paths {
 class QtTextMeasure : public platform::TextMeasure {
  public:
   double htmlHeight(const std::string& html, double width, double fontSize) const override;
+};
+
+class StageWidget;
+
+// The line edits of the game window: focus goes to the one over the control, and touch devices
+// get their on-screen keyboard. Requests before the window exists are dropped.
+class QtTextInput : public platform::TextInput {
+ public:
+  void focus(std::uint64_t controlUid) override;
+  StageWidget* window = nullptr;
 };
 
 }  // namespace shell

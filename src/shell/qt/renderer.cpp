@@ -152,7 +152,9 @@ void Renderer::paintControl(Frame& f, const ui::Control& c, double ox, double oy
       drawCached(f, c, r, pressed);
     }
   }
-  if (inside && !c.text.empty() && !artUsesText(c.art)) drawText(f, c, r, pressed);
+  const bool native =
+      c.kind == ui::Kind::TextInput && f.rs.hasNativeField && f.rs.hasNativeField(c.uid());
+  if (inside && !c.text.empty() && !artUsesText(c.art) && !native) drawText(f, c, r, pressed);
 
   if (c.still && !c.children().empty())
     drawStill(f, c, r);

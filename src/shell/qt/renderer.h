@@ -8,6 +8,7 @@
 #include <QRegion>
 #include <QSize>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 
@@ -20,6 +21,8 @@ struct RenderState {
   std::int64_t timeMs = 0;       // animates the loader
   std::uint64_t pressedUid = 0;  // the control under a held press, drawn pushed in
   bool ja = true;                // language of words the artwork itself draws (logo, level)
+  // Text inputs under a native line edit: the edit draws their text and caret.
+  std::function<bool(std::uint64_t uid)> hasNativeField;
 };
 
 // The stage scaled to fit a target of any size, keeping its aspect; the rest is bars.

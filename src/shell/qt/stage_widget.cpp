@@ -2,10 +2,13 @@
 
 #include <QAbstractEventDispatcher>
 #include <QGuiApplication>
+#include <QInputDevice>
+#include <QInputMethod>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QTouchEvent>
 #include <algorithm>
@@ -67,7 +70,10 @@ class StageWidget::QtWakeSource : public WakeSource {
 };
 
 StageWidget::StageWidget(app::AppController& app, QWidget* parent)
-    : QWidget(parent), app_(app), frameTick_(app.scheduler(), app.stageMC) {
+    : QWidget(parent),
+      app_(app),
+      frameTick_(app.scheduler(), app.stageMC),
+      digits_(std::make_unique<QRegularExpressionValidator>(QRegularExpression("[0-9]*"))) {
   setAttribute(Qt::WA_AcceptTouchEvents);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
@@ -81,7 +87,10 @@ StageWidget::StageWidget(app::AppController& app, QWidget* parent)
   }
 }
 
-StageWidget::~StageWidget() = default;
+StageWidget::~StageWidget() {
+  // The line edits use the validator: they go first.
+  inputs_.clear();
+}
 
 void StageWidget::startTicking(WakeSource* source) {
   if (!source) {
@@ -287,6 +296,7 @@ void StageWidget::paintEvent(QPaintEvent* e) {
   rs.timeMs = app_.pf.clock.monotonicMs();
   rs.pressedUid = shownPressed_;
   rs.ja = app_.ja();
+  rs.hasNativeField = [this](std::uint64_t uid) { return inputs_.count(uid) != 0; };
   renderer_.paint(p, app_.stageMC, rs, e->region());
   p.end();
   ++paints_;
@@ -341,6 +351,12 @@ void StageWidget::syncTextInputs(const std::vector<ui::Control*>& shown) {
       in.synced = c->text;
     }
     ed.setMaxLength(c->maxLength > 0 ? c->maxLength : 32767);
+    // Names go through the input method (kana-kanji conversion); passwords take digits only.
+    const Qt::InputMethodHints hints = c->digitsOnly ? Qt::ImhDigitsOnly : Qt::ImhNone;
+    if (ed.inputMethodHints() != hints) {
+      ed.setInputMethodHints(hints);
+      ed.setValidator(c->digitsOnly ? digits_.get() : nullptr);
+    }
     const ui::Rect sr = c->stageRect();
     const QRect geo = lb.toWindow(QRectF(sr.x, sr.y, sr.w, sr.h)).toAlignedRect();
     if (ed.geometry() != geo) ed.setGeometry(geo);
@@ -351,17 +367,38 @@ void StageWidget::syncTextInputs(const std::vector<ui::Control*>& shown) {
             .arg(int(12 * lb.scale));
     if (ed.styleSheet() != style) ed.setStyleSheet(style);
   }
+  bool hadFocus = false;
   for (auto it = inputs_.begin(); it != inputs_.end();) {
     if (live.count(it->first)) {
       ++it;
       continue;
     }
+    hadFocus = hadFocus || it->second.edit->hasFocus();
     // May be the widget whose signal is being handled: let the event loop delete it.
     QLineEdit* gone = it->second.edit.release();
     gone->hide();
     gone->deleteLater();
     it = inputs_.erase(it);
   }
+  if (hadFocus) {
+    setFocus(Qt::OtherFocusReason);  // arrow keys and Escape reach the stage again
+    if (inputs_.empty() && touchDevice()) QGuiApplication::inputMethod()->hide();
+  }
+}
+
+bool StageWidget::touchDevice() {
+  if (qEnvironmentVariableIsSet("MAZE_TOUCH")) return true;
+  for (const QInputDevice* d : QInputDevice::devices())
+    if (d->type() == QInputDevice::DeviceType::TouchScreen) return true;
+  return false;
+}
+
+void StageWidget::focusTextInput(std::uint64_t controlUid) {
+  syncTextInputs();
+  QLineEdit* edit = textInputFor(controlUid);
+  if (!edit) return;
+  edit->setFocus(Qt::OtherFocusReason);
+  if (touchDevice()) QGuiApplication::inputMethod()->show();
 }
 
 }  // namespace shell

@@ -13,6 +13,7 @@
 #include "ui/frame_tick.h"
 
 class QLineEdit;
+class QRegularExpressionValidator;
 
 namespace app {
 class AppController;
@@ -57,6 +58,11 @@ class StageWidget : public QWidget {
   void settle();
   // Creates, moves, updates and removes the line edits of the shown text inputs.
   void syncTextInputs();
+  // Focuses the line edit over the control (laying it first if needed) and, on a device with a
+  // touch screen, asks for the on-screen keyboard.
+  void focusTextInput(std::uint64_t controlUid);
+  // Whether the on-screen keyboard is asked for: a touch screen, or MAZE_TOUCH set (tests).
+  static bool touchDevice();
 
   Letterbox letterbox() const { return Letterbox::fit(QSizeF(size())); }
   QLineEdit* textInputFor(std::uint64_t controlUid) const;
@@ -109,6 +115,7 @@ class StageWidget : public QWidget {
   int pressId_ = -1;                // the touch that drives the pressed look
   std::uint64_t pressedDown_ = 0;   // control it went down on
   std::uint64_t shownPressed_ = 0;  // drawn pressed: the pointer is still over it
+  std::unique_ptr<QRegularExpressionValidator> digits_;
   std::map<std::uint64_t, TextInput> inputs_;
 };
 

@@ -334,13 +334,13 @@ TEST_P(AbuseTest, StrangersCannotFillAFriendListWithRequests) {
   EXPECT_EQ(ask(victim, throwaway[1]).errorMsg, msg::kFriendsFull);
   // A player with a full friend list takes no requests that could never be approved.
   EXPECT_EQ(ask(real[4], victim).errorMsg, msg::kFriendsFull);
-  // The list as sent: 4 friends, 3 waiting.
-  const std::string links =
-      http::renderReply(service_->friendList(form({{"secret_id", victim.secretId}})));
-  pugi::xml_document doc;
-  ASSERT_TRUE(doc.load_string(links.c_str())) << links;
-  auto rows = doc.child("response").child("data").children();
-  EXPECT_EQ(std::distance(rows.begin(), rows.end()), 7) << links;
+  Reply links = service_->friendList(form({{"secret_id", victim.secretId}}));
+  ASSERT_TRUE(links.ok && links.body);
+  std::size_t rows = 0;
+  for (auto at = links.body->find("<friend>"); at != std::string::npos;
+       at = links.body->find("<friend>", at + 1))
+    ++rows;
+  EXPECT_EQ(rows, 7u);  // 4 friends, 3 waiting
 }
 
 TEST_P(AbuseTest, OnlyPlausiblePlaysAreRanked) {

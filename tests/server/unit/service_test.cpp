@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -345,11 +346,11 @@ TEST_P(ServiceTest, CachedListRepliesAreTheBytesOfFreshlyBuiltOnes) {
   };
   const Step steps[] = {
       {"no plays yet", [] {}},
-      {"first plays", [&] { play(a, 0, 50000), play(b, 0, 30000), play(c, 1, 90000); }},
-      {"a stranger's play", [&] { play(d, 0, 40000); }},
-      {"a worse play", [&] { play(b, 0, 31000); }},
-      {"a faster play", [&] { play(a, 0, 45000); }},
-      {"a tie with the leader", [&] { play(c, 0, 30000); }},
+      {"first plays", [&] { play(a, 0, 55000), play(b, 0, 45000), play(c, 1, 60100); }},
+      {"a stranger's play", [&] { play(d, 0, 49000); }},
+      {"a worse play", [&] { play(b, 0, 46000); }},
+      {"a faster play", [&] { play(a, 0, 54000); }},
+      {"a tie with the leader", [&] { play(c, 0, 45000); }},
       {"a renamed friend",
        [&] {
          ASSERT_TRUE(service_.changeName(form({{"secret_id", b.secretId}, {"name", "B&B <3"}})).ok);
@@ -371,7 +372,7 @@ TEST_P(ServiceTest, CachedListRepliesAreTheBytesOfFreshlyBuiltOnes) {
        }},
       {"half the lifetime later", [&] { clock_.now += lifetime / 2; }},
       {"a whole lifetime later", [&] { clock_.now += lifetime; }},
-      {"the next day", [&] { clock_.now += 24LL * 3600 * 1000, play(d, 1, 9000); }},
+      {"the next day", [&] { clock_.now += 24LL * 3600 * 1000, play(d, 1, 90000); }},
       {"the next week", [&] { clock_.now += 7LL * 24 * 3600 * 1000; }},
   };
   for (const Step& step : steps) {
@@ -395,9 +396,10 @@ class GatedStore final : public store::Store {
     held_ = false;
     changed_.notify_all();
   }
-  void waitUntilHeld() {
+  // False when no read came to be held: the caller must not go on waiting for one.
+  [[nodiscard]] bool waitUntilHeld() {
     std::unique_lock lock(mu_);
-    changed_.wait(lock, [&] { return held_; });
+    return changed_.wait_for(lock, std::chrono::seconds(60), [&] { return held_; });
   }
   int rankingReads() {
     std::lock_guard lock(mu_);
@@ -420,15 +422,15 @@ class GatedStore final : public store::Store {
   Err putTransfer(const store::Transfer& t, std::int64_t e, std::int64_t now) override {
     return s_.putTransfer(t, e, now);
   }
-  Err transferCandidates(int b, std::int64_t now, std::vector<store::Transfer>& out) override {
-    return s_.transferCandidates(b, now, out);
+  Err transferCandidates(int bucket, std::int64_t now, std::vector<store::Transfer>& out) override {
+    return s_.transferCandidates(bucket, now, out);
   }
   Err takeTransfer(std::int64_t id, std::int64_t now, store::Transfer& out) override {
     return s_.takeTransfer(id, now, out);
   }
-  Err countHit(std::string_view k, std::int64_t from, std::int64_t now, int limit,
+  Err countHit(std::string_view k, std::int64_t w, std::int64_t now, int limit,
                bool& allowed) override {
-    return s_.countHit(k, from, now, limit, allowed);
+    return s_.countHit(k, w, now, limit, allowed);
   }
   Err purgeExpired(std::int64_t now) override { return s_.purgeExpired(now); }
   Err friendLinks(std::int64_t a, std::vector<store::FriendLink>& out) override {
@@ -517,13 +519,13 @@ TEST(ListCache, OneThreadRebuildsWhileTheOthersServeTheOldReplyWithinItsLifetime
     return field(r, "secret_id");
   };
   const std::string a = secretOf("a");
-  // Each later play is faster, so it enters the list.
-  auto play = [&](const std::string& secret, int n) {
+  // Each round's play is the player's fastest yet, so it always changes the list.
+  auto play = [&](const std::string& secret, int round) {
     EXPECT_TRUE(service
                     .rankingRegist(form({{"secret_id", secret},
                                          {"level", "0"},
                                          {"score", "100"},
-                                         {"response", std::to_string(600000 - 1000 * n)}}))
+                                         {"response", std::to_string(600000 - round * 1000)}}))
                     .ok);
   };
   struct Outdating {
@@ -531,7 +533,7 @@ TEST(ListCache, OneThreadRebuildsWhileTheOthersServeTheOldReplyWithinItsLifetime
     std::function<void(int)> apply;
   };
   const Outdating outdatings[] = {
-      {"a play that enters the list", [&](int round) { play(a, 100 + round); }},
+      {"a play that enters the list", [&](int round) { play(a, round); }},
       {"half the lifetime", [&](int) { clock.now += lifetime / 2; }},
   };
   int round = 0;
@@ -551,7 +553,11 @@ TEST(ListCache, OneThreadRebuildsWhileTheOthersServeTheOldReplyWithinItsLifetime
       store.holdNext();
       std::string rebuilt;
       std::thread rebuilder([&] { rebuilt = body(); });
-      store.waitUntilHeld();
+      if (!store.waitUntilHeld()) {
+        store.release();
+        rebuilder.join();
+        FAIL() << "the outdated list was never read again";
+      }
       EXPECT_EQ(body(), old);
       EXPECT_EQ(body(), old);
       EXPECT_EQ(store.rankingReads(), reads + 1) << "only the rebuilding thread read the store";

@@ -1,0 +1,183 @@
+#include "app/accounts.h"
+
+#include <utility>
+
+#include "app/app_controller.h"
+#include "net/replies.h"
+#include "net/requests.h"
+#include "storage/shared_id.h"
+
+namespace app {
+
+namespace {
+
+bool succeeded(const net::Completion& c) {
+  return c.outcome == net::Outcome::success;
+}
+bool refused(const net::Completion& c) {
+  return c.outcome == net::Outcome::refusal;
+}
+
+template <class Fn, class... Args>
+void run(const Fn& fn, Args&&... args) {
+  if (fn) fn(std::forward<Args>(args)...);
+}
+
+}  // namespace
+
+bool Accounts::hasAccount() const {
+  return !app.user.secretID.empty();
+}
+
+// Registration.
+
+void Accounts::nameEntry(const std::string& name, int scNo, RegistrationUi ui) {
+  const std::string entName = name;
+  SceneScope& scope = app.flow.scope();
+  app.service.send(
+      net::nameEntry(entName),
+      scope.guard([this, entName,
+                   scNo](const net::Completion& c) { onCompleteNameEntry(c, entName, scNo); },
+                  [ui](const net::Completion& c) {
+                    if (succeeded(c))
+                      run(ui.registered);
+                    else if (refused(c))
+                      run(ui.refused);
+                    else
+                      run(ui.unanswered);
+                  }),
+      scope.guard([this] { onErrorNameEntry(); },
+                  [this, ui] { run(ui.failed, app.service.getServerConnectErrorMsg()); }));
+}
+
+void Accounts::onCompleteNameEntry(const net::Completion& c, const std::string& entName, int scNo) {
+  if (!succeeded(c)) return;
+  const net::RegisteredIds ids = net::readRegistration(c.reply);
+  app.user.userName = entName;
+  app.user.userID = ids.user_id;
+  app.user.secretID = ids.secret_id;
+  app.saveData();
+  if (scNo == 2 && sendScoreAfterRegistration) sendScoreAfterRegistration(app.user.secretID);
+}
+
+// Name synchronisation.
+
+void Accounts::syncUserName(const std::string& secretID) {
+  app.service.send(
+      net::syncUserName(secretID), [this](const net::Completion& c) { onCompleteGetUserName(c); },
+      [this] { onErrorGetUserName(); });
+}
+
+void Accounts::onCompleteGetUserName(const net::Completion& c) {
+  if (!succeeded(c)) return;
+  app.user.userName = net::readUserName(c.reply);
+  app.saveData();
+}
+
+// Name change.
+
+void Accounts::changeUserName(const std::string& name, ChangeNameUi ui) {
+  const std::string entName = name;
+  SceneScope& scope = app.flow.scope();
+  app.service.send(
+      net::changeUserName(app.user.secretID, entName),
+      scope.guard([this, entName](const net::Completion& c) { onCompleteChangeName(c, entName); },
+                  [ui](const net::Completion& c) {
+                    if (succeeded(c))
+                      run(ui.changed);
+                    else if (refused(c))
+                      run(ui.refused);
+                  }),
+      [this] { onErrorChangeName(); });
+}
+
+void Accounts::onCompleteChangeName(const net::Completion& c, const std::string& entName) {
+  if (!succeeded(c)) return;
+  app.user.userName = entName;
+  app.saveData();
+}
+
+// Moving an account with a one-time password.
+
+void Accounts::getOneTimePass2(OneTimePassUi ui) {
+  SceneScope& scope = app.flow.scope();
+  app.service.send(
+      net::getOneTimePass2(app.user.secretID), scope.guard([ui](const net::Completion& c) {
+        if (succeeded(c))
+          run(ui.issued, net::readOneTimePass(c.reply));
+        else if (refused(c))
+          run(ui.failed, c.reply.error_msg);
+        else
+          run(ui.unanswered);
+      }),
+      scope.guard([this, ui] { run(ui.failed, app.service.getServerConnectErrorMsg()); }));
+}
+
+void Accounts::getSecretID2(const std::string& pass, TransferUi ui) {
+  SceneScope& scope = app.flow.scope();
+  app.service.send(
+      net::getSecretID2(pass),
+      scope.guard([this](const net::Completion& c) { onCompleteGetSecretID2(c); },
+                  [ui](const net::Completion& c) {
+                    if (succeeded(c))
+                      run(ui.taken, net::readTransferredAccount(c.reply).name);
+                    else if (refused(c))
+                      run(ui.refused);
+                    else
+                      run(ui.unanswered);
+                  }),
+      scope.guard([this, ui] { run(ui.failed, app.service.getServerConnectErrorMsg()); }));
+}
+
+void Accounts::onCompleteGetSecretID2(const net::Completion& c) {
+  if (!succeeded(c)) return;
+  const net::TransferredAccount a = net::readTransferredAccount(c.reply);
+  app.user.userID = a.user_id;
+  app.user.secretID = a.secret_id;
+  app.user.userName = a.name;
+  app.saveData();
+  // The account taken over is the one the maker's other apps find from now on.
+  saveDataLinkFiles();
+}
+
+// The shared ID file.
+
+std::string Accounts::dataLinkFilePath() const {
+  return storage::SharedIdFile(app.pf.paths.sharedDir(), app.config.dataLinkFileName)
+      .path()
+      .string();
+}
+
+bool Accounts::loadDataLinkFiles() {
+  const storage::SharedIdFile file(app.pf.paths.sharedDir(), app.config.dataLinkFileName);
+  const storage::SharedIdFile::ReadResult r = file.read();
+  if (r.state == storage::SharedIdFile::State::missing) return true;
+  // Unreadable: not ours to judge or repair; the app starts without it.
+  if (r.state == storage::SharedIdFile::State::inaccessible) return false;
+  const std::optional<storage::SharedIds> ids = storage::readSharedIds(r.text, app.config.idTables);
+  if (!ids) return false;
+  if (app.user.secretID.empty() && app.user.userID.empty()) {
+    app.user.userID = ids->userID;
+    app.user.secretID = ids->secretID;
+    app.saveData();
+    syncUserName(app.user.secretID);
+  }
+  return true;
+}
+
+bool Accounts::saveDataLinkFiles() {
+  const storage::SharedIdFile file(app.pf.paths.sharedDir(), app.config.dataLinkFileName);
+  const std::string content = storage::composeSharedIds(app.user.userID, app.user.secretID,
+                                                        app.config.idTables, app.pf.random);
+  // A refused write leaves the previous file as it was; the player is not troubled with it.
+  (void)file.write(content);
+  return true;
+}
+
+bool Accounts::checkDataLinkFiles() const {
+  const storage::SharedIdFile file(app.pf.paths.sharedDir(), app.config.dataLinkFileName);
+  // A file that cannot even be looked at counts as there: it is never written over blind.
+  return file.probe() != storage::SharedIdFile::State::missing;
+}
+
+}  // namespace app

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "net/client.h"
+
+namespace app {
+
+class AppController;
+
+// The account of this device (`userName`, `userID`, `secretID` in UserState) and the service
+// operations that change it: registration, name synchronisation, name change and the two halves
+// of moving an account with a one-time password; and the shared ID file that the maker's apps
+// read to find the account.
+//
+// Each request keeps what its completion needs (the name sent, the dialog's scene number) in its
+// own captures. A completion first updates the account and the saved record, then runs the
+// caller's visible step, and that only while the showing of the scene that sent it lasts.
+class Accounts {
+ public:
+  explicit Accounts(AppController& a) : app(a) {}
+  AppController& app;
+
+  bool hasAccount() const;  // a non-empty secretID: the friend screens' test
+
+  // What the registration dialogs show for each ending.
+  struct RegistrationUi {
+    std::function<void()> registered;                // menuEntry2 and the scene's follow-up
+    std::function<void()> refused;                   // menuError
+    std::function<void(const std::string&)> failed;  // menuErrorID with the connection text
+    // A reply that is neither "true" nor "false", or no XML at all: no dialog follows, so the
+    // cover that the sending dialog left must go.
+    std::function<void()> unanswered;
+  };
+  // `scNo`: 1 friend menu, 2 result, 3 ranking. From the result, a successful registration also
+  // sends the finished play to the ranking service (sendScoreAfterRegistration).
+  void nameEntry(const std::string& name, int scNo, RegistrationUi ui);
+  void onCompleteNameEntry(const net::Completion& c, const std::string& entName, int scNo);
+  void onErrorNameEntry() {}  // nothing changes; the dialog shows the connection text
+
+  // Refreshes userName from the service; failures change nothing and show nothing.
+  void syncUserName(const std::string& secretID);
+  void onCompleteGetUserName(const net::Completion& c);
+  void onErrorGetUserName() {}
+
+  struct ChangeNameUi {
+    std::function<void()> changed;  // the success notice
+    std::function<void()> refused;  // the failure notice
+  };
+  // A transport failure shows nothing and leaves the name as it was.
+  void changeUserName(const std::string& name, ChangeNameUi ui);
+  void onCompleteChangeName(const net::Completion& c, const std::string& entName);
+  void onErrorChangeName() {}
+
+  struct OneTimePassUi {
+    std::function<void(const std::string& pass)> issued;  // menuDispID2
+    std::function<void(const std::string& text)> failed;  // menuErrorID: error_msg or connection
+    std::function<void()> unanswered;                     // neither "true" nor "false"
+  };
+  // Issues a password that moves this device's account to another device.
+  void getOneTimePass2(OneTimePassUi ui);
+
+  struct TransferUi {
+    std::function<void(const std::string& name)> taken;   // menuEntryIDE_OK
+    std::function<void()> refused;                        // menuEntryIDE_ER
+    std::function<void(const std::string& text)> failed;  // menuErrorID with the connection text
+    std::function<void()> unanswered;                     // neither "true" nor "false"
+  };
+  // Takes over the account that `pass` names; it replaces any account of this device. Only the
+  // friend menu (scene number 1) offers it; its dialogs keep the number.
+  void getSecretID2(const std::string& pass, TransferUi ui);
+  void onCompleteGetSecretID2(const net::Completion& c);
+
+  // The shared ID file. A file that exists but cannot be read or written is left alone and
+  // nothing is said: the app goes on without it.
+  bool loadDataLinkFiles();
+  bool saveDataLinkFiles();
+  bool checkDataLinkFiles() const;
+  std::string dataLinkFilePath() const;
+
+  // Sends the finished play after a registration from the result. The ranking requests do not
+  // exist yet: until they do this stays empty and nothing is sent.
+  std::function<void(const std::string& secretID)> sendScoreAfterRegistration;
+};
+
+}  // namespace app

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "net/client.h"
+#include "net/requests.h"
+
+namespace app {
+
+class AppController;
+
+// The game's side of the online service: the base URL, the connection texts and the one way a
+// request is sent. Every service operation (`nameEntry`, `getFriendList`, ...) is a request built
+// by src/net, sent here, and ended by its own `onComplete<Name>` or `onError<Name>`, which act
+// only on what their request kept in its captures.
+//
+// A completion may arrive after the scene that sent it was left: build both handlers with the
+// sending scene's `scope().guard(state, ui)`, so the account and the saved record change in any
+// case and controls are touched only while that showing lasts.
+class ServiceClient {
+ public:
+  explicit ServiceClient(AppController& a);
+  ~ServiceClient();
+  ServiceClient(const ServiceClient&) = delete;
+  ServiceClient& operator=(const ServiceClient&) = delete;
+
+  AppController& app;
+
+  // Production or staging base URL by `serverTypeFlag`, set once at start-up; ends in "/".
+  std::string sBaseURL;
+
+  // Runs once for a reply body: success, refusal, neither, or a malformed body (which reaches
+  // neither step; only what an operation does after both still runs).
+  using OnComplete = std::function<void(const net::Completion&)>;
+  // Runs once for a transport failure: no connection, an I/O failure, or no end in time.
+  using OnError = std::function<void()>;
+
+  // POSTs `request` to sBaseURL + its path and returns at once. Exactly one of the two handlers
+  // runs, later, on the event thread. A request that has not ended after kTimeoutMs ends as a
+  // transport failure; whatever arrives for it afterwards is dropped.
+  void send(const net::Request& request, OnComplete onComplete, OnError onError);
+
+  // Requests sent and not yet ended.
+  int pending() const { return pending_; }
+
+  static constexpr int kTimeoutMs = 30'000;
+
+  // The connection-failure texts in the player's language.
+  std::string getServerConnectErrorMsg() const;
+  std::string getDayStartServerConnectErrorMsg() const;
+
+ private:
+  struct InFlight;
+  // Ends a request once: `c` is its completion, or null for the time-out.
+  void end(InFlight& flight, const net::Completion* c);
+  int pending_ = 0;
+  std::vector<std::weak_ptr<InFlight>> flights_;
+  std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
+};
+
+}  // namespace app

@@ -1,0 +1,100 @@
+#include "screens/friends/registration.h"
+
+#include "app/app_controller.h"
+#include "app/layout.h"
+
+namespace screens {
+
+using app::ControlSpec;
+using ui::Kind;
+
+namespace {
+
+// clang-format off
+const ControlSpec kRegistration[] = {
+    {"menuEntry", Kind::Container, {40, 220, 400, 330}, "dialog", "", "", "", false},
+    {"entryMSG", Kind::Text, {20, 24, 360, 96}, "",
+     "ランキングやフレンドで使う\n名前を入力してください。",
+     "Enter the name shown in\nrankings and to your friends.", "menuEntry", true, 22},
+    {"nameMC", Kind::TextInput, {30, 132, 340, 60}, "field", "", "", "menuEntry", true, 24,
+     ui::Align::Left},
+    {"btnDecide", Kind::Button, {30, 236, 160, 60}, "button.primary", "決定", "OK", "menuEntry"},
+    {"btnClose", Kind::Button, {210, 236, 160, 60}, "button", "とじる", "Close", "menuEntry"},
+    {"menuEntry2", Kind::Container, {40, 250, 400, 280}, "dialog", "", "", "", false},
+    {"entry2MSG", Kind::Text, {20, 30, 360, 140}, "",
+     "登録しました！\nランキングとフレンドが\n使えるようになりました。",
+     "You are registered!\nRankings and friends\nare open to you now.", "menuEntry2", true, 22},
+    {"btnClose", Kind::Button, {120, 194, 160, 60}, "button", "とじる", "Close", "menuEntry2"},
+    {"menuError", Kind::Container, {40, 250, 400, 280}, "dialog", "", "", "", false},
+    {"errorEntryMSG", Kind::Text, {20, 30, 360, 140}, "",
+     "その名前は登録できませんでした。\n別の名前でためしてください。",
+     "That name could not be registered.\nPlease try another name.", "menuError", true, 22},
+    {"btnY", Kind::Button, {120, 194, 160, 60}, "button.primary", "OK", "OK", "menuError"},
+    {"menuErrorID", Kind::Container, {40, 270, 400, 260}, "dialog", "", "", "", false},
+    {"errorMSG", Kind::Text, {20, 24, 360, 140}, "", "", "", "menuErrorID", true, 22},
+    {"btnY", Kind::Button, {120, 180, 160, 56}, "button", "OK", "OK", "menuErrorID"},
+};
+// clang-format on
+
+}  // namespace
+
+void MenuEntry::init(int n, RegistrationHost& host) {
+  scNo = n;
+  if (!mc) return;
+  ui::Control* field = mc->get("nameMC");
+  if (!field) return;
+  field->text.clear();
+  field->maxLength = kNameMaxLength;
+  if (rootMC) rootMC->pf.textInput.focus(field->uid());
+  armIf(
+      "btnDecide", [field] { return !field->text.empty(); },
+      [field, &host] {
+        const std::string name = field->text;
+        host.decideName(name);
+      });
+  arm("btnClose", [&host] { host.closeMenu(); });
+}
+
+void MenuEntry2::init(RegistrationHost& host) {
+  arm("btnClose", [&host] { host.closeMenu(); });
+}
+
+void MenuError::init(int n, RegistrationHost& host) {
+  scNo = n;
+  arm("btnY", [&host] { host.nameEntry(); });
+}
+
+void MenuErrorID::init(int n, const std::string& text, RegistrationHost& host) {
+  scNo = n;
+  if (mc)
+    if (ui::Control* msg = mc->get("errorMSG")) msg->text = text;
+  arm("btnY", [&host] { host.closeMenu(); });
+}
+
+void RegistrationDialogs::build(ui::Control& root, bool japanese) {
+  app::buildLayout(root, kRegistration, japanese);
+}
+
+void RegistrationDialogs::hideAll(ui::Control& root) {
+  for (const char* n : {"menuEntry", "menuEntry2", "menuError", "menuErrorID"})
+    if (ui::Control* c = root.get(n)) c->visible = false;
+}
+
+void RegistrationDialogs::openEntry(app::AppController& a, int scNo, RegistrationHost& host) {
+  if (menuEntry.show(a, "menuEntry")) menuEntry.init(scNo, host);
+}
+
+void RegistrationDialogs::openComplete(app::AppController& a, RegistrationHost& host) {
+  if (menuEntry2.show(a, "menuEntry2")) menuEntry2.init(host);
+}
+
+void RegistrationDialogs::openRefused(app::AppController& a, int scNo, RegistrationHost& host) {
+  if (menuError.show(a, "menuError")) menuError.init(scNo, host);
+}
+
+void RegistrationDialogs::openError(app::AppController& a, int scNo, const std::string& text,
+                                    RegistrationHost& host) {
+  if (menuErrorID.show(a, "menuErrorID")) menuErrorID.init(scNo, text, host);
+}
+
+}  // namespace screens

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <string>
+
+#include "app/dialog.h"
+#include "ui/control.h"
+
+namespace app {
+class AppController;
+}
+
+namespace screens {
+
+// What a scene that offers registration (friend menu 1, result 2, ranking 3) does when its
+// registration dialogs act.
+class RegistrationHost {
+ public:
+  virtual ~RegistrationHost() = default;
+  virtual void decideName(const std::string& name) = 0;  // fm_decideName, r_decideName, ...
+  virtual void closeMenu() = 0;                          // fm_closeMenu, r_closeMenu, ...
+  virtual void nameEntry() = 0;                          // fm_nameEntry, r_nameEntry, ...
+};
+
+// Longest name the field takes: the service keeps names of up to 20 characters.
+inline constexpr int kNameMaxLength = 20;
+
+// The four dialogs of registration, the same in every scene that offers it.
+struct MenuEntry : app::Dialog {
+  int scNo = 0;
+  // Empties `nameMC`; decide with an empty field does nothing and keeps the dialog armed.
+  void init(int scNo, RegistrationHost& host);
+};
+struct MenuEntry2 : app::Dialog {
+  void init(RegistrationHost& host);
+};
+struct MenuError : app::Dialog {
+  int scNo = 0;
+  void init(int scNo, RegistrationHost& host);
+};
+// Also the friend menu's transfer errors and the result's score-sending errors.
+struct MenuErrorID : app::Dialog {
+  int scNo = 0;
+  void init(int scNo, const std::string& text, RegistrationHost& host);
+};
+
+class RegistrationDialogs {
+ public:
+  MenuEntry menuEntry;
+  MenuEntry2 menuEntry2;
+  MenuError menuError;
+  MenuErrorID menuErrorID;
+
+  // Places the four dialogs, hidden, under `root` (above the scene's cover).
+  static void build(ui::Control& root, bool japanese);
+  // Hides the four dialogs; the cover is the scene's to hide.
+  static void hideAll(ui::Control& root);
+
+  // Shows each dialog over the cover and arms it.
+  void openEntry(app::AppController& a, int scNo, RegistrationHost& host);
+  void openComplete(app::AppController& a, RegistrationHost& host);
+  void openRefused(app::AppController& a, int scNo, RegistrationHost& host);
+  void openError(app::AppController& a, int scNo, const std::string& text, RegistrationHost& host);
+};
+
+}  // namespace screens

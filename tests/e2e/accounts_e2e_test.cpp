@@ -1,0 +1,155 @@
+// Accounts across devices through the game's screens and the shell's HTTP client, against a real
+// maze-server on loopback. Each TestApp has its own private and home folders: one device each.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "shell/qt/qt_platform.h"
+#include "storage/shared_id.h"
+#include "support/server_process.h"
+#include "support/test_app.h"
+
+namespace {
+
+using testing_support::TestApp;
+namespace fs = std::filesystem;
+
+// Runs the event loop until `done` holds; bounded so that a lost reply fails the test.
+bool until(const std::function<bool()>& done, int boundMs = 20000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > boundMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+bool idle(TestApp& t) {
+  return until([&] { return t.app->service.pending() == 0; });
+}
+
+std::optional<storage::SharedIds> idsInFile(TestApp& t) {
+  const auto r = storage::SharedIdFile(t.paths.shared, ".corvelEduID").read();
+  if (r.state != storage::SharedIdFile::State::present) return std::nullopt;
+  return storage::readSharedIds(r.text, storage::defaultIdTables());
+}
+
+class Devices : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("maze-e2e-accounts-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    server_ = std::make_unique<maze::testing::ServerProcess>((dir_ / "service.db").string());
+    settings_.productionBaseURL = "http://127.0.0.1:" + std::to_string(server_->port()) + "/";
+  }
+  void TearDown() override {
+    server_.reset();
+    fs::remove_all(dir_);
+  }
+  std::unique_ptr<TestApp> device() { return std::make_unique<TestApp>("ja", settings_, http_); }
+  static void toFriendMenu(TestApp& t) {
+    t.app->flow.gotoScene(app::SceneId::Friend);
+    ASSERT_EQ(t.scene(), "friend");
+  }
+
+  fs::path dir_;
+  std::unique_ptr<maze::testing::ServerProcess> server_;
+  app::DeploymentSettings settings_;
+  shell::QtHttp http_;
+};
+
+TEST_F(Devices, RegisterSyncTheNameAndMoveTheAccountToTwoMoreDevices) {
+  // Device A registers from the friend menu.
+  auto a = device();
+  a->startToTitle();
+  ASSERT_TRUE(idle(*a));
+  toFriendMenu(*a);
+  ASSERT_TRUE(a->tap("friendMenuMC/btnEntry"));
+  ASSERT_TRUE(a->tap("menuEntryBefore/btnEntry"));
+  a->find("menuEntry/nameMC")->text = "迷路たろう";
+  ASSERT_TRUE(a->tap("menuEntry/btnDecide"));
+  ASSERT_TRUE(idle(*a));
+  ASSERT_TRUE(a->visible("menuEntry2"));
+  const std::string userID = a->app->user.userID;
+  const std::string secretID = a->app->user.secretID;
+  ASSERT_FALSE(userID.empty());
+  ASSERT_FALSE(secretID.empty());
+  EXPECT_EQ(a->text("friendMenuMC/playerIDMC"), userID);
+  EXPECT_EQ(idsInFile(*a), (storage::SharedIds{userID, secretID}));
+  ASSERT_TRUE(a->tap("menuEntry2/btnClose"));
+
+  // A new name on the service, and the friend menu fetching it when the device lost it.
+  bool changed = false;
+  a->app->accounts.changeUserName("迷路じろう", {[&] { changed = true; }, {}});
+  ASSERT_TRUE(idle(*a));
+  ASSERT_TRUE(changed);
+  a->app->user.userName.clear();
+  a->app->flow.gotoScene(app::SceneId::Title);
+  toFriendMenu(*a);
+  ASSERT_TRUE(idle(*a));
+  EXPECT_EQ(a->app->user.userName, "迷路じろう");
+
+  // A issues a one-time password.
+  ASSERT_TRUE(a->tap("friendMenuMC/btnLink"));
+  ASSERT_TRUE(a->tap("menuLinkOther/btnEXPORT"));
+  ASSERT_TRUE(idle(*a));
+  ASSERT_TRUE(a->visible("menuDispID2"));
+  const std::string pass = a->text("menuDispID2/passMC");
+  ASSERT_EQ(pass.size(), 8u) << pass;
+
+  // Device B, which had an account of its own, takes A's over.
+  auto b = device();
+  b->startToTitle();
+  ASSERT_TRUE(idle(*b));
+  toFriendMenu(*b);
+  ASSERT_TRUE(b->tap("friendMenuMC/btnEntry"));
+  ASSERT_TRUE(b->tap("menuEntryBefore/btnEntry"));
+  b->find("menuEntry/nameMC")->text = "べつの人";
+  ASSERT_TRUE(b->tap("menuEntry/btnDecide"));
+  ASSERT_TRUE(idle(*b));
+  ASSERT_TRUE(b->tap("menuEntry2/btnClose"));
+  ASSERT_NE(b->app->user.secretID, secretID);
+
+  ASSERT_TRUE(b->tap("friendMenuMC/btnLink"));
+  ASSERT_TRUE(b->tap("menuLinkOther/btnINPORT"));
+  b->find("menuEntryIDE/passMC")->text = pass;
+  ASSERT_TRUE(b->tap("menuEntryIDE/btnDecide"));
+  ASSERT_TRUE(idle(*b));
+  ASSERT_TRUE(b->visible("menuEntryIDE_OK"));
+  EXPECT_EQ(b->text("menuEntryIDE_OK/nameMC"), "迷路じろう");
+  EXPECT_EQ(b->app->user.userID, userID);
+  EXPECT_EQ(b->text("friendMenuMC/playerIDMC"), userID);
+  const std::string movedSecret = b->app->user.secretID;
+  ASSERT_FALSE(movedSecret.empty());
+  // B's shared file held B's own account; it now names the one taken over.
+  EXPECT_EQ(idsInFile(*b), (storage::SharedIds{userID, movedSecret}));
+
+  // The password works once.
+  auto again = device();
+  again->startToTitle();
+  toFriendMenu(*again);
+  ASSERT_TRUE(again->tap("friendMenuMC/btnLink"));
+  ASSERT_TRUE(again->tap("menuLinkOther/btnINPORT"));
+  again->find("menuEntryIDE/passMC")->text = pass;
+  ASSERT_TRUE(again->tap("menuEntryIDE/btnDecide"));
+  ASSERT_TRUE(idle(*again));
+  EXPECT_TRUE(again->visible("menuEntryIDE_ER"));
+  EXPECT_EQ(again->app->user.secretID, "");
+
+  // Device C starts with B's home file and no record of its own: it adopts the account and
+  // learns its name from the service.
+  auto c = device();
+  fs::copy_file(b->paths.shared / ".corvelEduID", c->paths.shared / ".corvelEduID");
+  c->start();
+  EXPECT_EQ(c->app->user.userID, userID);
+  EXPECT_EQ(c->app->user.secretID, movedSecret);
+  ASSERT_TRUE(idle(*c));
+  EXPECT_EQ(c->app->user.userName, "迷路じろう");
+}
+
+}  // namespace
