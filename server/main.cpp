@@ -15,30 +15,31 @@
 #include "service/clock.h"
 #include "service/service.h"
 #include "service/text.h"
+#include "store/open.h"
 #include "store/sqlite_check.h"
-#include "store/sqlite_store.h"
 
 namespace {
 
 constexpr const char* kUsage = R"(usage:
-  maze-server [--address A] [--port N] [--db FILE] [--game NAME] [--tz ZONE]
+  maze-server [--address A] [--port N] [--db DB] [--game NAME] [--tz ZONE]
               [--threads N] [--sync normal|full] [--list-cache-ms N] [--access-log]
               [--checkpoint-frames N] [--idle-timeout S] [--header-timeout S]
               [--max-connections N] [--max-connections-per-address N] [--admin-address A:PORT]
               [quota flags below]
-  maze-server news add --date "YYYY-MM-DD hh:mm:ss" --comment HTML [--db FILE] [--game NAME]
-  maze-server news list [--db FILE] [--game NAME]
-  maze-server news remove ID [--db FILE]
+  maze-server news add --date "YYYY-MM-DD hh:mm:ss" --comment HTML [--db DB] [--game NAME]
+  maze-server news list [--db DB] [--game NAME]
+  maze-server news remove ID [--db DB]
 
   --address   listen address (default 127.0.0.1)
   --port      port; 0 picks a free one (default 8080). The bound port is printed.
-  --db        SQLite database file (default maze-server.db)
+  --db        sqlite:FILE or a bare FILE for SQLite (default maze-server.db), or a
+              postgresql://USER@HOST:PORT/DBNAME URL (password from PGPASSWORD or ~/.pgpass)
   --game      game name in the ranking and news paths (default maze)
   --tz        time zone of the ranking days and weeks (default Asia/Tokyo)
   --threads   I/O threads (default: one per hardware thread)
-  --sync      normal: commits survive a crash of the process; full: also a power cut
+  --sync      SQLite: normal: commits survive a crash of the process; full: also a power cut
   --list-cache-ms  longest reuse of a ranking or friend list (default 1000; 0: query every time)
-  --checkpoint-frames  WAL size in pages past which it is copied back into the database
+  --checkpoint-frames  SQLite: WAL size in pages past which it is copied back into the database
               and started anew (default 1024); writers hold off at eight times that
   --idle-timeout    seconds a kept-alive connection may wait for its next request (default 30)
   --header-timeout  seconds for a request's header, and again for its body (default 10)
@@ -139,11 +140,19 @@ int newsCommand(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  maze::store::SqliteStore store(opt(a, "--db", "maze-server.db"));
-  if (!store.ok()) {
-    std::fprintf(stderr, "maze-server: %s\n", store.error().c_str());
+  maze::store::StoreSpec spec;
+  if (!maze::store::parseStoreSpec(opt(a, "--db", "maze-server.db"), spec)) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  std::string error;
+  auto opened = maze::store::openStore(spec, {}, error);
+  if (!opened) {
+    std::fprintf(stderr, "maze-server: %s: %s\n", maze::store::describe(spec).c_str(),
+                 error.c_str());
     return 1;
   }
+  maze::store::Store& store = *opened;
   const std::string game = opt(a, "--game", "maze");
   const std::string& verb = a.positional[0];
   if (verb == "add") {
@@ -329,17 +338,26 @@ int main(int argc, char** argv) {
 
   sqo.checkpointFrames = static_cast<int>(checkpointFrames);
 
-  const std::string dbPath = opt(a, "--db", "maze-server.db");
-  std::string problem;
-  if (!maze::store::checkSqliteDatabase(dbPath, problem)) {
-    std::fprintf(stderr, "maze-server: %s: %s\n", dbPath.c_str(), problem.c_str());
+  maze::store::StoreSpec spec;
+  if (!maze::store::parseStoreSpec(opt(a, "--db", "maze-server.db"), spec)) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  if (spec.kind == maze::store::StoreKind::sqlite) {
+    std::string problem;
+    if (!maze::store::checkSqliteDatabase(spec.target, problem)) {
+      std::fprintf(stderr, "maze-server: %s: %s\n", spec.target.c_str(), problem.c_str());
+      return 1;
+    }
+  }
+  std::string error;
+  auto opened = maze::store::openStore(spec, sqo, error);
+  if (!opened) {
+    std::fprintf(stderr, "maze-server: %s: %s\n", maze::store::describe(spec).c_str(),
+                 error.c_str());
     return 1;
   }
-  maze::store::SqliteStore store(dbPath, sqo);
-  if (!store.ok()) {
-    std::fprintf(stderr, "maze-server: %s: %s\n", dbPath.c_str(), store.error().c_str());
-    return 1;
-  }
+  maze::store::Store& store = *opened;
   maze::service::SystemClock clock;
   maze::service::ProcessZone zone;
   maze::service::Service service(store, clock, zone, config, maze::http::renderNews,
@@ -347,7 +365,6 @@ int main(int argc, char** argv) {
   maze::http::Router router(service);
   maze::http::AdminHandler admin(store, maze::ops::registry());
   maze::http::Server server(router, so, &admin);
-  std::string error;
   if (!server.listen(error)) {
     std::fprintf(stderr, "maze-server: %s\n", error.c_str());
     return 1;

@@ -5,7 +5,8 @@
 # body, socket error, time-out) fails the run once every case has run.
 # Usage: bench/server/run-load.sh  (env: BUILD, DURATION, PLAYS, PLAYERS, SERVER_THREADS,
 # WRK_THREADS, CONNECTIONS, MIXED_CONNECTIONS, SERVER_FLAGS, KEEP=dir to reuse seeded databases,
-# CASES=words to run a subset: nginx news world friend flist submit mixed many small)
+# CASES=words to run a subset: nginx news world friend flist submit mixed many small pg;
+# the PostgreSQL cases' own settings are in run-load-pg.sh)
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=${BUILD:-$ROOT/build/bench}
@@ -22,6 +23,8 @@ SEED=$BUILD/bench/server/maze-seed
 LUA=$ROOT/bench/server/maze.lua
 WORK=${KEEP:-$(mktemp -d)}
 mkdir -p "$WORK"
+# nginx started by root serves files as nobody, which must reach them.
+chmod 755 "$WORK"
 PIDS=()
 cleanup() {
   for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
@@ -40,13 +43,12 @@ seed() {  # dir players plays
   fi
 }
 
-start_server() {  # db -> sets PORT
+start_server() {  # db [flags] -> sets PORT
   local out="$WORK/server-$RANDOM.out"
   # A few thousand players send every play of the run: far past the play quota of a person.
   # shellcheck disable=SC2086
   "$SERVER" --address 127.0.0.1 --port 0 --db "$1" --threads "$SERVER_THREADS" \
-    --plays-per-minute 0 ${SERVER_FLAGS:-} \
-    >"$out" 2>"$out.err" &
+    --plays-per-minute 0 ${SERVER_FLAGS:-} "${@:2}" >"$out" 2>"$out.err" &
   PIDS+=($!)
   SERVER_PID=$!
   for _ in $(seq 1 100); do
@@ -59,7 +61,7 @@ start_server() {  # db -> sets PORT
 
 stop_server() { kill "$SERVER_PID"; wait "$SERVER_PID" 2>/dev/null || true; }
 
-CASES=${CASES:-nginx news world friend flist submit mixed many small}
+CASES=${CASES:-nginx news world friend flist submit mixed many small pg}
 want() { [[ " $CASES " == *" $1 "* ]]; }
 
 FAILED=()
@@ -172,6 +174,8 @@ if want small; then
   load small "world daily list" list "$B/ranking/maze/list/world/daily/" "$SMALL/secrets.txt" "<num>100</num>"
   stop_server
 fi
+
+. "$ROOT/bench/server/run-load-pg.sh"
 
 if [ ${#FAILED[@]} -gt 0 ]; then
   printf 'bad replies in: %s\n' "${FAILED[@]}" >&2

@@ -11,24 +11,28 @@
 #include "service/clock.h"
 #include "service/crypto.h"
 #include "service/service.h"
-#include "store/sqlite_store.h"
+#include "store/open.h"
 
 using namespace maze;
 
 int main(int argc, char** argv) {
   if (argc != 6) {
-    std::fprintf(stderr, "usage: maze-seed DB OUT_DIR PLAYERS PLAYS FRIENDS\n");
+    std::fprintf(stderr, "usage: maze-seed DB OUT_DIR PLAYERS PLAYS FRIENDS  (DB as for --db)\n");
     return 2;
   }
   const std::string db = argv[1], out = argv[2];
   const long players = std::stol(argv[3]), plays = std::stol(argv[4]);
   const int friends = std::stoi(argv[5]);
   if (!service::useProcessZone("Asia/Tokyo")) return 1;
-  store::SqliteStore st(db);
-  if (!st.ok()) {
-    std::fprintf(stderr, "%s\n", st.error().c_str());
+  store::StoreSpec spec;
+  std::string error;
+  std::unique_ptr<store::Store> opened;
+  if (store::parseStoreSpec(db, spec)) opened = store::openStore(spec, {}, error);
+  if (!opened) {
+    std::fprintf(stderr, "%s: %s\n", store::describe(spec).c_str(), error.c_str());
     return 1;
   }
+  store::Store& st = *opened;
   service::SystemClock clock;
   service::ProcessZone zone;
   service::Service svc(st, clock, zone, {}, http::renderNews, http::renderReply);

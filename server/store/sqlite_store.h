@@ -71,9 +71,7 @@ class SqliteStore final : public Store {
 
   Err addPlay(const NewPlay& play) override;
   void submitPlay(NewPlay play, PlayDone done) override;
-  // Commits the plays still queued and stops the writer thread; later plays are written on the
-  // caller's thread. For shutting down before whatever the callbacks refer to goes away.
-  void stopPlayWriter();
+  void stopPlayWriter() override;
   Err addPlays(const std::vector<NewPlay>& plays) override;
   Err topRanking(std::string_view game, int level, PeriodKind kind, std::int64_t period, int limit,
                  std::vector<RankEntry>& out) override;

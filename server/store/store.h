@@ -150,6 +150,10 @@ class Store {
   // thread and possibly before returning. `done` must not call back into the store's writes.
   using PlayDone = std::function<void(Err)>;
   virtual void submitPlay(NewPlay play, PlayDone done) { done(addPlay(play)); }
+  // Commits the plays still queued and stops a writer thread, if the store has one; later plays
+  // are written on the caller's thread. For shutting down before what the callbacks refer to
+  // goes away.
+  virtual void stopPlayWriter() {}
   virtual Err addPlays(const std::vector<NewPlay>& plays) = 0;  // one transaction
   virtual Err topRanking(std::string_view game, int level, PeriodKind kind, std::int64_t period,
                          int limit, std::vector<RankEntry>& out) = 0;

@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
   textInput.window = &window;
   window.setWindowTitle(QString::fromStdString(game.config.appName));
   // The stage at its own size, or scaled down to fit the screen's height.
-  QSize size(int(ui::Stage::kWidth), int(ui::Stage::kHeight));
+  QSize size(static_cast<int>(ui::Stage::kWidth), static_cast<int>(ui::Stage::kHeight));
   if (QScreen* screen = qapp.primaryScreen()) {
     const QSize avail = screen->availableSize() * 0.92;
     if (avail.height() < size.height() || avail.width() < size.width()) {

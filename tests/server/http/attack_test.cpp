@@ -1,5 +1,6 @@
 // A hostile client against a real maze-server on loopback: guessing one-time passwords from
-// many connections and addresses (127.0.0.N), running into the quotas, implausible plays.
+// many connections and addresses (127.0.0.N), running into the quotas, implausible plays; on
+// each store.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,7 +11,7 @@
 
 #include "service/messages.h"
 #include "support/server_process.h"
-#include "support/temp_dir.h"
+#include "support/test_db.h"
 
 namespace maze::testing {
 namespace {
@@ -57,11 +58,12 @@ int count(const std::vector<std::string>& v, const std::string& what) {
   return int(std::count(v.begin(), v.end(), what));
 }
 
-TEST(Attack, OneTimePasswordGuessesAreLimitedPerAddressAndOverall) {
-  TempDir dir;
-  ServerProcess server(dir.file("maze.db"),
-                       {"--redeem-tries-per-minute", "5", "--redeem-tries-global-per-minute", "12",
-                        "--kdf-queue", "256"});
+class Attack : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Attack, OneTimePasswordGuessesAreLimitedPerAddressAndOverall) {
+  TestDb db(GetParam());
+  ServerProcess server(db.spec(), {"--redeem-tries-per-minute", "5",
+                                   "--redeem-tries-global-per-minute", "12", "--kdf-queue", "256"});
   HttpClient c(server.port());
   auto reg = parseEnvelope(c.post("/regist/", {{"name", "owner"}}).body);
   auto issued = parseEnvelope(c.post("/onetimepass2/", {{"id", reg->field("secret_id")}}).body);
@@ -93,9 +95,9 @@ TEST(Attack, OneTimePasswordGuessesAreLimitedPerAddressAndOverall) {
   }
 }
 
-TEST(Attack, QuotaFlagsReachTheService) {
-  TempDir dir;
-  ServerProcess server(dir.file("maze.db"),
+TEST_P(Attack, QuotaFlagsReachTheService) {
+  TestDb db(GetParam());
+  ServerProcess server(db.spec(),
                        {"--registrations-per-hour", "2", "--passwords-per-hour", "1",
                         "--plays-per-minute", "2", "--friend-requests-per-day", "1",
                         "--max-pending-requests", "2", "--admin-address", "127.0.0.1:0"});
@@ -147,9 +149,9 @@ TEST(Attack, QuotaFlagsReachTheService) {
         << metrics;
 }
 
-TEST(Attack, ImplausiblePlaysDoNotRank) {
-  TempDir dir;
-  ServerProcess server(dir.file("maze.db"));
+TEST_P(Attack, ImplausiblePlaysDoNotRank) {
+  TestDb db(GetParam());
+  ServerProcess server(db.spec());
   HttpClient c(server.port());
   auto reg = parseEnvelope(c.post("/regist/", {{"name", "cheat"}}).body);
   const std::string secret = reg->field("secret_id");
@@ -182,9 +184,9 @@ TEST(Attack, ImplausiblePlaysDoNotRank) {
 
 // With one derivation thread and no queue, a burst of password requests is partly turned away,
 // each with the envelope, while other requests are answered.
-TEST(Attack, PasswordBurstBeyondThePoolIsRefusedAsBusy) {
-  TempDir dir;
-  ServerProcess server(dir.file("maze.db"),
+TEST_P(Attack, PasswordBurstBeyondThePoolIsRefusedAsBusy) {
+  TestDb db(GetParam());
+  ServerProcess server(db.spec(),
                        {"--kdf-threads", "1", "--kdf-queue", "0", "--passwords-per-hour", "100"});
   HttpClient c(server.port());
   auto reg = parseEnvelope(c.post("/regist/", {{"name", "mover"}}).body);
@@ -197,4 +199,6 @@ TEST(Attack, PasswordBurstBeyondThePoolIsRefusedAsBusy) {
 }
 
 }  // namespace
+INSTANTIATE_TEST_SUITE_P(Stores, Attack, ::testing::ValuesIn(storeKinds()), StoreKindName());
+
 }  // namespace maze::testing

@@ -1,5 +1,6 @@
-// A kill -9 of the server in the middle of a stream of score submissions loses no play whose
-// reply was "true".
+// A kill -9 in the middle of a stream of score submissions loses no play whose reply was
+// "true": of one process on each store, and of several processes sharing one PostgreSQL
+// database, all killed at once.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,23 +9,36 @@
 #include <thread>
 
 #include "support/server_process.h"
-#include "support/temp_dir.h"
+#include "support/test_db.h"
 
 namespace maze::testing {
 namespace {
 
-TEST(Durability, KillDuringScoreStreamKeepsEveryConfirmedPlay) {
-  TempDir dir;
-  const std::string db = dir.file("maze.db");
+struct KillCase {
+  std::string store;
+  int processes;
+};
+
+void PrintTo(const KillCase& c, std::ostream* os) {
+  *os << c.store << " x" << c.processes;
+}
+
+class Durability : public ::testing::TestWithParam<KillCase> {};
+
+TEST_P(Durability, KillDuringScoreStreamKeepsEveryConfirmedPlay) {
+  TestDb db(GetParam().store);
+  const int processes = GetParam().processes;
   constexpr int kPlayers = 6;
   constexpr int kPerPlayer = 45;  // below the 50 rows of the own-record list
   std::vector<std::string> secrets;
   std::vector<std::set<int>> confirmed(kPlayers);
   {
     // One player sends far more plays a minute than the quota allows anyone.
-    auto server =
-        std::make_unique<ServerProcess>(db, std::vector<std::string>{"--plays-per-minute", "0"});
-    HttpClient setup(server->port());
+    std::vector<std::unique_ptr<ServerProcess>> servers;
+    for (int i = 0; i < processes; ++i)
+      servers.push_back(std::make_unique<ServerProcess>(
+          db.spec(), std::vector<std::string>{"--plays-per-minute", "0"}));
+    HttpClient setup(servers[0]->port());
     for (int i = 0; i < kPlayers; ++i) {
       auto e = parseEnvelope(setup.post("/regist/", {{"name", "p" + std::to_string(i)}}).body);
       ASSERT_EQ(e->result, "true");
@@ -35,7 +49,8 @@ TEST(Durability, KillDuringScoreStreamKeepsEveryConfirmedPlay) {
     std::vector<std::thread> senders;
     for (int i = 0; i < kPlayers; ++i) {
       senders.emplace_back([&, i] {
-        HttpClient c(server->port());
+        // Each sender goes through one of the processes.
+        HttpClient c(servers[i % processes]->port());
         for (int n = 1; n <= kPerPlayer; ++n) {
           // Each play has its own time, so the list shows which ones survived.
           std::map<std::string, std::string> f = {{"secret_id", secrets[i]},
@@ -58,12 +73,12 @@ TEST(Durability, KillDuringScoreStreamKeepsEveryConfirmedPlay) {
     // Kill while the stream is running (bounded wait).
     for (int i = 0; i < 2000 && total < kPlayers * kPerPlayer / 3; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(server->stop(SIGKILL), 128 + SIGKILL);
+    for (auto& s : servers) EXPECT_EQ(s->stop(SIGKILL), 128 + SIGKILL);
     for (auto& t : senders) t.join();
     ASSERT_GT(total.load(), 0);
     ASSERT_LT(total.load(), kPlayers * kPerPlayer) << "the kill came after the stream ended";
   }
-  ServerProcess again(db);
+  ServerProcess again(db.spec());
   HttpClient c(again.port());
   for (int i = 0; i < kPlayers; ++i) {
     auto e = parseEnvelope(
@@ -82,6 +97,13 @@ TEST(Durability, KillDuringScoreStreamKeepsEveryConfirmedPlay) {
                                       confirmed.begin(), confirmed.end(),
                                       [](const std::set<int>& s) { return !s.empty(); })));
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, Durability,
+                         ::testing::Values(KillCase{"sqlite", 1}, KillCase{"postgresql", 1},
+                                           KillCase{"postgresql", 3}),
+                         [](const auto& info) {
+                           return info.param.store + "_" + std::to_string(info.param.processes);
+                         });
 
 }  // namespace
 }  // namespace maze::testing

@@ -1,10 +1,10 @@
-// maze-server over HTTP on 127.0.0.1 with a temporary database.
+// maze-server over HTTP on 127.0.0.1 with a new database of each store.
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "support/server_process.h"
-#include "support/temp_dir.h"
+#include "support/test_db.h"
 
 namespace maze::testing {
 namespace {
@@ -13,9 +13,9 @@ struct Player {
   std::string userId, secretId, name;
 };
 
-class ServerTest : public ::testing::Test {
+class ServerTest : public ::testing::TestWithParam<std::string> {
  protected:
-  ServerTest() : server_(dir_.file("maze.db")), client_(server_.port()) {}
+  ServerTest() : db_(GetParam()), server_(db_.spec()), client_(server_.port()) {}
 
   std::unique_ptr<Envelope> call(const std::string& path,
                                  const std::map<std::string, std::string>& fields) {
@@ -51,12 +51,12 @@ class ServerTest : public ::testing::Test {
     return out;
   }
 
-  TempDir dir_;
+  TestDb db_;
   ServerProcess server_;
   HttpClient client_;
 };
 
-TEST_F(ServerTest, RegistrationToRankingRoundTrip) {
+TEST_P(ServerTest, RegistrationToRankingRoundTrip) {
   Player p = registerPlayer("  迷路の達人 ");
   // Public ID: short decimal; secret ID: 128 bits as lowercase hex.
   EXPECT_EQ(p.userId.size(), 9u);
@@ -101,7 +101,7 @@ TEST_F(ServerTest, RegistrationToRankingRoundTrip) {
   EXPECT_EQ(rows[0]["created"][13], ':');
 }
 
-TEST_F(ServerTest, TextIsEscapedAndReadBackUnchanged) {
+TEST_P(ServerTest, TextIsEscapedAndReadBackUnchanged) {
   const std::string tricky = "<a&b>\"'";
   Player p = registerPlayer(tricky);
   Player q = registerPlayer("q");
@@ -115,7 +115,7 @@ TEST_F(ServerTest, TextIsEscapedAndReadBackUnchanged) {
 
 // The friend state machine: each step is an operation by one of three players and the friend
 // lists of A and B afterwards.
-TEST_F(ServerTest, FriendStateMachine) {
+TEST_P(ServerTest, FriendStateMachine) {
   Player a = registerPlayer("A"), b = registerPlayer("B"), c = registerPlayer("C");
   const std::string A = a.userId, B = b.userId;
   struct Step {
@@ -171,7 +171,7 @@ TEST_F(ServerTest, FriendStateMachine) {
             "false");
 }
 
-TEST_F(ServerTest, FriendRankingCoversConfirmedFriendsOnly) {
+TEST_P(ServerTest, FriendRankingCoversConfirmedFriendsOnly) {
   Player a = registerPlayer("A"), b = registerPlayer("B"), c = registerPlayer("C");
   Player d = registerPlayer("D");
   call("/friend/add/", {{"secret_id", a.secretId}, {"user_id", b.userId}});
@@ -194,7 +194,7 @@ TEST_F(ServerTest, FriendRankingCoversConfirmedFriendsOnly) {
             4u);
 }
 
-TEST_F(ServerTest, OneTimePasswordMovesTheAccount) {
+TEST_P(ServerTest, OneTimePasswordMovesTheAccount) {
   Player p = registerPlayer("移動する人");
   auto issued = call("/onetimepass2/", {{"id", p.secretId}});
   ASSERT_EQ(issued->result, "true");
@@ -223,7 +223,7 @@ TEST_F(ServerTest, OneTimePasswordMovesTheAccount) {
   EXPECT_EQ(call("/onetimepass2/", {{"secret_id", p.secretId}})->result, "false");
 }
 
-TEST_F(ServerTest, BruteForceOfOneTimePasswordsIsStopped) {
+TEST_P(ServerTest, BruteForceOfOneTimePasswordsIsStopped) {
   Player p = registerPlayer("target");
   std::string pass = call("/onetimepass2/", {{"id", p.secretId}})->field("pass");
   int wrong = 0;
@@ -241,8 +241,8 @@ TEST_F(ServerTest, BruteForceOfOneTimePasswordsIsStopped) {
   EXPECT_FALSE(e->errorMsg.empty());
 }
 
-TEST_F(ServerTest, BadgeCountsNewerNewsAndNewsDocumentListsThem) {
-  const std::string db = dir_.file("maze.db");
+TEST_P(ServerTest, BadgeCountsNewerNewsAndNewsDocumentListsThem) {
+  const std::string db = db_.spec();
   ASSERT_EQ(runCommand({MAZE_SERVER_BIN, "news", "add", "--db", db, "--date", "2024-01-01 10:00:00",
                         "--comment", "<b>Hello</b> & welcome"}),
             0);
@@ -299,7 +299,7 @@ TEST_F(ServerTest, BadgeCountsNewerNewsAndNewsDocumentListsThem) {
   EXPECT_EQ(client_.request("POST", "/comment/maze/", "").status, 405u);
 }
 
-TEST_F(ServerTest, NotificationPermission) {
+TEST_P(ServerTest, NotificationPermission) {
   Player p = registerPlayer("n");
   auto reg = [&] {
     return call("/notification/ios/regist/",
@@ -323,7 +323,7 @@ TEST_F(ServerTest, NotificationPermission) {
 }
 
 // Bad input: each request is refused the right way and leaves the data as it was.
-TEST_F(ServerTest, BadInputIsRefusedAndChangesNothing) {
+TEST_P(ServerTest, BadInputIsRefusedAndChangesNothing) {
   Player p = registerPlayer("keeper");
   submit(p, 1, 10000);
   const std::string s = "secret_id=" + p.secretId;
@@ -428,6 +428,8 @@ TEST_F(ServerTest, BadInputIsRefusedAndChangesNothing) {
             "true");
   for (int t : {4384, 3599999}) submit(p, 1, t);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, ServerTest, ::testing::ValuesIn(storeKinds()), StoreKindName());
 
 }  // namespace
 }  // namespace maze::testing

@@ -1,21 +1,24 @@
 // What a hostile client tries against the service layer: quotas, guessing one-time passwords,
-// flooding a friend list, implausible plays, invisible names. The clock is injected.
+// flooding a friend list, implausible plays, invisible names; on each store. The clock is
+// injected.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <mutex>
 #include <optional>
+#include <pugixml.hpp>
 #include <thread>
 
 #include "http/xml.h"
 #include "service/crypto.h"
 #include "service/messages.h"
 #include "service/service.h"
-#include "store/sqlite_store.h"
-#include "support/temp_dir.h"
+#include "store/open.h"
+#include "support/test_db.h"
 
 namespace maze::service {
 namespace {
@@ -45,9 +48,19 @@ Config smallConfig() {
 }
 
 // One service per test, built from the config the test sets up first.
-class AbuseTest : public ::testing::Test {
+class AbuseTest : public ::testing::TestWithParam<std::string> {
  protected:
-  AbuseTest() : store_(dir_.file("maze.db")), zone_(9 * 3600) {}
+  AbuseTest()
+      : db_(GetParam()), storePtr_(openStore(db_.spec())), store_(*storePtr_), zone_(9 * 3600) {}
+
+  static std::unique_ptr<store::Store> openStore(const std::string& setting) {
+    store::StoreSpec spec;
+    std::string error;
+    std::unique_ptr<store::Store> opened;
+    if (store::parseStoreSpec(setting, spec)) opened = store::openStore(spec, {}, error);
+    if (!opened) throw std::runtime_error("cannot open the store: " + error);
+    return opened;
+  }
 
   Service& service(Config c = smallConfig()) {
     service_.emplace(store_, clock_, zone_, std::move(c), http::renderNews, http::renderReply);
@@ -94,8 +107,9 @@ class AbuseTest : public ::testing::Test {
     return all;
   }
 
-  maze::testing::TempDir dir_;
-  store::SqliteStore store_;
+  maze::testing::TestDb db_;
+  std::unique_ptr<store::Store> storePtr_;
+  store::Store& store_;
   ManualClock clock_;
   FixedOffsetZone zone_;
   std::optional<Service> service_;
@@ -103,7 +117,7 @@ class AbuseTest : public ::testing::Test {
 
 // Each quota: the limit passes, the next is refused with its own message, another key is not
 // touched, and the window's end lets it through again.
-TEST_F(AbuseTest, QuotasRefuseThePastTheLimitUntilTheWindowMoves) {
+TEST_P(AbuseTest, QuotasRefuseThePastTheLimitUntilTheWindowMoves) {
   Config c = smallConfig();
   c.registrationsPerHour = 3;
   c.passwordsPerHour = 2;
@@ -175,7 +189,7 @@ TEST_F(AbuseTest, QuotasRefuseThePastTheLimitUntilTheWindowMoves) {
   }
 }
 
-TEST_F(AbuseTest, RedemptionAttemptsAreCountedAtomicallyPerAddressAndOverall) {
+TEST_P(AbuseTest, RedemptionAttemptsAreCountedAtomicallyPerAddressAndOverall) {
   Config c = smallConfig();
   c.redeemTriesPerMinute = 10;
   c.redeemTriesPerMinuteGlobal = 25;
@@ -213,7 +227,7 @@ TEST_F(AbuseTest, RedemptionAttemptsAreCountedAtomicallyPerAddressAndOverall) {
   EXPECT_TRUE(redeem(right, "10.0.0.99").ok);
 }
 
-TEST_F(AbuseTest, PasswordWorkIsRefusedAsBusyWhenThePoolIsFull) {
+TEST_P(AbuseTest, PasswordWorkIsRefusedAsBusyWhenThePoolIsFull) {
   Config c = smallConfig();
   c.kdfThreads = 1;
   c.kdfQueue = 1;
@@ -250,7 +264,7 @@ TEST_F(AbuseTest, PasswordWorkIsRefusedAsBusyWhenThePoolIsFull) {
   EXPECT_TRUE(s.oneTimePass(form({{"id", p.secretId}})).ok);
 }
 
-TEST_F(AbuseTest, TransferRowsHaveTheirOwnSaltAndGoWhenUsedReplacedOrExpired) {
+TEST_P(AbuseTest, TransferRowsHaveTheirOwnSaltAndGoWhenUsedReplacedOrExpired) {
   Config c = smallConfig();
   c.purgeEveryMs = 1000;
   service(c);
@@ -284,7 +298,7 @@ TEST_F(AbuseTest, TransferRowsHaveTheirOwnSaltAndGoWhenUsedReplacedOrExpired) {
 }
 
 // 200 throwaway accounts used to fill a player's list, so that no friend could be added.
-TEST_F(AbuseTest, StrangersCannotFillAFriendListWithRequests) {
+TEST_P(AbuseTest, StrangersCannotFillAFriendListWithRequests) {
   Config c = smallConfig();
   c.maxFriendLinks = 4;
   c.maxPendingRequests = 3;
@@ -329,7 +343,7 @@ TEST_F(AbuseTest, StrangersCannotFillAFriendListWithRequests) {
   EXPECT_EQ(rows, 7u);  // 4 friends, 3 waiting
 }
 
-TEST_F(AbuseTest, OnlyPlausiblePlaysAreRanked) {
+TEST_P(AbuseTest, OnlyPlausiblePlaysAreRanked) {
   Config c = smallConfig();
   c.playsPerMinute = 0;
   service(c);
@@ -374,7 +388,7 @@ TEST_F(AbuseTest, OnlyPlausiblePlaysAreRanked) {
   EXPECT_EQ(stored, std::size_t(accepted));
 }
 
-TEST_F(AbuseTest, NamesWithoutInvisibleCharactersStoredInNfc) {
+TEST_P(AbuseTest, NamesWithoutInvisibleCharactersStoredInNfc) {
   struct Case {
     const char* what;
     std::string in;
@@ -461,7 +475,7 @@ TEST_F(AbuseTest, NamesWithoutInvisibleCharactersStoredInNfc) {
   EXPECT_FALSE(service_->regist(form({{"name", "\xC2\xA0"}})).ok);
 }
 
-TEST_F(AbuseTest, TheDeviceTextOfAPlayLosesItsControlCharacters) {
+TEST_P(AbuseTest, TheDeviceTextOfAPlayLosesItsControlCharacters) {
   const std::pair<std::string, std::string> cases[] = {
       {"iOS 17.2", "iOS 17.2"},
       {"Android\r\n14\t\x1B[31m", "Android14[31m"},
@@ -479,6 +493,9 @@ TEST_F(AbuseTest, TheDeviceTextOfAPlayLosesItsControlCharacters) {
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(cleanOs(in), out) << in;
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, AbuseTest, ::testing::ValuesIn(maze::testing::storeKinds()),
+                         maze::testing::StoreKindName());
 
 }  // namespace
 }  // namespace maze::service

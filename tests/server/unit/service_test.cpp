@@ -1,4 +1,5 @@
-// The service layer on a real SQLite file, with the clock and the zone injected.
+// The service layer on each store (a real SQLite file, a real PostgreSQL database), with the
+// clock and the zone injected.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,8 +13,8 @@
 
 #include "http/xml.h"
 #include "service/service.h"
-#include "store/sqlite_store.h"
-#include "support/temp_dir.h"
+#include "store/open.h"
+#include "support/test_db.h"
 
 namespace maze::service {
 namespace {
@@ -62,10 +63,21 @@ std::vector<std::map<std::string, std::string>> sentRows(const Reply& r) {
   return out;
 }
 
-class ServiceTest : public ::testing::Test {
+std::unique_ptr<store::Store> openStore(const std::string& spec) {
+  store::StoreSpec s;
+  std::string error;
+  std::unique_ptr<store::Store> opened;
+  if (store::parseStoreSpec(spec, s)) opened = store::openStore(s, {}, error);
+  if (!opened) throw std::runtime_error("cannot open the store: " + error);
+  return opened;
+}
+
+class ServiceTest : public ::testing::TestWithParam<std::string> {
  protected:
   explicit ServiceTest(int zoneHours = 9)
-      : store_(dir_.file("maze.db")),
+      : db_(GetParam()),
+        storePtr_(openStore(db_.spec())),
+        store_(*storePtr_),
         zone_(zoneHours * 3600),
         service_(store_, clock_, zone_, fastConfig(), http::renderNews, http::renderReply) {
     clock_.now = at(2024, 6, 5, 12, 0, 0, 9);
@@ -120,14 +132,15 @@ class ServiceTest : public ::testing::Test {
     return service_.redeem(form({{"pass", pass}}), from);
   }
 
-  maze::testing::TempDir dir_;
-  store::SqliteStore store_;
+  maze::testing::TestDb db_;
+  std::unique_ptr<store::Store> storePtr_;
+  store::Store& store_;
   ManualClock clock_;
   FixedOffsetZone zone_;
   Service service_;
 };
 
-TEST_F(ServiceTest, OneTimePasswordWorksOnceAndExpires) {
+TEST_P(ServiceTest, OneTimePasswordWorksOnceAndExpires) {
   Player p = player("mover");
   std::string a = pass(p);
   Reply r = redeem(a);
@@ -146,7 +159,7 @@ TEST_F(ServiceTest, OneTimePasswordWorksOnceAndExpires) {
   EXPECT_FALSE(redeem(c).ok);
 }
 
-TEST_F(ServiceTest, NewerPasswordReplacesTheOlder) {
+TEST_P(ServiceTest, NewerPasswordReplacesTheOlder) {
   Player p = player("p"), q = player("q");
   std::string first = pass(p);
   std::string other = pass(q);
@@ -161,7 +174,7 @@ TEST_F(ServiceTest, NewerPasswordReplacesTheOlder) {
   EXPECT_EQ(field(r, "secret_id"), q.secretId);
 }
 
-TEST_F(ServiceTest, FailedRedemptionsAreLimitedPerAddressAndMinute) {
+TEST_P(ServiceTest, FailedRedemptionsAreLimitedPerAddressAndMinute) {
   Player p = player("p");
   std::string right = pass(p);
   std::string wrong = right == "12345678" ? "87654321" : "12345678";
@@ -181,7 +194,7 @@ TEST_F(ServiceTest, FailedRedemptionsAreLimitedPerAddressAndMinute) {
   EXPECT_TRUE(redeem(right).ok);
 }
 
-TEST_F(ServiceTest, OrderIsTimeThenEarlierWithOneBestRowPerPlayer) {
+TEST_P(ServiceTest, OrderIsTimeThenEarlierWithOneBestRowPerPlayer) {
   Player p1 = player("p1"), p2 = player("p2"), p3 = player("p3"), p4 = player("p4");
   play(p1, 0, 5000);
   clock_.now += 1000;
@@ -201,7 +214,7 @@ TEST_F(ServiceTest, OrderIsTimeThenEarlierWithOneBestRowPerPlayer) {
             std::vector<std::string>{p1.userId + "/100/4000"});
 }
 
-TEST_F(ServiceTest, ListsStopAtOneHundredRows) {
+TEST_P(ServiceTest, ListsStopAtOneHundredRows) {
   std::vector<Player> players;
   for (int i = 1; i <= 105; ++i) {
     players.push_back(player(std::string("p").append(std::to_string(i))));
@@ -233,7 +246,7 @@ TEST_F(ServiceTest, ListsStopAtOneHundredRows) {
 }
 
 // The clock stands still, so every list below would come from the cache if nothing dropped it.
-TEST_F(ServiceTest, CachedFriendRankingFollowsPlaysLinksAndNames) {
+TEST_P(ServiceTest, CachedFriendRankingFollowsPlaysLinksAndNames) {
   Player a = player("A"), b = player("B"), c = player("C"), d = player("D");
   auto befriend = [&](const Player& from, const Player& to) {
     ASSERT_TRUE(
@@ -293,7 +306,7 @@ TEST_F(ServiceTest, CachedFriendRankingFollowsPlaysLinksAndNames) {
 // Every list reply from the cache (friend lists and rankings) is byte for byte the reply built
 // afresh for the same request, through changes that outdate some lists and leave others, and
 // text that needs escaping.
-TEST_F(ServiceTest, CachedListRepliesAreTheBytesOfFreshlyBuiltOnes) {
+TEST_P(ServiceTest, CachedListRepliesAreTheBytesOfFreshlyBuiltOnes) {
   Config uncached = fastConfig();
   uncached.worldListCacheMs = 0;
   Service fresh(store_, clock_, zone_, uncached, http::renderNews, http::renderReply);
@@ -561,7 +574,7 @@ TEST(ListCache, OneThreadRebuildsWhileTheOthersServeTheOldReplyWithinItsLifetime
 
 // Many players submitting at once: every play is stored, and each "true" comes only once its
 // play can be read from another connection, that is after its commit.
-TEST_F(ServiceTest, ConcurrentSubmissionsAnswerAfterTheirCommit) {
+TEST_P(ServiceTest, ConcurrentSubmissionsAnswerAfterTheirCommit) {
   constexpr int kPlayers = 8, kEach = 40;
   std::vector<Player> players;
   std::vector<store::Account> accounts(kPlayers);
@@ -569,8 +582,8 @@ TEST_F(ServiceTest, ConcurrentSubmissionsAnswerAfterTheirCommit) {
     players.push_back(player(std::string("p").append(std::to_string(i))));
     ASSERT_EQ(store_.accountByUserId(players.back().userId, accounts[i]), store::Err::none);
   }
-  store::SqliteStore reader(dir_.file("maze.db"));
-  ASSERT_TRUE(reader.ok());
+  auto readerStore = openStore(db_.spec());
+  store::Store& reader = *readerStore;
   std::atomic<int> confirmed{0}, visibleAtReply{0};
   std::vector<std::thread> senders;
   for (int i = 0; i < kPlayers; ++i)
@@ -586,7 +599,8 @@ TEST_F(ServiceTest, ConcurrentSubmissionsAnswerAfterTheirCommit) {
           ++confirmed;
           std::vector<store::OwnPlay> own;
           if (reader.ownBest(accounts[i].id, "maze", 2, kEach, own) == store::Err::none &&
-              std::any_of(own.begin(), own.end(), [n](const auto& p) { return p.response == 20000 - n; }))
+              std::any_of(own.begin(), own.end(),
+                          [n](const auto& p) { return p.response == 20000 - n; }))
             ++visibleAtReply;
         });
       }
@@ -613,7 +627,7 @@ TEST_F(ServiceTest, ConcurrentSubmissionsAnswerAfterTheirCommit) {
   EXPECT_TRUE(answered);
 }
 
-TEST_F(ServiceTest, OwnRecordsAreTheBestFiftyWithLocalMinutes) {
+TEST_P(ServiceTest, OwnRecordsAreTheBestFiftyWithLocalMinutes) {
   Player p = player("self");
   clock_.now = at(2024, 6, 5, 23, 58, 30, 9);
   // 55 plays in a shuffled order of times, some equal.
@@ -632,7 +646,7 @@ TEST_F(ServiceTest, OwnRecordsAreTheBestFiftyWithLocalMinutes) {
   EXPECT_EQ(times.back(), 22400);
 }
 
-TEST_F(ServiceTest, DaysStartAtMidnightAndWeeksOnMondayInTheZone) {
+TEST_P(ServiceTest, DaysStartAtMidnightAndWeeksOnMondayInTheZone) {
   Player a = player("a"), b = player("b"), viewer = player("viewer");
   // 2024-06-02 is a Sunday.
   clock_.now = at(2024, 6, 2, 23, 59, 59, 9, 999);
@@ -665,7 +679,7 @@ class UtcServiceTest : public ServiceTest {
   UtcServiceTest() : ServiceTest(0) {}
 };
 
-TEST_F(UtcServiceTest, ThePeriodsFollowTheConfiguredZone) {
+TEST_P(UtcServiceTest, ThePeriodsFollowTheConfiguredZone) {
   Player a = player("a"), b = player("b");
   clock_.now = at(2024, 6, 2, 23, 59, 59, 9, 999);  // 14:59:59 UTC
   play(a, 0, 5000);
@@ -677,7 +691,7 @@ TEST_F(UtcServiceTest, ThePeriodsFollowTheConfiguredZone) {
   EXPECT_EQ(rowField(r.rows[0], "created"), "2024-06-02 15:00");
 }
 
-TEST_F(ServiceTest, BadgeCountsItemsLaterThanTheDate) {
+TEST_P(ServiceTest, BadgeCountsItemsLaterThanTheDate) {
   std::int64_t id;
   ASSERT_EQ(store_.addNews("maze", "2024-01-01 00:00:00", "a", id), store::Err::none);
   ASSERT_EQ(store_.addNews("maze", "2024-01-01 00:00:00", "b", id), store::Err::none);
@@ -704,6 +718,11 @@ TEST_F(ServiceTest, BadgeCountsItemsLaterThanTheDate) {
   ASSERT_TRUE(snap);
   EXPECT_EQ(snap->items.size(), 2u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, ServiceTest, ::testing::ValuesIn(maze::testing::storeKinds()),
+                         maze::testing::StoreKindName());
+INSTANTIATE_TEST_SUITE_P(Stores, UtcServiceTest, ::testing::ValuesIn(maze::testing::storeKinds()),
+                         maze::testing::StoreKindName());
 
 }  // namespace
 }  // namespace maze::service

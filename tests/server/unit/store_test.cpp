@@ -1,4 +1,6 @@
-// The SQLite store's play writer: batches that hold a failing play keep the others.
+// The stores below the service: play writers whose batches hold a failing play keep the others;
+// best rows and friend caps stay right when several processes write at once; the PostgreSQL
+// schema's versions; the SQLite store's WAL stays bounded.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -11,16 +13,17 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <mutex>
 #include <random>
+#include <sstream>
 #include <thread>
 #include <tuple>
 #include <vector>
 
 #include "service/crypto.h"
-#include "store/sqlite_store.h"
-#include "support/temp_dir.h"
+#include "store/open.h"
+#include "store/pg_store.h"
+#include "support/test_db.h"
 
 namespace maze::store {
 namespace {
@@ -38,10 +41,23 @@ NewPlay playOf(std::int64_t account, std::int64_t score) {
   return p;
 }
 
-TEST(SqliteStore, QueuedPlaysSurviveAFailingNeighbour) {
-  maze::testing::TempDir dir;
-  SqliteStore store(dir.file("maze.db"));
-  ASSERT_TRUE(store.ok()) << store.error();
+class EachStore : public ::testing::TestWithParam<std::string> {
+ protected:
+  // Each store opened on one database stands for a process of its own.
+  static std::unique_ptr<Store> open(const maze::testing::TestDb& db) {
+    StoreSpec spec;
+    std::string error;
+    std::unique_ptr<Store> opened;
+    if (parseStoreSpec(db.spec(), spec)) opened = openStore(spec, {}, error);
+    if (!opened) throw std::runtime_error("cannot open the store: " + error);
+    return opened;
+  }
+};
+
+TEST_P(EachStore, QueuedPlaysSurviveAFailingNeighbour) {
+  maze::testing::TestDb db(GetParam());
+  auto opened = open(db);
+  Store& store = *opened;
   Account a;
   ASSERT_EQ(store.createAccount("100000001", service::sha256("s"), "a", 0, a), Err::none);
   // Submitted without waiting, so they queue up behind each other and share transactions;
@@ -66,6 +82,86 @@ TEST(SqliteStore, QueuedPlaysSurviveAFailingNeighbour) {
   ASSERT_EQ(store.topRanking("maze", 1, PeriodKind::daily, 20000, 10, top), Err::none);
   ASSERT_EQ(top.size(), 1u);
   EXPECT_EQ(top[0].score, kPlays - 2);  // the best of the plays that went in
+}
+
+// A writer that skips the best-row upserts a play cannot win must judge by what the database
+// holds at least, never by what it wrote itself alone.
+TEST_P(EachStore, BestRowsStayRightWhenAnotherProcessWritesBetterPlays) {
+  maze::testing::TestDb db(GetParam());
+  auto one = open(db), two = open(db);
+  Account a;
+  ASSERT_EQ(one->createAccount("100000001", service::sha256("s"), "a", 0, a), Err::none);
+  auto play = [&](Store& s, std::int64_t score, std::int64_t response, std::int64_t day = 20000) {
+    NewPlay p = playOf(a.id, score);
+    p.response = response;
+    p.dayKey = day;
+    ASSERT_EQ(s.addPlay(p), Err::none);
+  };
+  // The best row of each kind as "score/response", through the other store.
+  auto best = [&](PeriodKind kind, std::int64_t period) {
+    std::vector<RankEntry> top;
+    EXPECT_EQ(two->topRanking("maze", 1, kind, period, 10, top), Err::none);
+    EXPECT_LE(top.size(), 1u);
+    return top.empty() ? std::string("none")
+                       : std::to_string(top[0].score) + "/" + std::to_string(top[0].response);
+  };
+  auto all = [&] {
+    return best(PeriodKind::daily, 20000) + " " + best(PeriodKind::weekly, 19998) + " " +
+           best(PeriodKind::past, 0);
+  };
+  play(*one, 50, 5000);
+  play(*two, 80, 5000);
+  play(*one, 60, 5000);  // better than what `one` wrote, worse than what is stored
+  EXPECT_EQ(all(), "80/5000 80/5000 80/5000");
+  play(*one, 80, 4000);  // the same score, faster
+  EXPECT_EQ(all(), "80/4000 80/4000 80/4000");
+  play(*two, 80, 4000);  // a tie keeps the earlier play
+  play(*two, 70, 1);
+  EXPECT_EQ(all(), "80/4000 80/4000 80/4000");
+  play(*one, 90, 9000);
+  EXPECT_EQ(all(), "90/9000 90/9000 90/9000");
+  play(*one, 10, 9000, 20001);  // the next day starts its own row
+  EXPECT_EQ(best(PeriodKind::daily, 20001), "10/9000");
+  EXPECT_EQ(all(), "90/9000 90/9000 90/9000");
+}
+
+// Asks that reach a player at the same moment through several processes cannot together go
+// past the cap on requests waiting for its answer.
+TEST_P(EachStore, LinkCapHoldsWhenProcessesAskAtOnce) {
+  maze::testing::TestDb db(GetParam());
+  constexpr int kStores = 6, kAskers = 16, kTargets = 6, kMaxPending = 3;
+  std::vector<std::unique_ptr<Store>> stores;
+  for (int i = 0; i < kStores; ++i) stores.push_back(open(db));
+  int next = 100000000;
+  auto account = [&] {
+    Account a;
+    std::string id = std::to_string(next++);
+    EXPECT_EQ(stores[0]->createAccount(id, service::sha256(id), "a", 0, a), Err::none);
+    return a;
+  };
+  std::vector<Account> askers;
+  for (int i = 0; i < kAskers; ++i) askers.push_back(account());
+  // Each round: every asker asks one new player at the same moment.
+  for (int round = 0; round < kTargets; ++round) {
+    Account target = account();
+    std::atomic<int> ready{0};
+    std::vector<Err> results(kAskers, Err::failed);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kAskers; ++i)
+      threads.emplace_back([&, i] {
+        ++ready;
+        while (ready.load() < kAskers) std::this_thread::yield();
+        FriendAskOutcome out;
+        results[i] =
+            stores[i % kStores]->friendAsk(askers[i].id, target.id, 200, kMaxPending, 0, out);
+      });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(std::count(results.begin(), results.end(), Err::none), kMaxPending) << round;
+    EXPECT_EQ(std::count(results.begin(), results.end(), Err::limited), kAskers - kMaxPending);
+    std::vector<FriendLink> links;
+    ASSERT_EQ(stores[1]->friendLinks(target.id, links), Err::none);
+    EXPECT_EQ(links.size(), std::size_t(kMaxPending)) << round;
+  }
 }
 
 // Keeps the disk busy the way other processes on a shared machine do: large writes, each
@@ -141,6 +237,223 @@ TEST(SqliteStore, WalStaysSmallUnderSteadyWritesAndReads) {
   ASSERT_EQ(store.ownBest(a.id, "maze", 1, kPlays + 1, own), Err::none);
   EXPECT_EQ(own.size(), std::size_t(kPlays));
 }
+
+// Processes that start together against a new database take turns: one creates the schema,
+// the others find it, and every one of them starts.
+TEST(PgStore, SchemaIsCreatedOnceWhenManyStartTogether) {
+  maze::testing::TestDb db("postgresql");
+  constexpr int kStarts = 6;
+  std::vector<std::string> errors(kStarts);
+  std::vector<std::thread> starts;
+  for (int i = 0; i < kStarts; ++i)
+    starts.emplace_back([&, i] {
+      PgStore store(db.spec());
+      errors[i] = store.ok() ? "" : store.error();
+    });
+  for (auto& t : starts) t.join();
+  for (int i = 0; i < kStarts; ++i) EXPECT_EQ(errors[i], "") << "start " << i;
+  EXPECT_EQ(db.query("SELECT string_agg(version::text, ',' ORDER BY version) FROM maze_schema"),
+            "1");
+  EXPECT_EQ(PgStore::schemaVersion(), 1);
+}
+
+TEST(PgStore, RefusesASchemaNewerThanItKnowsAndKeepsTheData) {
+  maze::testing::TestDb db("postgresql");
+  {
+    PgStore store(db.spec());
+    ASSERT_TRUE(store.ok()) << store.error();
+    Account a;
+    ASSERT_EQ(store.createAccount("100000001", service::sha256("s"), "a", 0, a), Err::none);
+  }
+  db.query("INSERT INTO maze_schema(version) VALUES(" +
+           std::to_string(PgStore::schemaVersion() + 1) + ")");
+  PgStore newer(db.spec());
+  EXPECT_FALSE(newer.ok());
+  EXPECT_NE(newer.error().find("newer"), std::string::npos) << newer.error();
+  EXPECT_EQ(db.query("SELECT count(*) FROM account"), "1");
+}
+
+TEST(StoreSetting, KindAndTargetAndWhatMessagesShow) {
+  struct Case {
+    const char* setting;
+    bool ok;
+    StoreKind kind;
+    const char* target;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"maze.db", true, StoreKind::sqlite, "maze.db", "maze.db"},
+      {"sqlite:/var/lib/maze.db", true, StoreKind::sqlite, "/var/lib/maze.db", "/var/lib/maze.db"},
+      {"sqlite:", false, StoreKind::sqlite, "", ""},
+      {"", false, StoreKind::sqlite, "", ""},
+      {"postgresql://maze@db:5432/maze", true, StoreKind::postgresql,
+       "postgresql://maze@db:5432/maze", "postgresql://maze@db:5432/maze"},
+      {"postgres://maze:hunter2@db/maze", true, StoreKind::postgresql,
+       "postgres://maze:hunter2@db/maze", "postgres://maze@db/maze"},
+      {"postgresql://db/maze?user=m&password=hunter2", true, StoreKind::postgresql,
+       "postgresql://db/maze?user=m&password=hunter2", "postgresql://db/maze?..."},
+  };
+  for (const auto& c : cases) {
+    StoreSpec spec;
+    EXPECT_EQ(parseStoreSpec(c.setting, spec), c.ok) << c.setting;
+    if (!c.ok) continue;
+    EXPECT_EQ(spec.kind, c.kind) << c.setting;
+    EXPECT_EQ(spec.target, c.target) << c.setting;
+    EXPECT_EQ(describe(spec), c.shown) << c.setting;
+  }
+}
+
+// What the database file and its WAL hold, as bytes.
+std::string fileBytes(const std::string& db) {
+  std::string all;
+  for (const std::string& path : {db, db + "-wal"}) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    all += bytes.str();
+  }
+  return all;
+}
+
+// A transfer's sealed secret opens with a short password: once used, replaced or expired it
+// must not stay readable in free space of the file.
+TEST(SqliteStore, DeletedTransfersLeaveNoBytesBehind) {
+  maze::testing::TempDir dir;
+  const std::string db = dir.file("maze.db");
+  const std::string used = "USED-SECRET-0001", replaced = "REPL-SECRET-0002",
+                    expired = "EXPD-SECRET-0003";
+  {
+    SqliteStore store(db);
+    ASSERT_TRUE(store.ok()) << store.error();
+    Account a, b;
+    ASSERT_EQ(store.createAccount("100000001", service::sha256("a"), "a", 0, a), Err::none);
+    ASSERT_EQ(store.createAccount("100000002", service::sha256("b"), "b", 0, b), Err::none);
+    auto transfer = [](std::int64_t account, const std::string& sealed) {
+      Transfer t;
+      t.account = account;
+      t.bucket = 7;
+      t.salt.assign(16, 0x5A);
+      t.sealed.assign(sealed.begin(), sealed.end());
+      return t;
+    };
+    ASSERT_EQ(store.putTransfer(transfer(a.id, replaced), 1000, 0), Err::none);
+    ASSERT_EQ(store.putTransfer(transfer(b.id, expired), 500, 0), Err::none);
+    const std::string before = fileBytes(db);
+    for (const auto& secret : {replaced, expired})
+      ASSERT_NE(before.find(secret), std::string::npos);
+
+    ASSERT_EQ(store.putTransfer(transfer(a.id, used), 1000, 0), Err::none);  // replaces
+    std::vector<Transfer> open;
+    ASSERT_EQ(store.transferCandidates(7, 600, open), Err::none);  // b's has expired by 600
+    ASSERT_EQ(open.size(), 1u);
+    Transfer taken;
+    ASSERT_EQ(store.takeTransfer(open[0].id, 600, taken), Err::none);
+    EXPECT_EQ(std::string(taken.sealed.begin(), taken.sealed.end()), used);
+    EXPECT_EQ(store.takeTransfer(open[0].id, 600, taken), Err::notFound);  // works once
+    ASSERT_EQ(store.purgeExpired(600), Err::none);
+    ASSERT_EQ(store.transferCandidates(7, 0, open), Err::none);
+    EXPECT_TRUE(open.empty());
+  }  // closing copies the WAL back into the file
+  const std::string after = fileBytes(db);
+  for (const auto& secret : {used, replaced, expired})
+    EXPECT_EQ(after.find(secret), std::string::npos) << secret;
+}
+
+TEST_P(EachStore, HitsAreCountedInASlidingWindow) {
+  maze::testing::TestDb db(GetParam());
+  auto opened = open(db);
+  Store& store = *opened;
+  auto hit = [&](const char* key, std::int64_t now) {
+    bool allowed = false;
+    EXPECT_EQ(store.countHit(key, now - 100, now, 3, allowed), Err::none);
+    return allowed;
+  };
+  // Three in any 100 ms; a refused hit is not counted, and each hit leaves on its own.
+  const std::pair<std::int64_t, bool> steps[] = {{0, true},   {10, true},   {20, true},
+                                                 {30, false}, {100, true},  {105, false},
+                                                 {110, true}, {119, false}, {120, true}};
+  for (auto [now, allowed] : steps) EXPECT_EQ(hit("k", now), allowed) << now;
+  EXPECT_TRUE(hit("other", 120));
+  // Purging at 205 forgets the hit at 100, whose window has passed, and keeps 110 and 120.
+  ASSERT_EQ(store.purgeExpired(205), Err::none);
+  EXPECT_TRUE(hit("k", 205));
+  EXPECT_FALSE(hit("k", 206));
+}
+
+// Hits on one key from several processes at once: together they get the limit, no more.
+TEST_P(EachStore, HitsFromSeveralProcessesAtOnceStopAtTheLimit) {
+  maze::testing::TestDb db(GetParam());
+  constexpr int kStores = 4, kCallers = 16, kLimit = 5, kRounds = 4;
+  std::vector<std::unique_ptr<Store>> stores;
+  for (int i = 0; i < kStores; ++i) stores.push_back(open(db));
+  for (int round = 0; round < kRounds; ++round) {
+    const std::string key = "k" + std::to_string(round);
+    std::atomic<int> ready{0}, allowedCount{0}, errors{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kCallers; ++i)
+      threads.emplace_back([&, i] {
+        ++ready;
+        while (ready.load() < kCallers) std::this_thread::yield();
+        bool allowed = false;
+        if (stores[i % kStores]->countHit(key, 0, 1000, kLimit, allowed) != Err::none) ++errors;
+        if (allowed) ++allowedCount;
+      });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(errors.load(), 0);
+    EXPECT_EQ(allowedCount.load(), kLimit) << key;
+  }
+}
+
+// Transfers by bucket: only unexpired ones are candidates, and one is taken once however many
+// processes try.
+TEST_P(EachStore, TransfersAreFoundByBucketAndTakenOnce) {
+  maze::testing::TestDb db(GetParam());
+  auto one = open(db), two = open(db);
+  Account a, b;
+  ASSERT_EQ(one->createAccount("100000001", service::sha256("a"), "a", 0, a), Err::none);
+  ASSERT_EQ(one->createAccount("100000002", service::sha256("b"), "b", 0, b), Err::none);
+  auto transfer = [](std::int64_t account, int bucket, unsigned char mark) {
+    Transfer t;
+    t.account = account;
+    t.bucket = bucket;
+    t.salt.assign(16, mark);
+    t.tag.fill(mark);
+    t.sealed.assign(32, mark);
+    return t;
+  };
+  ASSERT_EQ(one->putTransfer(transfer(a.id, 7, 1), 1000, 0), Err::none);
+  ASSERT_EQ(one->putTransfer(transfer(b.id, 7, 2), 500, 0), Err::none);
+  ASSERT_EQ(one->putTransfer(transfer(a.id, 7, 3), 1000, 0), Err::none);  // replaces a's
+  std::vector<Transfer> open7, open8;
+  ASSERT_EQ(two->transferCandidates(7, 400, open7), Err::none);
+  ASSERT_EQ(two->transferCandidates(8, 400, open8), Err::none);
+  EXPECT_TRUE(open8.empty());
+  ASSERT_EQ(open7.size(), 2u);
+  std::sort(open7.begin(), open7.end(),
+            [](const Transfer& x, const Transfer& y) { return x.account < y.account; });
+  EXPECT_EQ(open7[0].account, a.id);
+  EXPECT_EQ(open7[0].salt, std::vector<unsigned char>(16, 3));
+  EXPECT_EQ(open7[0].tag[0], 3);
+  EXPECT_EQ(open7[0].sealed, std::vector<unsigned char>(32, 3));
+  ASSERT_EQ(two->transferCandidates(7, 600, open7), Err::none);  // b's has expired
+  ASSERT_EQ(open7.size(), 1u);
+  const std::int64_t id = open7[0].id;
+  std::atomic<int> taken{0}, missed{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i)
+    threads.emplace_back([&, i] {
+      Transfer t;
+      Err e = (i % 2 ? *one : *two).takeTransfer(id, 600, t);
+      if (e == Err::none && t.account == a.id) ++taken;
+      if (e == Err::notFound) ++missed;
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(taken.load(), 1);
+  EXPECT_EQ(missed.load(), 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, EachStore, ::testing::ValuesIn(maze::testing::storeKinds()),
+                         maze::testing::StoreKindName());
 
 // Plays that cannot beat a best row skip its upsert. Whatever the store knows or has forgotten
 // (a restart, a second store writing to the same file, plays of earlier periods, a transaction
@@ -256,83 +569,6 @@ TEST(SqliteStore, BestRowsAreThoseOfEveryPlayWhateverTheStoreRemembers) {
               << "level " << level << " kind " << kind << " period " << period;
         }
   }
-}
-
-// What the database file and its WAL hold, as bytes.
-std::string fileBytes(const std::string& db) {
-  std::string all;
-  for (const std::string& path : {db, db + "-wal"}) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    all += bytes.str();
-  }
-  return all;
-}
-
-// A transfer's sealed secret opens with a short password: once used, replaced or expired it
-// must not stay readable in free space of the file.
-TEST(SqliteStore, DeletedTransfersLeaveNoBytesBehind) {
-  maze::testing::TempDir dir;
-  const std::string db = dir.file("maze.db");
-  const std::string used = "USED-SECRET-0001", replaced = "REPL-SECRET-0002",
-                    expired = "EXPD-SECRET-0003";
-  {
-    SqliteStore store(db);
-    ASSERT_TRUE(store.ok()) << store.error();
-    Account a, b;
-    ASSERT_EQ(store.createAccount("100000001", service::sha256("a"), "a", 0, a), Err::none);
-    ASSERT_EQ(store.createAccount("100000002", service::sha256("b"), "b", 0, b), Err::none);
-    auto transfer = [](std::int64_t account, const std::string& sealed) {
-      Transfer t;
-      t.account = account;
-      t.bucket = 7;
-      t.salt.assign(16, 0x5A);
-      t.sealed.assign(sealed.begin(), sealed.end());
-      return t;
-    };
-    ASSERT_EQ(store.putTransfer(transfer(a.id, replaced), 1000, 0), Err::none);
-    ASSERT_EQ(store.putTransfer(transfer(b.id, expired), 500, 0), Err::none);
-    const std::string before = fileBytes(db);
-    for (const auto& secret : {replaced, expired})
-      ASSERT_NE(before.find(secret), std::string::npos);
-
-    ASSERT_EQ(store.putTransfer(transfer(a.id, used), 1000, 0), Err::none);  // replaces
-    std::vector<Transfer> open;
-    ASSERT_EQ(store.transferCandidates(7, 600, open), Err::none);  // b's has expired by 600
-    ASSERT_EQ(open.size(), 1u);
-    Transfer taken;
-    ASSERT_EQ(store.takeTransfer(open[0].id, 600, taken), Err::none);
-    EXPECT_EQ(std::string(taken.sealed.begin(), taken.sealed.end()), used);
-    EXPECT_EQ(store.takeTransfer(open[0].id, 600, taken), Err::notFound);  // works once
-    ASSERT_EQ(store.purgeExpired(600), Err::none);
-    ASSERT_EQ(store.transferCandidates(7, 0, open), Err::none);
-    EXPECT_TRUE(open.empty());
-  }  // closing copies the WAL back into the file
-  const std::string after = fileBytes(db);
-  for (const auto& secret : {used, replaced, expired})
-    EXPECT_EQ(after.find(secret), std::string::npos) << secret;
-}
-
-TEST(SqliteStore, HitsAreCountedInASlidingWindow) {
-  maze::testing::TempDir dir;
-  SqliteStore store(dir.file("maze.db"));
-  ASSERT_TRUE(store.ok()) << store.error();
-  auto hit = [&](const char* key, std::int64_t now) {
-    bool allowed = false;
-    EXPECT_EQ(store.countHit(key, now - 100, now, 3, allowed), Err::none);
-    return allowed;
-  };
-  // Three in any 100 ms; a refused hit is not counted, and each hit leaves on its own.
-  const std::pair<std::int64_t, bool> steps[] = {{0, true},   {10, true},   {20, true},
-                                                 {30, false}, {100, true},  {105, false},
-                                                 {110, true}, {119, false}, {120, true}};
-  for (auto [now, allowed] : steps) EXPECT_EQ(hit("k", now), allowed) << now;
-  EXPECT_TRUE(hit("other", 120));
-  // Purging at 205 forgets the hit at 100, whose window has passed, and keeps 110 and 120.
-  ASSERT_EQ(store.purgeExpired(205), Err::none);
-  EXPECT_TRUE(hit("k", 205));
-  EXPECT_FALSE(hit("k", 206));
 }
 
 }  // namespace

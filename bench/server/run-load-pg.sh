@@ -1,0 +1,145 @@
+# PostgreSQL cases of run-load.sh (sourced by it; uses its helpers and settings): the same
+# players and plays seeded into one PostgreSQL database of a private cluster, served by 1, 2 and
+# 4 maze-server processes behind nginx (upstream with keep-alive), and, as the reference for
+# the proxy hop, one SQLite process behind the same nginx. Then the same processes without the
+# proxy, each under its own share of the wrk threads and connections (as several proxies, or
+# a balancer in the kernel, would spread them): the sum of the rates, the worst p99.
+# Env: PG_PROCESSES (default "1 2 4"), PG_THREADS (I/O threads per process; default
+# SERVER_THREADS: they spend much of their time waiting for the database), PG_SYNC_COMMIT (the cluster's synchronous_commit;
+# default off: like SQLite's --sync normal, a commit survives a crash of maze-server, and
+# of PostgreSQL up to its last WAL flush), PG_SQLITE_PROXY (1: the SQLite reference; default 1),
+# PG_DIRECT (1: the cases without the proxy; default 1).
+want pg || return 0
+PG_PROCESSES=${PG_PROCESSES:-1 2 4}
+PG_SYNC_COMMIT=${PG_SYNC_COMMIT:-off}
+PG_SQLITE_PROXY=${PG_SQLITE_PROXY:-1}
+# The list and submission cases named in CASES, or all four when CASES names none of them.
+PG_CASES=
+for c in world friend flist submit; do want "$c" && PG_CASES+=" $c"; done
+[ -n "$PG_CASES" ] || PG_CASES="world friend flist submit"
+PG_CASES=" $PG_CASES "
+PGSTATE=$WORK/pg-state
+pg_cleanup() {
+  "$ROOT/scripts/pg-cluster" stop "$PGSTATE" || true
+  cleanup
+}
+trap pg_cleanup EXIT
+PGURL=$("$ROOT/scripts/pg-cluster" start "$PGSTATE" durable "synchronous_commit=$PG_SYNC_COMMIT" \
+  max_connections=400)
+psql -q "$PGURL" -c "CREATE DATABASE maze_load"
+DBURL=${PGURL%/postgres}/maze_load
+mkdir -p "$WORK/pg"
+echo "seeding PostgreSQL: $PLAYERS players, $PLAYS plays" >&2
+"$SEED" "$DBURL" "$WORK/pg" "$PLAYERS" "$PLAYS" 50 >&2
+psql -q "$DBURL" -c "VACUUM ANALYZE"
+
+PROXY_PIDS=()
+start_proxied() {  # db processes threads -> sets PPORT
+  local db=$1 n=$2 threads=$3 upstreams="" i
+  PROXY_PIDS=()
+  for i in $(seq 1 "$n"); do
+    start_server "$db" --threads "$threads"
+    PROXY_PIDS+=("$SERVER_PID")
+    upstreams+="    server 127.0.0.1:$PORT;"$'\n'
+  done
+  PPORT=$(free_port)
+  mkdir -p "$WORK/proxy"
+  cat >"$WORK/proxy/nginx.conf" <<CONF
+worker_processes $SERVER_THREADS;
+pid $WORK/proxy/nginx.pid;
+error_log $WORK/proxy/error.log;
+daemon off;
+events { worker_connections 4096; }
+http {
+  access_log off;
+  client_body_temp_path $WORK/proxy; proxy_temp_path $WORK/proxy; fastcgi_temp_path $WORK/proxy;
+  uwsgi_temp_path $WORK/proxy; scgi_temp_path $WORK/proxy;
+  keepalive_requests 1000000;
+  upstream maze {
+$upstreams    keepalive 64;
+    keepalive_requests 1000000;
+  }
+  server {
+    listen 127.0.0.1:$PPORT;
+    location / {
+      proxy_pass http://maze;
+      proxy_http_version 1.1;
+      proxy_set_header Connection "";
+    }
+  }
+}
+CONF
+  nginx -c "$WORK/proxy/nginx.conf" -e "$WORK/proxy/error.log" &
+  PROXY_PIDS+=($!)
+  PIDS+=($!)
+  for _ in $(seq 1 50); do
+    curl -sf -X POST "http://127.0.0.1:$PPORT/information/maze/jp.xml" >/dev/null && break
+    sleep 0.1
+  done
+}
+
+stop_proxied() {
+  local p
+  for p in "${PROXY_PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${PROXY_PIDS[@]}"; do wait "$p" 2>/dev/null || true; done
+}
+
+proxied_cases() {  # label db processes
+  local label=$1 db=$2 n=$3 threads
+  threads=${PG_THREADS:-$SERVER_THREADS}
+  start_proxied "$db" "$n" "$threads"
+  local P=http://127.0.0.1:$PPORT S=$4 F=$5
+  echo "$label: $n process(es) x $threads threads behind nginx"
+  CASES=$PG_CASES load world "  world daily list" list "$P/ranking/maze/list/world/daily/" "$S" "<num>100</num>"
+  CASES=$PG_CASES load friend "  friend daily list (50 friends)" list "$P/ranking/maze/list/friend/daily/" "$F" "<num>51</num>"
+  CASES=$PG_CASES load flist "  friend/list/ (50 friends)" list "$P/friend/list/" "$F" "<result>true</result>"
+  CASES=$PG_CASES load submit "  score submission" submit "$P/ranking/maze/regist/" "$S" "<result>true</result>"
+  stop_proxied
+}
+
+# The same case against each process at once; one line of sums (the worst p50 and p99).
+direct_load() {  # case label kind path secrets expect
+  [[ "$PG_CASES" == *" $1 "* ]] || return 0
+  local n=${#DIRECT_PORTS[@]} out=$WORK/direct-$RANDOM i=0 p runs=()
+  local threads=$(((WRK_THREADS + n - 1) / n)) conns=$(((CONNECTIONS + n - 1) / n))
+  for p in "${DIRECT_PORTS[@]}"; do
+    wrk_run "$threads" "$conns" "$3" "http://127.0.0.1:$p$4" "$5" "$6" >"$out.$i" &
+    runs+=($!)
+    i=$((i + 1))
+  done
+  wait "${runs[@]}"
+  report "$2 (c=$((conns * n)))" "$(cat "$out".* | awk '
+    { for (i = 2; i <= NF; i++) { split($i, kv, "="); k[i] = kv[1]
+        if (kv[1] ~ /_ms$/) { if (kv[2] > v[i]) v[i] = kv[2] } else v[i] += kv[2] } }
+    END { printf "MAZE"; for (i = 2; i in k; i++) printf " %s=%s", k[i], v[i]; print "" }')"
+}
+
+direct_cases() {  # db processes secrets friend_secret
+  local db=$1 n=$2 S=$3 F=$4 threads i
+  threads=${PG_THREADS:-$SERVER_THREADS}
+  DIRECT_PORTS=() PROXY_PIDS=()
+  for i in $(seq 1 "$n"); do
+    start_server "$db" --threads "$threads"
+    PROXY_PIDS+=("$SERVER_PID")
+    DIRECT_PORTS+=("$PORT")
+  done
+  echo "PostgreSQL: $n process(es) x $threads threads, each under its share of the load"
+  direct_load world "  world daily list" list /ranking/maze/list/world/daily/ "$S" "<num>100</num>"
+  direct_load friend "  friend daily list (50 friends)" list /ranking/maze/list/friend/daily/ "$F" "<num>51</num>"
+  direct_load flist "  friend/list/ (50 friends)" list /friend/list/ "$F" "<result>true</result>"
+  direct_load submit "  score submission" submit /ranking/maze/regist/ "$S" "<result>true</result>"
+  stop_proxied
+}
+
+echo "PostgreSQL 15 (synchronous_commit=$PG_SYNC_COMMIT), nginx proxy workers=$SERVER_THREADS"
+if [ "$PG_SQLITE_PROXY" = 1 ] && [ -f "$BIG/maze.db" ]; then
+  proxied_cases "SQLite" "$BIG/maze.db" 1 "$BIG/secrets.txt" "$BIG/friend_secret.txt"
+fi
+for n in $PG_PROCESSES; do
+  proxied_cases "PostgreSQL" "$DBURL" "$n" "$WORK/pg/secrets.txt" "$WORK/pg/friend_secret.txt"
+done
+if [ "${PG_DIRECT:-1}" = 1 ]; then
+  for n in $PG_PROCESSES; do
+    direct_cases "$DBURL" "$n" "$WORK/pg/secrets.txt" "$WORK/pg/friend_secret.txt"
+  done
+fi

@@ -1,0 +1,1140 @@
+#include "store/pg_store.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <future>
+#include <iterator>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+
+namespace maze::store {
+namespace {
+
+// Each entry moves the schema from the version before it to its own number (its index + 1).
+// Entries are never edited once released: a change is a new entry.
+constexpr const char* kMigrations[] = {
+    R"sql(
+CREATE TABLE account(
+  id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+  user_id TEXT NOT NULL UNIQUE,
+  secret_hash BYTEA NOT NULL UNIQUE,
+  name TEXT NOT NULL,
+  created BIGINT NOT NULL);
+CREATE TABLE transfer(
+  id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+  account BIGINT NOT NULL UNIQUE REFERENCES account(id),
+  bucket INTEGER NOT NULL,
+  salt BYTEA NOT NULL,
+  tag BYTEA NOT NULL,
+  sealed BYTEA NOT NULL,
+  expires BIGINT NOT NULL);
+CREATE INDEX transfer_bucket ON transfer(bucket, expires);
+CREATE INDEX transfer_expires ON transfer(expires);
+-- Deleted transfers stay in dead rows until vacuumed: vacuum this small table early.
+ALTER TABLE transfer SET (autovacuum_vacuum_scale_factor = 0, autovacuum_vacuum_threshold = 20);
+CREATE TABLE hit(
+  key TEXT NOT NULL,
+  at BIGINT NOT NULL,
+  expires BIGINT NOT NULL);
+CREATE INDEX hit_key ON hit(key, at);
+CREATE INDEX hit_expires ON hit(expires);
+CREATE TABLE friend(
+  account BIGINT NOT NULL REFERENCES account(id),
+  other BIGINT NOT NULL REFERENCES account(id),
+  status INTEGER NOT NULL,
+  since BIGINT NOT NULL,
+  PRIMARY KEY(account, other));
+CREATE TABLE play(
+  id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+  account BIGINT NOT NULL REFERENCES account(id),
+  game TEXT NOT NULL,
+  level INTEGER NOT NULL,
+  score BIGINT NOT NULL,
+  response BIGINT NOT NULL,
+  os TEXT NOT NULL,
+  created BIGINT NOT NULL);
+CREATE INDEX play_own ON play(account, game, level, score DESC, response, id);
+CREATE TABLE best(
+  game TEXT NOT NULL,
+  level INTEGER NOT NULL,
+  kind INTEGER NOT NULL,
+  period BIGINT NOT NULL,
+  account BIGINT NOT NULL,
+  score BIGINT NOT NULL,
+  response BIGINT NOT NULL,
+  play BIGINT NOT NULL,
+  PRIMARY KEY(game, level, kind, period, account));
+CREATE INDEX best_order ON best(game, level, kind, period, score DESC, response, play);
+CREATE TABLE notification(
+  account BIGINT NOT NULL REFERENCES account(id),
+  game TEXT NOT NULL,
+  permission INTEGER NOT NULL,
+  device_token TEXT NOT NULL,
+  PRIMARY KEY(account, game));
+CREATE TABLE news(
+  id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+  game TEXT NOT NULL,
+  date TEXT COLLATE "C" NOT NULL,
+  comment TEXT NOT NULL);
+CREATE INDEX news_order ON news(game, date, id);
+)sql",
+};
+
+constexpr int kSchemaVersion = int(std::size(kMigrations));
+
+// Held while the schema is checked and migrated, so that processes starting together take
+// turns. Any fixed number will do; this one is "maze" in ASCII.
+constexpr const char* kMigrationLock = "SELECT pg_advisory_lock(1835104869)";
+constexpr const char* kMigrationUnlock = "SELECT pg_advisory_unlock(1835104869)";
+
+void logPg(const char* what, const char* message) {
+  // Only libpq's primary message: bound values (secrets among them) never appear.
+  std::fprintf(stderr, "maze-server: postgresql: %s: %s\n", what, message);
+}
+
+// The primary message of a failed result, or of the connection.
+std::string primaryMessage(PGconn* c, const PGresult* r) {
+  const char* m = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+  if (m) return m;
+  std::string s = c ? PQerrorMessage(c) : "no connection";
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
+class Result {
+ public:
+  Result() = default;
+  explicit Result(PGresult* r) : r_(r) {}
+  ~Result() { PQclear(r_); }
+  Result(Result&& o) noexcept : r_(std::exchange(o.r_, nullptr)) {}
+  Result& operator=(Result&& o) noexcept {
+    std::swap(r_, o.r_);
+    return *this;
+  }
+  PGresult* get() const { return r_; }
+  ExecStatusType status() const { return r_ ? PQresultStatus(r_) : PGRES_FATAL_ERROR; }
+  bool ok() const { return status() == PGRES_COMMAND_OK || status() == PGRES_TUPLES_OK; }
+  const char* sqlState() const {
+    const char* s = r_ ? PQresultErrorField(r_, PG_DIAG_SQLSTATE) : nullptr;
+    return s ? s : "";
+  }
+  int rows() const { return r_ ? PQntuples(r_) : 0; }
+  std::int64_t affected() const {
+    const char* n = r_ ? PQcmdTuples(r_) : "";
+    return *n ? std::strtoll(n, nullptr, 10) : 0;
+  }
+  // Results come in binary: integers big-endian at their column's width.
+  std::int64_t i64(int row, int col) const {
+    auto p = reinterpret_cast<const unsigned char*>(PQgetvalue(r_, row, col));
+    int n = PQgetlength(r_, row, col);
+    std::uint64_t v = 0;
+    for (int i = 0; i < n; ++i) v = (v << 8) | p[i];
+    if (n > 0 && n < 8 && (p[0] & 0x80)) v |= ~std::uint64_t(0) << (8 * n);  // sign-extend
+    return static_cast<std::int64_t>(v);
+  }
+  std::string text(int row, int col) const {
+    return std::string(PQgetvalue(r_, row, col), std::size_t(PQgetlength(r_, row, col)));
+  }
+  std::vector<unsigned char> blob(int row, int col) const {
+    auto p = reinterpret_cast<const unsigned char*>(PQgetvalue(r_, row, col));
+    return std::vector<unsigned char>(p, p + PQgetlength(r_, row, col));
+  }
+
+ private:
+  PGresult* r_ = nullptr;
+};
+
+// Bound values of one statement: integers and texts in text form, byte strings in binary.
+class Params {
+ public:
+  Params& add(std::int64_t v) { return put(std::to_string(v), 0); }
+  Params& add(int v) { return put(std::to_string(v), 0); }
+  Params& add(std::string_view v) { return put(std::string(v), 0); }
+  Params& add(const Hash& h) { return put(std::string(h.begin(), h.end()), 1); }
+  Params& add(const std::vector<unsigned char>& b) {
+    return put(std::string(b.begin(), b.end()), 1);
+  }
+
+  int size() const { return int(values_.size()); }
+  // Pointers into the values, valid until the next add.
+  void view(std::vector<const char*>& v, std::vector<int>& len, std::vector<int>& fmt) const {
+    v.clear();
+    len.clear();
+    fmt.clear();
+    for (std::size_t i = 0; i < values_.size(); ++i) {
+      v.push_back(values_[i].data());
+      len.push_back(int(values_[i].size()));
+      fmt.push_back(formats_[i]);
+    }
+  }
+
+ private:
+  Params& put(std::string v, int format) {
+    values_.push_back(std::move(v));
+    formats_.push_back(format);
+    return *this;
+  }
+  std::vector<std::string> values_;
+  std::vector<int> formats_;
+};
+
+}  // namespace
+
+// One connection and the names of the statements prepared on it, keyed by the address of
+// their SQL text.
+class PgConn {
+ public:
+  PGconn* conn = nullptr;
+  bool poisoned = false;  // left in a state that no later call can use
+
+  ~PgConn() {
+    if (conn) PQfinish(conn);
+  }
+
+  bool broken() const { return poisoned || PQstatus(conn) != CONNECTION_OK; }
+
+  // Simple query without parameters (transaction control, schema); true when it ran.
+  bool exec(const char* sql, const char* what) {
+    Result r(PQexec(conn, sql));
+    if (r.ok()) return true;
+    logPg(what, primaryMessage(conn, r.get()).c_str());
+    return false;
+  }
+
+  // Name of the prepared statement for `sql`, preparing it on first use; null on failure.
+  const char* prepared(const char* sql) {
+    auto it = names_.find(sql);
+    if (it != names_.end()) return it->second.c_str();
+    std::string name = "s" + std::to_string(names_.size());
+    Result r(PQprepare(conn, name.c_str(), sql, 0, nullptr));
+    if (!r.ok()) {
+      logPg("prepare", primaryMessage(conn, r.get()).c_str());
+      return nullptr;
+    }
+    return names_.emplace(sql, std::move(name)).first->second.c_str();
+  }
+
+  // Runs a prepared statement. A broken rule (SQLSTATE class 23) is left to the caller to
+  // report; other failures are logged here.
+  Result run(const char* sql, const Params& p) {
+    const char* name = prepared(sql);
+    if (!name) return Result();
+    p.view(values_, lengths_, formats_);
+    Result r(
+        PQexecPrepared(conn, name, p.size(), values_.data(), lengths_.data(), formats_.data(), 1));
+    if (!r.ok() && std::strncmp(r.sqlState(), "23", 2) != 0)
+      logPg("statement", primaryMessage(conn, r.get()).c_str());
+    return r;
+  }
+
+  // Queues a prepared statement in pipeline mode.
+  bool send(const char* name, const Params& p) {
+    p.view(values_, lengths_, formats_);
+    return PQsendQueryPrepared(conn, name, p.size(), values_.data(), lengths_.data(),
+                               formats_.data(), 1) == 1;
+  }
+
+ private:
+  std::unordered_map<const char*, std::string> names_;
+  std::vector<const char*> values_;
+  std::vector<int> lengths_, formats_;
+};
+
+namespace {
+
+Err errOf(const Result& r) {
+  if (r.ok()) return Err::none;
+  return std::strncmp(r.sqlState(), "23", 2) == 0 ? Err::conflict : Err::failed;
+}
+
+std::unique_ptr<PgConn> connect(const std::string& url, std::string& error) {
+  // The URL comes last, so that what it says wins over these defaults.
+  const char* keys[] = {"connect_timeout", "application_name", "dbname", nullptr};
+  const char* values[] = {"10", "maze-server", url.c_str(), nullptr};
+  auto c = std::make_unique<PgConn>();
+  c->conn = PQconnectdbParams(keys, values, 1);
+  if (!c->conn) {
+    error = "cannot connect to the database: out of memory";
+    return nullptr;
+  }
+  if (PQstatus(c->conn) != CONNECTION_OK) {
+    error = "cannot connect to the database: " + primaryMessage(c->conn, nullptr);
+    return nullptr;
+  }
+  // Texts travel as UTF-8 whatever the server's default; notices ("already exists, skipping")
+  // stay out of the log.
+  if (!c->exec("SET client_encoding = 'UTF8'; SET client_min_messages = warning", "configure")) {
+    error = "cannot configure the database connection";
+    return nullptr;
+  }
+  return c;
+}
+
+bool migrate(PgConn& c, std::string& error) {
+  if (!c.exec(kMigrationLock, "schema lock")) {
+    error = "cannot lock the schema";
+    return false;
+  }
+  auto fail = [&](std::string why) {
+    error = std::move(why);
+    if (PQtransactionStatus(c.conn) != PQTRANS_IDLE) c.exec("ROLLBACK", "rollback");
+    c.exec(kMigrationUnlock, "schema unlock");
+    return false;
+  };
+  if (!c.exec("CREATE TABLE IF NOT EXISTS maze_schema(version INTEGER PRIMARY KEY,"
+              " applied TIMESTAMPTZ NOT NULL DEFAULT now())",
+              "schema"))
+    return fail("cannot create the schema version table");
+  Result v(PQexecParams(c.conn, "SELECT coalesce(max(version), 0)::int8 FROM maze_schema", 0,
+                        nullptr, nullptr, nullptr, nullptr, 1));
+  if (!v.ok() || v.rows() != 1) return fail("cannot read the schema version");
+  const std::int64_t have = v.i64(0, 0);
+  if (have > kSchemaVersion)
+    return fail("the database has schema version " + std::to_string(have) +
+                ", newer than this maze-server knows (" + std::to_string(kSchemaVersion) + ")");
+  for (std::int64_t next = have + 1; next <= kSchemaVersion; ++next) {
+    if (!c.exec("BEGIN", "begin") || !c.exec(kMigrations[next - 1], "migration"))
+      return fail("cannot migrate the schema to version " + std::to_string(next));
+    Params p;
+    p.add(next);
+    Result ins = c.run("INSERT INTO maze_schema(version) VALUES($1::int4)", p);
+    if (!ins.ok() || !c.exec("COMMIT", "commit"))
+      return fail("cannot record schema version " + std::to_string(next));
+  }
+  c.exec(kMigrationUnlock, "schema unlock");
+  return true;
+}
+
+// One play and its best rows of day, week and all time in one statement: those of the kinds
+// whose bit is set in $10 (bit 0 daily, 1 weekly, 2 all time). A best row is replaced only by a
+// strictly better play, so on a tie the earlier play keeps its place.
+constexpr const char* kInsertPlay =
+    "WITH p AS (INSERT INTO play(account, game, level, score, response, os, created)"
+    " VALUES($1::int8, $2::text, $3::int4, $4::int8, $5::int8, $6::text, $7::int8) RETURNING id)"
+    " INSERT INTO best(game, level, kind, period, account, score, response, play)"
+    " SELECT $2::text, $3::int4, k.kind, k.period, $1::int8, $4::int8, $5::int8, p.id"
+    " FROM p, (VALUES (0, $8::int8), (1, $9::int8), (2, 0::int8)) AS k(kind, period)"
+    " WHERE ($10::int4 >> k.kind) & 1 = 1"
+    " ON CONFLICT (game, level, kind, period, account) DO UPDATE SET"
+    " score = excluded.score, response = excluded.response, play = excluded.play"
+    " WHERE excluded.score > best.score"
+    " OR (excluded.score = best.score AND excluded.response < best.response)";
+// A play that can win none of its best rows.
+constexpr const char* kInsertPlayOnly =
+    "INSERT INTO play(account, game, level, score, response, os, created)"
+    " VALUES($1::int8, $2::text, $3::int4, $4::int8, $5::int8, $6::text, $7::int8)";
+constexpr int kAllBestRows = 7;
+
+Params playParams(const NewPlay& p, int bestRows) {
+  Params q;
+  q.add(p.account)
+      .add(std::string_view(p.game))
+      .add(p.level)
+      .add(p.score)
+      .add(p.response)
+      .add(std::string_view(p.os))
+      .add(p.createdMs);
+  if (bestRows != 0) q.add(p.dayKey).add(p.weekKey).add(bestRows);
+  return q;
+}
+
+// A play to write, and which of its best rows it may win.
+struct PlayWrite {
+  const NewPlay* play;
+  int bestRows;
+};
+
+}  // namespace
+
+std::string redactedUrl(std::string_view url) {
+  // postgresql://user:password@host/... -> postgresql://user@host/...
+  auto scheme = url.find("://");
+  if (scheme != std::string_view::npos) {
+    auto start = scheme + 3;
+    auto at = url.find('@', start);
+    auto slash = url.find('/', start);
+    if (at != std::string_view::npos && (slash == std::string_view::npos || at < slash)) {
+      auto colon = url.find(':', start);
+      if (colon != std::string_view::npos && colon < at)
+        return std::string(url.substr(0, colon)) + std::string(url.substr(at));
+    }
+    // A password among the query parameters.
+    auto q = url.find('?');
+    if (q != std::string_view::npos && url.find("password=", q) != std::string_view::npos)
+      return std::string(url.substr(0, q)) + "?...";
+    return std::string(url);
+  }
+  // key=value form: keep it only when it holds no password.
+  return url.find("password") == std::string_view::npos ? std::string(url) : "(connection string)";
+}
+
+int PgStore::schemaVersion() {
+  return kSchemaVersion;
+}
+
+class PgStore::Lease {
+ public:
+  Lease(PgStore& s, std::unique_ptr<PgConn> c) : s_(s), c_(std::move(c)) {}
+  ~Lease() {
+    // A connection that broke, or was left inside a transaction, is not given back.
+    if (c_ && !c_->broken() && PQtransactionStatus(c_->conn) == PQTRANS_IDLE)
+      s_.release(std::move(c_));
+  }
+  Lease(Lease&& o) noexcept : s_(o.s_), c_(std::move(o.c_)) {}
+  Lease(const Lease&) = delete;
+  Lease& operator=(const Lease&) = delete;
+  Lease& operator=(Lease&&) = delete;
+  explicit operator bool() const { return c_ != nullptr; }
+  PgConn& operator*() const { return *c_; }
+
+ private:
+  PgStore& s_;
+  std::unique_ptr<PgConn> c_;
+};
+
+PgStore::PgStore(std::string url) : url_(std::move(url)) {
+  auto c = connect(url_, error_);
+  if (!c) return;
+  if (!migrate(*c, error_)) return;
+  idle_.push_back(std::move(c));
+  writerConn_ = connect(url_, error_);
+  if (!writerConn_) return;
+  writer_ = std::thread([this] { writePlays(); });
+}
+
+PgStore::~PgStore() {
+  stopPlayWriter();
+}
+
+PgStore::Lease PgStore::acquire() {
+  {
+    std::lock_guard lock(poolMu_);
+    if (!idle_.empty()) {
+      auto c = std::move(idle_.back());
+      idle_.pop_back();
+      return Lease(*this, std::move(c));
+    }
+  }
+  std::string err;
+  auto c = connect(url_, err);
+  if (!c) std::fprintf(stderr, "maze-server: %s\n", err.c_str());
+  return Lease(*this, std::move(c));
+}
+
+void PgStore::release(std::unique_ptr<PgConn> conn) {
+  std::lock_guard lock(poolMu_);
+  idle_.push_back(std::move(conn));
+}
+
+namespace {
+
+Err commitOrRollBack(PgConn& c, Err e) {
+  if (e == Err::none) {
+    if (c.exec("COMMIT", "commit")) return Err::none;
+    e = Err::failed;
+  }
+  c.exec("ROLLBACK", "rollback");
+  return e;
+}
+
+}  // namespace
+
+// Runs `body(conn)` in one transaction. The body's Err decides commit (none) or rollback.
+template <class F>
+Err PgStore::write(F&& body) {
+  for (int attempt = 0;; ++attempt) {
+    Lease lease = acquire();
+    if (!lease) return Err::failed;
+    PgConn& c = *lease;
+    if (!c.exec("BEGIN", "begin")) {
+      // Nothing ran. When the server had closed the connection (a restart), it closed the
+      // other idle ones too: start again on a new one.
+      if (!c.broken() || attempt == 1) return Err::failed;
+      dropIdle();
+      continue;
+    }
+    return commitOrRollBack(c, body(c));
+  }
+}
+
+// Runs a read on a pooled connection; `body(conn)` answers the Err. A read that failed on a
+// connection the server had closed (a restart, which closed the other idle ones too) is
+// tried once more on a new one.
+template <class F>
+Err PgStore::read(F&& body) {
+  for (int attempt = 0;; ++attempt) {
+    Lease lease = acquire();
+    if (!lease) return Err::failed;
+    Err e = body(*lease);
+    if (e != Err::failed || !(*lease).broken() || attempt == 1) return e;
+    dropIdle();
+  }
+}
+
+void PgStore::dropIdle() {
+  std::lock_guard lock(poolMu_);
+  idle_.clear();
+}
+
+namespace {
+
+Err oneAccount(const Result& r, Account& out) {
+  if (!r.ok()) return Err::failed;
+  if (r.rows() == 0) return Err::notFound;
+  out = {r.i64(0, 0), r.text(0, 1), r.text(0, 2)};
+  return Err::none;
+}
+
+}  // namespace
+
+Err PgStore::ping() {
+  return read([](PgConn& c) {
+    Result r(PQexecParams(c.conn, "SELECT 1", 0, nullptr, nullptr, nullptr, nullptr, 1));
+    return r.ok() ? Err::none : Err::failed;
+  });
+}
+
+// --- accounts -------------------------------------------------------------------------------
+
+Err PgStore::createAccount(std::string_view userId, const Hash& secretHash, std::string_view name,
+                           std::int64_t nowMs, Account& out) {
+  return write([&](PgConn& c) {
+    Params p;
+    p.add(userId).add(secretHash).add(name).add(nowMs);
+    Result r = c.run(
+        "INSERT INTO account(user_id, secret_hash, name, created)"
+        " VALUES($1::text, $2::bytea, $3::text, $4::int8) RETURNING id",
+        p);
+    Err e = errOf(r);
+    if (e == Err::none) {
+      out.id = r.i64(0, 0);
+      out.userId = std::string(userId);
+      out.name = std::string(name);
+    }
+    return e;
+  });
+}
+
+Err PgStore::accountBySecret(const Hash& secretHash, Account& out) {
+  return read([&](PgConn& c) {
+    Params p;
+    p.add(secretHash);
+    return oneAccount(
+        c.run("SELECT id, user_id, name FROM account WHERE secret_hash = $1::bytea", p), out);
+  });
+}
+
+Err PgStore::accountByUserId(std::string_view userId, Account& out) {
+  return read([&](PgConn& c) {
+    Params p;
+    p.add(userId);
+    return oneAccount(c.run("SELECT id, user_id, name FROM account WHERE user_id = $1::text", p),
+                      out);
+  });
+}
+
+Err PgStore::setName(std::int64_t account, std::string_view name) {
+  return write([&](PgConn& c) {
+    Params p;
+    p.add(name).add(account);
+    Result r = c.run("UPDATE account SET name = $1::text WHERE id = $2::int8", p);
+    Err e = errOf(r);
+    if (e == Err::none && r.affected() == 0) e = Err::notFound;
+    return e;
+  });
+}
+
+// --- transfers ------------------------------------------------------------------------------
+
+namespace {
+
+Err readTransfer(const Result& r, int row, Transfer& t) {
+  t.id = r.i64(row, 0);
+  t.account = r.i64(row, 1);
+  t.bucket = int(r.i64(row, 2));
+  t.salt = r.blob(row, 3);
+  auto tag = r.blob(row, 4);
+  if (tag.size() != t.tag.size()) return Err::failed;
+  std::copy(tag.begin(), tag.end(), t.tag.begin());
+  t.sealed = r.blob(row, 5);
+  return Err::none;
+}
+
+}  // namespace
+
+Err PgStore::putTransfer(const Transfer& t, std::int64_t expiresMs, std::int64_t nowMs) {
+  return write([&](PgConn& c) {
+    Params purge;
+    purge.add(nowMs).add(t.account);
+    if (!c.run("DELETE FROM transfer WHERE expires <= $1::int8 OR account = $2::int8", purge).ok())
+      return Err::failed;
+    Params p;
+    p.add(t.account).add(t.bucket).add(t.salt).add(t.tag).add(t.sealed).add(expiresMs);
+    return errOf(
+        c.run("INSERT INTO transfer(account, bucket, salt, tag, sealed, expires)"
+              " VALUES($1::int8, $2::int4, $3::bytea, $4::bytea, $5::bytea, $6::int8)",
+              p));
+  });
+}
+
+Err PgStore::transferCandidates(int bucket, std::int64_t nowMs, std::vector<Transfer>& out) {
+  return read([&](PgConn& c) {
+    Params p;
+    p.add(bucket).add(nowMs);
+    Result r = c.run(
+        "SELECT id, account, bucket, salt, tag, sealed FROM transfer"
+        " WHERE bucket = $1::int4 AND expires > $2::int8",
+        p);
+    if (!r.ok()) return Err::failed;
+    out.clear();
+    for (int i = 0; i < r.rows(); ++i) {
+      Transfer t;
+      if (readTransfer(r, i, t) != Err::none) return Err::failed;
+      out.push_back(std::move(t));
+    }
+    return Err::none;
+  });
+}
+
+Err PgStore::takeTransfer(std::int64_t id, std::int64_t nowMs, Transfer& out) {
+  return write([&](PgConn& c) {
+    Params p;
+    p.add(id);
+    Result r = c.run(
+        "DELETE FROM transfer WHERE id = $1::int8"
+        " RETURNING id, account, bucket, salt, tag, sealed, expires",
+        p);
+    if (!r.ok()) return Err::failed;
+    if (r.rows() == 0) return Err::notFound;
+    if (readTransfer(r, 0, out) != Err::none) return Err::failed;
+    // An expired transfer is gone as well, but does not count as found.
+    return r.i64(0, 6) > nowMs ? Err::none : Err::notFound;
+  });
+}
+
+// --- limits ---------------------------------------------------------------------------------
+
+Err PgStore::countHit(std::string_view key, std::int64_t windowStart, std::int64_t nowMs, int limit,
+                      bool& allowed) {
+  allowed = false;
+  return write([&](PgConn& c) {
+    Params k;
+    k.add(key);
+    // Callers of one key, in any process, take turns until commit: at read committed two of
+    // them would otherwise both count below the limit and both add a hit.
+    if (!c.run("SELECT pg_advisory_xact_lock(hashtextextended($1::text, 0))", k).ok())
+      return Err::failed;
+    Params forget;
+    forget.add(key).add(windowStart);
+    if (!c.run("DELETE FROM hit WHERE key = $1::text AND at <= $2::int8", forget).ok())
+      return Err::failed;
+    Result n = c.run("SELECT count(*) FROM hit WHERE key = $1::text", k);
+    if (!n.ok() || n.rows() != 1) return Err::failed;
+    if (n.i64(0, 0) >= limit) return Err::none;
+    Params add;
+    add.add(key).add(nowMs).add(nowMs + (nowMs - windowStart));
+    Err e =
+        errOf(c.run("INSERT INTO hit(key, at, expires) VALUES($1::text, $2::int8, $3::int8)", add));
+    allowed = e == Err::none;
+    return e;
+  });
+}
+
+Err PgStore::purgeExpired(std::int64_t nowMs) {
+  return write([&](PgConn& c) {
+    Params p;
+    p.add(nowMs);
+    return c.run("DELETE FROM transfer WHERE expires <= $1::int8", p).ok() &&
+                   c.run("DELETE FROM hit WHERE expires <= $1::int8", p).ok()
+               ? Err::none
+               : Err::failed;
+  });
+}
+
+// --- friends --------------------------------------------------------------------------------
+
+Err PgStore::friendLinks(std::int64_t account, std::vector<FriendLink>& out) {
+  return read([&](PgConn& c) {
+    Params p;
+    p.add(account);
+    // Requests waiting for this player first, then friends, then its own requests.
+    Result r = c.run(
+        "SELECT a.user_id, a.name, f.status FROM friend f JOIN account a ON a.id = f.other"
+        " WHERE f.account = $1::int8 ORDER BY f.status DESC, f.since, a.id",
+        p);
+    if (!r.ok()) return Err::failed;
+    out.clear();
+    for (int i = 0; i < r.rows(); ++i)
+      out.push_back({r.text(i, 0), r.text(i, 1), int(r.i64(i, 2))});
+    return Err::none;
+  });
+}
+
+Err PgStore::friendIds(std::int64_t account, std::vector<std::int64_t>& out) {
+  return read([&](PgConn& c) {
+    Params p;
+    p.add(account);
+    Result r = c.run("SELECT other FROM friend WHERE account = $1::int8 AND status = 1", p);
+    if (!r.ok()) return Err::failed;
+    out.clear();
+    for (int i = 0; i < r.rows(); ++i) out.push_back(r.i64(i, 0));
+    return Err::none;
+  });
+}
+
+namespace {
+
+// Every change of a pair's links first locks both accounts, in id order, so that changes
+// touching one account (from any process) take turns and the link counts stay true. NO KEY:
+// plays, which only reference the account, need not wait.
+bool lockPair(PgConn& c, std::int64_t a, std::int64_t b) {
+  Params p;
+  p.add(a).add(b);
+  Result r = c.run(
+      "SELECT id FROM account WHERE id IN ($1::int8, $2::int8) ORDER BY id FOR NO KEY UPDATE", p);
+  return r.ok();
+}
+
+// Status of the link as seen from `a`, -1 when there is none, -2 on failure.
+int linkStatus(PgConn& c, std::int64_t a, std::int64_t b) {
+  Params p;
+  p.add(a).add(b);
+  Result r = c.run("SELECT status FROM friend WHERE account = $1::int8 AND other = $2::int8", p);
+  if (!r.ok()) return -2;
+  return r.rows() ? int(r.i64(0, 0)) : -1;
+}
+
+// Links of `a` in the part that `maxLinks` bounds (friends and its own requests) or in the
+// part that `maxPending` bounds (requests waiting for its answer); -1 on failure.
+std::int64_t linkCount(PgConn& c, std::int64_t a, bool waiting) {
+  Params p;
+  p.add(a);
+  Result r = c.run(waiting ? "SELECT count(*) FROM friend WHERE account = $1::int8 AND status = 2"
+                           : "SELECT count(*) FROM friend WHERE account = $1::int8 AND status <> 2",
+                   p);
+  return r.ok() && r.rows() == 1 ? r.i64(0, 0) : -1;
+}
+
+Err setLink(PgConn& c, std::int64_t a, std::int64_t b, int status, std::int64_t now) {
+  Params p;
+  p.add(a).add(b).add(status).add(now);
+  return errOf(
+      c.run("INSERT INTO friend(account, other, status, since)"
+            " VALUES($1::int8, $2::int8, $3::int4, $4::int8)"
+            " ON CONFLICT(account, other) DO UPDATE SET status = excluded.status",
+            p));
+}
+
+}  // namespace
+
+Err PgStore::friendAsk(std::int64_t account, std::int64_t other, int maxLinks, int maxPending,
+                       std::int64_t nowMs, FriendAskOutcome& out) {
+  return write([&](PgConn& c) {
+    if (!lockPair(c, account, other)) return Err::failed;
+    int st = linkStatus(c, account, other);
+    if (st == -2) return Err::failed;
+    if (st == 2) {
+      std::int64_t mine = linkCount(c, account, false);
+      if (mine < 0) return Err::failed;
+      if (mine >= maxLinks) return Err::full;
+      out = FriendAskOutcome::becameFriends;
+      Err e = setLink(c, account, other, 1, nowMs);
+      return e == Err::none ? setLink(c, other, account, 1, nowMs) : e;
+    }
+    if (st >= 0) return Err::conflict;
+    std::int64_t mine = linkCount(c, account, false), theirs = linkCount(c, other, false),
+                 waiting = linkCount(c, other, true);
+    if (mine < 0 || theirs < 0 || waiting < 0) return Err::failed;
+    if (mine >= maxLinks || theirs >= maxLinks) return Err::full;
+    if (waiting >= maxPending) return Err::limited;
+    out = FriendAskOutcome::asked;
+    Err e = setLink(c, account, other, 0, nowMs);
+    return e == Err::none ? setLink(c, other, account, 2, nowMs) : e;
+  });
+}
+
+Err PgStore::friendApprove(std::int64_t account, std::int64_t other, int maxLinks) {
+  return write([&](PgConn& c) {
+    if (!lockPair(c, account, other)) return Err::failed;
+    int st = linkStatus(c, account, other);
+    if (st == -2) return Err::failed;
+    if (st != 2) return Err::notFound;
+    std::int64_t mine = linkCount(c, account, false);
+    if (mine < 0) return Err::failed;
+    if (mine >= maxLinks) return Err::full;
+    Params p;
+    p.add(account).add(other);
+    return errOf(
+        c.run("UPDATE friend SET status = 1 WHERE (account = $1::int8 AND other = $2::int8)"
+              " OR (account = $2::int8 AND other = $1::int8)",
+              p));
+  });
+}
+
+Err PgStore::friendRemove(std::int64_t account, std::int64_t other) {
+  return write([&](PgConn& c) {
+    if (!lockPair(c, account, other)) return Err::failed;
+    Params p;
+    p.add(account).add(other);
+    Result r = c.run(
+        "DELETE FROM friend WHERE (account = $1::int8 AND other = $2::int8)"
+        " OR (account = $2::int8 AND other = $1::int8)",
+        p);
+    Err e = errOf(r);
+    if (e == Err::none && r.affected() == 0) e = Err::notFound;
+    return e;
+  });
+}
+
+// --- rankings -------------------------------------------------------------------------------
+
+Err PgStore::addPlay(const NewPlay& play) {
+  std::promise<Err> result;
+  auto stored = result.get_future();
+  submitPlay(play, [&result](Err e) { result.set_value(e); });
+  return stored.get();
+}
+
+void PgStore::submitPlay(NewPlay play, PlayDone done) {
+  {
+    std::lock_guard lock(playMu_);
+    if (writer_.joinable() && !playsStopping_) {
+      plays_.push_back({std::move(play), std::move(done)});
+      playWake_.notify_one();
+      return;
+    }
+  }
+  done(write([&](PgConn& c) { return errOf(c.run(kInsertPlay, playParams(play, kAllBestRows))); }));
+}
+
+void PgStore::stopPlayWriter() {
+  {
+    std::lock_guard lock(playMu_);
+    if (!writer_.joinable()) return;
+    playsStopping_ = true;
+  }
+  playWake_.notify_one();
+  writer_.join();
+}
+
+void PgStore::writePlays() {
+  // Bounds the wait of the first play in a batch behind the ones queued after it, and what
+  // one pipeline leaves in the socket buffers before its results are read.
+  constexpr std::size_t kMaxBatch = 512;
+  std::vector<PendingPlay> batch;
+  std::vector<Err> results;
+  for (;;) {
+    {
+      std::unique_lock lock(playMu_);
+      playWake_.wait(lock, [&] { return !plays_.empty() || playsStopping_; });
+      if (plays_.empty()) return;  // stopping, and nothing left to write
+      if (plays_.size() <= kMaxBatch) {
+        batch.swap(plays_);
+      } else {
+        auto end = plays_.begin() + kMaxBatch;
+        batch.assign(std::make_move_iterator(plays_.begin()), std::make_move_iterator(end));
+        plays_.erase(plays_.begin(), end);
+      }
+    }
+    commitPlays(batch, results);
+    for (std::size_t i = 0; i < batch.size(); ++i) batch[i].done(results[i]);
+    batch.clear();
+  }
+}
+
+namespace {
+
+// BEGIN, the plays and COMMIT go out in one pipeline: one round trip for the lot. After a
+// failure the server skips the rest up to the sync, so nothing after it is committed.
+// `play(i)` gives the i-th PlayWrite. A pipeline that cannot be finished leaves `c` broken;
+// `committed` tells whether the server reported the COMMIT done.
+template <class At>
+Err pipelinePlays(PgConn& c, std::size_t count, At&& play, bool& committed) {
+  committed = false;
+  const char* withBest = c.prepared(kInsertPlay);
+  const char* alone = c.prepared(kInsertPlayOnly);
+  if (!withBest || !alone || PQenterPipelineMode(c.conn) != 1) return Err::failed;
+  bool sent = PQsendQueryParams(c.conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+  for (std::size_t i = 0; sent && i < count; ++i) {
+    PlayWrite w = play(i);
+    sent = c.send(w.bestRows ? withBest : alone, playParams(*w.play, w.bestRows));
+  }
+  sent = sent &&
+         PQsendQueryParams(c.conn, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
+         PQpipelineSync(c.conn) == 1;
+  Err e = sent ? Err::none : Err::failed;
+  // Each statement ends with a null result; the sync ends the pipeline. The count of nulls is
+  // bounded so that a connection that broke midway cannot keep this loop going.
+  const std::size_t statements = count + 2;
+  std::size_t ended = 0;
+  bool synced = false;
+  while (sent && !synced && ended <= statements) {
+    Result r(PQgetResult(c.conn));
+    if (!r.get()) {
+      ++ended;
+      continue;
+    }
+    committed = committed || (ended == count + 1 && r.status() == PGRES_COMMAND_OK);
+    switch (r.status()) {
+      case PGRES_PIPELINE_SYNC:
+        synced = true;
+        break;
+      case PGRES_COMMAND_OK:
+      case PGRES_TUPLES_OK:
+      case PGRES_PIPELINE_ABORTED:  // skipped after the failure counted below
+        break;
+      default:
+        if (e == Err::none) {
+          e = errOf(r);
+          if (e == Err::failed) logPg("play", primaryMessage(c.conn, r.get()).c_str());
+        }
+    }
+  }
+  if (!synced || PQexitPipelineMode(c.conn) != 1) {
+    c.poisoned = true;
+    return Err::failed;
+  }
+  if (PQtransactionStatus(c.conn) != PQTRANS_IDLE) c.exec("ROLLBACK", "rollback");
+  return e;
+}
+
+}  // namespace
+
+void PgStore::commitPlays(std::vector<PendingPlay>& batch, std::vector<Err>& results) {
+  results.assign(batch.size(), Err::failed);
+  // The writers of other processes update the same best rows. Taking them in one order
+  // everywhere (by level and account; kinds in a fixed order within each play) means they
+  // wait for each other but never deadlock. Stable, so that a player's own plays keep their
+  // order; plays of different players in one batch were in flight together anyway.
+  order_.resize(batch.size());
+  for (std::size_t i = 0; i < batch.size(); ++i) order_[i] = i;
+  std::stable_sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
+    const NewPlay &x = batch[a].play, &y = batch[b].play;
+    return std::tie(x.game, x.level, x.account) < std::tie(y.game, y.level, y.account);
+  });
+  bestRows_.resize(batch.size());
+  for (std::size_t i = 0; i < batch.size(); ++i) bestRows_[i] = bestRowsToWrite(batch[i].play);
+  auto at = [&](std::size_t i) { return PlayWrite{&batch[order_[i]].play, bestRows_[order_[i]]}; };
+  Err all = Err::failed;
+  bool committed = false, retry = true;
+  // A session that ended before its COMMIT was reported done (a restart of the database,
+  // which also ends the idle sessions) rolled back: once more on a new connection. (Had the
+  // server gone down in the instant between a commit and its report, the batch would be
+  // written twice; a restart ends its sessions without committing.)
+  for (int attempt = 0; attempt < 2 && retry; ++attempt) {
+    if (!writerConn_ || writerConn_->broken()) {
+      std::string err;
+      writerConn_ = connect(url_, err);
+      if (!writerConn_) {
+        std::fprintf(stderr, "maze-server: %s\n", err.c_str());
+        return;
+      }
+    }
+    all = pipelinePlays(*writerConn_, batch.size(), at, committed);
+    retry = all == Err::failed && !committed && writerConn_->broken();
+  }
+  PgConn& c = *writerConn_;
+  if (all == Err::none || batch.size() == 1 || c.broken()) {
+    results.assign(batch.size(), all);
+  } else {
+    // A play that fails must not take the others with it: write them one by one.
+    for (std::size_t i = 0; i < batch.size() && !c.broken(); ++i)
+      results[order_[i]] = pipelinePlays(
+          c, 1, [&](std::size_t) { return at(i); }, committed);
+  }
+  for (std::size_t i = 0; i < batch.size(); ++i)
+    if (results[i] == Err::none) learnBest(batch[i].play);
+}
+
+namespace {
+
+bool beats(const NewPlay& p, std::int64_t score, std::int64_t response) {
+  return p.score > score || (p.score == score && p.response < response);
+}
+
+std::int64_t periodOf(const NewPlay& p, int kind) {
+  return kind == 0 ? p.dayKey : kind == 1 ? p.weekKey : 0;
+}
+
+}  // namespace
+
+int PgStore::bestRowsToWrite(const NewPlay& p) const {
+  auto g = known_.find(p.game);
+  if (g == known_.end()) return kAllBestRows;
+  auto k = g->second.find(p.account * 4 + p.level);
+  if (k == g->second.end()) return kAllBestRows;
+  int rows = 0;
+  for (int kind = 0; kind < 3; ++kind) {
+    const KnownBest& b = k->second.kinds[kind];
+    if (b.period != periodOf(p, kind) || beats(p, b.score, b.response)) rows |= 1 << kind;
+  }
+  return rows;
+}
+
+void PgStore::learnBest(const NewPlay& p) {
+  if (p.level < 0 || p.level > 3) return;
+  if (knownCount_ >= kMaxKnownBest) {
+    known_.clear();  // refills as players play
+    knownCount_ = 0;
+  }
+  auto& byAccount = known_[p.game];
+  auto [it, added] = byAccount.try_emplace(p.account * 4 + p.level);
+  knownCount_ += added;
+  for (int kind = 0; kind < 3; ++kind) {
+    KnownBest& b = it->second.kinds[kind];
+    const std::int64_t period = periodOf(p, kind);
+    if (b.period != period || beats(p, b.score, b.response)) b = {period, p.score, p.response};
+  }
+}
+
+Err PgStore::addPlays(const std::vector<NewPlay>& plays) {
+  Lease lease = acquire();
+  if (!lease) return Err::failed;
+  bool committed;
+  return pipelinePlays(
+      *lease, plays.size(),
+      [&](std::size_t i) {
+        return PlayWrite{&plays[i], kAllBestRows};
+      },
+      committed);
+}
+
+namespace {
+
+Err readRanks(const Result& r, std::vector<RankEntry>& out) {
+  if (!r.ok()) return Err::failed;
+  out.clear();
+  for (int i = 0; i < r.rows(); ++i)
+    out.push_back({r.text(i, 0), r.text(i, 1), r.i64(i, 2), r.i64(i, 3)});
+  return Err::none;
+}
+
+}  // namespace
+
+Err PgStore::topRanking(std::string_view game, int level, PeriodKind kind, std::int64_t period,
+                        int limit, std::vector<RankEntry>& out) {
+  return read([&](PgConn& c) {
+    Params p;
+    p.add(game).add(level).add(int(kind)).add(period).add(limit);
+    return readRanks(c.run("SELECT a.user_id, a.name, b.score, b.response FROM best b"
+                           " JOIN account a ON a.id = b.account"
+                           " WHERE b.game = $1::text AND b.level = $2::int4 AND b.kind = $3::int4"
+                           " AND b.period = $4::int8"
+                           " ORDER BY b.score DESC, b.response, b.play LIMIT $5::int8",
+                           p),
+                     out);
+  });
+}
+
+Err PgStore::friendRanking(std::int64_t account, std::string_view game, int level, PeriodKind kind,
+                           std::int64_t period, int limit, std::vector<RankEntry>& out) {
+  return read([&](PgConn& c) {
+    Params p;
+    p.add(account).add(game).add(level).add(int(kind)).add(period).add(limit);
+    return readRanks(
+        c.run("WITH member(id) AS (SELECT $1::int8 UNION SELECT other FROM friend"
+              " WHERE account = $1::int8 AND status = 1)"
+              " SELECT a.user_id, a.name, b.score, b.response FROM member m"
+              " JOIN best b ON b.game = $2::text AND b.level = $3::int4 AND b.kind = $4::int4"
+              " AND b.period = $5::int8 AND b.account = m.id"
+              " JOIN account a ON a.id = m.id"
+              " ORDER BY b.score DESC, b.response, b.play LIMIT $6::int8",
+              p),
+        out);
+  });
+}
+
+Err PgStore::ownBest(std::int64_t account, std::string_view game, int level, int limit,
+                     std::vector<OwnPlay>& out) {
+  return read([&](PgConn& c) {
+    Params p;
+    p.add(account).add(game).add(level).add(limit);
+    Result r = c.run(
+        "SELECT score, response, created FROM play"
+        " WHERE account = $1::int8 AND game = $2::text AND level = $3::int4"
+        " ORDER BY score DESC, response, id LIMIT $4::int8",
+        p);
+    if (!r.ok()) return Err::failed;
+    out.clear();
+    for (int i = 0; i < r.rows(); ++i) out.push_back({r.i64(i, 0), r.i64(i, 1), r.i64(i, 2)});
+    return Err::none;
+  });
+}
+
+// --- news -----------------------------------------------------------------------------------
+
+Err PgStore::addNews(std::string_view game, std::string_view date, std::string_view comment,
+                     std::int64_t& id) {
+  return write([&](PgConn& c) {
+    Params p;
+    p.add(game).add(date).add(comment);
+    Result r = c.run(
+        "INSERT INTO news(game, date, comment) VALUES($1::text, $2::text, $3::text) RETURNING id",
+        p);
+    Err e = errOf(r);
+    if (e == Err::none) id = r.i64(0, 0);
+    return e;
+  });
+}
+
+Err PgStore::listNews(std::string_view game, std::vector<NewsItem>& out) {
+  return read([&](PgConn& c) {
+    Params p;
+    p.add(game);
+    Result r = c.run(
+        "SELECT id, game, date, comment FROM news WHERE game = $1::text ORDER BY date, id", p);
+    if (!r.ok()) return Err::failed;
+    out.clear();
+    for (int i = 0; i < r.rows(); ++i)
+      out.push_back({r.i64(i, 0), r.text(i, 1), r.text(i, 2), r.text(i, 3)});
+    return Err::none;
+  });
+}
+
+Err PgStore::removeNews(std::int64_t id) {
+  return write([&](PgConn& c) {
+    Params p;
+    p.add(id);
+    Result r = c.run("DELETE FROM news WHERE id = $1::int8", p);
+    Err e = errOf(r);
+    if (e == Err::none && r.affected() == 0) e = Err::notFound;
+    return e;
+  });
+}
+
+// --- notification permission ----------------------------------------------------------------
+
+Err PgStore::registerPermission(std::int64_t account, std::string_view game,
+                                std::string_view deviceToken, int initial, int& permission) {
+  return write([&](PgConn& c) {
+    Params p;
+    p.add(account).add(game).add(initial).add(deviceToken);
+    Result r = c.run(
+        "INSERT INTO notification(account, game, permission, device_token)"
+        " VALUES($1::int8, $2::text, $3::int4, $4::text) ON CONFLICT(account, game) DO UPDATE"
+        " SET device_token = excluded.device_token RETURNING permission",
+        p);
+    if (!r.ok() || r.rows() != 1) return Err::failed;
+    permission = int(r.i64(0, 0));
+    return Err::none;
+  });
+}
+
+Err PgStore::setPermission(std::int64_t account, std::string_view game,
+                           std::string_view deviceToken, int permission) {
+  return write([&](PgConn& c) {
+    Params p;
+    p.add(account).add(game).add(permission).add(deviceToken);
+    return errOf(
+        c.run("INSERT INTO notification(account, game, permission, device_token)"
+              " VALUES($1::int8, $2::text, $3::int4, $4::text) ON CONFLICT(account, game) DO UPDATE"
+              " SET permission = excluded.permission, device_token = excluded.device_token",
+              p));
+  });
+}
+
+}  // namespace maze::store

@@ -1,0 +1,131 @@
+// PostgreSQL implementation of Store on libpq, for deployments where several maze-server
+// processes share one database. A pool of connections (one per thread inside a call at the
+// moment), every statement prepared once per connection and run with bound parameters. Plays
+// are written by a thread of their own in one transaction per batch, sent as one pipeline.
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "store/store.h"
+
+namespace maze::store {
+
+class PgConn;
+
+class PgStore final : public Store {
+ public:
+  // Connects to `url` (a libpq connection URL or key=value string; a password may also come
+  // from PGPASSWORD or a password file) and creates or migrates the schema. On failure `ok()`
+  // is false and `error()` says why, without the password.
+  explicit PgStore(std::string url);
+  ~PgStore() override;
+  PgStore(const PgStore&) = delete;
+  PgStore& operator=(const PgStore&) = delete;
+
+  bool ok() const { return error_.empty(); }
+  const std::string& error() const { return error_; }
+  // Schema version this build creates and understands.
+  static int schemaVersion();
+
+  Err ping() override;
+
+  Err createAccount(std::string_view userId, const Hash& secretHash, std::string_view name,
+                    std::int64_t nowMs, Account& out) override;
+  Err accountBySecret(const Hash& secretHash, Account& out) override;
+  Err accountByUserId(std::string_view userId, Account& out) override;
+  Err setName(std::int64_t account, std::string_view name) override;
+
+  Err putTransfer(const Transfer& t, std::int64_t expiresMs, std::int64_t nowMs) override;
+  Err transferCandidates(int bucket, std::int64_t nowMs, std::vector<Transfer>& out) override;
+  Err takeTransfer(std::int64_t id, std::int64_t nowMs, Transfer& out) override;
+
+  Err countHit(std::string_view key, std::int64_t windowStart, std::int64_t nowMs, int limit,
+               bool& allowed) override;
+  Err purgeExpired(std::int64_t nowMs) override;
+
+  Err friendLinks(std::int64_t account, std::vector<FriendLink>& out) override;
+  Err friendIds(std::int64_t account, std::vector<std::int64_t>& out) override;
+  Err friendAsk(std::int64_t account, std::int64_t other, int maxLinks, int maxPending,
+                std::int64_t nowMs, FriendAskOutcome& out) override;
+  Err friendApprove(std::int64_t account, std::int64_t other, int maxLinks) override;
+  Err friendRemove(std::int64_t account, std::int64_t other) override;
+
+  Err addPlay(const NewPlay& play) override;
+  void submitPlay(NewPlay play, PlayDone done) override;
+  void stopPlayWriter() override;
+  Err addPlays(const std::vector<NewPlay>& plays) override;
+  Err topRanking(std::string_view game, int level, PeriodKind kind, std::int64_t period, int limit,
+                 std::vector<RankEntry>& out) override;
+  Err friendRanking(std::int64_t account, std::string_view game, int level, PeriodKind kind,
+                    std::int64_t period, int limit, std::vector<RankEntry>& out) override;
+  Err ownBest(std::int64_t account, std::string_view game, int level, int limit,
+              std::vector<OwnPlay>& out) override;
+
+  Err addNews(std::string_view game, std::string_view date, std::string_view comment,
+              std::int64_t& id) override;
+  Err listNews(std::string_view game, std::vector<NewsItem>& out) override;
+  Err removeNews(std::int64_t id) override;
+
+  Err registerPermission(std::int64_t account, std::string_view game, std::string_view deviceToken,
+                         int initial, int& permission) override;
+  Err setPermission(std::int64_t account, std::string_view game, std::string_view deviceToken,
+                    int permission) override;
+
+ private:
+  class Lease;
+  Lease acquire();
+  void release(std::unique_ptr<PgConn> conn);
+  void dropIdle();
+  template <class F>
+  Err read(F&& body);
+  template <class F>
+  Err write(F&& body);
+
+  std::string url_;
+  std::string error_;
+  std::mutex poolMu_;
+  std::vector<std::unique_ptr<PgConn>> idle_;
+
+  struct PendingPlay {
+    NewPlay play;
+    PlayDone done;
+  };
+  void writePlays();
+  void commitPlays(std::vector<PendingPlay>& batch, std::vector<Err>& results);
+  std::mutex playMu_;
+  std::condition_variable playWake_;
+  std::vector<PendingPlay> plays_;
+  bool playsStopping_ = false;
+  std::unique_ptr<PgConn> writerConn_;
+  std::vector<std::size_t> order_;  // the writer's batch in lock order
+  std::vector<int> bestRows_;       // which best rows each play of the batch may win
+
+  // The best rows of each (game, account, level) that this writer has committed, per kind:
+  // best rows only ever improve, so the database holds at least these, whatever other
+  // processes write, and a play that does not beat them skips their upserts. Starts cold;
+  // only the writer thread touches it.
+  struct KnownBest {
+    std::int64_t period = -1;  // -1: nothing known
+    std::int64_t score = 0, response = 0;
+  };
+  struct KnownRows {
+    KnownBest kinds[3];
+  };
+  static constexpr std::size_t kMaxKnownBest = 1 << 20;  // about 100 MB at most
+  int bestRowsToWrite(const NewPlay& p) const;
+  void learnBest(const NewPlay& p);
+  std::unordered_map<std::string, std::unordered_map<std::int64_t, KnownRows>> known_;
+  std::size_t knownCount_ = 0;
+  std::thread writer_;
+};
+
+// `url` with any password left out, for messages.
+std::string redactedUrl(std::string_view url);
+
+}  // namespace maze::store
