@@ -34,10 +34,15 @@ bool Accounts::hasAccount() const {
 void Accounts::nameEntry(const std::string& name, int scNo, RegistrationUi ui) {
   const std::string entName = name;
   SceneScope& scope = app.flow.scope();
+  const ScoreSent play{app.gameLevel, app.score, app.totalTime};
+  Rankings::ScoreFailed scoreFailed =
+      scope.guard([f = ui.scoreFailed](const std::string& text) { run(f, text); });
   app.service.send(
       net::nameEntry(entName),
-      scope.guard([this, entName,
-                   scNo](const net::Completion& c) { onCompleteNameEntry(c, entName, scNo); },
+      scope.guard([this, entName, scNo, play,
+                   scoreFailed](const net::Completion& c) {
+                    onCompleteNameEntry(c, entName, scNo, play, scoreFailed);
+                  },
                   [ui](const net::Completion& c) {
                     if (succeeded(c))
                       run(ui.registered);
@@ -50,14 +55,21 @@ void Accounts::nameEntry(const std::string& name, int scNo, RegistrationUi ui) {
                   [this, ui] { run(ui.failed, app.service.getServerConnectErrorMsg()); }));
 }
 
-void Accounts::onCompleteNameEntry(const net::Completion& c, const std::string& entName, int scNo) {
+void Accounts::onCompleteNameEntry(const net::Completion& c, const std::string& entName, int scNo,
+                                   const ScoreSent& play,
+                                   const Rankings::ScoreFailed& scoreFailed) {
   if (!succeeded(c)) return;
   const net::RegisteredIds ids = net::readRegistration(c.reply);
   app.user.userName = entName;
   app.user.userID = ids.user_id;
   app.user.secretID = ids.secret_id;
   app.saveData();
-  if (scNo == 2 && sendScoreAfterRegistration) sendScoreAfterRegistration(app.user.secretID);
+  if (scNo == 2) sendScoreAfterRegistration(app.user.secretID, play, scoreFailed);
+}
+
+void Accounts::sendScoreAfterRegistration(const std::string& secretID, const ScoreSent& play,
+                                          const Rankings::ScoreFailed& scoreFailed) {
+  app.rankings.sendScore(secretID, play, app.pf.appInfo.osName(), scoreFailed);
 }
 
 // Name synchronisation.

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "app/rankings.h"
 #include "net/client.h"
 
 namespace app {
@@ -32,11 +33,16 @@ class Accounts {
     // A reply that is neither "true" nor "false", or no XML at all: no dialog follows, so the
     // cover that the sending dialog left must go.
     std::function<void()> unanswered;
+    // From the result: the play's score submission was refused or not sent (menuErrorID).
+    Rankings::ScoreFailed scoreFailed;
   };
   // `scNo`: 1 friend menu, 2 result, 3 ranking. From the result, a successful registration also
-  // sends the finished play to the ranking service (sendScoreAfterRegistration).
+  // sends the finished play (`gameLevel`, `score`, `totalTime` as they are when the name is
+  // sent) to the ranking service, also when the result was left meanwhile.
   void nameEntry(const std::string& name, int scNo, RegistrationUi ui);
-  void onCompleteNameEntry(const net::Completion& c, const std::string& entName, int scNo);
+  void onCompleteNameEntry(const net::Completion& c, const std::string& entName, int scNo,
+                           const ScoreSent& play = {},
+                           const Rankings::ScoreFailed& scoreFailed = {});
   void onErrorNameEntry() {}  // nothing changes; the dialog shows the connection text
 
   // Refreshes userName from the service; failures change nothing and show nothing.
@@ -79,9 +85,9 @@ class Accounts {
   bool checkDataLinkFiles() const;
   std::string dataLinkFilePath() const;
 
-  // Sends the finished play after a registration from the result. The ranking requests do not
-  // exist yet: until they do this stays empty and nothing is sent.
-  std::function<void(const std::string& secretID)> sendScoreAfterRegistration;
+  // Sends the finished play after a registration from the result, with the new secret ID.
+  void sendScoreAfterRegistration(const std::string& secretID, const ScoreSent& play,
+                                  const Rankings::ScoreFailed& scoreFailed);
 };
 
 }  // namespace app

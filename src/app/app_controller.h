@@ -11,6 +11,7 @@
 #include "app/flick_list.h"
 #include "app/friends.h"
 #include "app/notifications.h"
+#include "app/rankings.h"
 #include "app/saved_record.h"
 #include "app/scene.h"
 #include "app/scene_flow.h"
@@ -70,6 +71,7 @@ class AppController {
   Notifications notifications;
   Accounts accounts;
   Friends friends;
+  Rankings rankings;
   std::vector<net::FriendEntry> friendList;
   game::Play play;
   game::Board board;

@@ -9,7 +9,7 @@ namespace app {
 // One request in flight: whichever of the reply and the time-out comes first ends it; the other
 // finds it ended and does nothing.
 struct ServiceClient::InFlight {
-  OnComplete onComplete;
+  OnReply onReply;
   OnError onError;
   platform::TimerHandle timeout;
   bool ended = false;
@@ -25,8 +25,26 @@ ServiceClient::~ServiceClient() {
 }
 
 void ServiceClient::send(const net::Request& request, OnComplete onComplete, OnError onError) {
+  post(
+      request,
+      [onComplete = std::move(onComplete)](const platform::HttpResult& r) {
+        if (onComplete) onComplete(net::complete(r));
+      },
+      std::move(onError));
+}
+
+void ServiceClient::sendDocument(const net::Request& request, OnBody onBody, OnError onError) {
+  post(
+      request,
+      [onBody = std::move(onBody)](const platform::HttpResult& r) {
+        if (onBody) onBody(r.body);
+      },
+      std::move(onError));
+}
+
+void ServiceClient::post(const net::Request& request, OnReply onReply, OnError onError) {
   auto flight = std::make_shared<InFlight>();
-  flight->onComplete = std::move(onComplete);
+  flight->onReply = std::move(onReply);
   flight->onError = std::move(onError);
   ++pending_;
   std::erase_if(flights_, [](const std::weak_ptr<InFlight>& w) { return w.expired(); });
@@ -38,23 +56,24 @@ void ServiceClient::send(const net::Request& request, OnComplete onComplete, OnE
                                           app.scheduler().after(kTimeoutMs, [this, alive, flight] {
                                             if (!alive.expired()) end(*flight, nullptr);
                                           }));
-  net::send(app.pf.http, sBaseURL, request, [this, alive, flight](const net::Completion& c) {
-    if (!alive.expired()) end(*flight, &c);
-  });
+  app.pf.http.post(request.url(sBaseURL), request.body(),
+                   [this, alive, flight](const platform::HttpResult& r) {
+                     if (!alive.expired()) end(*flight, &r);
+                   });
 }
 
-void ServiceClient::end(InFlight& flight, const net::Completion* c) {
+void ServiceClient::end(InFlight& flight, const platform::HttpResult* r) {
   if (flight.ended) return;
   flight.ended = true;
   --pending_;
   flight.timeout.reset();
   // Moved out first: a handler may send the next request or end the scene that kept this one.
-  auto onComplete = std::move(flight.onComplete);
+  auto onReply = std::move(flight.onReply);
   auto onError = std::move(flight.onError);
-  if (!c || c->outcome == net::Outcome::transportFailure) {
+  if (!r || !r->ok) {
     if (onError) onError();
-  } else if (onComplete) {
-    onComplete(*c);
+  } else if (onReply) {
+    onReply(*r);
   }
 }
 

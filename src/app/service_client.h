@@ -43,6 +43,10 @@ class ServiceClient {
   // runs, later, on the event thread. A request that has not ended after kTimeoutMs ends as a
   // transport failure; whatever arrives for it afterwards is dropped.
   void send(const net::Request& request, OnComplete onComplete, OnError onError);
+  // The same for a reply that carries no envelope (the news document): `onBody` gets the reply
+  // text as it came, whatever it holds.
+  using OnBody = std::function<void(const std::string& body)>;
+  void sendDocument(const net::Request& request, OnBody onBody, OnError onError);
 
   // Requests sent and not yet ended.
   int pending() const { return pending_; }
@@ -55,8 +59,10 @@ class ServiceClient {
 
  private:
   struct InFlight;
-  // Ends a request once: `c` is its completion, or null for the time-out.
-  void end(InFlight& flight, const net::Completion* c);
+  using OnReply = std::function<void(const platform::HttpResult&)>;
+  void post(const net::Request& request, OnReply onReply, OnError onError);
+  // Ends a request once: `r` is what the platform returned, or null for the time-out.
+  void end(InFlight& flight, const platform::HttpResult* r);
   int pending_ = 0;
   std::vector<std::weak_ptr<InFlight>> flights_;
   std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);

@@ -1,5 +1,7 @@
 #include "game/play.h"
 
+#include <algorithm>
+
 #include "app/app_controller.h"
 #include "app/layout.h"
 #include "app/scene.h"
@@ -75,6 +77,8 @@ const ControlSpec kGame[] = {
 }  // namespace
 
 TimeDigits timeDigits(std::int64_t t) {
+  // A negative reading (a clock set back) would print characters that are not digits.
+  t = std::max<std::int64_t>(t, 0);
   // The last two digits, with a leading zero.
   auto two = [](std::int64_t v) {
     const int n = static_cast<int>(v % 100);

@@ -27,7 +27,8 @@ struct HelpWindow : app::Dialog {
   void closeWindow();
 };
 
-// Text of a stopwatch reading: minutes, seconds, hundredths, two digits each.
+// Text of a stopwatch reading: minutes, seconds, hundredths, two digits each; a negative
+// reading shows as 0.
 struct TimeDigits {
   std::string m, s, ms;
 };

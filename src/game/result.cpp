@@ -84,7 +84,18 @@ void Result::setResult() {
   const bool account = !app.user.userID.empty();
   if (ui::Control* b = root.get("btnRetry")) b->visible = account;
   if (ui::Control* b = root.get("btnJoinRank")) b->visible = !account;
-  // Sending the score to the ranking service and the game service comes with the online work.
+  if (account) sendScore(app.user.secretID);
+}
+
+void Result::sendScore(const std::string& secretID) {
+  app.rankings.sendScore(secretID, {app.gameLevel, app.score, app.totalTime},
+                         app.pf.appInfo.osName(),
+                         scope().guard([this](const std::string& text) { showScoreError(text); }));
+}
+
+void Result::showScoreError(const std::string& text) {
+  app.flow.showCover(true);
+  registration.openError(app, kScNo, text, *this);
 }
 
 void Result::removeAllResultEvent(ui::Control& c) {
@@ -142,6 +153,7 @@ void Result::r_decideName(const std::string& name) {
           [this] { registration.openRefused(app, kScNo, *this); },
           [this](const std::string& text) { registration.openError(app, kScNo, text, *this); },
           [this] { clearMenus(); },
+          [this](const std::string& text) { showScoreError(text); },
       });
 }
 

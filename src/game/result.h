@@ -39,6 +39,9 @@ class Result : public app::Scene, public screens::RegistrationHost {
   void r_nameEntry();
   void r_decideName(const std::string& name);
   void r_closeMenu();
+  // Sends this result to the ranking service; a refusal or no connection opens menuErrorID.
+  void sendScore(const std::string& secretID);
+  void showScoreError(const std::string& text);
   // Hides the cover and the registration dialogs.
   void clearMenus();
 

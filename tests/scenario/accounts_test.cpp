@@ -253,9 +253,8 @@ TEST(SharedIdFile, AnotherAppsFileIsNotWrittenOverBySaving) {
 TEST(Registration, FromTheResultSendsThePlayOnlyFromThere) {
   TestApp t;
   t.startToTitle();
-  std::vector<std::string> sent;
-  t.app->accounts.sendScoreAfterRegistration = [&](const std::string& s) { sent.push_back(s); };
   t.app->flow.gotoScene(app::SceneId::Result);
+  EXPECT_EQ(t.pendingCount("ranking/maze/regist/"), 0);
   ASSERT_TRUE(t.visible("btnJoinRank"));
   ASSERT_FALSE(t.visible("btnRetry"));
   ASSERT_TRUE(t.tap("btnJoinRank"));
@@ -268,20 +267,21 @@ TEST(Registration, FromTheResultSendsThePlayOnlyFromThere) {
   // The result changes before the complete dialog is closed.
   EXPECT_FALSE(t.visible("btnJoinRank"));
   EXPECT_TRUE(t.visible("btnRetry"));
-  EXPECT_EQ(sent, std::vector<std::string>{"sec2"});
+  ASSERT_EQ(t.pendingCount("ranking/maze/regist/"), 1);
+  const auto form = t.sentForm("ranking/maze/regist/");
+  EXPECT_NE(std::find(form.begin(), form.end(), std::pair<std::string, std::string>{"secret_id", "sec2"}),
+            form.end());
   ASSERT_TRUE(t.tap("menuEntry2/btnClose"));
   EXPECT_FALSE(t.visible("coverScreenMC"));
 
   // The friend menu's registration sends no play.
   TestApp f;
   toFriendMenu(f);
-  int fromMenu = 0;
-  f.app->accounts.sendScoreAfterRegistration = [&](const std::string&) { ++fromMenu; };
   openNameEntry(f);
   typeName(f, "menuEntry/nameMC", "a");
   ASSERT_TRUE(f.tap("menuEntry/btnDecide"));
   ASSERT_TRUE(f.reply("regist/", registered("1", "s")));
-  EXPECT_EQ(fromMenu, 0);
+  EXPECT_EQ(f.pendingCount("ranking/maze/regist/"), 0);
 }
 
 TEST(Registration, FromTheResultRefusedAndFailed) {

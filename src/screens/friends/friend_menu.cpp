@@ -331,6 +331,7 @@ void FriendMenu::fm_decideName(const std::string& name) {
                              [this] { registration.openRefused(app, kScNo, *this); },
                              [this](const std::string& text) { openErrorID(text); },
                              [this] { clearFriendAllMenu(); },
+                             {},  // no play is sent from here
                          });
 }
 

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/scene.h"
+#include "net/client.h"
+#include "net/types.h"
+
+namespace app {
+
+class AppController;
+
+// A finished play as the ranking service receives it.
+struct ScoreSent {
+  int level = 0;
+  std::int64_t score = 0;
+  std::int64_t time = 0;  // milliseconds; sent as at most net::kMaxScoreTime
+};
+
+// The ranking and news endpoints: score submission, the world, friend and own-record lists into
+// `rankingList` (with the player's place in `rankMessage`), and the news document into
+// `newsList`. Each completion acts only on what its own request kept; the screen's step (its
+// display operation, its error dialog) runs only while the showing that sent the request lasts.
+class Rankings {
+ public:
+  using Next = std::function<void()>;
+  using Token = SceneScope::Token;
+  using Ticket = net::LatestRequest::Ticket;
+  // Shows the score-submission error with its text; the caller guards it by its scene's scope.
+  using ScoreFailed = std::function<void(const std::string& text)>;
+
+  explicit Rankings(AppController& a) : app(a) {}
+  Rankings(const Rankings&) = delete;
+  Rankings& operator=(const Rankings&) = delete;
+
+  AppController& app;
+
+  std::vector<net::RankingRow> rankingList;
+  std::string rankMessage;
+  std::vector<net::NewsItem> newsList;
+
+  // No loading indicator; a refusal or no connection runs `failed`, any other reply nothing.
+  void sendScore(const std::string& secretID, const ScoreSent& play, const std::string& os,
+                 ScoreFailed failed);
+  void onCompleteSendScore(const net::Completion& c, const ScoreFailed& failed);
+  void onErrorSendScore(const ScoreFailed& failed);
+
+  // List fetches: each empties rankingList as it goes out, and only the latest one's reply
+  // fills it, so a late reply of a screen already left never mixes into the next screen's
+  // rows. `disp` is the screen's display operation, run after a reply that was read. A refusal
+  // or no connection removes the loading indicator with the cover left up and opens the system
+  // error dialog; a malformed reply, or one neither "true" nor "false", does nothing (the
+  // indicator goes at its own time-out).
+  void getWorldRankingList(const std::string& secretID, int level, int term, Next disp);
+  void getFriendRankingList(const std::string& secretID, int level, int term, Next disp);
+  void getSelfRankingList(const std::string& secretID, int level, Next disp);
+  void onCompleteGetRankingList(Ticket ticket, Token token, const Next& disp,
+                                const net::Completion& c);
+  void onCompleteGetSelfRankingList(Ticket ticket, Token token, const Next& disp,
+                                    const net::Completion& c);
+  void onErrorGetRankingList(Token token);
+
+  // The news document. Every reply that parses fills newsList, stamps checkNewsDay with this
+  // moment and saves the record; no connection shows the system error over the cover.
+  void getNewsList(Next disp);
+  void onCompleteGetNewsList(Token token, const Next& disp, const std::string& body);
+  void onErrorGetNewsList(Token token);
+
+ private:
+  void getPlacedList(const net::Request& request, int term, Next disp);
+  void failList(Token token, const std::string& text);
+  net::LatestRequest latest_;
+};
+
+}  // namespace app
