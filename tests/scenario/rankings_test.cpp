@@ -179,3 +179,207 @@ TEST(SendScore, ARegistrationAnsweredAfterTheResultWasLeftStillSendsThePlay) {
   EXPECT_FALSE(t.visible("menuErrorID"));
   EXPECT_FALSE(t.visible("menuErrorSystem"));
 }
+
+// ---- Ranking lists ----
+
+namespace {
+
+std::string row(int num, const std::string& uid, const std::string& name, int response) {
+  return "<row><num>" + std::to_string(num) + "</num><user_id>" + uid + "</user_id><name>" + name +
+         "</name><score>100</score><response>" + std::to_string(response) + "</response></row>";
+}
+
+// A world list of today in which the player (100000001) is third with 01'23"45.
+const std::string kWorldWithMe =
+    TestApp::envelope("true", row(1, "7", "a", 61000) + row(2, "8", "b", 70000) +
+                                  row(3, "100000001", "me", 83456) + row(4, "9", "c", 90000));
+
+// Stands on the world ranking, the loading indicator up as the list screens show it while they
+// wait.
+void waitingForList(TestApp& t) {
+  registeredOnTitle(t);
+  t.app->flow.gotoScene(app::SceneId::RankingWorld);
+  t.app->flow.dispLoaderMC();
+  ASSERT_TRUE(t.visible("coverScreenMC"));
+}
+
+}  // namespace
+
+TEST(RankingLists, RankMessageByTermAndScoreType) {
+  struct Case {
+    bool world;
+    int term;
+    int snsScoreType;
+    std::string path;
+    std::string body;
+    std::string message;
+  } cases[] = {
+      {true, 1, 2, "ranking/maze/list/world/daily/", kWorldWithMe,
+       "今日のランキング 現在3位\nタイム：01'23\"45"},
+      {true, 2, 1, "ranking/maze/list/world/weekly/", kWorldWithMe,
+       "今週のランキング 現在3位\nスコア：100点"},
+      {false, 3, 0, "ranking/maze/list/friend/past/", kWorldWithMe,
+       "すべてのランキング 現在3位\nスコア：100点\u3000タイム：01'23\"45"},
+      {false, 0, 2, "ranking/maze/list/friend/past/", TestApp::envelope("true", row(1, "7", "a", 1)),
+       "すべてのランキング 現在\u3000順位外"},
+      {true, 4, 2, "ranking/maze/list/world/past/", TestApp::envelope("true", ""),
+       "すべてのランキング 現在\u3000順位外"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + " " + std::to_string(c.term));
+    TestApp t;
+    waitingForList(t);
+    t.app->config.SNSScoreType = c.snsScoreType;
+    t.app->rankings.rankingList = {{"old", 1, 1}};
+    int shown = 0;
+    auto disp = [&] { ++shown; };
+    if (c.world)
+      t.app->rankings.getWorldRankingList("sec1", 2, c.term, disp);
+    else
+      t.app->rankings.getFriendRankingList("sec1", 2, c.term, disp);
+    EXPECT_TRUE(t.app->rankings.rankingList.empty());
+    EXPECT_EQ(field(t.sentForm(c.path), "level"), "2");
+    EXPECT_EQ(field(t.sentForm(c.path), "secret_id"), "sec1");
+    ASSERT_TRUE(t.reply(c.path, c.body));
+    EXPECT_EQ(t.app->rankings.rankMessage, c.message);
+    EXPECT_EQ(shown, 1);
+  }
+}
+
+TEST(RankingLists, RowsInReplyOrder) {
+  TestApp t;
+  waitingForList(t);
+  t.app->rankings.getWorldRankingList("sec1", 0, 1, [] {});
+  ASSERT_TRUE(t.reply("ranking/maze/list/world/daily/", kWorldWithMe));
+  const std::vector<net::RankingRow> world = {
+      {"a", 100, 61000}, {"b", 100, 70000}, {"me", 100, 83456}, {"c", 100, 90000}};
+  EXPECT_EQ(t.app->rankings.rankingList, world);
+
+  t.app->rankings.getSelfRankingList("sec1", 3, [] {});
+  EXPECT_TRUE(t.app->rankings.rankingList.empty());
+  EXPECT_EQ(field(t.sentForm("ranking/maze/list/self/"), "level"), "3");
+  const std::string message = t.app->rankings.rankMessage;
+  ASSERT_TRUE(t.reply("ranking/maze/list/self/",
+                      TestApp::envelope("true",
+                                        "<row><created>2026-12-23 10:00</created><score>100</score>"
+                                        "<response>83456</response></row>"
+                                        "<row><created>2026-12-22 09:00</created><score>x</score>"
+                                        "</row>")));
+  const std::vector<net::RankingRow> own = {{"2026-12-23 10:00", 100, 83456},
+                                            {"2026-12-22 09:00", 0, 0}};
+  EXPECT_EQ(t.app->rankings.rankingList, own);
+  EXPECT_EQ(t.app->rankings.rankMessage, message);  // the own records leave it alone
+}
+
+TEST(RankingLists, FailuresKeepTheHeadingAndRaiseTheSystemError) {
+  struct Case {
+    const char* what;
+    bool transportFailure;
+    std::string body;
+    std::string dialogText;  // empty: nothing happens, the indicator stays for its time-out
+  } cases[] = {
+      {"refusal", false, TestApp::envelope("false", "", "メンテナンス中"), "メンテナンス中"},
+      {"no connection", true, "", kConnectJa},
+      {"neither", false, TestApp::envelope("", row(1, "100000001", "me", 1)), ""},
+      {"malformed", false, "<response><result>true</result><data>", ""},
+  };
+  const std::string path = "ranking/maze/list/friend/weekly/";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestApp t;
+    waitingForList(t);
+    int shown = 0;
+    t.app->rankings.getFriendRankingList("sec1", 1, 2, [&] { ++shown; });
+    ASSERT_TRUE(c.transportFailure ? t.failRequest(path) : t.reply(path, c.body));
+    EXPECT_EQ(shown, 0);
+    EXPECT_TRUE(t.app->rankings.rankingList.empty());
+    EXPECT_EQ(t.app->rankings.rankMessage, "今週のランキング ");
+    EXPECT_TRUE(t.visible("coverScreenMC"));
+    const bool told = !c.dialogText.empty();
+    EXPECT_EQ(t.app->flow.loaderShown(), !told);
+    EXPECT_EQ(t.visible("menuErrorSystem"), told);
+    if (told) {
+      EXPECT_EQ(t.text("menuErrorSystem/errorMSG"), c.dialogText);
+      ASSERT_TRUE(t.tap("menuErrorSystem/btnY"));
+      EXPECT_FALSE(t.visible("coverScreenMC"));
+    }
+  }
+}
+
+TEST(RankingLists, ALateReplyChangesStateButNotTheScreenAndNeverAfterANewerRequest) {
+  const std::string world = "ranking/maze/list/world/daily/";
+  const std::string self = "ranking/maze/list/self/";
+  {
+    SCOPED_TRACE("screen left");
+    TestApp t;
+    waitingForList(t);
+    int shown = 0;
+    t.app->rankings.getWorldRankingList("sec1", 0, 1, [&] { ++shown; });
+    t.app->flow.gotoScene(app::SceneId::Ranking);
+    ASSERT_TRUE(t.reply(world, kWorldWithMe));
+    EXPECT_FALSE(t.visible("menuErrorSystem"));
+    EXPECT_EQ(t.app->rankings.rankingList.size(), 4u);
+    EXPECT_EQ(t.app->rankings.rankMessage, "今日のランキング 現在3位\nタイム：01'23\"45");
+    EXPECT_EQ(shown, 0);
+  }
+  {
+    SCOPED_TRACE("overtaken by the own records");
+    TestApp t;
+    waitingForList(t);
+    int worldShown = 0, selfShown = 0;
+    t.app->rankings.getWorldRankingList("sec1", 0, 1, [&] { ++worldShown; });
+    t.app->rankings.getSelfRankingList("sec1", 0, [&] { ++selfShown; });
+    ASSERT_TRUE(t.reply(world, kWorldWithMe));
+    EXPECT_TRUE(t.app->rankings.rankingList.empty());
+    EXPECT_EQ(worldShown, 0);
+    ASSERT_TRUE(t.reply(self, TestApp::envelope("true", "<row><created>c</created></row>")));
+    EXPECT_EQ(t.app->rankings.rankingList, (std::vector<net::RankingRow>{{"c", 0, 0}}));
+    EXPECT_EQ(selfShown, 1);
+  }
+}
+
+// ---- News ----
+
+TEST(News, EveryParsedReplyMarksTheNewsRead) {
+  const std::string kNews = "information/maze/jp.xml";
+  struct Case {
+    const char* what;
+    bool transportFailure;
+    std::string body;
+    std::vector<net::NewsItem> items;
+    bool read;
+  } cases[] = {
+      {"two items", false,
+       "<news><!-- x --><info><comment>&lt;b&gt;新&lt;/b&gt;</comment><date>2026-12-20</date>"
+       "</info><other/><info><comment>second</comment><date>2026-12-01</date></info></news>",
+       {{"<b>新</b>", "2026-12-20"}, {"second", "2026-12-01"}},
+       true},
+      {"no info", false, "<news/>", {}, true},
+      {"malformed", false, "<news><info>", {}, false},
+      {"no connection", true, "", {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestApp t;
+    registeredOnTitle(t);
+    t.app->flow.gotoScene(app::SceneId::News);
+    ASSERT_FALSE(t.visible("coverScreenMC"));
+    const std::string before = t.app->user.checkNewsDay;
+    t.clock.setLocal({2026, 12, 24, 0, 5, 9});
+    int shown = 0;
+    t.app->rankings.getNewsList([&] { ++shown; });
+    EXPECT_TRUE(t.sentForm(kNews).empty());
+    ASSERT_TRUE(c.transportFailure ? t.failRequest(kNews) : t.reply(kNews, c.body));
+    EXPECT_EQ(t.app->rankings.newsList, c.items);
+    EXPECT_EQ(shown, c.read ? 1 : 0);
+    const std::string want = c.read ? "2026-12-24 00:05:09" : before;
+    EXPECT_EQ(t.app->user.checkNewsDay, want);
+    auto saved = storage::UserRecordStore(t.paths.priv, "UserInfo").load();
+    ASSERT_TRUE(saved.has_value());
+    if (c.read) {
+      EXPECT_EQ(std::get<std::string>((*saved)[storage::save_pos::checkNewsDay]), want);
+    }
+    EXPECT_EQ(t.visible("menuErrorSystem"), c.transportFailure);
+    EXPECT_EQ(t.visible("coverScreenMC"), c.transportFailure);
+  }
+}

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 #include "app/config.h"
 #include "game/levels.h"
 #include "game/result.h"
@@ -160,9 +163,15 @@ TEST(Descriptor, ExactLanguageElseFirstElsePlainText) {
 }
 
 TEST(Result, TimeTextAndMarks) {
-  EXPECT_EQ(game::timeText(83456), "01'23\"45");
-  EXPECT_EQ(game::timeText(0), "00'00\"00");
-  EXPECT_EQ(game::timeText(3599999), "59'59\"99");
+  struct Text {
+    std::int64_t ms;
+    const char* want;
+  } texts[] = {
+      {83456, "01'23\"45"},   {0, "00'00\"00"},  {3599999, "59'59\"99"}, {9, "00'00\"00"},
+      {60000, "01'00\"00"},   {-1, "00'00\"00"}, {-83456, "00'00\"00"},
+      {std::numeric_limits<std::int64_t>::min(), "00'00\"00"},
+  };
+  for (const Text& c : texts) EXPECT_EQ(game::timeText(c.ms), c.want) << c.ms;
   struct Case {
     int level;
     std::int64_t ms;
