@@ -1,0 +1,121 @@
+// A finished play of a registered player, from the game's screens through the shell's HTTP
+// client to a real maze-server on loopback, and back in the ranking lists.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "game/result.h"
+#include "shell/qt/qt_platform.h"
+#include "support/server_process.h"
+#include "support/test_app.h"
+
+namespace {
+
+using testing_support::TestApp;
+namespace fs = std::filesystem;
+
+// Runs the event loop until `done` holds; bounded so that a lost reply fails the test.
+bool until(const std::function<bool()>& done, int boundMs = 20000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > boundMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+bool idle(TestApp& t) {
+  return until([&] { return t.app->service.pending() == 0; });
+}
+
+class Rankings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("maze-e2e-rankings-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    server_ = std::make_unique<maze::testing::ServerProcess>((dir_ / "service.db").string());
+    settings_.productionBaseURL = "http://127.0.0.1:" + std::to_string(server_->port()) + "/";
+  }
+  void TearDown() override {
+    server_.reset();
+    fs::remove_all(dir_);
+  }
+
+  fs::path dir_;
+  std::unique_ptr<maze::testing::ServerProcess> server_;
+  app::DeploymentSettings settings_;
+  shell::QtHttp http_;
+};
+
+TEST_F(Rankings, AFinishedPlayShowsInTheWorldListsAndTheOwnRecords) {
+  TestApp t("ja", settings_, http_);
+  t.startToTitle();
+  ASSERT_TRUE(idle(t));
+  // Registration from the friend menu.
+  t.app->flow.gotoScene(app::SceneId::Friend);
+  ASSERT_TRUE(t.tap("friendMenuMC/btnEntry"));
+  ASSERT_TRUE(t.tap("menuEntryBefore/btnEntry"));
+  t.find("menuEntry/nameMC")->text = "迷路はなこ";
+  ASSERT_TRUE(t.tap("menuEntry/btnDecide"));
+  ASSERT_TRUE(idle(t));
+  ASSERT_FALSE(t.app->user.secretID.empty());
+
+  // A play of level 0 to its result, which sends it.
+  t.app->flow.gotoScene(app::SceneId::Select);
+  ASSERT_TRUE(t.tap("btn0"));
+  if (t.visible("helpWindow")) {
+    ASSERT_TRUE(t.tap("helpWindow/btn0"));
+  }
+  t.advance(3000);
+  ASSERT_EQ(t.scene(), "game");
+  ASSERT_GT(testing_support::solveMaze(t), 0);
+  t.advance(3000);
+  ASSERT_EQ(t.scene(), "result");
+  const int time = t.app->totalTime;
+  ASSERT_GT(time, 0);
+  ASSERT_EQ(t.app->service.pending(), 1);
+  ASSERT_TRUE(idle(t));
+  EXPECT_FALSE(t.visible("menuErrorID"));
+
+  // Each period of the world list holds the play, with the player first.
+  t.app->flow.gotoScene(app::SceneId::RankingWorld);
+  const net::RankingRow mine{"迷路はなこ", 100, time};
+  struct Period {
+    int term;
+    const char* heading;
+  } periods[] = {{1, "今日のランキング "}, {2, "今週のランキング "}, {3, "すべてのランキング "}};
+  for (const Period& p : periods) {
+    SCOPED_TRACE(p.term);
+    int shown = 0;
+    t.app->rankings.getWorldRankingList(t.app->user.secretID, 0, p.term, [&] { ++shown; });
+    ASSERT_TRUE(idle(t));
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(t.app->rankings.rankingList, std::vector<net::RankingRow>{mine});
+    EXPECT_EQ(t.app->rankings.rankMessage,
+              std::string(p.heading) + "現在1位\nタイム：" + game::timeText(time));
+  }
+  // Another level's list does not hold it.
+  t.app->rankings.getWorldRankingList(t.app->user.secretID, 1, 3, [] {});
+  ASSERT_TRUE(idle(t));
+  EXPECT_TRUE(t.app->rankings.rankingList.empty());
+  EXPECT_EQ(t.app->rankings.rankMessage, "すべてのランキング 現在\u3000順位外");
+
+  t.app->flow.gotoScene(app::SceneId::RankingSelf);
+  int shown = 0;
+  t.app->rankings.getSelfRankingList(t.app->user.secretID, 0, [&] { ++shown; });
+  ASSERT_TRUE(idle(t));
+  EXPECT_EQ(shown, 1);
+  ASSERT_EQ(t.app->rankings.rankingList.size(), 1u);
+  EXPECT_FALSE(t.app->rankings.rankingList[0].label.empty());  // the record's `created` text
+  EXPECT_EQ(t.app->rankings.rankingList[0].score, 100);
+  EXPECT_EQ(t.app->rankings.rankingList[0].response, time);
+  EXPECT_FALSE(t.visible("menuErrorSystem"));
+}
+
+}  // namespace
