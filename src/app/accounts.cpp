@@ -39,18 +39,18 @@ void Accounts::nameEntry(const std::string& name, int scNo, RegistrationUi ui) {
       scope.guard([f = ui.scoreFailed](const std::string& text) { run(f, text); });
   app.service.send(
       net::nameEntry(entName),
-      scope.guard([this, entName, scNo, play,
-                   scoreFailed](const net::Completion& c) {
-                    onCompleteNameEntry(c, entName, scNo, play, scoreFailed);
-                  },
-                  [ui](const net::Completion& c) {
-                    if (succeeded(c))
-                      run(ui.registered);
-                    else if (refused(c))
-                      run(ui.refused);
-                    else
-                      run(ui.unanswered);
-                  }),
+      scope.guard(
+          [this, entName, scNo, play, scoreFailed](const net::Completion& c) {
+            onCompleteNameEntry(c, entName, scNo, play, scoreFailed);
+          },
+          [ui](const net::Completion& c) {
+            if (succeeded(c))
+              run(ui.registered);
+            else if (refused(c))
+              run(ui.refused);
+            else
+              run(ui.unanswered);
+          }),
       scope.guard([this] { onErrorNameEntry(); },
                   [this, ui] { run(ui.failed, app.service.getServerConnectErrorMsg()); }));
 }

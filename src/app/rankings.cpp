@@ -13,8 +13,8 @@ using net::Outcome;
 
 // ---- Score submission ----
 
-void Rankings::sendScore(const std::string& secretID, const ScoreSent& play,
-                         const std::string& os, ScoreFailed failed) {
+void Rankings::sendScore(const std::string& secretID, const ScoreSent& play, const std::string& os,
+                         ScoreFailed failed) {
   app.service.send(
       net::sendScore(app.config.sendScoreAppName, secretID, play.level, play.score, play.time, os),
       [this, failed](const net::Completion& c) { onCompleteSendScore(c, failed); },
@@ -36,10 +36,9 @@ void Rankings::getWorldRankingList(const std::string& secretID, int level, int t
                 std::move(disp));
 }
 
-void Rankings::getFriendRankingList(const std::string& secretID, int level, int term,
-                                    Next disp) {
-  getPlacedList(net::getFriendRankingList(app.config.sendScoreAppName, secretID, level, term),
-                term, std::move(disp));
+void Rankings::getFriendRankingList(const std::string& secretID, int level, int term, Next disp) {
+  getPlacedList(net::getFriendRankingList(app.config.sendScoreAppName, secretID, level, term), term,
+                std::move(disp));
 }
 
 void Rankings::getPlacedList(const net::Request& request, int term, Next disp) {

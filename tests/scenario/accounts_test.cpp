@@ -269,8 +269,9 @@ TEST(Registration, FromTheResultSendsThePlayOnlyFromThere) {
   EXPECT_TRUE(t.visible("btnRetry"));
   ASSERT_EQ(t.pendingCount("ranking/maze/regist/"), 1);
   const auto form = t.sentForm("ranking/maze/regist/");
-  EXPECT_NE(std::find(form.begin(), form.end(), std::pair<std::string, std::string>{"secret_id", "sec2"}),
-            form.end());
+  EXPECT_NE(
+      std::find(form.begin(), form.end(), std::pair<std::string, std::string>{"secret_id", "sec2"}),
+      form.end());
   ASSERT_TRUE(t.tap("menuEntry2/btnClose"));
   EXPECT_FALSE(t.visible("coverScreenMC"));
 

@@ -69,7 +69,9 @@ TEST(SendScore, FromTheResultSendsThePlayCappedAtTheLongestTime) {
     int level;
     std::int64_t ms;
     const char* response;
-  } cases[] = {{0, 83456, "83456"}, {3, 3599999, "3599999"}, {2, 3600000, "3599999"},
+  } cases[] = {{0, 83456, "83456"},
+               {3, 3599999, "3599999"},
+               {2, 3600000, "3599999"},
                {1, 9000000, "3599999"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ms);
@@ -220,8 +222,8 @@ TEST(RankingLists, RankMessageByTermAndScoreType) {
        "今週のランキング 現在3位\nスコア：100点"},
       {false, 3, 0, "ranking/maze/list/friend/past/", kWorldWithMe,
        "すべてのランキング 現在3位\nスコア：100点\u3000タイム：01'23\"45"},
-      {false, 0, 2, "ranking/maze/list/friend/past/", TestApp::envelope("true", row(1, "7", "a", 1)),
-       "すべてのランキング 現在\u3000順位外"},
+      {false, 0, 2, "ranking/maze/list/friend/past/",
+       TestApp::envelope("true", row(1, "7", "a", 1)), "すべてのランキング 現在\u3000順位外"},
       {true, 4, 2, "ranking/maze/list/world/past/", TestApp::envelope("true", ""),
        "すべてのランキング 現在\u3000順位外"},
   };
@@ -349,7 +351,8 @@ TEST(News, EveryParsedReplyMarksTheNewsRead) {
     std::vector<net::NewsItem> items;
     bool read;
   } cases[] = {
-      {"two items", false,
+      {"two items",
+       false,
        "<news><!-- x --><info><comment>&lt;b&gt;新&lt;/b&gt;</comment><date>2026-12-20</date>"
        "</info><other/><info><comment>second</comment><date>2026-12-01</date></info></news>",
        {{"<b>新</b>", "2026-12-20"}, {"second", "2026-12-01"}},
