@@ -179,13 +179,34 @@ TEST(AccountScreenshots, RegistrationOverTheResult) {
   EXPECT_GT(luminance(pixelAt(entry, card.x + 10, card.y + 14)), 235);
   EXPECT_GT(darkPixels(entry, card), 400);
   ASSERT_TRUE(t.tap("menuEntry/btnDecide"));
-  ASSERT_TRUE(t.reply("regist/", envelope("true", "<user_id>1</user_id><secret_id>ab</secret_id>")));
+  ASSERT_TRUE(
+      t.reply("regist/", envelope("true", "<user_id>1</user_id><secret_id>ab</secret_id>")));
   ASSERT_TRUE(t.tap("menuEntry2/btnClose"));
   // The retry button in the join button's place, in the primary colour.
   const QImage after = shot(t, "result-registered-ja");
   const ui::Rect retry = t.find("btnRetry")->stageRect();
   const QColor face = pixelAt(after, retry.x + 12, retry.y + retry.h / 2);
   EXPECT_GT(face.red() - face.blue(), 80);
+}
+
+TEST(AccountScreenshots, AScoreRefusedOverTheResult) {
+  TestApp t("ja");
+  t.startToTitle();
+  t.app->user.userID = "1";
+  t.app->user.secretID = "ab";
+  t.app->play.timeArray = {83456};
+  t.app->flow.gotoScene(app::SceneId::Result);
+  const QImage before = shot(t, "result-registered-sending-ja");
+  ASSERT_TRUE(t.reply("ranking/maze/regist/",
+                      TestApp::envelope("false", "", "スコアを登録できませんでした")));
+  ASSERT_TRUE(t.visible("menuErrorID"));
+  const QImage img = shot(t, "result-score-refused-ja");
+  const ui::Rect card = t.find("menuErrorID")->stageRect();
+  EXPECT_GT(luminance(pixelAt(img, card.x + 10, card.y + 14)), 235);
+  EXPECT_GT(darkPixels(img, card), 400);
+  // The cover dims the result around the dialog.
+  const ui::Rect home = t.find("btnHome")->stageRect();
+  EXPECT_LT(luminance(meanColour(img, home)) + 30, luminance(meanColour(before, home)));
 }
 
 // The window with its native fields, as the player sees it.
