@@ -343,7 +343,8 @@ void tag(QPainter& p, const ArtSpec& a) {
   p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
 }
 
-// The chosen one of a set of choices: a filled pill with a tick, where its button would stand.
+// The chosen one of a set of choices: a filled pill (with a tick where there is room), where its
+// button would stand.
 void choiceMark(QPainter& p, const ArtSpec& a) {
   const QRectF r(0, 0, a.w, a.h - kLip);
   const double radius = std::min(r.height() * 0.32, 22.0);
@@ -353,6 +354,7 @@ void choiceMark(QPainter& p, const ArtSpec& a) {
   g.setColorAt(1, kIndigo);
   p.setBrush(g);
   p.drawRoundedRect(r, radius, radius);
+  if (a.w < 160) return;  // a narrow mark keeps its room for the label
   const double u = std::min(r.height() * 0.2, 10.0);
   const QPointF o(r.x() + u * 1.6, r.center().y());
   p.setPen(QPen(Qt::white, std::max(2.0, u * 0.45), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
