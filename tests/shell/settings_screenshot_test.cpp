@@ -100,8 +100,8 @@ TEST(SettingsScreenshots, ScrolledToTheNotificationControls) {
       EXPECT_GT(luminance(face), 225);  // a light face: off
     }
     // The heading band above the window is the same before and after the scroll.
-    EXPECT_LT(colourDistance(meanColour(img, {0, 30, 480, 100}), meanColour(top, {0, 30, 480, 100})),
-              4);
+    EXPECT_LT(
+        colourDistance(meanColour(img, {0, 30, 480, 100}), meanColour(top, {0, 30, 480, 100})), 4);
     // The strip between the window's bottom and the home button is plain background.
     const ui::Rect home = rectOf(t, "btnHome");
     const int gapTop = int(window.y + window.h) + 1;

@@ -39,9 +39,12 @@ void Other::setOther() {
   app.flow.hideSystemError();
   ui::Control& root = app.stageMC.scene();
   auto removal = [this](ui::Control& c) { removeAllOtherEvent(c); };
-  app::arm(root, "btnHome", [this] { o_goTitle(); }, removal);
-  app::arm(root, "btnKiyaku", [this] { o_goKiyaku(); }, removal);
-  app::arm(root, "btnOther", [this] { o_goOtherApp(); }, removal);
+  app::arm(
+      root, "btnHome", [this] { o_goTitle(); }, removal);
+  app::arm(
+      root, "btnKiyaku", [this] { o_goKiyaku(); }, removal);
+  app::arm(
+      root, "btnOther", [this] { o_goOtherApp(); }, removal);
 }
 
 void Other::removeAllOtherEvent(ui::Control& c) {

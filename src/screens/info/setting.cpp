@@ -47,8 +47,11 @@ struct StyleName {
   const char* ja;
   const char* en;
 };
-constexpr StyleName kStyleNames[Setting::kStyles] = {
-    {"レンガ", "Brick"}, {"しげみ", "Hedge"}, {"いし", "Stone"}, {"キャンディ", "Candy"}, {"こおり", "Ice"}};
+constexpr StyleName kStyleNames[Setting::kStyles] = {{"レンガ", "Brick"},
+                                                     {"しげみ", "Hedge"},
+                                                     {"いし", "Stone"},
+                                                     {"キャンディ", "Candy"},
+                                                     {"こおり", "Ice"}};
 
 std::string indexed(const char* stem, int i) {
   return stem + std::to_string(i);
@@ -79,8 +82,9 @@ void Setting::build(ui::Control& root) {
     ui::Control& row = panel.add(indexed("colorRow", i), Kind::Sprite, {30, y, 420, 70});
     row.art = "settingRow";
     for (int b = 0; b < kSampleBlocks; ++b) {
-      ui::Control& block = panel.add(indexed("wallSample", i) + "_" + std::to_string(b), Kind::Sprite,
-                                     {44 + kSampleBlock * b, y + 17, kSampleBlock, kSampleBlock});
+      ui::Control& block =
+          panel.add(indexed("wallSample", i) + "_" + std::to_string(b), Kind::Sprite,
+                    {44 + kSampleBlock * b, y + 17, kSampleBlock, kSampleBlock});
       block.art = app.config.wallMCArray.empty() ? "wallMC0" : app.config.wallMCArray.front();
       block.state = i + 1;  // the board's wall blocks show monBaseType + 1
     }
@@ -113,16 +117,20 @@ void Setting::setSetting() {
   app.flow.hideSystemError();
   dispMark();
   auto removal = [this](ui::Control& c) { removeAllSettingEvent(c); };
-  app::arm(root, "btnHome", [this] { set_goHome(); }, removal);
+  app::arm(
+      root, "btnHome", [this] { set_goHome(); }, removal);
   for (const char* name : {"btnS1", "btnS0"}) {
-    app::arm(root, name, [this, n = std::string(name)] { set_sound(n); }, removal);
+    app::arm(
+        root, name, [this, n = std::string(name)] { set_sound(n); }, removal);
   }
   for (int i = 0; i < kStyles; ++i) {
     const std::string name = indexed("btnC", i);
-    app::arm(root, name.c_str(), [this, name] { set_color(name); }, removal);
+    app::arm(
+        root, name.c_str(), [this, name] { set_color(name); }, removal);
   }
   for (const char* name : {"btnPON", "btnPOFF"}) {
-    app::arm(root, name, [this] { set_notification(); }, removal);
+    app::arm(
+        root, name, [this] { set_notification(); }, removal);
   }
   setNotificationButton();
   ui::Control* base = root.get("listBaseMC");
