@@ -137,7 +137,7 @@ void LocalGameService::save() {
   for (const auto& [board, value] : best_) out << "board\t" << board << '\t' << value << '\n';
   for (const std::string& a : unlocked_) out << "achievement\t" << a << '\n';
   // A failed save keeps the previous file; the game service never reports to the player.
-  (void)storage::replaceFileAtomically(dir_, kFileName, out.str(), beforeRename);
+  (void)storage::replaceFileAtomically(dir_, dir_ / kFileName, out.str(), beforeRename);
 }
 
 }  // namespace shell
