@@ -31,6 +31,10 @@ GameServiceLink::GameServiceLink(AppController& a) : app(a), gs(a.pf.gameService
   gs.setEventSink([this](Event e) { dispatch(e); });
 }
 
+GameServiceLink::~GameServiceLink() {
+  gs.setEventSink({});
+}
+
 bool GameServiceLink::off() const {
   return app.config.debGPGFlag == 1;
 }

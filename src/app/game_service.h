@@ -24,6 +24,8 @@ std::vector<std::string> achievementsFor(const std::vector<std::string>& table, 
 class GameServiceLink {
  public:
   explicit GameServiceLink(AppController& app);
+  // Events that come after the game has gone reach nothing.
+  ~GameServiceLink();
   GameServiceLink(const GameServiceLink&) = delete;
   GameServiceLink& operator=(const GameServiceLink&) = delete;
 

@@ -92,8 +92,8 @@ TEST_F(GameServiceTest, ShowingTheBoardsBeforeAnyPlayInitialisesSignsInAndShowsA
   t.app->gameService.GPGshowAllLeaderboards();
   t.gameService.initialised();
   t.gameService.signInSucceeds();
-  EXPECT_EQ(t.gameService.take(), (Calls{"availability", "initialise play games sandbox",
-                                         "sign in", "leaderboards []"}));
+  EXPECT_EQ(t.gameService.take(),
+            (Calls{"availability", "initialise play games sandbox", "sign in", "leaderboards []"}));
 }
 
 struct Unavailable {

@@ -148,12 +148,15 @@ class FakeGameService : public platform::GameService {
   void showAchievements() override { calls.push_back("achievements"); }
 
   // The platform's answers to a sign-in or an initialisation.
-  void initialised() { sink(Event::Initialised); }
+  void initialised() { send(Event::Initialised); }
   void signInSucceeds() {
     signedInNow = true;
-    sink(Event::SignInSucceeded);
+    send(Event::SignInSucceeded);
   }
-  void signInFails() { sink(Event::SignInFailed); }
+  void signInFails() { send(Event::SignInFailed); }
+  void send(Event e) {
+    if (sink) sink(e);
+  }
   // The recorded calls since the last take(), then forgotten.
   std::vector<std::string> take() { return std::exchange(calls, {}); }
 

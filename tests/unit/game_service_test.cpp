@@ -17,6 +17,7 @@ struct LeadCase {
 };
 
 TEST(LeadScore, ScoreThenTheTimeLeftOfTheHour) {
+  // clang-format off
   const LeadCase cases[] = {
       {0, 1003600000},
       {1, 1003599999},
@@ -26,6 +27,7 @@ TEST(LeadScore, ScoreThenTheTimeLeftOfTheHour) {
       {86400000, 1000000001},
       {-5, 1003600000},
   };
+  // clang-format on
   for (const LeadCase& c : cases)
     EXPECT_EQ(app::leadScoreFor(100, c.timeMs), c.value) << c.timeMs << " ms";
 }
@@ -48,6 +50,7 @@ struct AchieveCase {
 
 // The mark comes from the result's own rule and the level table, as in a play.
 TEST(Achievements, TheLevelsOneAndWithTheBestMarkItsSecond) {
+  // clang-format off
   const AchieveCase cases[] = {
       {2, 59990, {"a2", "a6"}},
       {2, 60000, {"a2"}},
@@ -58,6 +61,7 @@ TEST(Achievements, TheLevelsOneAndWithTheBestMarkItsSecond) {
       {3, 74999, {"a3", "a7"}},
       {3, 3599999, {"a3"}},
   };
+  // clang-format on
   for (const AchieveCase& c : cases) {
     const auto& ranks = game::kLevels[static_cast<std::size_t>(c.level)].timeRanks;
     const int mark = game::markFor(c.timeMs, ranks[0], ranks[1]);

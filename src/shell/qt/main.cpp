@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
   const bool signInFails = envSet("MAZE_GAME_SERVICE_SIGNIN") &&
                            std::string(std::getenv("MAZE_GAME_SERVICE_SIGNIN")) == "fail";
   shell::LocalGameService gameService(scheduler, paths.privateDir(), signInFails);
-  platform::Platform platform{clock,   scheduler, random, sound,       http,     browser,
+  platform::Platform platform{clock,   scheduler, random, sound,       http,      browser,
                               webView, appInfo,   paths,  textMeasure, textInput, gameService};
 
   app::AppController game(platform, settings);
