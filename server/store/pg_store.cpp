@@ -403,7 +403,9 @@ PgStore::PgStore(std::string url) : url_(std::move(url)) {
   idle_.push_back(std::move(c));
   writerConn_ = connect(url_, error_);
   if (!writerConn_) return;
-  writer_ = std::thread([this] { writePlays(); });
+  plays_.start([this](std::vector<PlayQueue::Pending>& batch, std::vector<Err>& results) {
+    commitPlays(batch, results);
+  });
 }
 
 PgStore::~PgStore() {
@@ -800,50 +802,12 @@ Err PgStore::addPlay(const NewPlay& play) {
 }
 
 void PgStore::submitPlay(NewPlay play, PlayDone done) {
-  {
-    std::lock_guard lock(playMu_);
-    if (writer_.joinable() && !playsStopping_) {
-      plays_.push_back({std::move(play), std::move(done)});
-      playWake_.notify_one();
-      return;
-    }
-  }
+  if (plays_.offer(play, done)) return;
   done(write([&](PgConn& c) { return errOf(c.run(kInsertPlay, playParams(play, kAllBestRows))); }));
 }
 
 void PgStore::stopPlayWriter() {
-  {
-    std::lock_guard lock(playMu_);
-    if (!writer_.joinable()) return;
-    playsStopping_ = true;
-  }
-  playWake_.notify_one();
-  writer_.join();
-}
-
-void PgStore::writePlays() {
-  // Bounds the wait of the first play in a batch behind the ones queued after it, and what
-  // one pipeline leaves in the socket buffers before its results are read.
-  constexpr std::size_t kMaxBatch = 512;
-  std::vector<PendingPlay> batch;
-  std::vector<Err> results;
-  for (;;) {
-    {
-      std::unique_lock lock(playMu_);
-      playWake_.wait(lock, [&] { return !plays_.empty() || playsStopping_; });
-      if (plays_.empty()) return;  // stopping, and nothing left to write
-      if (plays_.size() <= kMaxBatch) {
-        batch.swap(plays_);
-      } else {
-        auto end = plays_.begin() + kMaxBatch;
-        batch.assign(std::make_move_iterator(plays_.begin()), std::make_move_iterator(end));
-        plays_.erase(plays_.begin(), end);
-      }
-    }
-    commitPlays(batch, results);
-    for (std::size_t i = 0; i < batch.size(); ++i) batch[i].done(results[i]);
-    batch.clear();
-  }
+  plays_.stop();
 }
 
 namespace {
@@ -904,7 +868,7 @@ Err pipelinePlays(PgConn& c, std::size_t count, At&& play, bool& committed) {
 
 }  // namespace
 
-void PgStore::commitPlays(std::vector<PendingPlay>& batch, std::vector<Err>& results) {
+void PgStore::commitPlays(std::vector<PlayQueue::Pending>& batch, std::vector<Err>& results) {
   results.assign(batch.size(), Err::failed);
   // The writers of other processes update the same best rows. Taking them in one order
   // everywhere (by level and account; kinds in a fixed order within each play) means they

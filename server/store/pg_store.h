@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "store/play_queue.h"
 #include "store/store.h"
 
 namespace maze::store {
@@ -92,16 +93,7 @@ class PgStore final : public Store {
   std::mutex poolMu_;
   std::vector<std::unique_ptr<PgConn>> idle_;
 
-  struct PendingPlay {
-    NewPlay play;
-    PlayDone done;
-  };
-  void writePlays();
-  void commitPlays(std::vector<PendingPlay>& batch, std::vector<Err>& results);
-  std::mutex playMu_;
-  std::condition_variable playWake_;
-  std::vector<PendingPlay> plays_;
-  bool playsStopping_ = false;
+  void commitPlays(std::vector<PlayQueue::Pending>& batch, std::vector<Err>& results);
   std::unique_ptr<PgConn> writerConn_;
   std::vector<std::size_t> order_;  // the writer's batch in lock order
   std::vector<int> bestRows_;       // which best rows each play of the batch may win
@@ -122,7 +114,7 @@ class PgStore final : public Store {
   void learnBest(const NewPlay& p);
   std::unordered_map<std::string, std::unordered_map<std::int64_t, KnownRows>> known_;
   std::size_t knownCount_ = 0;
-  std::thread writer_;
+  PlayQueue plays_;  // last: its thread stops before what it uses goes away
 };
 
 // `url` with any password left out, for messages.

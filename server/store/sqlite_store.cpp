@@ -314,7 +314,14 @@ SqliteStore::SqliteStore(std::string path, SqliteOptions options)
   idle_.push_back(std::move(c));
   writerConn_ = openConn(path_, options_, walFrames_, error_);
   if (!writerConn_) return;
-  writer_ = std::thread([this] { writePlays(); });
+  plays_.start([this](std::vector<PlayQueue::Pending>& batch, std::vector<Err>& results) {
+    commitPlays(*writerConn_, batch, results);
+    if (sqlite3_get_autocommit(writerConn_->db) == 0) {
+      // A rollback that failed leaves the transaction open: start over on a new connection.
+      std::string err;
+      if (auto fresh = openConn(path_, options_, walFrames_, err)) writerConn_ = std::move(fresh);
+    }
+  });
   if (options_.checkpointFrames > 0) {
     checkpointConn_ = openConn(path_, options_, walFrames_, error_);
     if (!checkpointConn_) return;
@@ -827,58 +834,15 @@ Err SqliteStore::addPlay(const NewPlay& play) {
 }
 
 void SqliteStore::submitPlay(NewPlay play, PlayDone done) {
-  {
-    std::lock_guard lock(playMu_);
-    if (writer_.joinable() && !playsStopping_) {
-      plays_.push_back({std::move(play), std::move(done)});
-      playWake_.notify_one();
-      return;
-    }
-  }
+  if (plays_.offer(play, done)) return;
   done(write([&](SqliteConn& c) { return insertPlay(c, play); }));
 }
 
 void SqliteStore::stopPlayWriter() {
-  {
-    std::lock_guard lock(playMu_);
-    if (!writer_.joinable()) return;
-    playsStopping_ = true;
-  }
-  playWake_.notify_one();
-  writer_.join();
+  plays_.stop();
 }
 
-void SqliteStore::writePlays() {
-  // Bounds the wait of the first play in a batch behind the ones queued after it.
-  constexpr std::size_t kMaxBatch = 512;
-  std::vector<PendingPlay> batch;
-  std::vector<Err> results;
-  for (;;) {
-    {
-      std::unique_lock lock(playMu_);
-      playWake_.wait(lock, [&] { return !plays_.empty() || playsStopping_; });
-      if (plays_.empty()) return;  // stopping, and nothing left to write
-      if (plays_.size() <= kMaxBatch) {
-        batch.swap(plays_);
-      } else {
-        auto end = plays_.begin() + kMaxBatch;
-        batch.assign(std::make_move_iterator(plays_.begin()), std::make_move_iterator(end));
-        plays_.erase(plays_.begin(), end);
-      }
-    }
-    ops::observeWriterBatch(batch.size());
-    commitPlays(*writerConn_, batch, results);
-    if (sqlite3_get_autocommit(writerConn_->db) == 0) {
-      // A rollback that failed leaves the transaction open: start over on a new connection.
-      std::string err;
-      if (auto fresh = openConn(path_, options_, walFrames_, err)) writerConn_ = std::move(fresh);
-    }
-    for (std::size_t i = 0; i < batch.size(); ++i) batch[i].done(results[i]);
-    batch.clear();
-  }
-}
-
-void SqliteStore::commitPlays(SqliteConn& c, std::vector<PendingPlay>& batch,
+void SqliteStore::commitPlays(SqliteConn& c, std::vector<PlayQueue::Pending>& batch,
                               std::vector<Err>& results) {
   results.assign(batch.size(), Err::failed);
   std::lock_guard lock(writeMu_);

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "store/play_queue.h"
 #include "store/store.h"
 
 namespace maze::store {
@@ -126,21 +127,10 @@ class SqliteStore final : public Store {
   std::mutex poolMu_;
   std::vector<std::unique_ptr<SqliteConn>> idle_;
   std::mutex writeMu_;
-  // Plays are written by a thread of their own: it takes every play queued while it was busy
-  // and commits them in one transaction, so a batch grows with the load instead of with the
-  // number of I/O threads. Each play's `done` runs after the commit that stored it.
-  struct PendingPlay {
-    NewPlay play;
-    PlayDone done;
-  };
-  void writePlays();
-  void commitPlays(SqliteConn& c, std::vector<PendingPlay>& batch, std::vector<Err>& results);
-  std::mutex playMu_;
-  std::condition_variable playWake_;
-  std::vector<PendingPlay> plays_;
-  bool playsStopping_ = false;
+  void commitPlays(SqliteConn& c, std::vector<PlayQueue::Pending>& batch,
+                   std::vector<Err>& results);
   std::unique_ptr<SqliteConn> writerConn_;
-  std::thread writer_;
+  PlayQueue plays_;
   // Frames in the WAL after the latest commit of any connection of this store.
   std::atomic<int> walFrames_{0};
   void checkpointLoop();
