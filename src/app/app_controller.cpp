@@ -49,6 +49,7 @@ AppController::AppController(platform::Platform& platform, DeploymentSettings s)
       notifications(*this),
       accounts(*this),
       friends(*this),
+      gameService(*this),
       play(*this),
       board(*this) {
   // The scene table: one row per scene.

@@ -10,6 +10,7 @@
 #include "app/config.h"
 #include "app/flick_list.h"
 #include "app/friends.h"
+#include "app/game_service.h"
 #include "app/notifications.h"
 #include "app/saved_record.h"
 #include "app/scene.h"
@@ -70,6 +71,7 @@ class AppController {
   Notifications notifications;
   Accounts accounts;
   Friends friends;
+  GameServiceLink gameService;
   std::vector<net::FriendEntry> friendList;
   game::Play play;
   game::Board board;

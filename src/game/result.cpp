@@ -84,7 +84,9 @@ void Result::setResult() {
   const bool account = !app.user.userID.empty();
   if (ui::Control* b = root.get("btnRetry")) b->visible = account;
   if (ui::Control* b = root.get("btnJoinRank")) b->visible = !account;
-  // Sending the score to the ranking service and the game service comes with the online work.
+  // The game service hears of every play, with or without an account.
+  app.gameService.sendScoreGC(app.score, app.totalTime, app.gameLevel);
+  app.gameService.sendAchieveGPG(app.gameLevel, mark);
 }
 
 void Result::removeAllResultEvent(ui::Control& c) {
