@@ -10,6 +10,7 @@
 #include "app/config.h"
 #include "app/flick_list.h"
 #include "app/friends.h"
+#include "app/game_service.h"
 #include "app/notifications.h"
 #include "app/rankings.h"
 #include "app/saved_record.h"
@@ -72,6 +73,7 @@ class AppController {
   Accounts accounts;
   Friends friends;
   Rankings rankings;
+  GameServiceLink gameService;
   std::vector<net::FriendEntry> friendList;
   game::Play play;
   game::Board board;

@@ -85,6 +85,9 @@ void Result::setResult() {
   if (ui::Control* b = root.get("btnRetry")) b->visible = account;
   if (ui::Control* b = root.get("btnJoinRank")) b->visible = !account;
   if (account) sendScore(app.user.secretID);
+  // The game service hears of every play, with or without an account.
+  app.gameService.sendScoreGC(app.score, app.totalTime, app.gameLevel);
+  app.gameService.sendAchieveGPG(app.gameLevel, mark);
 }
 
 void Result::sendScore(const std::string& secretID) {

@@ -3,6 +3,7 @@
 #include "platform/app_info.h"
 #include "platform/browser.h"
 #include "platform/clock.h"
+#include "platform/game_service.h"
 #include "platform/http.h"
 #include "platform/paths.h"
 #include "platform/random.h"
@@ -26,6 +27,7 @@ struct Platform {
   Paths& paths;
   TextMeasure& textMeasure;
   TextInput& textInput;
+  GameService& gameService;
 };
 
 }  // namespace platform

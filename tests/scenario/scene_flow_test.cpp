@@ -61,7 +61,7 @@ TEST(SceneFlow, BackKeyWithDialogOpenGoesToTitle) {
   t.tap("btnOther");
   t.app->flow.showSystemError("boom");
   ASSERT_TRUE(t.visible("menuErrorSystem"));
-  EXPECT_FALSE(t.tap("btnBack"));  // under the cover
+  EXPECT_FALSE(t.tap("btnHome"));  // under the cover
   t.back();
   EXPECT_EQ(t.scene(), "title");
   EXPECT_FALSE(t.visible("menuErrorSystem"));

@@ -85,4 +85,15 @@ double FakeTextMeasure::htmlHeight(const std::string& html, double width, double
   return lines * fontSize * 1.4;
 }
 
+platform::ServiceAvailability FakeGameService::availability() {
+  calls.push_back("availability");
+  return answer;
+}
+
+void FakeGameService::initialise(platform::GameServiceType type, bool sandbox) {
+  calls.push_back(std::string("initialise ") +
+                  (type == platform::GameServiceType::PlayGames ? "play games" : "game center") +
+                  (sandbox ? " sandbox" : ""));
+}
+
 }  // namespace testing_support

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -120,6 +121,49 @@ class FakeTextInput : public platform::TextInput {
  public:
   void focus(std::uint64_t controlUid) override { focused.push_back(controlUid); }
   std::vector<std::uint64_t> focused;
+};
+
+// A game service driven by the test: calls are recorded as text, events are sent by hand.
+class FakeGameService : public platform::GameService {
+ public:
+  using Event = platform::GameServiceEvent;
+  void setEventSink(std::function<void(Event)> s) override { sink = std::move(s); }
+  platform::ServiceAvailability availability() override;
+  void showAvailabilityDialog() override { calls.push_back("availability dialog"); }
+  bool packageSupported() override { return package; }
+  bool serviceSupported(platform::GameServiceType type) override {
+    return type == platform::GameServiceType::PlayGames ? playGames : gameCenter;
+  }
+  void initialise(platform::GameServiceType type, bool sandbox) override;
+  bool signedIn() override { return signedInNow; }
+  void signIn() override { calls.push_back("sign in"); }
+  std::string currentPlayer() override { return signedInNow ? "player" : ""; }
+  void submitScore(const std::string& board, std::int32_t value) override {
+    calls.push_back("submit " + board + " " + std::to_string(value));
+  }
+  void unlockAchievement(const std::string& id) override { calls.push_back("unlock " + id); }
+  void showLeaderboards(const std::string& board) override {
+    calls.push_back("leaderboards [" + board + "]");
+  }
+  void showAchievements() override { calls.push_back("achievements"); }
+
+  // The platform's answers to a sign-in or an initialisation.
+  void initialised() { send(Event::Initialised); }
+  void signInSucceeds() {
+    signedInNow = true;
+    send(Event::SignInSucceeded);
+  }
+  void signInFails() { send(Event::SignInFailed); }
+  void send(Event e) {
+    if (sink) sink(e);
+  }
+  // The recorded calls since the last take(), then forgotten.
+  std::vector<std::string> take() { return std::exchange(calls, {}); }
+
+  std::function<void(Event)> sink;
+  platform::ServiceAvailability answer;
+  bool package = true, playGames = true, gameCenter = false, signedInNow = false;
+  std::vector<std::string> calls;
 };
 
 }  // namespace testing_support

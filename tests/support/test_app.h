@@ -77,9 +77,10 @@ class TestApp {
   TempPaths paths;
   FakeTextMeasure textMeasure;
   FakeTextInput textInput;
+  FakeGameService gameService;
   platform::Http* httpUsed = &http;
   platform::Platform platform{clock,   scheduler, random, sound,       *httpUsed, browser,
-                              webView, appInfo,   paths,  textMeasure, textInput};
+                              webView, appInfo,   paths,  textMeasure, textInput, gameService};
   std::unique_ptr<app::AppController> app;
 
  private:

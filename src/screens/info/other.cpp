@@ -1,11 +1,70 @@
 #include "screens/info/other.h"
 
+#include "app/app_controller.h"
+#include "app/layout.h"
+#include "app/scene_flow.h"
+
 namespace screens {
 
-Other::Other(app::AppController& a) : ComingSoon(a, {"その他", "Other", app::SceneId::Title, {}}) {}
+using app::ControlSpec;
+using ui::Kind;
+
+namespace {
+
+constexpr std::uint32_t kMuted = 0xFF8A94A6;
+
+// clang-format off
+const ControlSpec kLayout[] = {
+    {"otherBg", Kind::Sprite, {0, 0, 480, 800}, "bg.plain"},
+    {"headingMC", Kind::Text, {0, 40, 480, 60}, "heading", "その他", "Other", "", true, 34},
+    {"kiyakuMSG", Kind::Text, {40, 180, 400, 40}, "", "ご利用にあたって", "Before you play", "", true, 18, ui::Align::Center, kMuted},
+    {"btnKiyaku", Kind::Button, {60, 224, 360, 76}, "button", "利用規約・プライバシーポリシー", "Terms of Use & Privacy Policy", "", true, 22},
+    {"otherMSG", Kind::Text, {40, 340, 400, 40}, "", "こちらもどうぞ", "More from us", "", true, 18, ui::Align::Center, kMuted},
+    {"btnOther", Kind::Button, {60, 384, 360, 76}, "button", "ほかのアプリ", "Other apps", "", true, 24},
+    {"browserMSG", Kind::Text, {40, 500, 400, 60}, "", "ページはブラウザでひらきます", "Pages open in your browser", "", true, 18, ui::Align::Center, kMuted},
+    {"btnHome", Kind::Button, {140, 700, 200, 64}, "button.secondary", "タイトル", "Title"},
+};
+// clang-format on
+
+}  // namespace
+
+void Other::build(ui::Control& root) {
+  app::buildLayout(root, kLayout, app.ja());
+  app::SceneFlow::addCover(root);
+  app::SceneFlow::addSystemErrorDialog(root);
+}
 
 void Other::setOther() {
-  setPage();
+  app.flow.showCover(false);
+  app.flow.hideSystemError();
+  ui::Control& root = app.stageMC.scene();
+  auto removal = [this](ui::Control& c) { removeAllOtherEvent(c); };
+  app::arm(
+      root, "btnHome", [this] { o_goTitle(); }, removal);
+  app::arm(
+      root, "btnKiyaku", [this] { o_goKiyaku(); }, removal);
+  app::arm(
+      root, "btnOther", [this] { o_goOtherApp(); }, removal);
+}
+
+void Other::removeAllOtherEvent(ui::Control& c) {
+  c.onRemoved = nullptr;
+  c.onTap = nullptr;
+}
+
+void Other::o_goTitle() {
+  app.sound.playSE("Tap");
+  app.flow.gotoScene(app::SceneId::Title);
+}
+
+void Other::o_goKiyaku() {
+  app.sound.playSE("Tap");
+  app.pf.browser.open(app.config.kiyakuURL);
+}
+
+void Other::o_goOtherApp() {
+  app.sound.playSE("Tap");
+  app.pf.browser.open(app.config.appURL);
 }
 
 }  // namespace screens

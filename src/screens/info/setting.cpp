@@ -1,12 +1,207 @@
 #include "screens/info/setting.h"
 
+#include <string>
+
+#include "app/app_controller.h"
+#include "app/layout.h"
+#include "app/scene_flow.h"
+
 namespace screens {
 
-Setting::Setting(app::AppController& a)
-    : ComingSoon(a, {"設定", "Settings", app::SceneId::Title, {}}) {}
+using app::ControlSpec;
+using ui::Kind;
+
+namespace {
+
+constexpr double kWindowTop = 141;  // where defaultY puts the panel's top
+constexpr double kWindowH = 540;
+constexpr double kPanelH = 720;
+constexpr double kStyleTop = 182;  // the first wall-style row inside the panel
+constexpr double kStyleStep = 78;
+constexpr int kSampleBlocks = 4;
+constexpr double kSampleBlock = 36;
+constexpr std::uint32_t kMuted = 0xFF8A94A6;
+constexpr std::uint32_t kOnMark = 0xFFFFFFFF;
+
+// clang-format off
+const ControlSpec kLayout[] = {
+    {"settingBg", Kind::Sprite, {0, 0, 480, 800}, "bg.plain"},
+    {"headingMC", Kind::Text, {0, 40, 480, 60}, "heading", "設定", "Settings", "", true, 34},
+    {"listMaskMC", Kind::Mask, {0, kWindowTop, 480, kWindowH}},
+    {"listBaseMC", Kind::Scrolled, {0, 0, 480, kPanelH}, "", "", "", "listMaskMC"},
+    {"soundMSG", Kind::Text, {40, 8, 400, 36}, "", "サウンド", "Sound", "listBaseMC", true, 22, ui::Align::Left},
+    {"btnS1", Kind::Button, {40, 48, 190, 64}, "button", "オン", "On", "listBaseMC"},
+    {"btnST1", Kind::Sprite, {40, 48, 190, 64}, "choiceMark", "オン", "On", "listBaseMC", false, 22, ui::Align::Center, kOnMark},
+    {"btnS0", Kind::Button, {250, 48, 190, 64}, "button", "オフ", "Off", "listBaseMC"},
+    {"btnST0", Kind::Sprite, {250, 48, 190, 64}, "choiceMark", "オフ", "Off", "listBaseMC", false, 22, ui::Align::Center, kOnMark},
+    {"wallMSG", Kind::Text, {40, 138, 400, 36}, "", "かべのデザイン", "Wall style", "listBaseMC", true, 22, ui::Align::Left},
+    {"notifMSG", Kind::Text, {40, 590, 400, 36}, "", "プッシュ通知", "Push notifications", "listBaseMC", true, 22, ui::Align::Left},
+    {"btnPON", Kind::Button, {40, 630, 190, 64}, "button.primary", "オン", "On", "listBaseMC", false},
+    {"btnPOFF", Kind::Button, {40, 630, 190, 64}, "button", "オフ", "Off", "listBaseMC", false},
+    {"notifHintMSG", Kind::Text, {250, 630, 200, 64}, "", "タップで切りかえ", "Tap to switch", "listBaseMC", true, 18, ui::Align::Left, kMuted},
+    {"btnHome", Kind::Button, {140, 700, 200, 64}, "button.secondary", "タイトル", "Title"},
+};
+// clang-format on
+
+struct StyleName {
+  const char* ja;
+  const char* en;
+};
+constexpr StyleName kStyleNames[Setting::kStyles] = {{"レンガ", "Brick"},
+                                                     {"しげみ", "Hedge"},
+                                                     {"いし", "Stone"},
+                                                     {"キャンディ", "Candy"},
+                                                     {"こおり", "Ice"}};
+
+std::string indexed(const char* stem, int i) {
+  return stem + std::to_string(i);
+}
+
+// The choice a button stands for: the digit its instance name ends with, -1 for none.
+int trailingDigit(const std::string& name) {
+  if (name.empty() || name.back() < '0' || name.back() > '9') return -1;
+  return name.back() - '0';
+}
+
+void show(ui::Control& root, const std::string& name, bool on) {
+  if (ui::Control* c = root.get(name)) c->visible = on;
+}
+
+}  // namespace
+
+void Setting::build(ui::Control& root) {
+  const bool ja = app.ja();
+  app::buildLayout(root, kLayout, ja);
+  ui::Control* base = root.get("listBaseMC");
+  if (!base) return;
+  ui::Control& panel = *base;
+  // One row per wall style: blocks drawn as the board draws them in that style, its name, and
+  // the button or the mark of the current choice.
+  for (int i = 0; i < kStyles; ++i) {
+    const double y = kStyleTop + kStyleStep * i;
+    ui::Control& row = panel.add(indexed("colorRow", i), Kind::Sprite, {30, y, 420, 70});
+    row.art = "settingRow";
+    for (int b = 0; b < kSampleBlocks; ++b) {
+      ui::Control& block =
+          panel.add(indexed("wallSample", i) + "_" + std::to_string(b), Kind::Sprite,
+                    {44 + kSampleBlock * b, y + 17, kSampleBlock, kSampleBlock});
+      block.art = app.config.wallMCArray.empty() ? "wallMC0" : app.config.wallMCArray.front();
+      block.state = i + 1;  // the board's wall blocks show monBaseType + 1
+    }
+    ui::Control& label = panel.add(indexed("colorMSG", i), Kind::Text, {196, y, 110, 70});
+    label.text = ja ? kStyleNames[i].ja : kStyleNames[i].en;
+    label.fontSize = 20;
+    label.align = ui::Align::Left;
+    ui::Control& button = panel.add(indexed("btnC", i), Kind::Button, {312, y + 8, 126, 54});
+    button.art = "button";
+    button.text = ja ? "えらぶ" : "Choose";
+    button.fontSize = 20;
+    ui::Control& mark = panel.add(indexed("btnCT", i), Kind::Sprite, {312, y + 8, 126, 54});
+    mark.art = "choiceMark";
+    mark.text = ja ? "使用中" : "In use";
+    mark.fontSize = 20;
+    mark.color = kOnMark;
+    mark.visible = false;
+  }
+  app::SceneFlow::addCover(root);
+  app::SceneFlow::addSystemErrorDialog(root);
+}
+
+void Setting::setEntryValues() {
+  app.flick.defaultY = 141;
+}
 
 void Setting::setSetting() {
-  setPage();
+  ui::Control& root = app.stageMC.scene();
+  app.flow.showCover(false);
+  app.flow.hideSystemError();
+  dispMark();
+  auto removal = [this](ui::Control& c) { removeAllSettingEvent(c); };
+  app::arm(
+      root, "btnHome", [this] { set_goHome(); }, removal);
+  for (const char* name : {"btnS1", "btnS0"}) {
+    app::arm(
+        root, name, [this, n = std::string(name)] { set_sound(n); }, removal);
+  }
+  for (int i = 0; i < kStyles; ++i) {
+    const std::string name = indexed("btnC", i);
+    app::arm(
+        root, name.c_str(), [this, name] { set_color(name); }, removal);
+  }
+  for (const char* name : {"btnPON", "btnPOFF"}) {
+    app::arm(
+        root, name, [this] { set_notification(); }, removal);
+  }
+  setNotificationButton();
+  ui::Control* base = root.get("listBaseMC");
+  ui::Control* mask = root.get("listMaskMC");
+  if (base && mask) {
+    app.flick.setList(*base, *mask);
+    app.flick.setContentHeight(base->rect.h);
+  }
+  dispMark();
+}
+
+void Setting::leave() {
+  app.flick.fl_removeAllFlickEvent();
+}
+
+void Setting::dispMark() {
+  ui::Control& root = app.stageMC.scene();
+  const bool on = app.user.soundFlag;
+  show(root, "btnS1", !on);
+  show(root, "btnST1", on);
+  show(root, "btnS0", on);
+  show(root, "btnST0", !on);
+  for (int i = 0; i < kStyles; ++i) {
+    const bool current = app.user.monBaseType == i;
+    show(root, indexed("btnC", i), !current);
+    show(root, indexed("btnCT", i), current);
+  }
+}
+
+void Setting::set_sound(const std::string& name) {
+  // The click follows the setting as it was: switching on is silent, switching off still clicks.
+  app.sound.playSE("Tap");
+  const int digit = trailingDigit(name);
+  if (digit != 0 && digit != 1) return;
+  app.user.soundFlag = digit == 1;
+  dispMark();
+}
+
+void Setting::set_color(const std::string& name) {
+  app.sound.playSE("Tap");
+  const int digit = trailingDigit(name);
+  if (digit < 0 || digit >= kStyles) return;
+  app.user.monBaseType = digit;
+  dispMark();
+}
+
+void Setting::set_notification() {
+  app.sound.playSE("Tap");
+  // The controls follow only what the service confirms; a refusal or no connection leaves them
+  // as they were behind the error dialog. The continuation runs only while this showing lasts.
+  app.notifications.changePushNotification([this](int) { setNotificationButton(); });
+}
+
+void Setting::setNotificationButton() {
+  ui::Control* panel = app.stageMC.scene().find("listBaseMC");
+  if (!panel) return;
+  const bool allowed = app.user.PushNotifFlag == 1;
+  show(*panel, "btnPON", allowed);
+  show(*panel, "btnPOFF", !allowed);
+}
+
+void Setting::set_goHome() {
+  app.sound.playSE("Tap");
+  app.flick.fl_removeAllFlickEvent();
+  app.saveData();
+  app.flow.gotoScene(app::SceneId::Title);
+}
+
+void Setting::removeAllSettingEvent(ui::Control& c) {
+  c.onRemoved = nullptr;
+  c.onTap = nullptr;
 }
 
 }  // namespace screens

@@ -1,18 +1,38 @@
 #pragma once
 
-#include "app/coming_soon.h"
+#include <string>
+
+#include "app/scene.h"
+#include "app/scene_flow.h"
+#include "ui/control.h"
 
 namespace screens {
 
-// The settings: sound, wall style and the notification display. Not built yet: its coming-soon
-// page.
-class Setting : public app::ComingSoon {
+// The settings: sound on or off, the maze's wall style and the push-notification permission, on
+// one panel scrolled by flicking. Sound and wall style apply at once and are saved by the home
+// button; a notification tap asks the service to switch the permission and redraws from what it
+// confirms.
+class Setting : public app::Scene {
  public:
   static constexpr app::SceneId kId = app::SceneId::Setting;
-  explicit Setting(app::AppController& a);
+  explicit Setting(app::AppController& a) : Scene(a) {}
 
+  static constexpr int kStyles = 5;
+
+  void build(ui::Control& root) override;
+  void setEntryValues() override;
   void enter() override { setSetting(); }
+  void leave() override;
+
   void setSetting();
+  void dispMark();
+  // The tapped button's instance name tells which choice it is.
+  void set_sound(const std::string& name);
+  void set_color(const std::string& name);
+  void set_notification();
+  void setNotificationButton();
+  void set_goHome();
+  void removeAllSettingEvent(ui::Control& c);
 };
 
 }  // namespace screens

@@ -343,6 +343,27 @@ void tag(QPainter& p, const ArtSpec& a) {
   p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
 }
 
+// The chosen one of a set of choices: a filled pill (with a tick where there is room), where its
+// button would stand.
+void choiceMark(QPainter& p, const ArtSpec& a) {
+  const QRectF r(0, 0, a.w, a.h - kLip);
+  const double radius = std::min(r.height() * 0.32, 22.0);
+  p.setPen(Qt::NoPen);
+  QLinearGradient g(r.topLeft(), r.topRight());
+  g.setColorAt(0, kTeal);
+  g.setColorAt(1, kIndigo);
+  p.setBrush(g);
+  p.drawRoundedRect(r, radius, radius);
+  if (a.w < 160) return;  // a narrow mark keeps its room for the label
+  const double u = std::min(r.height() * 0.2, 10.0);
+  const QPointF o(r.x() + u * 1.6, r.center().y());
+  p.setPen(QPen(Qt::white, std::max(2.0, u * 0.45), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.setBrush(Qt::NoBrush);
+  const QPointF tick[] = {o + QPointF(0, 0), o + QPointF(u * 0.7, u * 0.7),
+                          o + QPointF(u * 2, -u * 0.8)};
+  p.drawPolyline(tick, 3);
+}
+
 void lamp(QPainter& p, const ArtSpec& a) {
   const double d = std::min(a.w, a.h);
   const QPointF c(a.w / 2, a.h / 2);
@@ -964,6 +985,7 @@ void drawArt(QPainter& p, const ArtSpec& a) {
   if (k == "badge") return badge(p, a);
   if (k == "friendRow") return friendRow(p, a);
   if (k == "tag") return tag(p, a);
+  if (k == "choiceMark") return choiceMark(p, a);
   if (k == "lamp") return lamp(p, a);
   if (k == "loader") return loader(p, a);
   if (k.rfind("wallMC", 0) == 0) return wall(p, a);

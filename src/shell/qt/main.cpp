@@ -14,6 +14,7 @@
 #include "app/app_controller.h"
 #include "app/config.h"
 #include "platform/fast_random.h"
+#include "shell/qt/local_game_service.h"
 #include "shell/qt/qt_platform.h"
 #include "shell/qt/qt_sound.h"
 #include "shell/qt/stage_widget.h"
@@ -144,8 +145,12 @@ int main(int argc, char** argv) {
   shell::QtAppInfo appInfo;
   shell::QtTextMeasure textMeasure;
   shell::QtTextInput textInput;
-  platform::Platform platform{clock,   scheduler, random, sound,       http,     browser,
-                              webView, appInfo,   paths,  textMeasure, textInput};
+  // MAZE_GAME_SERVICE_SIGNIN=fail makes every sign-in of the local game service fail.
+  const bool signInFails = envSet("MAZE_GAME_SERVICE_SIGNIN") &&
+                           std::string(std::getenv("MAZE_GAME_SERVICE_SIGNIN")) == "fail";
+  shell::LocalGameService gameService(scheduler, paths.privateDir(), signInFails);
+  platform::Platform platform{clock,   scheduler, random, sound,       http,      browser,
+                              webView, appInfo,   paths,  textMeasure, textInput, gameService};
 
   app::AppController game(platform, settings);
   scheduler.advanceTo(clock.monotonicMs());
