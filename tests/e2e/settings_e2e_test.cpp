@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "event_loop.h"
 #include "shell/qt/qt_platform.h"
 #include "support/server_process.h"
 #include "support/test_app.h"
@@ -17,20 +18,8 @@ namespace {
 using testing_support::TestApp;
 namespace fs = std::filesystem;
 
-// Runs the event loop until `done` holds; bounded so that a lost reply fails the test.
-bool until(const std::function<bool()>& done, int boundMs = 20000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > boundMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
-bool idle(TestApp& t) {
-  return until([&] { return t.app->service.pending() == 0; });
-}
+using e2e::idle;
+using e2e::until;
 
 // The permission the service holds for the account, as a device that registers learns it.
 int heldPermission(TestApp& other, const std::string& secretID) {
