@@ -1,5 +1,7 @@
 #include "store/pg_store.h"
 
+#include "store/friend_rules.h"
+
 #include <libpq-fe.h>
 
 #include <algorithm>
@@ -731,31 +733,24 @@ Err setLink(PgConn& c, std::int64_t a, std::int64_t b, int status, std::int64_t 
             p));
 }
 
+// The link rows as the shared friend rules read and write them.
+struct LinkRows {
+  PgConn& c;
+  int status(std::int64_t a, std::int64_t b) { return linkStatus(c, a, b); }
+  std::int64_t count(std::int64_t a, bool waiting) { return linkCount(c, a, waiting); }
+  Err set(std::int64_t a, std::int64_t b, int st, std::int64_t now) {
+    return setLink(c, a, b, st, now);
+  }
+};
+
 }  // namespace
 
 Err PgStore::friendAsk(std::int64_t account, std::int64_t other, int maxLinks, int maxPending,
                        std::int64_t nowMs, FriendAskOutcome& out) {
   return write([&](PgConn& c) {
     if (!lockPair(c, account, other)) return Err::failed;
-    int st = linkStatus(c, account, other);
-    if (st == -2) return Err::failed;
-    if (st == 2) {
-      std::int64_t mine = linkCount(c, account, false);
-      if (mine < 0) return Err::failed;
-      if (mine >= maxLinks) return Err::full;
-      out = FriendAskOutcome::becameFriends;
-      Err e = setLink(c, account, other, 1, nowMs);
-      return e == Err::none ? setLink(c, other, account, 1, nowMs) : e;
-    }
-    if (st >= 0) return Err::conflict;
-    std::int64_t mine = linkCount(c, account, false), theirs = linkCount(c, other, false),
-                 waiting = linkCount(c, other, true);
-    if (mine < 0 || theirs < 0 || waiting < 0) return Err::failed;
-    if (mine >= maxLinks || theirs >= maxLinks) return Err::full;
-    if (waiting >= maxPending) return Err::limited;
-    out = FriendAskOutcome::asked;
-    Err e = setLink(c, account, other, 0, nowMs);
-    return e == Err::none ? setLink(c, other, account, 2, nowMs) : e;
+    LinkRows links{c};
+    return askFriend(links, account, other, maxLinks, maxPending, nowMs, out);
   });
 }
 

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "ops/metrics.h"
+#include "store/friend_rules.h"
 
 namespace maze::store {
 namespace {
@@ -290,8 +291,8 @@ std::unique_ptr<SqliteConn> openConn(const std::string& path, const SqliteOption
 SqliteStore::SqliteStore(std::string path, SqliteOptions options)
     : path_(std::move(path)), options_(std::move(options)) {
   if (options_.checkpointFrames > 0)
-    walCeiling_ = options_.walCeilingFrames > 0 ? options_.walCeilingFrames
-                                                : 8 * options_.checkpointFrames;
+    walCeiling_ =
+        options_.walCeilingFrames > 0 ? options_.walCeilingFrames : 8 * options_.checkpointFrames;
   // Memory statistics take a process-wide mutex on every allocation, which serialises the
   // connections of all threads. Must precede the first use of SQLite in the process.
   static std::once_flag configured;
@@ -668,30 +669,23 @@ Err setLink(SqliteConn& c, std::int64_t a, std::int64_t b, int status, std::int6
   return stepDone(q);
 }
 
+// The link rows as the shared friend rules read and write them.
+struct LinkRows {
+  SqliteConn& c;
+  int status(std::int64_t a, std::int64_t b) { return linkStatus(c, a, b); }
+  std::int64_t count(std::int64_t a, bool waiting) { return linkCount(c, a, waiting); }
+  Err set(std::int64_t a, std::int64_t b, int st, std::int64_t now) {
+    return setLink(c, a, b, st, now);
+  }
+};
+
 }  // namespace
 
 Err SqliteStore::friendAsk(std::int64_t account, std::int64_t other, int maxLinks, int maxPending,
                            std::int64_t nowMs, FriendAskOutcome& out) {
   return write([&](SqliteConn& c) {
-    int st = linkStatus(c, account, other);
-    if (st == -2) return Err::failed;
-    if (st == 2) {
-      std::int64_t mine = linkCount(c, account, false);
-      if (mine < 0) return Err::failed;
-      if (mine >= maxLinks) return Err::full;
-      out = FriendAskOutcome::becameFriends;
-      Err e = setLink(c, account, other, 1, nowMs);
-      return e == Err::none ? setLink(c, other, account, 1, nowMs) : e;
-    }
-    if (st >= 0) return Err::conflict;
-    std::int64_t mine = linkCount(c, account, false), theirs = linkCount(c, other, false),
-                 waiting = linkCount(c, other, true);
-    if (mine < 0 || theirs < 0 || waiting < 0) return Err::failed;
-    if (mine >= maxLinks || theirs >= maxLinks) return Err::full;
-    if (waiting >= maxPending) return Err::limited;
-    out = FriendAskOutcome::asked;
-    Err e = setLink(c, account, other, 0, nowMs);
-    return e == Err::none ? setLink(c, other, account, 2, nowMs) : e;
+    LinkRows links{c};
+    return askFriend(links, account, other, maxLinks, maxPending, nowMs, out);
   });
 }
 
