@@ -8,37 +8,15 @@
 #include <filesystem>
 #include <pugixml.hpp>
 
+#include "event_loop.h"
 #include "shell/qt/qt_platform.h"
 #include "support/server_process.h"
 
 namespace {
 
-struct Reply {
-  bool ok = false;
-  std::string body;
-};
-
-// Posts through the shell's client and runs the event loop until the reply (bounded).
-Reply post(shell::QtHttp& http, const std::string& url, const std::string& body) {
-  Reply r;
-  bool done = false;
-  QEventLoop loop;
-  http.post(url, body, [&](const platform::HttpResult& res) {
-    r.ok = res.ok;
-    r.body = res.body;
-    done = true;
-    loop.quit();
-  });
-  QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-  if (!done) loop.exec();
-  return r;
-}
-
-std::string child(const std::string& xml, const char* path) {
-  pugi::xml_document doc;
-  if (!doc.load_string(xml.c_str())) return "<unparsed>";
-  return doc.document_element().select_node(path).node().text().as_string();
-}
+using e2e::child;
+using e2e::post;
+using e2e::Reply;
 
 class ShellAndService : public ::testing::Test {
  protected:

@@ -14,6 +14,7 @@
 #include <pugixml.hpp>
 #include <thread>
 
+#include "event_loop.h"
 #include "shell/qt/qt_platform.h"
 #include "support/server_process.h"
 #include "support/temp_dir.h"
@@ -70,19 +71,19 @@ class Nginx {
   void start(const TempDir& dir, unsigned short backend) {
     port_ = freePort();
     const std::string conf = dir.file("nginx.conf"), d = dir.file("");
-    std::ofstream(conf) << "daemon off;\nmaster_process off;\nerror_log " << d
-                        << "error.log warn;\npid " << d
-                        << "nginx.pid;\nevents { worker_connections 64; }\n"
-                           "http {\n  access_log off;\n"
-                        << "  client_body_temp_path " << d << "body;\n  proxy_temp_path " << d
-                        << "proxy;\n  fastcgi_temp_path " << d << "fastcgi;\n  uwsgi_temp_path "
-                        << d << "uwsgi;\n  scgi_temp_path " << d << "scgi;\n"
-                        << "  upstream maze { server 127.0.0.1:" << backend
-                        << "; keepalive 8; }\n  server {\n    listen 127.0.0.1:" << port_
-                        << " ssl;\n    ssl_certificate " << d << "cert.pem;\n    ssl_certificate_key "
-                        << d << "key.pem;\n    location / {\n      proxy_pass http://maze;\n"
-                        << "      proxy_http_version 1.1;\n      proxy_set_header Connection \"\";\n"
-                        << "    }\n  }\n}\n";
+    std::ofstream(conf)
+        << "daemon off;\nmaster_process off;\nerror_log " << d << "error.log warn;\npid " << d
+        << "nginx.pid;\nevents { worker_connections 64; }\n"
+           "http {\n  access_log off;\n"
+        << "  client_body_temp_path " << d << "body;\n  proxy_temp_path " << d
+        << "proxy;\n  fastcgi_temp_path " << d << "fastcgi;\n  uwsgi_temp_path " << d
+        << "uwsgi;\n  scgi_temp_path " << d << "scgi;\n"
+        << "  upstream maze { server 127.0.0.1:" << backend
+        << "; keepalive 8; }\n  server {\n    listen 127.0.0.1:" << port_
+        << " ssl;\n    ssl_certificate " << d << "cert.pem;\n    ssl_certificate_key " << d
+        << "key.pem;\n    location / {\n      proxy_pass http://maze;\n"
+        << "      proxy_http_version 1.1;\n      proxy_set_header Connection \"\";\n"
+        << "    }\n  }\n}\n";
     pid_ = fork();
     if (pid_ == 0) {
       int devnull = open("/dev/null", O_WRONLY);
@@ -108,41 +109,18 @@ class Nginx {
   unsigned short port_ = 0;
 };
 
-struct Reply {
-  bool ok = false;
-  std::string body, error;
-};
-
-Reply post(shell::QtHttp& http, const std::string& url, const std::string& body) {
-  Reply r;
-  bool done = false;
-  QEventLoop loop;
-  http.post(url, body, [&](const platform::HttpResult& res) {
-    r.ok = res.ok;
-    r.body = res.body;
-    r.error = res.error;
-    done = true;
-    loop.quit();
-  });
-  QTimer::singleShot(20000, &loop, &QEventLoop::quit);
-  if (!done) loop.exec();
-  return r;
-}
-
-std::string child(const std::string& xml, const char* path) {
-  pugi::xml_document doc;
-  if (!doc.load_string(xml.c_str())) return "<unparsed>";
-  return doc.document_element().select_node(path).node().text().as_string();
-}
+using e2e::child;
+using e2e::post;
+using e2e::Reply;
 
 TEST(TlsThroughNginx, TheGameClientReachesTheServiceOverHttps) {
   TempDir dir;
-  ASSERT_EQ(maze::testing::runCommand(
-                {OPENSSL_BIN, "req", "-x509", "-newkey", "ec", "-pkeyopt",
-                 "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", dir.file("key.pem"), "-out",
-                 dir.file("cert.pem"), "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
-                 "subjectAltName=IP:127.0.0.1"}),
-            0);
+  ASSERT_EQ(
+      maze::testing::runCommand(
+          {OPENSSL_BIN, "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+           "-nodes", "-keyout", dir.file("key.pem"), "-out", dir.file("cert.pem"), "-days", "2",
+           "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"}),
+      0);
   maze::testing::ServerProcess server(dir.file("service.db"));
   Nginx nginx(dir, server.port());
   ASSERT_NE(nginx.port(), 0) << "nginx did not start";
