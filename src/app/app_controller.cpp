@@ -50,6 +50,7 @@ AppController::AppController(platform::Platform& platform, DeploymentSettings s)
       accounts(*this),
       friends(*this),
       rankings(*this),
+      sharing(*this),
       gameService(*this),
       play(*this),
       board(*this) {

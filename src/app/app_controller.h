@@ -17,6 +17,7 @@
 #include "app/scene.h"
 #include "app/scene_flow.h"
 #include "app/service_client.h"
+#include "app/sharing.h"
 #include "app/sound.h"
 #include "app/user_state.h"
 #include "game/board.h"
@@ -73,6 +74,7 @@ class AppController {
   Accounts accounts;
   Friends friends;
   Rankings rankings;
+  Sharing sharing;
   GameServiceLink gameService;
   std::vector<net::FriendEntry> friendList;
   game::Play play;

@@ -38,6 +38,9 @@ class Rankings {
 
   AppController& app;
 
+  // The level and period the ranking screens show (set on their entry).
+  int rankLevel = 0;
+  int rankTerm = 3;
   std::vector<net::RankingRow> rankingList;
   std::string rankMessage;
   std::vector<net::NewsItem> newsList;
