@@ -78,6 +78,14 @@ void parseSettings(const std::string& fileName, const std::string& text, Deploym
       setPage(s.appURL);
     else if (key == "privacy_page")
       setPage(s.kiyakuURL);
+    else if (key == "twitter_home_mobile")
+      setBase(s.twitterHomeMobile);
+    else if (key == "twitter_home")
+      setBase(s.twitterHome);
+    else if (key == "twitter_intent")
+      setBase(s.twitterIntent);
+    else if (key == "line_link")
+      setBase(s.lineLink);
     else if (key.rfind("leaderboard_", 0) == 0) {
       if (!setIndexed(s.leaderboards, "leaderboard_"))
         fail("bad leaderboard entry \"" + key + "\"");

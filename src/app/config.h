@@ -16,6 +16,12 @@ struct DeploymentSettings {
   std::string webSite = "https://www.maze-games.example/";
   std::string appURL = "https://www.maze-games.example/apps/";
   std::string kiyakuURL = "https://www.maze-games.example/privacy/";
+  // The share services, each ending in "/": the Twitter home page as the mobile and the desktop
+  // site show it (a sign-in lands there), the host of the tweet intent, the host of the LINE link.
+  std::string twitterHomeMobile = "https://mobile.twitter.com/";
+  std::string twitterHome = "https://twitter.com/";
+  std::string twitterIntent = "https://twitter.com/";
+  std::string lineLink = "https://line.me/";
   std::array<std::string, 4> leaderboards = {"maze.leaderboard.easy", "maze.leaderboard.normal",
                                              "maze.leaderboard.hard", "maze.leaderboard.expert"};
   std::array<std::string, 8> achievements = {

@@ -203,24 +203,30 @@ TEST(ShellPlatform, TextMeasureGrowsWithTextAndNarrowerWidth) {
   EXPECT_GT(m.htmlHeight(one, 400, 44), h1 * 1.6);
 }
 
-TEST(ShellPlatform, WebViewOpensTheBrowserAndReportsTheAddressLater) {
+// Without the web engine module the page's addresses go to the system browser, and nothing
+// comes back as a page event; after dispose() nothing goes out at all.
+TEST(ShellPlatform, WebViewWithoutTheEngineOpensTheBrowser) {
+  qputenv("MAZE_WEBVIEW_MODULE", "none");
   testing_support::FakeBrowser browser;
-  shell::QtWebView view(browser);
-  std::vector<std::string> locations;
-  const std::string url = "https://share.example/intent/tweet?text=hi";
-  view.show({0, 0, 480, 700}, url, [&](const std::string& l) { locations.push_back(l); }, {});
-  ASSERT_EQ(browser.opened.size(), 1u);
-  EXPECT_EQ(browser.opened[0], url);
-  EXPECT_TRUE(locations.empty());
-  ASSERT_TRUE(waitFor([&] { return !locations.empty(); }));
-  EXPECT_EQ(locations, std::vector<std::string>{url});
-
-  // Closed before the report arrives: nothing is reported.
-  locations.clear();
-  view.show({0, 0, 480, 700}, url, [&](const std::string& l) { locations.push_back(l); }, {});
-  view.close();
+  shell::QtWebView view(browser, "");
+  int events = 0;
+  platform::WebView::Events ev;
+  ev.locationChanged = [&](const std::string&) { ++events; };
+  ev.loadError = [&](const std::string&) { ++events; };
+  const std::string url = "https://share.example/intent/tweet?text=%E3%81%82%0Dhi";
+  view.load(url);  // no page yet
+  EXPECT_TRUE(browser.opened.empty());
+  view.create({0, 0, 480, 700}, ev);
+  view.load(url);
+  view.stop();
+  EXPECT_FALSE(view.engineLoaded());
+  EXPECT_EQ(browser.opened, std::vector<std::string>{url});
+  view.dispose();
+  view.load(url);
   QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  EXPECT_TRUE(locations.empty());
+  EXPECT_EQ(browser.opened.size(), 1u);
+  EXPECT_EQ(events, 0);
+  qunsetenv("MAZE_WEBVIEW_MODULE");
 }
 
 TEST(ShellPlatform, ClockIsMonotonicAndCalendarIsNow) {

@@ -96,4 +96,40 @@ void FakeGameService::initialise(platform::GameServiceType type, bool sandbox) {
                   (sandbox ? " sandbox" : ""));
 }
 
+void FakeWebView::create(const platform::WebViewRect& r, Events e) {
+  auto num = [](double v) { return std::to_string(static_cast<long long>(v)); };
+  calls.push_back("create " + num(r.x) + "," + num(r.y) + "," + num(r.w) + "," + num(r.h));
+  rect = r;
+  events_ = std::move(e);
+  exists_ = true;
+  loaded.clear();
+}
+
+void FakeWebView::load(const std::string& url) {
+  calls.push_back("load " + url);
+  if (exists_) loaded = url;
+}
+
+void FakeWebView::dispose() {
+  calls.push_back("dispose");
+  exists_ = false;
+  events_ = {};
+}
+
+bool FakeWebView::arrive(const std::string& url) {
+  if (!exists_) return false;
+  loaded = url;
+  // A copy: the handler may dispose of the page, and with it these events.
+  const auto cb = events_.locationChanged;
+  if (cb) cb(url);
+  return true;
+}
+
+bool FakeWebView::fail(const std::string& error) {
+  if (!exists_) return false;
+  const auto cb = events_.loadError;
+  if (cb) cb(error);
+  return true;
+}
+
 }  // namespace testing_support

@@ -75,18 +75,30 @@ class FakeBrowser : public platform::Browser {
   std::vector<std::string> opened;
 };
 
+// A web view the test scripts: it records what the core asks of it as text ("create x,y,w,h",
+// "load <url>", "stop", "dispose") and plays the page's events with arrive() and fail().
 class FakeWebView : public platform::WebView {
  public:
-  void show(const platform::WebViewRect&, const std::string& url,
-            std::function<void(const std::string&)> onLocationChange,
-            std::function<void(const std::string&)> onLoadError) override {
-    shownUrl = url;
-    locationChange = std::move(onLocationChange);
-    loadError = std::move(onLoadError);
-  }
-  void close() override { shownUrl.clear(); }
-  std::string shownUrl;
-  std::function<void(const std::string&)> locationChange, loadError;
+  void create(const platform::WebViewRect& r, Events e) override;
+  void load(const std::string& url) override;
+  void stop() override { calls.push_back("stop"); }
+  void dispose() override;
+
+  // The page moved to `url` (a redirect or the player's step); false when there is no page.
+  bool arrive(const std::string& url);
+  // The page failed to load; false when there is no page.
+  bool fail(const std::string& error = "net::ERR_CONNECTION_REFUSED");
+  bool exists() const { return exists_; }
+  // The recorded calls since the last take(), then forgotten.
+  std::vector<std::string> take() { return std::exchange(calls, {}); }
+
+  platform::WebViewRect rect;
+  std::string loaded;  // the address last loaded
+  std::vector<std::string> calls;
+
+ private:
+  bool exists_ = false;
+  Events events_;
 };
 
 class FakeAppInfo : public platform::AppInfo {

@@ -120,6 +120,9 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // The web engine, loaded when a share first opens, draws through contexts shared with the
+  // application's: that must be chosen before the application exists.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication qapp(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("maze"));
 
@@ -141,7 +144,7 @@ int main(int argc, char** argv) {
   shell::QtSound sound;
   shell::QtHttp http;
   shell::QtBrowser browser;
-  shell::QtWebView webView(browser);
+  shell::QtWebView webView(browser, paths.privateDir() + "/web");
   shell::QtAppInfo appInfo;
   shell::QtTextMeasure textMeasure;
   shell::QtTextInput textInput;
@@ -158,6 +161,7 @@ int main(int argc, char** argv) {
 
   shell::StageWidget window(game);
   textInput.window = &window;
+  webView.setWindow(&window);
   window.setWindowTitle(QString::fromStdString(game.config.appName));
   // The stage at its own size, or scaled down to fit the screen's height.
   QSize size(static_cast<int>(ui::Stage::kWidth), static_cast<int>(ui::Stage::kHeight));

@@ -1,12 +1,16 @@
 #include "shell/qt/qt_platform.h"
 #include "shell/qt/stage_widget.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QNetworkAccessManager>
+#include <QPluginLoader>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStandardPaths>
@@ -14,8 +18,10 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
+#include <cstdio>
 
 #include "shell/qt/art.h"
+#include "shell/qt/web_page.h"
 
 namespace shell {
 
@@ -74,22 +80,135 @@ void QtBrowser::open(const std::string& url) {
   QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
 }
 
-QtWebView::QtWebView(platform::Browser& browser) : browser_(browser) {}
+QtWebView::QtWebView(platform::Browser& browser, std::string storageDir)
+    : browser_(browser), storageDir_(std::move(storageDir)) {}
 
-QtWebView::~QtWebView() = default;
-
-void QtWebView::show(const platform::WebViewRect&, const std::string& url,
-                     std::function<void(const std::string&)> onLocationChange,
-                     std::function<void(const std::string&)>) {
-  pending_ = std::make_unique<QObject>();
-  browser_.open(url);
-  QTimer::singleShot(0, pending_.get(), [url, cb = std::move(onLocationChange)] {
-    if (cb) cb(url);
-  });
+QtWebView::~QtWebView() {
+  reaper_.reset();
+  life_.reset();
+  page_.reset();
+  dying_.clear();
+  resizeWatch_.reset();
+  if (factory_) {
+    // The pages' widgets go at the next turn of the event loop, which may never come now; the
+    // engine's shared state may go only after them.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    factory_->release();
+  }
 }
 
-void QtWebView::close() {
-  pending_.reset();
+QStringList QtWebView::moduleCandidates() {
+  const QString forced = qEnvironmentVariable("MAZE_WEBVIEW_MODULE");
+  if (!forced.isEmpty()) return forced == QLatin1String("none") ? QStringList{} : QStringList{forced};
+  const QString name = QStringLiteral("libmazewebview.so");
+  const QString dir = QCoreApplication::applicationDirPath();
+  QStringList c{dir + "/" + name, dir + "/../lib/maze/" + name};
+#ifdef MAZE_WEBVIEW_BUILD_DIR
+  c << QStringLiteral(MAZE_WEBVIEW_BUILD_DIR) + "/" + name;
+#endif
+  return c;
+}
+
+bool QtWebView::loadEngine() {
+  if (triedEngine_) return factory_ != nullptr;
+  triedEngine_ = true;
+  for (const QString& file : moduleCandidates()) {
+    if (!QFileInfo::exists(file)) continue;
+    QPluginLoader loader(file);
+    if (auto* f = qobject_cast<WebPageFactory*>(loader.instance())) {
+      factory_ = f;
+      return true;
+    }
+    std::fprintf(stderr, "maze: web view module %s: %s\n", qPrintable(file),
+                 qPrintable(loader.errorString()));
+  }
+  std::fprintf(stderr, "maze: no web view module; shares open in the system browser\n");
+  return false;
+}
+
+void QtWebView::setWindow(StageWidget* window) {
+  window_ = window;
+  resizeWatch_.reset();
+  if (!window) return;
+  // Follows the window's size and the letterbox with it.
+  class ResizeWatch : public QObject {
+   public:
+    explicit ResizeWatch(QtWebView& v) : v_(v) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Resize) v_.place();
+      return false;
+    }
+
+   private:
+    QtWebView& v_;
+  };
+  resizeWatch_ = std::make_unique<ResizeWatch>(*this);
+  window->installEventFilter(resizeWatch_.get());
+}
+
+QWidget* QtWebView::pageWidget() const {
+  return page_ ? page_->widget() : nullptr;
+}
+
+void QtWebView::place() {
+  QWidget* w = pageWidget();
+  if (!w || !window_) return;
+  const QRectF r =
+      window_->letterbox().toWindow(QRectF(rect_.x, rect_.y, rect_.w, rect_.h));
+  w->setGeometry(r.toAlignedRect());
+}
+
+void QtWebView::create(const platform::WebViewRect& rect, Events events) {
+  dispose();
+  exists_ = true;
+  rect_ = rect;
+  events_ = std::move(events);
+  life_ = std::make_shared<int>(0);
+  if (!window_ || !loadEngine()) return;
+  WebPage::Events pageEvents;
+  const std::weak_ptr<int> life = life_;
+  pageEvents.locationChanged = [this, life](const QUrl& url) {
+    if (life.expired() || !events_.locationChanged) return;
+    const auto cb = events_.locationChanged;  // may dispose of this page
+    cb(url.toEncoded().toStdString());
+  };
+  pageEvents.loadError = [this, life](const QString& why) {
+    if (life.expired() || !events_.loadError) return;
+    const auto cb = events_.loadError;
+    cb(why.toStdString());
+  };
+  page_ = factory_->create(window_, QString::fromStdString(storageDir_), std::move(pageEvents));
+  place();
+  if (QWidget* w = pageWidget()) {
+    w->raise();
+    w->show();
+  }
+}
+
+void QtWebView::load(const std::string& url) {
+  if (!exists_) return;
+  const QUrl u(QString::fromStdString(url));
+  if (page_)
+    page_->load(u);
+  else
+    browser_.open(url);
+}
+
+void QtWebView::stop() {
+  if (page_) page_->stop();
+}
+
+void QtWebView::dispose() {
+  exists_ = false;
+  life_.reset();
+  events_ = {};
+  if (!page_) return;
+  // Out of sight and out of the way of taps now; destroyed after the event that may have led
+  // here has returned.
+  if (QWidget* w = page_->widget()) w->hide();
+  dying_.push_back(std::move(page_));
+  if (!reaper_) reaper_ = std::make_unique<QObject>();
+  QTimer::singleShot(0, reaper_.get(), [this] { dying_.clear(); });
 }
 
 QtAppInfo::QtAppInfo() {

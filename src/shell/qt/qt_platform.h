@@ -3,8 +3,10 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -45,23 +47,51 @@ class QtBrowser : public platform::Browser {
   void open(const std::string& url) override;
 };
 
-// Qt WebEngine is not available on this desktop build, so the "embedded" view hands the address
-// to the system browser and reports one location change with that address on the next turn of
-// the event loop. The share flow treats an address that is neither the home page nor a
-// completion page as "nothing yet", so the cover and its close button stay until the player
-// closes them, which is what happens after sharing in the browser.
+class StageWidget;
+class WebPage;
+class WebPageFactory;
+
+// The embedded web page, laid over the window where the stage rectangle lands (letterboxed,
+// following resizes). The web engine is a module of its own, loaded when the first page is made;
+// where it cannot load, the page's addresses go to the system browser instead and no event
+// comes back, so the share stays open until the player closes it.
 class QtWebView : public platform::WebView {
  public:
-  explicit QtWebView(platform::Browser& browser);
+  // `storageDir`: where the pages keep their cookies.
+  QtWebView(platform::Browser& browser, std::string storageDir);
   ~QtWebView() override;
-  void show(const platform::WebViewRect& rect, const std::string& url,
-            std::function<void(const std::string& location)> onLocationChange,
-            std::function<void(const std::string& error)> onLoadError) override;
-  void close() override;
+  void create(const platform::WebViewRect& rect, Events events) override;
+  void load(const std::string& url) override;
+  void stop() override;
+  void dispose() override;
+
+  // The window the page is laid over; set before the first page is made.
+  void setWindow(StageWidget* window);
+  // Where the module is looked for: next to the program, then in ../lib/maze, then in the build
+  // tree. MAZE_WEBVIEW_MODULE names a file to use instead ("none": never load it).
+  static QStringList moduleCandidates();
+  // Whether the web engine serves the pages (false until the first page, or when it could not
+  // load).
+  bool engineLoaded() const { return factory_ != nullptr; }
+  QWidget* pageWidget() const;
 
  private:
+  bool loadEngine();
+  void place();
   platform::Browser& browser_;
-  std::unique_ptr<QObject> pending_;  // owns the queued location report; reset cancels it
+  std::string storageDir_;
+  QPointer<StageWidget> window_;
+  std::unique_ptr<QObject> resizeWatch_;
+  bool triedEngine_ = false;
+  WebPageFactory* factory_ = nullptr;
+  std::unique_ptr<WebPage> page_;
+  std::vector<std::unique_ptr<WebPage>> dying_;  // disposed, to go at the next turn
+  std::unique_ptr<QObject> reaper_;
+  bool exists_ = false;  // a page, of the engine or the browser fallback
+  platform::WebViewRect rect_;
+  Events events_;
+  // Ends with each page: events queued for an earlier one find it expired.
+  std::shared_ptr<int> life_;
 };
 
 class QtAppInfo : public platform::AppInfo {
@@ -92,8 +122,6 @@ class QtTextMeasure : public platform::TextMeasure {
  public:
   double htmlHeight(const std::string& html, double width, double fontSize) const override;
 };
-
-class StageWidget;
 
 // The line edits of the game window: focus goes to the one over the control, and touch devices
 // get their on-screen keyboard. Requests before the window exists are dropped.
