@@ -4,7 +4,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QOpenGLContext>
 #include <QPointer>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QWebEngineCertificateError>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineFileSystemAccessRequest>
@@ -17,6 +20,11 @@
 #include <QWebEngineView>
 
 #include "shell/qt/web_page.h"
+
+// Qt's own hooks for the context that the engine reads at start: exported by QtGui, declared in
+// no public header.
+Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace shell {
 
@@ -134,6 +142,21 @@ class EngineFactory : public QObject, public WebPageFactory {
     // Chromium's sandbox refuses to start as root; only then does it go.
     if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
       qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The engine arrives after the application was made, too late for the OpenGL contexts it
+    // would share with it (asking for them at start-up costs every launch a context it rarely
+    // needs): it draws in software, plenty for a page of text and two buttons.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    // The engine still reads the format of the application's shared context even when it draws
+    // in software: give it one that is never made current (so it costs no GL set-up).
+    if (!qt_gl_global_share_context()) {
+      shareContext_ = std::make_unique<QOpenGLContext>();
+      qt_gl_set_global_share_context(shareContext_.get());
+    }
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--disable-gpu")) {
+      flags += flags.isEmpty() ? "--disable-gpu" : " --disable-gpu";
+      qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    }
   }
 
   std::unique_ptr<WebPage> create(QWidget* parent, const QString& storageDir,
@@ -155,9 +178,15 @@ class EngineFactory : public QObject, public WebPageFactory {
     return std::make_unique<EnginePage>(parent, profile_.get(), std::move(events));
   }
 
-  void release() override { profile_.reset(); }
+  void release() override {
+    profile_.reset();
+    if (shareContext_ && qt_gl_global_share_context() == shareContext_.get())
+      qt_gl_set_global_share_context(nullptr);
+    shareContext_.reset();
+  }
 
  private:
+  std::unique_ptr<QOpenGLContext> shareContext_;
   std::unique_ptr<QWebEngineProfile> profile_;
 };
 

@@ -1,0 +1,255 @@
+// The Twitter share through the real web engine: pages served on 127.0.0.1, the page laid over
+// the game window, its addresses reaching the share flow. The picture of an open share is kept
+// under shell-shots/ to be looked at.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QImage>
+#include <QMouseEvent>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrl>
+#include <QWidget>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/app_controller.h"
+#include "app/sharing.h"
+#include "shell/qt/qt_platform.h"
+#include "shell/qt/stage_widget.h"
+#include "shot_util.h"
+#include "support/test_app.h"
+
+namespace {
+
+using app::ShareFrom;
+using namespace shelltest;
+using testing_support::TestApp;
+
+// A slow machine may take long to start the engine the first time: generous, but bounded.
+constexpr int kEngineWaitMs = 120000;
+
+template <class Pred>
+bool waitFor(Pred done, int ms = kEngineWaitMs) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+// Serves fixed pages by path on 127.0.0.1, one reply per connection, and records the request
+// targets it was asked for.
+class PageServer {
+ public:
+  PageServer() {
+    server_.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* s = server_.nextPendingConnection()) {
+        QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] { onData(s); });
+        QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+      }
+    });
+  }
+  std::string base() const {
+    return "http://127.0.0.1:" + std::to_string(server_.serverPort()) + "/";
+  }
+  // The page for a path (the query is not part of it).
+  std::map<std::string, std::string> pages;
+  std::vector<std::string> targets;
+
+ private:
+  void onData(QTcpSocket* s) {
+    QByteArray& buf = buffers_[s];
+    buf += s->readAll();
+    if (buf.indexOf("\r\n\r\n") < 0) return;
+    const QList<QByteArray> line = buf.left(buf.indexOf("\r\n")).split(' ');
+    const std::string target = line.size() > 1 ? line[1].toStdString() : "";
+    buffers_.erase(s);
+    targets.push_back(target);
+    const auto page = pages.find(target.substr(0, target.find('?')));
+    QByteArray reply;
+    if (page == pages.end()) {
+      reply = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    } else {
+      const QByteArray body = QByteArray::fromStdString(page->second);
+      reply = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+              QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    }
+    s->write(reply);
+    s->disconnectFromHost();
+  }
+  QTcpServer server_;
+  std::map<QTcpSocket*, QByteArray> buffers_;
+};
+
+// The game window of a registered player on the world ranking, with the real web view, and the
+// share hosts on `server`.
+struct ShareWindow {
+  explicit ShareWindow(const std::string& hostBase)
+      : view(browser, webDir.priv.string() + "/web"),
+        t("ja", settingsFor(hostBase), view),
+        w(*t.app) {
+    t.startToTitle();
+    if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
+    t.app->user.userID = "100000001";
+    t.app->user.secretID = "sec1";
+    t.app->flow.gotoScene(app::SceneId::RankingWorld);
+    t.app->flow.showCover(false);
+    t.app->rankings.rankLevel = 1;
+    t.app->rankings.rankMessage = "今日のランキング 現在3位\nタイム：01'23\"45";
+    w.resize(480, 800);
+    w.show();
+    view.setWindow(&w);
+  }
+  static app::DeploymentSettings settingsFor(const std::string& base) {
+    app::DeploymentSettings s;
+    s.twitterIntent = base;
+    s.twitterHome = base + "home/";
+    s.twitterHomeMobile = base + "m/";
+    return s;
+  }
+  // Taps a stage control through the window's mouse input, as a player would.
+  bool tap(const std::string& name) {
+    ui::Control* c = t.find(name);
+    if (!c || !c->shown()) return false;
+    const ui::Rect r = c->stageRect();
+    const QPointF at = w.letterbox().toWindow(QPointF(r.x + r.w / 2, r.y + r.h / 2));
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      const Qt::MouseButtons held =
+          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+      QMouseEvent e(type, at, w.mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+      QCoreApplication::sendEvent(&w, &e);
+    }
+    return true;
+  }
+  testing_support::TempPaths webDir;
+  testing_support::FakeBrowser browser;
+  shell::QtWebView view;
+  TestApp t;
+  shell::StageWidget w;
+};
+
+// The intent page posts at once and moves on to its completion page, as it does for a player
+// already signed in.
+const char* kPostingPage =
+    "<html><body style='background:#1d9bf0'><script>"
+    "window.onload = function() { setTimeout(function() {"
+    "location.replace('/intent/tweet/complete?id=1'); }, 0); };"
+    "</script>Posting</body></html>";
+const char* kCompletePage = "<html><body>Done</body></html>";
+// An intent page that stays, in a colour of its own.
+const char* kStayingPage =
+    "<html><body style='margin:0;background:#1d9bf0;color:white;font:40px sans-serif'>"
+    "<p style='padding:40px'>Tweet page</p></body></html>";
+
+}  // namespace
+
+TEST(ShareWebView, APostEndsTheShareAndTheTextArrivesAsComposed) {
+  PageServer server;
+  server.pages["/intent/tweet"] = kPostingPage;
+  server.pages["/intent/tweet/complete"] = kCompletePage;
+  ShareWindow s(server.base());
+  s.t.app->sharing.goTwitter(ShareFrom::World);
+  ASSERT_TRUE(s.view.engineLoaded()) << "the web engine module did not load";
+  ASSERT_TRUE(s.t.app->sharing.twitterOpen());
+  QWidget* page = s.view.pageWidget();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->geometry(), QRect(0, 0, 480, 700));
+  EXPECT_TRUE(s.t.visible("coverScreenMC"));
+
+  ASSERT_TRUE(waitFor([&] { return !s.t.app->sharing.twitterOpen(); }))
+      << "no completion page was reported";
+  EXPECT_FALSE(s.t.visible("coverScreenMC"));
+  EXPECT_EQ(s.t.find("tw_closeBtn"), nullptr);
+  EXPECT_EQ(s.view.pageWidget(), nullptr);
+  EXPECT_TRUE(s.browser.opened.empty());
+
+  // The service got the text as composed: the "%0D" breaks as carriage returns, the rest as
+  // it reads.
+  ASSERT_FALSE(server.targets.empty());
+  const std::string target = server.targets.front();
+  const std::string prefix = "/intent/tweet?text=";
+  ASSERT_EQ(target.rfind(prefix, 0), 0u) << target;
+  const QString got = QUrl::fromPercentEncoding(QByteArray::fromStdString(target.substr(prefix.size())));
+  std::string want = s.t.app->sharing.tw_postMessage;
+  for (std::size_t at; (at = want.find("%0D")) != std::string::npos;) want.replace(at, 3, "\r");
+  EXPECT_EQ(got.toStdString(), want);
+  EXPECT_NE(want.find("現在3位\rタイム：01'23\"45 \rhttp://"), std::string::npos) << want;
+}
+
+TEST(ShareWebView, ALoadErrorKeepsThePageUntilClosed) {
+  // A port that nobody listens on any more.
+  std::string base;
+  {
+    QTcpServer gone;
+    gone.listen(QHostAddress::LocalHost, 0);
+    base = "http://127.0.0.1:" + std::to_string(gone.serverPort()) + "/";
+  }
+  ShareWindow s(base);
+  s.t.app->sharing.goTwitter(ShareFrom::Friend);
+  ASSERT_TRUE(s.view.engineLoaded());
+  ASSERT_TRUE(waitFor([&] { return s.t.text("coverScreenMC/msgMC") == "Twitter Access Error"; }));
+  EXPECT_TRUE(s.t.app->sharing.twitterOpen());
+  ASSERT_NE(s.view.pageWidget(), nullptr);
+  EXPECT_TRUE(s.view.pageWidget()->isVisible());
+  ASSERT_TRUE(s.tap("tw_closeBtn"));
+  EXPECT_FALSE(s.t.app->sharing.twitterOpen());
+  EXPECT_EQ(s.view.pageWidget(), nullptr);
+  EXPECT_FALSE(s.t.visible("coverScreenMC"));
+  // Nothing over the screen takes its taps any more.
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  const QPoint back = s.w.letterbox()
+                          .toWindow(QPointF(s.t.find("btnBack")->stageRect().x + 10,
+                                            s.t.find("btnBack")->stageRect().y + 10))
+                          .toPoint();
+  EXPECT_EQ(s.w.childAt(back), nullptr);
+  ASSERT_TRUE(s.tap("btnBack"));
+  EXPECT_EQ(s.t.scene(), "ranking");
+}
+
+TEST(ShareWebView, AnOpenShareOverTheScreen) {
+  PageServer server;
+  server.pages["/intent/tweet"] = kStayingPage;
+  ShareWindow s(server.base());
+  s.t.app->sharing.goTwitter(ShareFrom::World);
+  ASSERT_TRUE(s.view.engineLoaded());
+  const QColor pageColour(0x1d, 0x9b, 0xf0);
+  QImage img;
+  // The page is painted by the engine when it is ready: look until it is there, its text too.
+  auto whiteIn = [](const QImage& im, QRect r) {
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x) n += luminance(im.pixelColor(x, y)) > 230;
+    return n;
+  };
+  ASSERT_TRUE(waitFor([&] {
+    img = s.w.grab().toImage();
+    return colourDistance(img.pixelColor(400, 600), pageColour) < 30 &&
+           whiteIn(img, QRect(40, 40, 300, 80)) > 50;
+  })) << "the page never showed";
+  QDir().mkpath(MAZE_SHOTS_DIR);
+  img.save(QString(MAZE_SHOTS_DIR) + "/share-twitter-open.png");
+  // Above: the page, all the way across. Below it the strip: the cover's dark tint over the
+  // screen, the close button bright in its corner, the message's white text beside it.
+  EXPECT_LT(colourDistance(img.pixelColor(10, 690), pageColour), 30);
+  EXPECT_LT(colourDistance(img.pixelColor(470, 10), pageColour), 30);
+  const ui::Rect b = s.t.find("tw_closeBtn")->stageRect();
+  EXPECT_GT(luminance(meanColour(img, {b.x + 10, b.y + 20, b.w - 20, 10})), 200);
+  const ui::Rect m = s.t.find("coverScreenMC/msgMC")->stageRect();
+  EXPECT_GT(whiteIn(img, QRect(int(m.x), int(m.y), int(m.w), int(m.h))), 100)
+      << "the message is not drawn";
+  EXPECT_LT(luminance(meanColour(img, {4, 790, 8, 6})), 140) << "the cover is not over the screen";
+
+  // The page follows the window's size with the stage.
+  s.w.resize(960, 1600);
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_EQ(s.view.pageWidget()->geometry(), QRect(0, 0, 960, 1400));
+  // Leaving the screen takes the page away.
+  s.t.back();
+  EXPECT_EQ(s.t.scene(), "title");
+  EXPECT_EQ(s.view.pageWidget(), nullptr);
+  EXPECT_FALSE(s.t.app->sharing.twitterOpen());
+}
