@@ -120,9 +120,9 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // The web engine, loaded when a share first opens, draws through contexts shared with the
-  // application's: that must be chosen before the application exists.
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // No Qt::AA_ShareOpenGLContexts: under X it makes every launch create an OpenGL context (twice
+  // the start-up time, 60 MiB more), for the web engine of a share that may never open. The
+  // engine, loaded then, draws in software instead (see the web view module).
   QApplication qapp(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("maze"));
 
