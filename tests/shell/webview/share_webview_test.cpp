@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -181,13 +182,16 @@ TEST(ShareWebView, APostEndsTheShareAndTheTextArrivesAsComposed) {
 }
 
 TEST(ShareWebView, ALoadErrorKeepsThePageUntilClosed) {
-  // A port that nobody listens on any more.
-  std::string base;
-  {
-    QTcpServer gone;
-    gone.listen(QHostAddress::LocalHost, 0);
-    base = "http://127.0.0.1:" + std::to_string(gone.serverPort()) + "/";
-  }
+  // A server that hangs up on every request without a word.
+  QTcpServer rude;
+  ASSERT_TRUE(rude.listen(QHostAddress::LocalHost, 0));
+  QObject::connect(&rude, &QTcpServer::newConnection, [&rude] {
+    while (QTcpSocket* c = rude.nextPendingConnection()) {
+      c->abort();
+      c->deleteLater();
+    }
+  });
+  const std::string base = "http://127.0.0.1:" + std::to_string(rude.serverPort()) + "/";
   ShareWindow s(base);
   s.t.app->sharing.goTwitter(ShareFrom::Friend);
   ASSERT_TRUE(s.view.engineLoaded());
@@ -247,9 +251,52 @@ TEST(ShareWebView, AnOpenShareOverTheScreen) {
   s.w.resize(960, 1600);
   QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   EXPECT_EQ(s.view.pageWidget()->geometry(), QRect(0, 0, 960, 1400));
-  // Leaving the screen takes the page away.
-  s.t.back();
-  EXPECT_EQ(s.t.scene(), "title");
+  // The back key (Escape on a desktop) works while the page has the keyboard, and leaving the
+  // screen takes the page away.
+  QWidget* page = s.view.pageWidget();
+  page->setFocus();
+  QWidget* focused = page->focusProxy() ? page->focusProxy() : page;
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QKeyEvent up(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(focused, &down);
+  QCoreApplication::sendEvent(focused, &up);
+  EXPECT_TRUE(waitFor([&] { return s.t.scene() == "title"; }, 20000));
   EXPECT_EQ(s.view.pageWidget(), nullptr);
   EXPECT_FALSE(s.t.app->sharing.twitterOpen());
+}
+
+// A page gets no camera, location or notifications, and cannot take the view to a local file.
+TEST(ShareWebView, ThePageKeepsToTheWeb) {
+  PageServer server;
+  server.pages["/intent/tweet"] =
+      "<html><body><script>"
+      "function report(p) { return fetch('/report/' + p).catch(function() {}); }"
+      "navigator.geolocation.getCurrentPosition(function() { report('geo-granted'); },"
+      "  function() { report('geo-denied'); });"
+      "Notification.requestPermission().then(function(p) { report('notify-' + p); });"
+      "navigator.mediaDevices.getUserMedia({video: true}).then(function() { report('cam-granted'); },"
+      "  function() { report('cam-denied'); });"
+      "location.href = 'file:///tmp/complete.html';"
+      "setTimeout(function() { location.replace('/intent/tweet/complete'); }, 1000);"
+      "</script></body></html>";
+  server.pages["/intent/tweet/complete"] = kCompletePage;
+  ShareWindow s(server.base());
+  s.t.app->sharing.goTwitter(ShareFrom::World);
+  ASSERT_TRUE(s.view.engineLoaded());
+  auto asked = [&](const std::string& what) {
+    for (const std::string& t : server.targets)
+      if (t == "/report/" + what) return true;
+    return false;
+  };
+  ASSERT_TRUE(waitFor([&] {
+    return !s.t.app->sharing.twitterOpen() && asked("geo-denied") && asked("notify-denied") &&
+           asked("cam-denied");
+  })) << "the page was not answered, or not closed";
+  EXPECT_FALSE(asked("geo-granted"));
+  EXPECT_FALSE(asked("notify-granted"));
+  EXPECT_FALSE(asked("cam-granted"));
+  // The share ended at the web completion page, not at the local file.
+  bool completed = false;
+  for (const std::string& t : server.targets) completed |= t == "/intent/tweet/complete";
+  EXPECT_TRUE(completed);
 }

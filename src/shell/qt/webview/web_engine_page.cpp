@@ -59,8 +59,10 @@ class SharePage : public QWebEnginePage {
   }
 
  protected:
-  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
-    return allowedScheme(url);
+  // The page itself goes to web addresses only; frames inside it keep the engine's own rules
+  // (no local files from a remote page).
+  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
+    return !isMainFrame || allowedScheme(url);
   }
 };
 
