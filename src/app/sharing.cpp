@@ -40,13 +40,15 @@ void encodeByte(std::string& out, unsigned char c) {
 
 std::string sharePrefix(ShareFrom from, const std::string& appName) {
   return "【" + appName +
-         (from == ShareFrom::World ? "】 ワールドランキング 難易度：" : "】 お友達ランキング 難易度：");
+         (from == ShareFrom::World ? "】 ワールドランキング 難易度："
+                                   : "】 お友達ランキング 難易度：");
 }
 
 std::string twitterText(ShareFrom from, const std::string& appName, const std::string& levelName,
                         const std::string& rankMessage, const std::string& link) {
-  return sharePrefix(from, appName) + levelName + " で" + replaceLineFeeds(rankMessage, kTwitterCR) +
-         " " + kTwitterCR + replaceLineFeeds(link, kTwitterCR);
+  return sharePrefix(from, appName) + levelName + " で" +
+         replaceLineFeeds(rankMessage, kTwitterCR) + " " + kTwitterCR +
+         replaceLineFeeds(link, kTwitterCR);
 }
 
 std::string lineText(ShareFrom from, const std::string& appName, const std::string& levelName,
@@ -275,7 +277,8 @@ void Sharing::sendFacebook() {
               {(app.config.stageW - w) / 2, (app.config.stageH - h) / 2 - 40, w, h});
   notice.art = "dialog";
   ui::Control& msg = notice.add("fb_noticeText", ui::Kind::Text, {20, 24, w - 40, 90});
-  msg.text = app.tr("Facebookへの投稿は\nご利用いただけません", "Sharing to Facebook\nis not available");
+  msg.text =
+      app.tr("Facebookへの投稿は\nご利用いただけません", "Sharing to Facebook\nis not available");
   msg.fontSize = 22;
   ui::Control& close = notice.add("fb_closeBtn", ui::Kind::Button, {(w - 160) / 2, 124, 160, 56});
   close.art = "button";

@@ -60,10 +60,9 @@ void expectClosed(TestApp& t) {
 }
 
 std::string intentFor(TestApp& t) {
-  return app::twitterIntentURL(
-      t.app->settings.twitterIntent,
-      app::twitterText(ShareFrom::World, t.app->config.appName, "ふつう", kMessage,
-                       t.app->config.ftURL));
+  return app::twitterIntentURL(t.app->settings.twitterIntent,
+                               app::twitterText(ShareFrom::World, t.app->config.appName, "ふつう",
+                                                kMessage, t.app->config.ftURL));
 }
 
 }  // namespace
@@ -125,7 +124,8 @@ TEST(TwitterShare, LocationRules) {
        {{"https://twitter.com", true, {}},
         {"https://twitter.com/home", true, {}},
         {"https://twitter.com/?lang=ja", true, {}}}},
-      {"complete anywhere in the address", {{"https://x.example/a?state=completed", false, {"dispose"}}}},
+      {"complete anywhere in the address",
+       {{"https://x.example/a?state=completed", false, {"dispose"}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -230,12 +230,12 @@ TEST(FacebookShare, ANoticeThenTheCoverGoes) {
     EXPECT_EQ(coverMessage(t), "Now Access to Facebook");
     EXPECT_TRUE(t.visible("coverScreenMC"));
     EXPECT_TRUE(t.visible("fb_noticeMC"));
-    EXPECT_EQ(t.text("fb_noticeMC/fb_noticeText"),
-              std::string(lang) == "ja" ? "Facebookへの投稿は\nご利用いただけません"
-                                        : "Sharing to Facebook\nis not available");
-    EXPECT_EQ(t.app->sharing.fb_postMessage,
-              "【" + t.app->config.appName + "】 ワールドランキング 難易度：ふつう で" + kMessage +
-                  " \n" + t.app->config.ftURL);
+    EXPECT_EQ(t.text("fb_noticeMC/fb_noticeText"), std::string(lang) == "ja"
+                                                       ? "Facebookへの投稿は\nご利用いただけません"
+                                                       : "Sharing to Facebook\nis not available");
+    EXPECT_EQ(t.app->sharing.fb_postMessage, "【" + t.app->config.appName +
+                                                 "】 ワールドランキング 難易度：ふつう で" +
+                                                 kMessage + " \n" + t.app->config.ftURL);
     EXPECT_FALSE(t.tap("btnBack"));
     t.advance(app::Sharing::kFacebookNoticeMs - 50);
     EXPECT_TRUE(t.visible("fb_noticeMC"));
@@ -289,8 +289,7 @@ TEST(Shares, AfterAFailedListLoad) {
 
   t.app->sharing.goLine(ShareFrom::World);
   ASSERT_EQ(t.browser.opened.size(), 1u);
-  const std::string lineTail =
-      app::percentEncode("今週のランキング  \n" + t.app->config.ftURL);
+  const std::string lineTail = app::percentEncode("今週のランキング  \n" + t.app->config.ftURL);
   const std::string& url = t.browser.opened[0];
   ASSERT_GE(url.size(), lineTail.size());
   EXPECT_EQ(url.substr(url.size() - lineTail.size()), lineTail);

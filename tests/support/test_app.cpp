@@ -15,8 +15,7 @@ TestApp::TestApp(std::string lang, app::DeploymentSettings settings, platform::H
   app = std::make_unique<app::AppController>(platform, std::move(settings));
 }
 
-TestApp::TestApp(std::string lang, app::DeploymentSettings settings,
-                 platform::WebView& realWebView)
+TestApp::TestApp(std::string lang, app::DeploymentSettings settings, platform::WebView& realWebView)
     : webViewUsed(&realWebView) {
   appInfo.lang = std::move(lang);
   app = std::make_unique<app::AppController>(platform, std::move(settings));

@@ -10,9 +10,9 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QNetworkAccessManager>
-#include <QPluginLoader>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPluginLoader>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QTextDocument>
@@ -99,7 +99,8 @@ QtWebView::~QtWebView() {
 
 QStringList QtWebView::moduleCandidates() {
   const QString forced = qEnvironmentVariable("MAZE_WEBVIEW_MODULE");
-  if (!forced.isEmpty()) return forced == QLatin1String("none") ? QStringList{} : QStringList{forced};
+  if (!forced.isEmpty())
+    return forced == QLatin1String("none") ? QStringList{} : QStringList{forced};
   const QString name = QStringLiteral("libmazewebview.so");
   const QString dir = QCoreApplication::applicationDirPath();
   QStringList c{dir + "/" + name, dir + "/../lib/maze/" + name};
@@ -153,8 +154,7 @@ QWidget* QtWebView::pageWidget() const {
 void QtWebView::place() {
   QWidget* w = pageWidget();
   if (!w || !window_) return;
-  const QRectF r =
-      window_->letterbox().toWindow(QRectF(rect_.x, rect_.y, rect_.w, rect_.h));
+  const QRectF r = window_->letterbox().toWindow(QRectF(rect_.x, rect_.y, rect_.w, rect_.h));
   w->setGeometry(r.toAlignedRect());
 }
 

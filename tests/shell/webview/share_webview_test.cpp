@@ -174,7 +174,8 @@ TEST(ShareWebView, APostEndsTheShareAndTheTextArrivesAsComposed) {
   const std::string target = server.targets.front();
   const std::string prefix = "/intent/tweet?text=";
   ASSERT_EQ(target.rfind(prefix, 0), 0u) << target;
-  const QString got = QUrl::fromPercentEncoding(QByteArray::fromStdString(target.substr(prefix.size())));
+  const QString got =
+      QUrl::fromPercentEncoding(QByteArray::fromStdString(target.substr(prefix.size())));
   std::string want = s.t.app->sharing.tw_postMessage;
   for (std::size_t at; (at = want.find("%0D")) != std::string::npos;) want.replace(at, 3, "\r");
   EXPECT_EQ(got.toStdString(), want);
@@ -274,7 +275,8 @@ TEST(ShareWebView, ThePageKeepsToTheWeb) {
       "navigator.geolocation.getCurrentPosition(function() { report('geo-granted'); },"
       "  function() { report('geo-denied'); });"
       "Notification.requestPermission().then(function(p) { report('notify-' + p); });"
-      "navigator.mediaDevices.getUserMedia({video: true}).then(function() { report('cam-granted'); },"
+      "navigator.mediaDevices.getUserMedia({video: true}).then(function() { report('cam-granted'); "
+      "},"
       "  function() { report('cam-denied'); });"
       "location.href = 'file:///tmp/complete.html';"
       "setTimeout(function() { location.replace('/intent/tweet/complete'); }, 1000);"

@@ -52,10 +52,9 @@ class SharePage : public QWebEnginePage {
     connect(this, &QWebEnginePage::selectClientCertificate, this,
             [](QWebEngineClientCertificateSelection s) { s.selectNone(); });
     // A page asking for a new window or tab opens it here, in the one view.
-    connect(this, &QWebEnginePage::newWindowRequested, this,
-            [this](QWebEngineNewWindowRequest& r) {
-              if (allowedScheme(r.requestedUrl())) setUrl(r.requestedUrl());
-            });
+    connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& r) {
+      if (allowedScheme(r.requestedUrl())) setUrl(r.requestedUrl());
+    });
   }
 
  protected:
@@ -168,8 +167,8 @@ class EngineFactory : public QObject, public WebPageFactory {
       if (!storageDir.isEmpty()) {
         // The player's sign-in lives here: readable by the player alone.
         QDir().mkpath(storageDir);
-        QFile::setPermissions(storageDir,
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(
+            storageDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         profile_->setPersistentStoragePath(storageDir);
         profile_->setCachePath(storageDir + QStringLiteral("/cache"));
       }
