@@ -104,8 +104,11 @@ QStringList QtWebView::moduleCandidates() {
   const QString name = QStringLiteral("libmazewebview.so");
   const QString dir = QCoreApplication::applicationDirPath();
   QStringList c{dir + "/" + name, dir + "/../lib/maze/" + name};
-#ifdef MAZE_WEBVIEW_BUILD_DIR
-  c << QStringLiteral(MAZE_WEBVIEW_BUILD_DIR) + "/" + name;
+#if defined(MAZE_WEBVIEW_BUILD_DIR) && defined(MAZE_BUILD_ROOT)
+  // Programs of the build tree (the tests) use the module built beside them; an installed game
+  // never looks into a build tree.
+  if (QDir::cleanPath(dir).startsWith(QDir::cleanPath(QStringLiteral(MAZE_BUILD_ROOT)) + "/"))
+    c << QStringLiteral(MAZE_WEBVIEW_BUILD_DIR) + "/" + name;
 #endif
   return c;
 }
