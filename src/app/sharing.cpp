@@ -202,6 +202,7 @@ void Sharing::twitterPageError(const std::string&) {
 }
 
 void Sharing::closeTwView() {
+  app.sound.playSE("Tap");
   ui::Control& top = app.stageMC.top();
   if (ui::Control* btn = top.find("tw_closeBtn")) {
     btn->onTap = nullptr;

@@ -171,7 +171,9 @@ TEST(TwitterShare, TheCloseButtonEndsTheShare) {
   EXPECT_EQ(t.text("tw_closeBtn"), "Close");
   t.webView.take();
   ASSERT_TRUE(t.webView.fail());
+  t.sound.calls.clear();
   ASSERT_TRUE(t.tap("tw_closeBtn"));
+  EXPECT_TRUE(tapped(t));
   EXPECT_EQ(t.webView.take(), std::vector<std::string>{"dispose"});
   expectClosed(t);
   EXPECT_FALSE(t.webView.arrive(kComplete));
