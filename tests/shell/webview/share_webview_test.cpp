@@ -262,6 +262,7 @@ TEST(ShareWebView, AnOpenShareOverTheScreen) {
   QCoreApplication::sendEvent(focused, &down);
   QCoreApplication::sendEvent(focused, &up);
   EXPECT_TRUE(waitFor([&] { return s.t.scene() == "title"; }, 20000));
+  EXPECT_TRUE(s.w.hasFocus()) << "the keyboard stayed with the page";
   EXPECT_EQ(s.view.pageWidget(), nullptr);
   EXPECT_FALSE(s.t.app->sharing.twitterOpen());
 }
