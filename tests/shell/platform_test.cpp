@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -14,7 +15,9 @@
 
 #include "app/config.h"
 #include "shell/qt/qt_platform.h"
+#include "shell/qt/stage_widget.h"
 #include "support/fakes.h"
+#include "support/test_app.h"
 
 namespace {
 
@@ -203,29 +206,44 @@ TEST(ShellPlatform, TextMeasureGrowsWithTextAndNarrowerWidth) {
   EXPECT_GT(m.htmlHeight(one, 400, 44), h1 * 1.6);
 }
 
-// Without the web engine module the page's addresses go to the system browser, and nothing
-// comes back as a page event; after dispose() nothing goes out at all.
+// Without the web engine module (turned off, or a file that is no module) the page's addresses
+// go to the system browser, and nothing comes back as a page event; after dispose() nothing goes
+// out at all.
 TEST(ShellPlatform, WebViewWithoutTheEngineOpensTheBrowser) {
-  qputenv("MAZE_WEBVIEW_MODULE", "none");
-  testing_support::FakeBrowser browser;
-  shell::QtWebView view(browser, "");
-  int events = 0;
-  platform::WebView::Events ev;
-  ev.locationChanged = [&](const std::string&) { ++events; };
-  ev.loadError = [&](const std::string&) { ++events; };
-  const std::string url = "https://share.example/intent/tweet?text=%E3%81%82%0Dhi";
-  view.load(url);  // no page yet
-  EXPECT_TRUE(browser.opened.empty());
-  view.create({0, 0, 480, 700}, ev);
-  view.load(url);
-  view.stop();
-  EXPECT_FALSE(view.engineLoaded());
-  EXPECT_EQ(browser.opened, std::vector<std::string>{url});
-  view.dispose();
-  view.load(url);
-  QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  EXPECT_EQ(browser.opened.size(), 1u);
-  EXPECT_EQ(events, 0);
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString notAModule = dir.filePath("libmazewebview.so");
+  {
+    QFile f(notAModule);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a library");
+  }
+  for (const QString& module : {QStringLiteral("none"), notAModule}) {
+    SCOPED_TRACE(module.toStdString());
+    qputenv("MAZE_WEBVIEW_MODULE", module.toUtf8());
+    testing_support::FakeBrowser browser;
+    shell::QtWebView view(browser, "");
+    testing_support::TestApp t;
+    shell::StageWidget window(*t.app);
+    view.setWindow(&window);
+    int events = 0;
+    platform::WebView::Events ev;
+    ev.locationChanged = [&](const std::string&) { ++events; };
+    ev.loadError = [&](const std::string&) { ++events; };
+    const std::string url = "https://share.example/intent/tweet?text=%E3%81%82%0Dhi";
+    view.load(url);  // no page yet
+    EXPECT_TRUE(browser.opened.empty());
+    view.create({0, 0, 480, 700}, ev);
+    view.load(url);
+    view.stop();
+    EXPECT_FALSE(view.engineLoaded());
+    EXPECT_EQ(browser.opened, std::vector<std::string>{url});
+    view.dispose();
+    view.load(url);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(browser.opened.size(), 1u);
+    EXPECT_EQ(events, 0);
+  }
   qunsetenv("MAZE_WEBVIEW_MODULE");
 }
 
