@@ -22,8 +22,8 @@ const ControlSpec kLayout[] = {
     {"btnFriend", Kind::Button, {70, 278, 340, 72}, "button", "フレンドランキング", "Friend ranking", "", true, 26},
     {"btnSelf", Kind::Button, {70, 366, 340, 68}, "button", "じぶんの記録", "My records", "", true, 24},
     {"gpgMSG", Kind::Text, {40, 478, 400, 32}, "", "ゲームサービス", "Game service", "", true, 18, ui::Align::Center, kMuted},
-    {"btnGPG", Kind::Button, {40, 516, 190, 68}, "button.board", "リーダーボード", "Leaderboards", "", true, 20},
-    {"btnGPGA", Kind::Button, {250, 516, 190, 68}, "button.trophy", "実績", "Achievements", "", true, 20},
+    {"btnGPG", Kind::Button, {40, 516, 190, 68}, "button", "リーダーボード", "Leaderboards", "", true, 20},
+    {"btnGPGA", Kind::Button, {250, 516, 190, 68}, "button", "実績", "Achievements", "", true, 20},
     {"btnHome", Kind::Button, {140, 690, 200, 64}, "button.secondary", "タイトル", "Title"},
 };
 // clang-format on

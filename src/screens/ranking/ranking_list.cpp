@@ -65,9 +65,9 @@ const ControlSpec kPlacedLayout[] = {
     {"nameHeadMC", Kind::Text, {92, 254, 200, 28}, "", "名前", "Name", "", true, 15, ui::Align::Left, kMuted},
     {"btnReturn", Kind::Button, {16, 702, 124, 62}, "button.secondary", "もどる", "Back", "", true, 20},
     {"shareMC", Kind::Text, {152, 682, 312, 20}, "", "順位をシェア", "Share your place", "", true, 14, ui::Align::Center, kMuted},
-    {"btnTwitter", Kind::Button, {152, 706, 100, 58}, "button.share", "Twitter", "Twitter", "", true, 17},
-    {"btnLine", Kind::Button, {258, 706, 100, 58}, "button.share", "LINE", "LINE", "", true, 17},
-    {"btnFacebook", Kind::Button, {364, 706, 100, 58}, "button.share", "Facebook", "Facebook", "", true, 17},
+    {"btnTwitter", Kind::Button, {152, 706, 100, 58}, "button", "Twitter", "Twitter", "", true, 17},
+    {"btnLine", Kind::Button, {258, 706, 100, 58}, "button", "LINE", "LINE", "", true, 17},
+    {"btnFacebook", Kind::Button, {364, 706, 100, 58}, "button", "Facebook", "Facebook", "", true, 17},
 };
 // clang-format on
 
