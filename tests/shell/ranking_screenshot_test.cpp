@@ -4,8 +4,11 @@
 
 #include <string>
 
+#include <QPainter>
 #include "screens/ranking/ranking_list.h"
+
 #include "shot_util.h"
+#include "ui/frame_tick.h"
 
 namespace {
 
@@ -187,4 +190,44 @@ TEST(RankingScreenshots, ScrolledListAndTheLoaderOverIt) {
   EXPECT_GT(luminance(pixelAt(loading, loader.x + loader.w / 2, loader.y + 8)), 230);
   EXPECT_LT(luminance(meanColour(loading, {300, mask.y + 10, 20, 10})), 200)
       << "the cover dims the rows";
+}
+
+// While the rows move, only the list's window is painted again, also with names long enough to
+// wrap, and the partly painted screen equals a whole paint.
+TEST(RankingScreenshots, AFlickedListRepaintsItsWindowOnly) {
+  const QSize size(480, 800);
+  TestApp t("ja");
+  onList(t, app::SceneId::RankingWorld, "ranking/maze/list/world/past/", 40);
+  shell::Renderer partial;
+  ui::FrameTick tick(t.scheduler, t.app->stageMC);
+  const shell::Letterbox lb = shell::Letterbox::fit(QSizeF(size));
+  QImage screen(size, QImage::Format_ARGB32_Premultiplied);
+  std::int64_t pixels = 0, frames = 0;
+  auto paint = [&] {
+    const QRegion region = shell::damageRegion(tick.takeDamage(), lb, size);
+    if (region.isEmpty()) return;
+    for (const QRect& r : region) pixels += std::int64_t(r.width()) * r.height();
+    ++frames;
+    QPainter p(&screen);
+    p.setClipRegion(region);
+    shell::paintBars(p, size, lb);
+    p.translate(lb.offset);
+    p.scale(lb.scale, lb.scale);
+    partial.paint(p, t.app->stageMC, {}, region);
+  };
+  paint();
+  pixels = frames = 0;
+  t.press({240, 650});
+  t.drag({240, 640});
+  t.drag({240, 330});
+  t.release({240, 330});
+  for (int f = 0; f < 60; ++f) {
+    t.frames(1);
+    paint();
+  }
+  ASSERT_GT(frames, 10);
+  shell::Renderer fresh;
+  EXPECT_TRUE(screen == fresh.render(t.app->stageMC, size, {}));
+  const ui::Rect mask = rectOf(t, "listMaskMC");
+  EXPECT_LE(pixels / frames, std::int64_t(size.width() * (mask.h + 2)));
 }
