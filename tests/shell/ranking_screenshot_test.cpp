@@ -63,8 +63,10 @@ std::string listReply(int n, bool self = false) {
 }
 
 // On a list screen after a play of level 1, its first list answered.
-void onList(TestApp& t, app::SceneId scene, const std::string& path, int rows) {
+void onList(TestApp& t, app::SceneId scene, const std::string& path, int rows,
+            bool fourthOpen = false) {
   registered(t);
+  if (fourthOpen) t.app->user.lockLevel = 1;
   t.app->gameLevel = 1;
   t.app->flow.gotoScene(app::SceneId::Ranking);
   t.app->flow.gotoScene(scene);
@@ -129,13 +131,17 @@ TEST(RankingScreenshots, EachListWithRows) {
       {app::SceneId::RankingWorld, "ranking/maze/list/world/past/", "world", "ja"},
       {app::SceneId::RankingWorld, "ranking/maze/list/world/past/", "world", "en"},
       {app::SceneId::RankingFriend, "ranking/maze/list/friend/past/", "friend", "ja"},
+      {app::SceneId::RankingFriend, "ranking/maze/list/friend/past/", "friend", "en"},
       {app::SceneId::RankingSelf, "ranking/maze/list/self/", "self", "ja"},
       {app::SceneId::RankingSelf, "ranking/maze/list/self/", "self", "en"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + c.lang);
     TestApp t(c.lang);
-    onList(t, c.scene, c.path, 12);
+    // The friend screen with the fourth level open: its tab instead of the lock.
+    const bool open = c.scene == app::SceneId::RankingFriend;
+    onList(t, c.scene, c.path, 12, open);
+    EXPECT_EQ(t.visible("btn_S"), !open);
     const QImage img = shot(t, std::string("ranking-") + c.name + "-" + c.lang);
     EXPECT_GT(distinctColours(img), 500);
     // Alternate rows read apart: the second band is tinted, the first white.

@@ -22,8 +22,8 @@ constexpr const char* kRowStem = "rankingNameMC";
 
 // Level tabs: four across, the chosen one's mark beneath it.
 constexpr double kLevelTabY = 114;
-constexpr double kLevelTabW = 108;
-constexpr double kLevelTabStep = 114;
+constexpr double kLevelTabW = 110;
+constexpr double kLevelTabStep = 112;
 // Period tabs: three across.
 constexpr double kTermTabY = 190;
 constexpr double kTermTabW = 144;
@@ -35,14 +35,14 @@ const ControlSpec kLayout[] = {
     {"rankingBg", Kind::Sprite, {0, 0, 480, 800}, "bg.ranking"},
     {"headingMC", Kind::Text, {0, 40, 480, 60}, "heading", "", "", "", true, 34},
     {"levelTabBar", Kind::Sprite, {10, kLevelTabY - 6, 460, 70}, "tabBar"},
-    {"markLv_3", Kind::Sprite, {kTabX + kLevelTabStep * 0, kLevelTabY, kLevelTabW, 56}, "tabMark", "", "", "", false, 17, ui::Align::Center, kOnMark},
-    {"markLv_4", Kind::Sprite, {kTabX + kLevelTabStep * 1, kLevelTabY, kLevelTabW, 56}, "tabMark", "", "", "", false, 17, ui::Align::Center, kOnMark},
-    {"markLv_5", Kind::Sprite, {kTabX + kLevelTabStep * 2, kLevelTabY, kLevelTabW, 56}, "tabMark", "", "", "", false, 17, ui::Align::Center, kOnMark},
-    {"markLv_6", Kind::Sprite, {kTabX + kLevelTabStep * 3, kLevelTabY, kLevelTabW, 56}, "tabMark", "", "", "", false, 17, ui::Align::Center, kOnMark},
-    {"btn_3", Kind::Button, {kTabX + kLevelTabStep * 0, kLevelTabY, kLevelTabW, 56}, "button", "", "", "", true, 17},
-    {"btn_4", Kind::Button, {kTabX + kLevelTabStep * 1, kLevelTabY, kLevelTabW, 56}, "button", "", "", "", true, 17},
-    {"btn_5", Kind::Button, {kTabX + kLevelTabStep * 2, kLevelTabY, kLevelTabW, 56}, "button", "", "", "", true, 17},
-    {"btn_6", Kind::Button, {kTabX + kLevelTabStep * 3, kLevelTabY, kLevelTabW, 56}, "button", "", "", "", true, 17},
+    {"markLv_3", Kind::Sprite, {kTabX + kLevelTabStep * 0, kLevelTabY, kLevelTabW, 56}, "tabMark", "", "", "", false, 15, ui::Align::Center, kOnMark},
+    {"markLv_4", Kind::Sprite, {kTabX + kLevelTabStep * 1, kLevelTabY, kLevelTabW, 56}, "tabMark", "", "", "", false, 15, ui::Align::Center, kOnMark},
+    {"markLv_5", Kind::Sprite, {kTabX + kLevelTabStep * 2, kLevelTabY, kLevelTabW, 56}, "tabMark", "", "", "", false, 15, ui::Align::Center, kOnMark},
+    {"markLv_6", Kind::Sprite, {kTabX + kLevelTabStep * 3, kLevelTabY, kLevelTabW, 56}, "tabMark", "", "", "", false, 15, ui::Align::Center, kOnMark},
+    {"btn_3", Kind::Button, {kTabX + kLevelTabStep * 0, kLevelTabY, kLevelTabW, 56}, "button", "", "", "", true, 15},
+    {"btn_4", Kind::Button, {kTabX + kLevelTabStep * 1, kLevelTabY, kLevelTabW, 56}, "button", "", "", "", true, 15},
+    {"btn_5", Kind::Button, {kTabX + kLevelTabStep * 2, kLevelTabY, kLevelTabW, 56}, "button", "", "", "", true, 15},
+    {"btn_6", Kind::Button, {kTabX + kLevelTabStep * 3, kLevelTabY, kLevelTabW, 56}, "button", "", "", "", true, 15},
     {"btn_S", Kind::Button, {kTabX + kLevelTabStep * 3, kLevelTabY, kLevelTabW, 56}, "button.tabLock"},
     {"rankHeadMC", Kind::Text, {20, 254, 60, 28}, "", "順位", "No.", "", true, 15, ui::Align::Center, kMuted},
     {"timeHeadMC", Kind::Text, {330, 254, 124, 28}, "", "タイム", "Time", "", true, 15, ui::Align::Right, kMuted},
@@ -134,8 +134,13 @@ void RankingListScreen::build(ui::Control& root) {
     app::buildLayout(root, kPlacedLayout, ja);
   for (int level = 0; level < 4; ++level) {
     const std::string name = app.levelName(level);
-    if (ui::Control* b = root.get(levelTab(level))) b->text = name;
-    if (ui::Control* m = root.get(levelMark(level))) m->text = name;
+    // The longest Japanese name just fits a tab at the smaller size.
+    const double size = ja ? 15 : 17;
+    for (ui::Control* c : {root.get(levelTab(level)), root.get(levelMark(level))}) {
+      if (!c) continue;
+      c->text = name;
+      c->fontSize = size;
+    }
   }
   app::SceneFlow::addCover(root);
   app::SceneFlow::addSystemErrorDialog(root);
