@@ -84,14 +84,13 @@ std::string levelName(const ServiceCatalog& c, std::size_t level) {
 }
 
 // Sizes the card to its content, centred on the stage, and places its button at the bottom.
-ui::Control& finishCard(ui::Control& root, const ServiceCatalog& catalog, double contentBottom) {
+void finishCard(ui::Control& root, const ServiceCatalog& catalog, double contentBottom) {
   app::buildLayout(root, kClose, catalog.ja);
   ui::Control& card = *root.get("serviceMC");
   ui::Control& close = *card.get("btnClose");
   close.rect.y = contentBottom + 26;
   card.rect.h = close.rect.y + kButtonH + 24;
   card.rect.y = std::round((ui::Stage::kHeight - card.rect.h) / 2);
-  return card;
 }
 
 void fillBoardRow(ui::Control& row, const ServiceCatalog& catalog, std::size_t level,
