@@ -371,6 +371,7 @@ TEST(GameServiceView, TapsAndTouchesGoToTheViewAndItsButtonClosesIt) {
   vw.win.w.resize(960, 800);
   Window::deliver();
   EXPECT_EQ(vw.view.geometry(), vw.win.w.rect());
+  vw.shot("service-achievements-wide-ja");
   vw.click({-100, 400});  // the bar left of the stage
   EXPECT_TRUE(vw.view.isOpen());
   vw.touch(vw.centreOf(*vw.find("btnClose")));
