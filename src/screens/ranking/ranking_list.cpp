@@ -106,9 +106,14 @@ std::string levelMark(int level) {
   return "markLv_" + std::to_string(level + 3);
 }
 
-std::size_t codePoints(const std::string& s) {
-  return static_cast<std::size_t>(
-      std::count_if(s.begin(), s.end(), [](char ch) { return (ch & 0xC0) != 0x80; }));
+// A label's width in ems, roughly: a Latin character about half of a Japanese one.
+double ems(const std::string& s) {
+  double w = 0;
+  for (unsigned char ch : s) {
+    if ((ch & 0xC0) == 0x80) continue;  // continuation byte
+    w += ch < 0x80 ? 0.6 : 1.0;
+  }
+  return w;
 }
 
 }  // namespace
@@ -268,7 +273,7 @@ void RankingListScreen::dispList() {
     if (ui::Control* name = row.get("nameMC")) {
       name->text = list[i].label;
       // Long names take a smaller face so that they stay within their row.
-      if (codePoints(name->text) > kMaxNameLengthLarge) name->fontSize = 15;
+      if (ems(name->text) > kMaxNameEms) name->fontSize = 15;
     }
     if (ui::Control* time = row.get("timeMC")) time->text = game::timeText(list[i].response);
   }

@@ -19,7 +19,7 @@ class RankingListScreen : public app::Scene {
   static constexpr int kRowHeight = 50;
   static constexpr int kDefaultY = 285;
   static constexpr double kWindowH = 400;
-  static constexpr int kMaxNameLengthLarge = 11;  // code points shown at the full row font
+  static constexpr double kMaxNameEms = 11;  // longest label shown at the full row font
 
   RankingListScreen(app::AppController& a, RankingKind kind) : Scene(a), kind_(kind) {}
 
