@@ -571,3 +571,22 @@ TEST(RankingScreens, TextsFollowTheLanguage) {
     EXPECT_EQ(t.text("btnWeek"), ja ? "今週" : "This week");
   }
 }
+
+TEST(RankingScreens, ShareButtonsAnswerOnBothScreens) {
+  for (const ListScreen& s : {kScreens[0], kScreens[1]}) {
+    for (const char* button : {"btnTwitter", "btnLine", "btnFacebook"}) {
+      SCOPED_TRACE(std::string(s.scene) + " " + button);
+      TestApp t;
+      onList(t, s, 0, rows(2));
+      const int before = taps(t);
+      ASSERT_TRUE(t.tap(button));
+      EXPECT_EQ(taps(t), before + 1);
+      EXPECT_EQ(t.scene(), s.scene);
+    }
+  }
+  // The own records have none.
+  TestApp t;
+  onList(t, kScreens[2], 0, rows(2));
+  EXPECT_EQ(t.find("btnTwitter"), nullptr);
+  EXPECT_EQ(t.find("btnDay"), nullptr);
+}
