@@ -288,6 +288,9 @@ TEST(RankingScreens, EntryAfterAPlayOfLevelTwo) {
       EXPECT_EQ(t.find("listBaseMC/" + RankingListScreen::rowName(i))->rect.y, 50.0 * i);
     }
     EXPECT_EQ(rowText(t, 2, "timeMC"), "01'02\"02");
+    // A drawn list is still: no frames wanted, no timer left (the indicator's is gone).
+    EXPECT_FALSE(t.scheduler.needsFrames());
+    EXPECT_FALSE(t.scheduler.nextDue().has_value());
     EXPECT_EQ(t.find("listBaseMC/" + RankingListScreen::rowName(3)), nullptr);
   }
 }
