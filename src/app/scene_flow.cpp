@@ -72,6 +72,8 @@ void SceneFlow::addCover(ui::Control& root) {
   // clang-format off
   static const ControlSpec kCover[] = {
       {"coverScreenMC", ui::Kind::Cover, {0, 0, 480, 800}, "cover", "", "", "", false},
+      // A band under the message while a web page covers the screen above it.
+      {"msgBandMC", ui::Kind::Sprite, {0, 700, 480, 100}, "statusBar", "", "", "coverScreenMC", false},
       {"msgMC", ui::Kind::Text, {20, 560, 440, 40}, "", "", "", "coverScreenMC", true, 22,
        ui::Align::Center, 0xFFFFFFFF},
   };

@@ -160,6 +160,10 @@ void Sharing::dispTWCloseBtn() {
       msgMoved_ = true;
       msg->rect = {16, app.config.stageH - 100.0, app.config.stageW - w - 40, 100};
     }
+    if (ui::Control* band = cover->find("msgBandMC")) {
+      band->rect = {0, app.config.stageH - 100.0, double(app.config.stageW), 100};
+      band->visible = true;
+    }
   }
 }
 
@@ -235,6 +239,7 @@ void Sharing::closeTwitter(bool sceneGone) {
     if (msgMoved_) {
       if (ui::Control* msg = cover->get("msgMC")) msg->rect = msgRect_;
     }
+    if (ui::Control* band = cover->find("msgBandMC")) band->visible = false;
   }
   msgMoved_ = false;
   app.flow.showCover(false);

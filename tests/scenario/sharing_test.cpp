@@ -27,7 +27,7 @@ void onRankingWorld(TestApp& t) {
   t.app->user.userID = "100000001";
   t.app->user.secretID = "sec1";
   t.app->flow.gotoScene(app::SceneId::RankingWorld);
-  t.app->flow.showCover(false);
+  ASSERT_TRUE(t.reply("ranking/maze/list/world/past/", TestApp::envelope("true")));
   t.app->rankings.rankLevel = 1;
   t.app->rankings.rankMessage = kMessage;
   t.sound.calls.clear();
@@ -47,6 +47,7 @@ bool tapped(const TestApp& t) {
 // Open, closed: the three parts of a Twitter share come and go together.
 void expectOpen(TestApp& t) {
   EXPECT_TRUE(t.app->sharing.twitterOpen());
+  EXPECT_TRUE(t.visible("coverScreenMC/msgBandMC"));
   EXPECT_TRUE(t.webView.exists());
   EXPECT_TRUE(t.visible("tw_closeBtn"));
   EXPECT_TRUE(t.visible("coverScreenMC"));
@@ -91,7 +92,7 @@ TEST(TwitterShare, OpensThePageOverTheScreenAboveTheStrip) {
   EXPECT_GE(m.y, 700);
   EXPECT_LE(m.x + m.w, b.x);
   // Nothing of the screen beneath takes a tap while the share is open.
-  EXPECT_FALSE(t.tap("btnBack"));
+  EXPECT_FALSE(t.tap("btnReturn"));
   EXPECT_EQ(t.scene(), "rankingWorld");
 }
 
@@ -177,11 +178,13 @@ TEST(TwitterShare, TheCloseButtonEndsTheShare) {
   EXPECT_EQ(t.webView.take(), std::vector<std::string>{"dispose"});
   expectClosed(t);
   EXPECT_FALSE(t.webView.arrive(kComplete));
-  // The screen takes taps again, and the cover's message is back where it was.
+  // The screen takes taps again, and the cover's message is back where it was, without its band.
   EXPECT_LT(t.find("coverScreenMC/msgMC")->stageRect().y, 700);
-  EXPECT_TRUE(t.tap("btnBack"));
+  EXPECT_FALSE(t.find("coverScreenMC/msgBandMC")->visible);
+  EXPECT_TRUE(t.tap("btnReturn"));
   // A second share opens as the first did.
-  t.app->flow.gotoScene(app::SceneId::RankingWorld);
+  ASSERT_TRUE(t.tap("btnWorld"));
+  ASSERT_TRUE(t.reply("ranking/maze/list/world/past/", TestApp::envelope("true")));
   t.app->sharing.goTwitter(ShareFrom::World);
   expectOpen(t);
   ASSERT_TRUE(t.webView.arrive(kComplete));
@@ -219,7 +222,7 @@ TEST(LineShare, OpensTheLinkWithNoCover) {
   EXPECT_FALSE(t.visible("coverScreenMC"));
   EXPECT_TRUE(t.webView.take().empty());
   EXPECT_EQ(t.scene(), "rankingWorld");
-  EXPECT_TRUE(t.tap("btnBack"));
+  EXPECT_TRUE(t.tap("btnReturn"));
 }
 
 TEST(FacebookShare, ANoticeThenTheCoverGoes) {
@@ -238,7 +241,7 @@ TEST(FacebookShare, ANoticeThenTheCoverGoes) {
     EXPECT_EQ(t.app->sharing.fb_postMessage, "【" + t.app->config.appName +
                                                  "】 ワールドランキング 難易度：ふつう で" +
                                                  kMessage + " \n" + t.app->config.ftURL);
-    EXPECT_FALSE(t.tap("btnBack"));
+    EXPECT_FALSE(t.tap("btnReturn"));
     t.advance(app::Sharing::kFacebookNoticeMs - 50);
     EXPECT_TRUE(t.visible("fb_noticeMC"));
     t.advance(100);
@@ -273,11 +276,13 @@ TEST(FacebookShare, ClosedByItsButtonOrByLeaving) {
 TEST(Shares, AfterAFailedListLoad) {
   TestApp t;
   onRankingWorld(t);
-  t.app->rankings.rankLevel = 2;
-  t.app->flow.dispLoaderMC();
-  t.app->rankings.getWorldRankingList("sec1", 2, 2, [] {});
+  // Level 2 shown, then this week's list fails to load.
+  ASSERT_TRUE(t.tap("btn_5"));
+  ASSERT_TRUE(t.reply("ranking/maze/list/world/past/", TestApp::envelope("true")));
+  ASSERT_TRUE(t.tap("btnWeek"));
   ASSERT_TRUE(t.failRequest("ranking/maze/list/world/weekly/"));
   ASSERT_TRUE(t.tap("menuErrorSystem/btnY"));
+  ASSERT_FALSE(t.visible("coverScreenMC"));
   ASSERT_EQ(t.app->rankings.rankMessage, "今週のランキング ");
 
   t.app->sharing.goTwitter(ShareFrom::World);
@@ -317,4 +322,101 @@ TEST(Shares, ToTheConfiguredHosts) {
   t.app->sharing.goLine(ShareFrom::World);
   ASSERT_EQ(t.browser.opened.size(), 1u);
   EXPECT_EQ(t.browser.opened[0].rfind("http://127.0.0.1:9002/R/msg/text/?", 0), 0u);
+}
+
+// ---- From the ranking screens' own buttons ----
+
+namespace {
+
+// A registered player on the world ranking of level 1 for today, where the player is third in
+// 01'23"45; the all-time list of the entry answered first.
+void onWorldTodayThird(TestApp& t) {
+  t.startToTitle();
+  if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
+  t.app->user.userName = "me";
+  t.app->user.userID = "100000001";
+  t.app->user.secretID = "sec1";
+  t.app->gameLevel = 1;
+  ASSERT_TRUE(t.tap("btnRanking"));
+  ASSERT_TRUE(t.tap("btnWorld"));
+  ASSERT_EQ(t.scene(), "rankingWorld");
+  ASSERT_TRUE(t.reply("ranking/maze/list/world/past/", TestApp::envelope("true")));
+  ASSERT_TRUE(t.tap("btnDay"));
+  std::string rows;
+  const char* ids[] = {"7", "8", "100000001"};
+  for (int i = 0; i < 3; ++i)
+    rows += "<row><num>" + std::to_string(i + 1) + "</num><user_id>" + ids[i] +
+            "</user_id><name>p" + std::to_string(i) + "</name><score>100</score><response>" +
+            std::to_string(i == 2 ? 83456 : 50000 + i) + "</response></row>";
+  ASSERT_TRUE(t.reply("ranking/maze/list/world/daily/", TestApp::envelope("true", rows)));
+  ASSERT_FALSE(t.visible("coverScreenMC"));
+  t.sound.calls.clear();
+  t.webView.take();
+}
+
+}  // namespace
+
+TEST(SharesFromTheWorldScreen, EachButtonWithThePlaceOfTheListShown) {
+  TestApp t;
+  onWorldTodayThird(t);
+  const std::string link = t.app->config.ftURL;
+
+  ASSERT_TRUE(t.tap("btnLine"));
+  const std::string line =
+      "【迷路】 ワールドランキング 難易度：ふつう で今日のランキング 現在3位\n"
+      "タイム：01'23\"45 \n" +
+      link;
+  EXPECT_EQ(t.browser.opened,
+            std::vector<std::string>{app::lineURL(t.app->settings.lineLink, line)});
+  EXPECT_FALSE(t.visible("coverScreenMC"));
+
+  ASSERT_TRUE(t.tap("btnTwitter"));
+  expectOpen(t);
+  const std::string tweet =
+      "【迷路】 ワールドランキング 難易度：ふつう で今日のランキング 現在3位%0D"
+      "タイム：01'23\"45 %0D" +
+      link;
+  EXPECT_EQ(t.webView.take(),
+            (std::vector<std::string>{
+                "create 0,0,480,700",
+                "load " + app::twitterIntentURL(t.app->settings.twitterIntent, tweet)}));
+  EXPECT_FALSE(t.tap("btnLine"));
+  ASSERT_TRUE(t.webView.arrive(kComplete));
+  expectClosed(t);
+
+  ASSERT_TRUE(t.tap("btnFacebook"));
+  EXPECT_TRUE(t.visible("fb_noticeMC"));
+  EXPECT_EQ(t.app->sharing.fb_postMessage, line);
+  t.advance(app::Sharing::kFacebookNoticeMs + 100);
+  EXPECT_FALSE(t.visible("coverScreenMC"));
+  // The screen is as it was: its tabs load again, its back button leaves.
+  ASSERT_TRUE(t.tap("btnWeek"));
+  EXPECT_EQ(t.pendingCount("ranking/maze/list/world/weekly/"), 1);
+  ASSERT_TRUE(t.reply("ranking/maze/list/world/weekly/", TestApp::envelope("true")));
+  ASSERT_TRUE(t.tap("btnReturn"));
+  EXPECT_EQ(t.scene(), "ranking");
+}
+
+// The friend screen's buttons share its own words; the back key during its share ends it.
+TEST(SharesFromTheFriendScreen, TheBackKeyEndsAnOpenShare) {
+  TestApp t;
+  t.startToTitle();
+  if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
+  t.app->user.userID = "100000001";
+  t.app->user.secretID = "sec1";
+  ASSERT_TRUE(t.tap("btnRanking"));
+  ASSERT_TRUE(t.tap("btnFriend"));
+  ASSERT_EQ(t.scene(), "rankingFriend");
+  ASSERT_TRUE(t.reply("ranking/maze/list/friend/past/", TestApp::envelope("true")));
+  ASSERT_TRUE(t.tap("btnTwitter"));
+  EXPECT_NE(t.app->sharing.tw_postMessage.find(
+                "お友達ランキング 難易度：やさしい ですべてのランキング 現在\u3000順位外 %0D"),
+            std::string::npos)
+      << t.app->sharing.tw_postMessage;
+  expectOpen(t);
+  t.back();
+  EXPECT_EQ(t.scene(), "title");
+  EXPECT_FALSE(t.app->sharing.twitterOpen());
+  EXPECT_EQ(t.find("tw_closeBtn"), nullptr);
+  EXPECT_FALSE(t.webView.exists());
 }

@@ -19,7 +19,7 @@ void onRankingWorld(TestApp& t) {
   t.app->user.userID = "100000001";
   t.app->user.secretID = "sec1";
   t.app->flow.gotoScene(app::SceneId::RankingWorld);
-  t.app->flow.showCover(false);
+  ASSERT_TRUE(t.reply("ranking/maze/list/world/past/", TestApp::envelope("true")));
   t.app->rankings.rankLevel = 1;
   t.app->rankings.rankMessage = "今日のランキング 現在3位\nタイム：01'23\"45";
 }

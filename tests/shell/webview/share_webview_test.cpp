@@ -98,7 +98,7 @@ struct ShareWindow {
     t.app->user.userID = "100000001";
     t.app->user.secretID = "sec1";
     t.app->flow.gotoScene(app::SceneId::RankingWorld);
-    t.app->flow.showCover(false);
+    EXPECT_TRUE(t.reply("ranking/maze/list/world/past/", TestApp::envelope("true")));
     t.app->rankings.rankLevel = 1;
     t.app->rankings.rankMessage = "今日のランキング 現在3位\nタイム：01'23\"45";
     w.resize(480, 800);
@@ -207,11 +207,11 @@ TEST(ShareWebView, ALoadErrorKeepsThePageUntilClosed) {
   // Nothing over the screen takes its taps any more.
   QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   const QPoint back = s.w.letterbox()
-                          .toWindow(QPointF(s.t.find("btnBack")->stageRect().x + 10,
-                                            s.t.find("btnBack")->stageRect().y + 10))
+                          .toWindow(QPointF(s.t.find("btnReturn")->stageRect().x + 10,
+                                            s.t.find("btnReturn")->stageRect().y + 10))
                           .toPoint();
   EXPECT_EQ(s.w.childAt(back), nullptr);
-  ASSERT_TRUE(s.tap("btnBack"));
+  ASSERT_TRUE(s.tap("btnReturn"));
   EXPECT_EQ(s.t.scene(), "ranking");
 }
 
@@ -237,8 +237,8 @@ TEST(ShareWebView, AnOpenShareOverTheScreen) {
   })) << "the page never showed";
   QDir().mkpath(MAZE_SHOTS_DIR);
   img.save(QString(MAZE_SHOTS_DIR) + "/share-twitter-open.png");
-  // Above: the page, all the way across. Below it the strip: the cover's dark tint over the
-  // screen, the close button bright in its corner, the message's white text beside it.
+  // Above: the page, all the way across. Below it the strip: a dark band over the screen, the
+  // close button bright in its corner, the message's white text beside it.
   EXPECT_LT(colourDistance(img.pixelColor(10, 690), pageColour), 30);
   EXPECT_LT(colourDistance(img.pixelColor(470, 10), pageColour), 30);
   const ui::Rect b = s.t.find("tw_closeBtn")->stageRect();
@@ -246,7 +246,7 @@ TEST(ShareWebView, AnOpenShareOverTheScreen) {
   const ui::Rect m = s.t.find("coverScreenMC/msgMC")->stageRect();
   EXPECT_GT(whiteIn(img, QRect(int(m.x), int(m.y), int(m.w), int(m.h))), 100)
       << "the message is not drawn";
-  EXPECT_LT(luminance(meanColour(img, {4, 790, 8, 6})), 140) << "the cover is not over the screen";
+  EXPECT_LT(luminance(meanColour(img, {4, 720, 8, 40})), 110) << "no dark band under the message";
 
   // The page follows the window's size with the stage.
   s.w.resize(960, 1600);
