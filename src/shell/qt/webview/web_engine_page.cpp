@@ -2,6 +2,7 @@
 // use (see QtWebView).
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QOpenGLContext>
@@ -65,6 +66,8 @@ class SharePage : public QWebEnginePage {
   }
 };
 
+// The view is a child of the game window and the page a child of the view: Qt's object tree owns
+// them, and the window may take them with it when it goes first.
 class EnginePage : public WebPage {
  public:
   EnginePage(QWidget* parent, QWebEngineProfile* profile, Events events)
@@ -147,12 +150,6 @@ class EngineFactory : public QObject, public WebPageFactory {
     // would share with it (asking for them at start-up costs every launch a context it rarely
     // needs): it draws in software, plenty for a page of text and two buttons.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    // The engine still reads the format of the application's shared context even when it draws
-    // in software: give it one that is never made current (so it costs no GL set-up).
-    if (!qt_gl_global_share_context()) {
-      shareContext_ = std::make_unique<QOpenGLContext>();
-      qt_gl_set_global_share_context(shareContext_.get());
-    }
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     if (!flags.contains("--disable-gpu")) {
       flags += flags.isEmpty() ? "--disable-gpu" : " --disable-gpu";
@@ -163,6 +160,11 @@ class EngineFactory : public QObject, public WebPageFactory {
   std::unique_ptr<WebPage> create(QWidget* parent, const QString& storageDir,
                                   WebPage::Events events) override {
     if (!profile_) {
+      // The engine still reads the format of the application's shared context even when it
+      // draws in software: give it one that is never created (so it costs no GL set-up). It
+      // stays with the application, which the engine outlives only in its own shut-down.
+      if (!qt_gl_global_share_context())
+        qt_gl_set_global_share_context(new QOpenGLContext(QCoreApplication::instance()));
       profile_ = std::make_unique<QWebEngineProfile>(QStringLiteral("share"));
       if (!storageDir.isEmpty()) {
         // The player's sign-in lives here: readable by the player alone.
@@ -179,15 +181,9 @@ class EngineFactory : public QObject, public WebPageFactory {
     return std::make_unique<EnginePage>(parent, profile_.get(), std::move(events));
   }
 
-  void release() override {
-    profile_.reset();
-    if (shareContext_ && qt_gl_global_share_context() == shareContext_.get())
-      qt_gl_set_global_share_context(nullptr);
-    shareContext_.reset();
-  }
+  void release() override { profile_.reset(); }
 
  private:
-  std::unique_ptr<QOpenGLContext> shareContext_;
   std::unique_ptr<QWebEngineProfile> profile_;
 };
 
