@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/sharing.h"
 #include "event_loop.h"
 #include "game/result.h"
 #include "screens/ranking/ranking_list.h"
@@ -212,6 +213,45 @@ TEST_F(RankingScreensE2E, TwoFriendsSeeTheirPlaysInEveryList) {
     ASSERT_TRUE(d->t.tap("btnHome"));
     ASSERT_TRUE(idle(*d));
   }
+}
+
+// What a player shares names the place the service gave: the world list of today after one
+// play, through the world screen's own buttons.
+TEST_F(RankingScreensE2E, ASharedPlaceIsTheServicesPlace) {
+  Device a(base_, "ja");
+  a.t.start();
+  a.t.advance(3000);
+  ASSERT_TRUE(idle(a));
+  if (a.t.visible("menuBegin")) {
+    ASSERT_TRUE(a.t.tap("menuBegin/btnClose"));
+  }
+  ASSERT_NO_FATAL_FAILURE(registerFromTheHub(a, "あおい"));
+  ASSERT_NO_FATAL_FAILURE(play(a));
+  ASSERT_TRUE(a.t.tap("btnRanking"));
+  ASSERT_TRUE(a.t.tap("btnWorld"));
+  ASSERT_TRUE(idle(a));
+  ASSERT_TRUE(a.t.tap("btnDay"));
+  ASSERT_TRUE(idle(a));
+  ASSERT_EQ(drawn(a).size(), 1u);
+  const std::string place = "今日のランキング 現在1位\nタイム：" + game::timeText(a.times[0]);
+  ASSERT_EQ(a.t.app->rankings.rankMessage, place);
+
+  ASSERT_TRUE(a.t.tap("btnLine"));
+  const std::string line = "【" + a.t.app->config.appName +
+                           "】 ワールドランキング 難易度：やさしい で" + place + " \n" +
+                           a.t.app->config.ftURL;
+  ASSERT_EQ(a.t.browser.opened.size(), 1u);
+  EXPECT_EQ(a.t.browser.opened[0], app::lineURL(a.t.app->settings.lineLink, line));
+
+  ASSERT_TRUE(a.t.tap("btnTwitter"));
+  EXPECT_NE(a.t.webView.loaded.find(
+                app::encodeTweet("現在1位%0Dタイム：" + game::timeText(a.times[0]) + " %0D")),
+            std::string::npos)
+      << a.t.webView.loaded;
+  ASSERT_TRUE(a.t.webView.arrive("https://twitter.com/intent/tweet/complete"));
+  EXPECT_FALSE(a.t.visible("coverScreenMC"));
+  // The share link is the service's own review page.
+  EXPECT_EQ(a.t.app->config.ftURL, base_ + "comment/maze/");
 }
 
 }  // namespace
