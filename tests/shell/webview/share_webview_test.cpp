@@ -3,6 +3,9 @@
 // under shell-shots/ to be looked at.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <sys/types.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -13,6 +16,8 @@
 #include <QTcpSocket>
 #include <QUrl>
 #include <QWidget>
+#include <csignal>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -302,4 +307,54 @@ TEST(ShareWebView, ThePageKeepsToTheWeb) {
   bool completed = false;
   for (const std::string& t : server.targets) completed |= t == "/intent/tweet/complete";
   EXPECT_TRUE(completed);
+}
+
+namespace {
+
+// The engine's helper processes this program started, its page processes among them (children of
+// children: the engine forks them from a helper of its own).
+void descendants(pid_t parent, std::vector<pid_t>& out) {
+  const std::string taskDir = "/proc/" + std::to_string(parent) + "/task";
+  DIR* tasks = ::opendir(taskDir.c_str());
+  if (!tasks) return;
+  while (dirent* e = ::readdir(tasks)) {
+    if (e->d_name[0] == '.') continue;
+    std::ifstream children(taskDir + "/" + e->d_name + "/children");
+    for (pid_t pid; children >> pid;) {
+      std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+      std::string name;
+      std::getline(comm, name);
+      if (name.rfind("QtWebEngineProc", 0) == 0) out.push_back(pid);
+      descendants(pid, out);
+    }
+  }
+  ::closedir(tasks);
+}
+
+std::vector<pid_t> pageProcesses() {
+  std::vector<pid_t> out;
+  descendants(::getpid(), out);
+  return out;
+}
+
+}  // namespace
+
+// The page's process dying is a load error like any other: the player sees it and closes.
+TEST(ShareWebView, ThePageProcessEndingIsALoadError) {
+  PageServer server;
+  server.pages["/intent/tweet"] = kStayingPage;
+  ShareWindow s(server.base());
+  s.t.app->sharing.goTwitter(ShareFrom::World);
+  ASSERT_TRUE(s.view.engineLoaded());
+  std::vector<pid_t> pids;
+  ASSERT_TRUE(waitFor([&] {
+    pids = pageProcesses();
+    return !pids.empty() && !server.targets.empty();
+  })) << "no page process";
+  for (pid_t pid : pids) ::kill(pid, SIGKILL);
+  ASSERT_TRUE(waitFor([&] { return s.t.text("coverScreenMC/msgMC") == "Twitter Access Error"; }));
+  EXPECT_TRUE(s.t.app->sharing.twitterOpen());
+  ASSERT_TRUE(s.tap("tw_closeBtn"));
+  EXPECT_FALSE(s.t.app->sharing.twitterOpen());
+  EXPECT_FALSE(s.t.visible("coverScreenMC"));
 }
