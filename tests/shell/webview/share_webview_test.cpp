@@ -12,8 +12,15 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <QWidget>
 #include <csignal>
@@ -357,4 +364,45 @@ TEST(ShareWebView, ThePageProcessEndingIsALoadError) {
   ASSERT_TRUE(s.tap("tw_closeBtn"));
   EXPECT_FALSE(s.t.app->sharing.twitterOpen());
   EXPECT_FALSE(s.t.visible("coverScreenMC"));
+}
+
+// A page whose certificate nobody vouches for is not shown: nothing is sent over that connection,
+// and the player sees the access error.
+TEST(ShareWebView, AnUntrustedCertificateIsRefused) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QProcess openssl;
+  openssl.start(OPENSSL_BIN,
+                {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                 "-nodes", "-keyout", dir.filePath("key.pem"), "-out", dir.filePath("cert.pem"),
+                 "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+  ASSERT_TRUE(openssl.waitForFinished(60000));
+  ASSERT_EQ(openssl.exitCode(), 0);
+  QFile keyFile(dir.filePath("key.pem"));
+  ASSERT_TRUE(keyFile.open(QIODevice::ReadOnly));
+  QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+  tls.setLocalCertificate(QSslCertificate::fromPath(dir.filePath("cert.pem")).value(0));
+  tls.setPrivateKey(QSslKey(&keyFile, QSsl::Ec));
+  QSslServer server;
+  server.setSslConfiguration(tls);
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+  int requests = 0;
+  QObject::connect(&server, &QTcpServer::pendingConnectionAvailable, [&] {
+    while (QTcpSocket* c = server.nextPendingConnection()) {
+      QObject::connect(c, &QTcpSocket::readyRead, c, [&requests, c] {
+        c->readAll();
+        ++requests;
+        c->write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        c->disconnectFromHost();
+      });
+      QObject::connect(c, &QTcpSocket::disconnected, c, &QObject::deleteLater);
+    }
+  });
+  ShareWindow s("https://127.0.0.1:" + std::to_string(server.serverPort()) + "/");
+  s.t.app->sharing.goTwitter(ShareFrom::World);
+  ASSERT_TRUE(s.view.engineLoaded());
+  ASSERT_TRUE(waitFor([&] { return s.t.text("coverScreenMC/msgMC") == "Twitter Access Error"; }));
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+  EXPECT_EQ(requests, 0);
+  EXPECT_TRUE(s.t.app->sharing.twitterOpen());
 }
