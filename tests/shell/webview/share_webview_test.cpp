@@ -25,6 +25,7 @@
 #include <QWidget>
 #include <csignal>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -318,29 +319,36 @@ TEST(ShareWebView, ThePageKeepsToTheWeb) {
 
 namespace {
 
-// The engine's helper processes this program started, its page processes among them (children of
-// children: the engine forks them from a helper of its own).
-void descendants(pid_t parent, std::vector<pid_t>& out) {
+// The page processes of the engine this program started: the engine forks them from its helper
+// processes (its children), so they are the helpers' children.
+std::vector<pid_t> childrenOf(pid_t parent) {
+  std::vector<pid_t> out;
   const std::string taskDir = "/proc/" + std::to_string(parent) + "/task";
   DIR* tasks = ::opendir(taskDir.c_str());
-  if (!tasks) return;
+  if (!tasks) return out;
   while (dirent* e = ::readdir(tasks)) {
     if (e->d_name[0] == '.') continue;
     std::ifstream children(taskDir + "/" + e->d_name + "/children");
-    for (pid_t pid; children >> pid;) {
-      std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-      std::string name;
-      std::getline(comm, name);
-      if (name.rfind("QtWebEngineProc", 0) == 0) out.push_back(pid);
-      descendants(pid, out);
-    }
+    for (pid_t pid; children >> pid;) out.push_back(pid);
   }
   ::closedir(tasks);
+  return out;
+}
+
+bool isEngineHelper(pid_t pid) {
+  std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
+  const std::string args((std::istreambuf_iterator<char>(cmdline)),
+                         std::istreambuf_iterator<char>());
+  return args.find("QtWebEngineProcess") != std::string::npos;
 }
 
 std::vector<pid_t> pageProcesses() {
   std::vector<pid_t> out;
-  descendants(::getpid(), out);
+  for (pid_t helper : childrenOf(::getpid())) {
+    if (!isEngineHelper(helper)) continue;
+    for (pid_t page : childrenOf(helper))
+      if (isEngineHelper(page)) out.push_back(page);
+  }
   return out;
 }
 
