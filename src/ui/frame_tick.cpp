@@ -46,6 +46,7 @@ void ownDigest(const Control& c, Digest& d) {
         static_cast<std::uint64_t>(c.still) << 8);
   d.add(static_cast<std::uint64_t>(c.color));
   d.add(c.fontSize);
+  d.add(c.lineSpacing);
   d.add(std::string_view(c.art));
   d.add(std::string_view(c.text));
   // Some art shows the value at the end of the name.
@@ -76,8 +77,9 @@ Rect grown(const Rect& r) {
   return {r.x - kArtMargin, r.y - kArtMargin, r.w + 2 * kArtMargin, r.h + 2 * kArtMargin};
 }
 
-// A text too long for one line may spill below its box.
+// A text too long for one line may spill below its box; an HTML text is measured to fit its.
 bool mayOverflow(const Control& c) {
+  if (c.kind == Kind::HtmlText) return false;
   return c.text.size() > 16 || c.text.find('\n') != std::string::npos;
 }
 

@@ -11,6 +11,7 @@
 #include <QNetworkRequest>
 #include <QStandardPaths>
 #include <QSysInfo>
+#include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
@@ -118,13 +119,15 @@ QtPaths::QtPaths() {
   shared_ = shared.toStdString();
 }
 
-double QtTextMeasure::htmlHeight(const std::string& html, double width, double fontSize) const {
-  QTextDocument doc;
-  doc.setDocumentMargin(0);
-  doc.setDefaultFont(uiFont(fontSize));
-  doc.setTextWidth(width);
-  doc.setHtml(QString::fromStdString(html));
-  return doc.size().height();
+double QtTextMeasure::htmlHeight(const std::string& html, double width, double fontSize,
+                                 double lineSpacing) const {
+  return cache_.get(html, width, fontSize, lineSpacing).size().height();
+}
+
+std::string QtTextMeasure::anchorAt(const std::string& html, double width, double fontSize,
+                                    double lineSpacing, double x, double y) const {
+  QTextDocument& doc = cache_.get(html, width, fontSize, lineSpacing);
+  return doc.documentLayout()->anchorAt(QPointF(x, y)).toStdString();
 }
 
 }  // namespace shell

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "shell/qt/html_text.h"
 
 class QNetworkAccessManager;
 
@@ -88,9 +89,18 @@ class QtPaths : public platform::Paths {
   std::string shared_;
 };
 
+// QTextDocument layouts, kept for the texts measured last: a list measures its rows once and a
+// tap asks the same layout again for the link under it.
 class QtTextMeasure : public platform::TextMeasure {
  public:
-  double htmlHeight(const std::string& html, double width, double fontSize) const override;
+  double htmlHeight(const std::string& html, double width, double fontSize,
+                    double lineSpacing = 0) const override;
+  std::string anchorAt(const std::string& html, double width, double fontSize,
+                       double lineSpacing, double x, double y) const override;
+  const HtmlDocumentCache& cache() const { return cache_; }
+
+ private:
+  mutable HtmlDocumentCache cache_;
 };
 
 class StageWidget;
