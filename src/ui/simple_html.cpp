@@ -313,13 +313,16 @@ class Reader {
     return lowered(in_.substr(start, pos_ - start));
   }
 
-  // Attributes up to and past the tag's '>'; whether it closed itself ("/>").
-  bool attributes(std::vector<Attribute>& attrs) {
+  // Attributes up to and past the tag's '>'; whether it closed itself ("/>"). `ended` tells
+  // whether the tag had its '>' before the text ran out.
+  bool attributes(std::vector<Attribute>& attrs, bool& ended) {
     bool selfClosing = false;
+    ended = false;
     while (pos_ < in_.size()) {
       const char c = in_[pos_];
       if (c == '>') {
         ++pos_;
+        ended = true;
         return selfClosing;
       }
       if (isSpace(c) || c == '/') {
@@ -383,7 +386,9 @@ class Reader {
     pos_ += closing ? 2 : 1;
     const std::string n = name();
     std::vector<Attribute> attrs;
-    const bool selfClosing = attributes(attrs);
+    bool ended = false;
+    const bool selfClosing = attributes(attrs, ended);
+    if (!ended) return;  // a tag cut off by the end of the text is no tag
     const std::string_view tag = kept(n);
     if (closing) {
       if (!tag.empty() && tag != "br") out_ += "</" + std::string(tag) + ">";

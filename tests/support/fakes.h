@@ -112,7 +112,7 @@ class TempPaths : public platform::Paths {
 };
 
 // Fixed metrics: the markup's characters, tags included, fill lines of `width / fontSize` of
-// them, each line fontSize * 1.4 + lineSpacing high. A point hits the character laid out there,
+// them, each line fontSize * lineFactor + lineSpacing high. A point hits the character laid out there,
 // and a link covers the characters from its "<a" to its "</a>".
 class FakeTextMeasure : public platform::TextMeasure {
  public:
@@ -121,8 +121,9 @@ class FakeTextMeasure : public platform::TextMeasure {
   std::string anchorAt(const std::string& html, double width, double fontSize,
                        double lineSpacing, double x, double y) const override;
   // Where the fake lays out character `index` of `html`: the centre of its cell.
-  static std::pair<double, double> charCentre(std::size_t index, double width, double fontSize,
-                                              double lineSpacing);
+  std::pair<double, double> charCentre(std::size_t index, double width, double fontSize,
+                                       double lineSpacing) const;
+  double lineFactor = 1.4;
   mutable int measured = 0;  // htmlHeight calls
 };
 
