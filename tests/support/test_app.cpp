@@ -15,6 +15,12 @@ TestApp::TestApp(std::string lang, app::DeploymentSettings settings, platform::H
   app = std::make_unique<app::AppController>(platform, std::move(settings));
 }
 
+TestApp::TestApp(std::string lang, platform::TextMeasure& realMeasure)
+    : measureUsed(&realMeasure) {
+  appInfo.lang = std::move(lang);
+  app = std::make_unique<app::AppController>(platform, app::DeploymentSettings{});
+}
+
 TestApp::~TestApp() {
   app.reset();
 }

@@ -20,6 +20,9 @@ class TestApp {
   // With a real HTTP client in place of the scripted one (end-to-end tests); `realHttp` must
   // outlive this object.
   TestApp(std::string lang, app::DeploymentSettings settings, platform::Http& realHttp);
+  // With a real text measure (the shell's) in place of the fixed metrics; `realMeasure` must
+  // outlive this object.
+  TestApp(std::string lang, platform::TextMeasure& realMeasure);
   ~TestApp();
 
   // Runs the start-up sequence (the logo scene).
@@ -79,8 +82,9 @@ class TestApp {
   FakeTextInput textInput;
   FakeGameService gameService;
   platform::Http* httpUsed = &http;
-  platform::Platform platform{clock,   scheduler, random, sound,       *httpUsed, browser,
-                              webView, appInfo,   paths,  textMeasure, textInput, gameService};
+  platform::TextMeasure* measureUsed = &textMeasure;
+  platform::Platform platform{clock,   scheduler, random, sound,        *httpUsed, browser,
+                              webView, appInfo,   paths,  *measureUsed, textInput, gameService};
   std::unique_ptr<app::AppController> app;
 
  private:
