@@ -2,6 +2,7 @@
 // checked for sanity; the PNG files are kept under shell-shots/ to be looked at.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -198,4 +199,37 @@ TEST(NewsScreenshots, ScrolledListIsClippedByItsWindow) {
   const ui::Rect last = rectOf(t, "listBaseMC/newsDocMC5");
   EXPECT_NEAR(last.y + last.h, mask.y + mask.h, 1);
   EXPECT_GT(ink(end, rectOf(t, "listBaseMC/newsDocMC5/newsText")), 20);
+}
+
+// A still list is painted from what was drawn before; a scroll draws afresh only the texts that
+// come into view for the first time.
+TEST(NewsScreenshots, TextsAreLaidOutOncePerLook) {
+  shell::QtTextMeasure measure;
+  TestApp t("ja", measure);
+  ASSERT_NO_FATAL_FAILURE(onNewsList(t, true));
+  const ui::Rect mask = rectOf(t, "listMaskMC");
+  // The renderer also draws what lies within 40 units of the window (room for shadows).
+  std::set<int> seen;
+  auto inView = [&] {
+    for (int i = 0; i < 6; ++i) {
+      const ui::Rect r = rectOf(t, "listBaseMC/newsDocMC" + std::to_string(i) + "/newsText");
+      if (r.y < mask.y + mask.h + 40 && r.y + r.h > mask.y - 40) seen.insert(i);
+    }
+    return seen.size();
+  };
+  shell::Renderer renderer;
+  shell::RenderState rs;
+  renderer.render(t.app->stageMC, {480, 800}, rs);
+  EXPECT_EQ(renderer.htmlRedraws(), inView());
+  renderer.render(t.app->stageMC, {480, 800}, rs);
+  EXPECT_EQ(renderer.htmlRedraws(), inView());
+  t.press({240, 600});
+  for (int y = 590; y >= 200; y -= 10) {
+    t.drag({240, double(y)});
+    t.frames(1);
+    renderer.render(t.app->stageMC, {480, 800}, rs);
+    EXPECT_EQ(renderer.htmlRedraws(), inView());
+  }
+  t.release({240, 200});
+  EXPECT_GT(seen.size(), 2u);
 }
