@@ -8,7 +8,9 @@
 #include <QTextOption>
 #include <QUrl>
 #include <QVariant>
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -35,6 +37,15 @@ class ResourcelessDocument final : public QTextDocument {
   }
 };
 
+// Tag names are case-blind: "<IMG" is "<img".
+bool containsNoCase(const std::string& s, std::string_view lowerNeedle) {
+  const auto it = std::search(s.begin(), s.end(), lowerNeedle.begin(), lowerNeedle.end(),
+                              [](char a, char b) {
+                                return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b;
+                              });
+  return it != s.end();
+}
+
 struct Span {
   int pos = 0;
   int len = 0;
@@ -45,6 +56,8 @@ struct Span {
 std::unique_ptr<QTextDocument> makeHtmlDocument(const std::string& html, double width,
                                                 double fontSize, double lineSpacing) {
   auto doc = std::make_unique<ResourcelessDocument>();
+  // Laid out once, when everything below is in place.
+  doc->setLayoutEnabled(false);
   doc->setUndoRedoEnabled(false);
   doc->setDocumentMargin(0);
   doc->setDefaultFont(uiFont(fontSize));
@@ -54,8 +67,10 @@ std::unique_ptr<QTextDocument> makeHtmlDocument(const std::string& html, double 
   doc->setDefaultTextOption(option);
   doc->setHtml(QString::fromUtf8(html.data(), qsizetype(html.size())));
 
+  // Images and links need a walk over the fragments; most texts have neither.
   std::vector<Span> images, links;
-  for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+  const bool mayHave = containsNoCase(html, "<a") || containsNoCase(html, "<img");
+  for (QTextBlock b = doc->begin(); mayHave && b.isValid(); b = b.next()) {
     for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
       const QTextFragment f = it.fragment();
       if (!f.isValid()) continue;
@@ -80,12 +95,12 @@ std::unique_ptr<QTextDocument> makeHtmlDocument(const std::string& html, double 
     cur.removeSelectedText();
   }
   if (lineSpacing > 0) {
-    cur.select(QTextCursor::Document);
     QTextBlockFormat spaced;
     spaced.setLineHeight(lineSpacing, QTextBlockFormat::LineDistanceHeight);
-    cur.mergeBlockFormat(spaced);
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) QTextCursor(b).mergeBlockFormat(spaced);
   }
   doc->setTextWidth(width);
+  doc->setLayoutEnabled(true);
   return doc;
 }
 

@@ -28,6 +28,10 @@ class HtmlDocumentCache {
   explicit HtmlDocumentCache(std::size_t capacity = 256) : capacity_(capacity) {}
   QTextDocument& get(const std::string& html, double width, double fontSize, double lineSpacing);
   std::size_t size() const { return order_.size(); }
+  void clear() {
+    byKey_.clear();
+    order_.clear();
+  }
   // Documents laid out so far (hits excluded).
   std::size_t layouts() const { return layouts_; }
 

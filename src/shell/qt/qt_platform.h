@@ -98,6 +98,7 @@ class QtTextMeasure : public platform::TextMeasure {
   std::string anchorAt(const std::string& html, double width, double fontSize,
                        double lineSpacing, double x, double y) const override;
   const HtmlDocumentCache& cache() const { return cache_; }
+  void clearCache() { cache_.clear(); }
 
  private:
   mutable HtmlDocumentCache cache_;
