@@ -356,6 +356,8 @@ void Renderer::drawHtml(Frame& f, const ui::Control& c, const QRectF& r) {
   key.reserve(c.text.size() + 48);
   appendRaw(key, dev.width());
   appendRaw(key, dev.height());
+  appendRaw(key, f.sx);
+  appendRaw(key, f.sy);
   appendRaw(key, c.rect.w);
   appendRaw(key, c.rect.h);
   appendRaw(key, c.fontSize);
@@ -373,7 +375,9 @@ void Renderer::drawHtml(Frame& f, const ui::Control& c, const QRectF& r) {
       QPainter ip(&img);
       ip.setRenderHint(QPainter::Antialiasing);
       ip.setRenderHint(QPainter::TextAntialiasing);
-      ip.scale(dev.width() / c.rect.w, dev.height() / c.rect.h);
+      // The stage-to-device scale itself, from the box's whole-pixel corner: the image does
+      // not depend on where the box falls between pixels, so a moving list reuses it.
+      ip.scale(f.sx, f.sy);
       drawHtmlDocument(ip, *doc, QColor::fromRgba(c.color), QRectF(0, 0, c.rect.w, c.rect.h));
     }
     ++htmlRedraws_;
