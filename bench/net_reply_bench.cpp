@@ -1,6 +1,7 @@
 // Parsing the service's longest replies on the event thread: a friend list of 200 rows and a
 // ranking list of 100 rows, from the body text to the rows the screens show; and a friend list
-// of 200 rows from its reply to the rows laid out on the friend list screen.
+// of 200 rows and a world ranking of 100 rows from their replies to the rows laid out on their
+// screens.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 #include "net/replies.h"
 #include "net/reply.h"
 #include "screens/friends/friend_list.h"
+#include "screens/ranking/ranking_world.h"
 #include "support/test_app.h"
 
 namespace {
@@ -86,6 +88,31 @@ void BM_FriendList200ParsedAndLaidOut(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
 }
 BENCHMARK(BM_FriendList200ParsedAndLaidOut)->Unit(benchmark::kMicrosecond);
+
+// The same for the world ranking: the reply read into rankingList and the player's place, then
+// one row per entry laid out on the screen, the indicator removed.
+void BM_RankingList100ParsedAndLaidOut(benchmark::State& state) {
+  testing_support::TestApp t;
+  t.startToTitle();
+  if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
+  t.app->user.userID = "10000050";
+  t.app->user.secretID = "SECRET";
+  t.app->flow.gotoScene(app::SceneId::RankingWorld);
+  const std::string path = "ranking/maze/list/world/past/";
+  const std::string body = rankingReply(100);
+  auto& screen = t.app->scene<screens::RankingWorld>();
+  if (!t.reply(path, body)) {
+    state.SkipWithError("no fetch on entry");
+    return;
+  }
+  for (auto _ : state) {
+    screen.loadRankingWList(0, 3);
+    t.reply(path, body);
+    if (screen.rowCount() != 100 || t.app->flow.loaderShown()) state.SkipWithError("wrong rows");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
+}
+BENCHMARK(BM_RankingList100ParsedAndLaidOut)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 // One painted frame of the level-3 game (1369 blocks, the piece, the status bar) into an
 // offscreen image, as the window paints it each frame of a slide: the piece moves one step
 // between paints, the board stays, and only what changed is painted again. And one painted frame
-// of a 200-row friend list while it is flicked.
+// of a 200-row friend list and of a 100-row world ranking while they are flicked.
 #include <benchmark/benchmark.h>
 #include <QGuiApplication>
 #include <QImage>
@@ -74,6 +74,8 @@ void paintFrames(benchmark::State& state, bool whole) {
     const auto end = std::chrono::steady_clock::now();
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());
   }
+  // Every throw stayed on the rows: nothing else was pressed.
+  if (t.app->flow.loaderShown()) state.SkipWithError("a throw pressed a control of the screen");
   state.counters["looks"] = double(renderer.cachedLooks());
   state.counters["painted_px"] =
       benchmark::Counter(double(pixels), benchmark::Counter::kAvgIterations);
@@ -122,10 +124,11 @@ bool toFriendList(testing_support::TestApp& t, int rows) {
 
 // Keeps the list moving: one frame of its easing, and a new throw the other way whenever it
 // has come to rest, so every painted frame is one of a moving list.
-void nextListFrame(testing_support::TestApp& t, bool& up) {
+// The throws start and end inside the list's window: [top, bottom] in stage units.
+void nextListFrame(testing_support::TestApp& t, bool& up, double top = 200, double bottom = 600) {
   if (!t.app->flick.easing()) {
-    const double from = up ? 600 : 200;
-    const double to = up ? 200 : 600;
+    const double from = up ? bottom : top;
+    const double to = up ? top : bottom;
     t.press({100, from});
     t.drag({100, to});
     t.release({100, to});
@@ -135,11 +138,33 @@ void nextListFrame(testing_support::TestApp& t, bool& up) {
   t.frames(1);
 }
 
-void paintListFrames(benchmark::State& state, bool whole) {
+// The world ranking with `rows` players drawn.
+bool toWorldList(testing_support::TestApp& t, int rows) {
+  t.startToTitle();
+  if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
+  t.app->user.userID = "10000050";
+  t.app->user.secretID = "SECRET";
+  t.app->flow.gotoScene(app::SceneId::RankingWorld);
+  std::string body;
+  for (int i = 0; i < rows; ++i)
+    body += "<rank><num>" + std::to_string(i + 1) + "</num><user_id>" +
+            std::to_string(10000000 + i) + "</user_id><name>プレイヤー" + std::to_string(i) +
+            "</name><score>100</score><response>" + std::to_string(60000 + i * 137) +
+            "</response></rank>";
+  return t.reply("ranking/maze/list/world/past/",
+                 testing_support::TestApp::envelope("true", body)) &&
+         t.find("listBaseMC")->children().size() == static_cast<std::size_t>(rows);
+}
+
+enum class ListScreen { Friends200, World100 };
+
+void paintListFrames(benchmark::State& state, bool whole,
+                     ListScreen which = ListScreen::Friends200) {
   const QSize size(int(state.range(0)), int(state.range(1)));
   testing_support::TestApp t;
-  if (!toFriendList(t, 200)) {
-    state.SkipWithError("not on a 200-row friend list");
+  const bool ready = which == ListScreen::Friends200 ? toFriendList(t, 200) : toWorldList(t, 100);
+  if (!ready) {
+    state.SkipWithError("not on the list");
     return;
   }
   shell::Renderer renderer;
@@ -151,7 +176,10 @@ void paintListFrames(benchmark::State& state, bool whole) {
   std::int64_t pixels = 0;
   bool up = true;
   for (auto _ : state) {
-    nextListFrame(t, up);  // not timed
+    if (which == ListScreen::Friends200)
+      nextListFrame(t, up);  // not timed
+    else
+      nextListFrame(t, up, 320, 650);
     ui::Damage damage = tick.takeDamage();
     damage.full = damage.full || whole;
     const QRegion region = shell::damageRegion(damage, lb, size);
@@ -168,6 +196,8 @@ void paintListFrames(benchmark::State& state, bool whole) {
     const auto end = std::chrono::steady_clock::now();
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());
   }
+  // Every throw stayed on the rows: nothing else was pressed.
+  if (t.app->flow.loaderShown()) state.SkipWithError("a throw pressed a control of the screen");
   state.counters["looks"] = double(renderer.cachedLooks());
   state.counters["painted_px"] =
       benchmark::Counter(double(pixels), benchmark::Counter::kAvgIterations);
@@ -186,6 +216,17 @@ BENCHMARK(BM_PaintFriendList200Flicked)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintFriendList200Whole)
+    ->Args({480, 800})
+    ->Args({960, 1600})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The world ranking of 100 rows while it is flicked: the rows, the tabs above the window and the
+// buttons below it.
+void BM_PaintWorldRanking100Flicked(benchmark::State& state) {
+  paintListFrames(state, false, ListScreen::World100);
+}
+BENCHMARK(BM_PaintWorldRanking100Flicked)
     ->Args({480, 800})
     ->Args({960, 1600})
     ->UseManualTime()

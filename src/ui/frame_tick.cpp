@@ -1,5 +1,6 @@
 #include "ui/frame_tick.h"
 
+#include <algorithm>
 #include <bit>
 #include <string_view>
 
@@ -77,6 +78,12 @@ Rect grown(const Rect& r) {
   return {r.x - kArtMargin, r.y - kArtMargin, r.w + 2 * kArtMargin, r.h + 2 * kArtMargin};
 }
 
+Rect intersection(const Rect& a, const Rect& b) {
+  const double x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  const double x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+  return {x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0)};
+}
+
 // A text too long for one line may spill below its box; an HTML text is measured to fit its.
 bool mayOverflow(const Control& c) {
   if (c.kind == Kind::HtmlText) return false;
@@ -107,19 +114,53 @@ void collectShownTextInputs(Stage& s, std::vector<Control*>& out) {
   for (Control* layer : {&s.scene(), &s.overlay(), &s.top()}) collectInputs(*layer, out);
 }
 
+// Where a control drawn differently may have painted: around its rectangle, within its mask. A
+// text that may spill has no bound but its mask's, or the whole stage.
+void FrameTick::damage(const Seen& s, Damage& dmg) {
+  if (s.overflow) {
+    if (s.clipped)
+      dmg.rects.push_back(s.clip);
+    else
+      dmg.full = true;
+    return;
+  }
+  const Rect g = grown(s.rect);
+  if (!s.clipped) return dmg.rects.push_back(g);
+  const Rect in = intersection(g, s.clip);
+  if (in.w > 0 && in.h > 0) dmg.rects.push_back(in);
+}
+
 void FrameTick::run(std::int64_t nowMs, bool frame) {
   scheduler_.advanceTo(nowMs);
   if (frame) scheduler_.frame();
 }
 
-void FrameTick::see(const Control& c, double ox, double oy, std::vector<Seen>& out) {
+void FrameTick::see(const Control& c, double ox, double oy, std::vector<Seen>& out,
+                    const Rect* clip) {
   if (!c.visible) return;
   Digest d;
   ownDigest(c, d);
   const Rect r{ox + c.rect.x, oy + c.rect.y, c.rect.w, c.rect.h};
-  out.push_back({c.uid(), d.h, r, mayOverflow(c)});
+  Seen s;
+  s.uid = c.uid();
+  s.digest = d.h;
+  s.rect = r;
+  s.overflow = mayOverflow(c);
+  if (clip) {
+    s.clipped = true;
+    s.clip = *clip;
+  }
+  out.push_back(s);
   if (c.still) return;
-  for (const auto& k : c.children()) see(*k, r.x, r.y, out);
+  // A mask's children show only inside it (the renderer clips them), also their shadows and
+  // spilling texts; masks within masks clip to both.
+  Rect inner;
+  const Rect* childClip = clip;
+  if (c.kind == Kind::Mask) {
+    inner = clip ? intersection(*clip, r) : r;
+    childClip = &inner;
+  }
+  for (const auto& k : c.children()) see(*k, r.x, r.y, out, childClip);
 }
 
 Damage FrameTick::takeDamage(std::uint64_t extra) {
@@ -137,12 +178,8 @@ Damage FrameTick::takeDamage(std::uint64_t extra) {
         dmg.full = true;
       } else if (now.digest != was.digest || now.rect.x != was.rect.x || now.rect.y != was.rect.y ||
                  now.rect.w != was.rect.w || now.rect.h != was.rect.h) {
-        if (now.overflow || was.overflow) {
-          dmg.full = true;
-        } else {
-          dmg.rects.push_back(grown(was.rect));
-          dmg.rects.push_back(grown(now.rect));
-        }
+        damage(was, dmg);
+        damage(now, dmg);
       }
     }
   }

@@ -66,8 +66,12 @@ class FrameTick {
     std::uint64_t digest = 0;  // its own fields; a still control's children by who they are
     Rect rect;                 // stage coordinates
     bool overflow = false;     // its text may spill outside the rectangle
+    bool clipped = false;      // drawn inside a mask: nothing of it shows outside `clip`
+    Rect clip;
   };
-  void see(const Control& c, double ox, double oy, std::vector<Seen>& out);
+  void see(const Control& c, double ox, double oy, std::vector<Seen>& out,
+           const Rect* clip = nullptr);
+  static void damage(const Seen& s, Damage& dmg);
   std::optional<std::uint64_t> lastExtra_;
   std::vector<Seen> seen_, seeing_;
   std::vector<Control*> inputs_;

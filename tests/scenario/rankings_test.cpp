@@ -196,11 +196,12 @@ const std::string kWorldWithMe =
     TestApp::envelope("true", row(1, "7", "a", 61000) + row(2, "8", "b", 70000) +
                                   row(3, "100000001", "me", 83456) + row(4, "9", "c", 90000));
 
-// Stands on the world ranking, the loading indicator up as the list screens show it while they
-// wait.
+// Stands on the world ranking, its first list answered, the loading indicator up as the list
+// screens show it while they wait.
 void waitingForList(TestApp& t) {
   registeredOnTitle(t);
   t.app->flow.gotoScene(app::SceneId::RankingWorld);
+  ASSERT_TRUE(t.reply("ranking/maze/list/world/past/", TestApp::envelope("true")));
   t.app->flow.dispLoaderMC();
   ASSERT_TRUE(t.visible("coverScreenMC"));
 }

@@ -67,21 +67,6 @@ TEST(SceneFlow, BackKeyWithDialogOpenGoesToTitle) {
   EXPECT_FALSE(t.visible("menuErrorSystem"));
 }
 
-TEST(SceneFlow, LinksOfHubPlaceholdersReachSubScreens) {
-  TestApp t;
-  t.startToTitle();
-  t.tap("menuBegin/btnClose");
-  t.tap("btnRanking");
-  for (auto [btn, scene] : {std::pair{"btnWorld", "rankingWorld"},
-                            {"btnFriendRank", "rankingFriend"},
-                            {"btnSelf", "rankingSelf"}}) {
-    ASSERT_TRUE(t.tap(btn));
-    EXPECT_EQ(t.scene(), scene);
-    ASSERT_TRUE(t.tap("btnBack"));
-    EXPECT_EQ(t.scene(), "ranking");
-  }
-}
-
 TEST(SceneFlow, DeactivationOnTitleChangesNothing) {
   TestApp t;
   t.startToTitle();

@@ -22,6 +22,13 @@ inline QImage shot(testing_support::TestApp& t, const std::string& name, QSize s
   return img;
 }
 
+// Keeps a picture of the window (with its child widgets) for a human to look at.
+inline QImage keepShot(const QImage& img, const std::string& name) {
+  QDir().mkpath(MAZE_SHOTS_DIR);
+  img.save(QString::fromStdString(std::string(MAZE_SHOTS_DIR) + "/" + name + ".png"));
+  return img;
+}
+
 inline int distinctColours(const QImage& img) {
   std::unordered_set<QRgb> seen;
   for (int y = 0; y < img.height(); ++y) {

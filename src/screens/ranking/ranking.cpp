@@ -1,21 +1,142 @@
 #include "screens/ranking/ranking.h"
 
+#include "app/app_controller.h"
+#include "app/layout.h"
+
 namespace screens {
 
-Ranking::Ranking(app::AppController& a)
-    : ComingSoon(a,
-                 {"ランキング",
-                  "Ranking",
-                  app::SceneId::Title,
-                  {
-                      {"btnWorld", "世界ランキング", "World ranking", app::SceneId::RankingWorld},
-                      {"btnFriendRank", "フレンドランキング", "Friend ranking",
-                       app::SceneId::RankingFriend},
-                      {"btnSelf", "じぶんの記録", "My records", app::SceneId::RankingSelf},
-                  }}) {}
+using app::ControlSpec;
+using ui::Kind;
+
+namespace {
+
+constexpr std::uint32_t kMuted = 0xFF8A94A6;
+
+// clang-format off
+const ControlSpec kLayout[] = {
+    {"rankingBg", Kind::Sprite, {0, 0, 480, 800}, "bg.ranking"},
+    {"headingMC", Kind::Text, {0, 40, 480, 60}, "heading", "ランキング", "Ranking", "", true, 34},
+    {"hubCard", Kind::Sprite, {40, 128, 400, 322}, "card"},
+    {"hubMSG", Kind::Text, {60, 142, 360, 36}, "", "みんなとタイムをきそおう", "Race the clock against everyone", "", true, 19, ui::Align::Center, kMuted},
+    {"btnWorld", Kind::Button, {70, 190, 340, 72}, "button.primary", "世界ランキング", "World ranking", "", true, 26},
+    {"btnFriend", Kind::Button, {70, 278, 340, 72}, "button", "フレンドランキング", "Friend ranking", "", true, 26},
+    {"btnSelf", Kind::Button, {70, 366, 340, 68}, "button", "じぶんの記録", "My records", "", true, 24},
+    {"gpgMSG", Kind::Text, {40, 478, 400, 32}, "", "ゲームサービス", "Game service", "", true, 18, ui::Align::Center, kMuted},
+    {"btnGPG", Kind::Button, {40, 516, 190, 68}, "button", "リーダーボード", "Leaderboards", "", true, 20},
+    {"btnGPGA", Kind::Button, {250, 516, 190, 68}, "button", "実績", "Achievements", "", true, 20},
+    {"btnHome", Kind::Button, {140, 690, 200, 64}, "button.secondary", "タイトル", "Title"},
+};
+// clang-format on
+
+constexpr const char* kGameServiceControls[] = {"gpgMSG", "btnGPG", "btnGPGA"};
+
+}  // namespace
+
+void Ranking::build(ui::Control& root) {
+  const bool ja = app.ja();
+  app::buildLayout(root, kLayout, ja);
+  app::SceneFlow::addCover(root);
+  RegistrationDialogs::build(root, ja);
+  app::SceneFlow::addSystemErrorDialog(root);
+}
 
 void Ranking::setRanking() {
-  setPage();
+  ui::Control& root = app.stageMC.scene();
+  // 1.
+  clearMenus();
+  app.flow.hideSystemError();
+  // 2.
+  auto arm = [this, &root](const char* name, void (Ranking::*op)()) {
+    app::arm(
+        root, name, [this, op] { (this->*op)(); },
+        [this](ui::Control& c) { removeAllRankingEvent(c); });
+  };
+  arm("btnHome", &Ranking::r_goTitle);
+  arm("btnWorld", &Ranking::r_goWorld);
+  arm("btnFriend", &Ranking::r_goFriend);
+  arm("btnSelf", &Ranking::r_goSelf);
+  arm("btnGPG", &Ranking::r_goGooglePlayRanking);
+  arm("btnGPGA", &Ranking::r_goGooglePlayAchieve);
+  // 3. The game service switched off takes its buttons (and their heading) with it.
+  const bool gameService = app.config.debGPGFlag != 1;
+  for (const char* n : kGameServiceControls)
+    if (ui::Control* c = root.get(n)) c->visible = gameService;
+}
+
+void Ranking::removeAllRankingEvent(ui::Control& c) {
+  c.onRemoved = nullptr;
+  c.onTap = nullptr;
+}
+
+void Ranking::r_goTitle() {
+  app.sound.playSE("Tap");
+  app.flow.gotoScene(app::SceneId::Title);
+}
+
+void Ranking::goList(app::SceneId list) {
+  app.sound.playSE("Tap");
+  if (app.user.userID.empty()) return rn_noName();
+  app.flow.gotoScene(list);
+}
+
+void Ranking::r_goWorld() {
+  goList(app::SceneId::RankingWorld);
+}
+
+void Ranking::r_goFriend() {
+  goList(app::SceneId::RankingFriend);
+}
+
+void Ranking::r_goSelf() {
+  goList(app::SceneId::RankingSelf);
+}
+
+void Ranking::r_goGooglePlayRanking() {
+  app.sound.playSE("Tap");
+  app.gameService.GPGshowAllLeaderboards();
+  // The service's view may have taken the release: the button looks released again.
+  if (ui::Control* b = app.stageMC.scene().find("btnGPG")) b->state = 1;
+}
+
+void Ranking::r_goGooglePlayAchieve() {
+  app.sound.playSE("Tap");
+  app.gameService.GPGshowAchievements();
+  if (ui::Control* b = app.stageMC.scene().find("btnGPGA")) b->state = 1;
+}
+
+void Ranking::rn_noName() {
+  if (ui::Control* e = app.stageMC.scene().get("menuError")) e->visible = false;
+  app.flow.showCover(true);
+  rn_nameEntry();
+}
+
+void Ranking::rn_nameEntry() {
+  if (ui::Control* e = app.stageMC.scene().get("menuError")) e->visible = false;
+  registration.openEntry(app, kScNo, *this);
+}
+
+void Ranking::rn_decideName(const std::string& name) {
+  app.sound.playSE("Tap");
+  registration.menuEntry.hide(app::Cover::Keep);
+  app.accounts.nameEntry(
+      name, kScNo,
+      {
+          [this] { registration.openComplete(app, *this); },
+          [this] { registration.openRefused(app, kScNo, *this); },
+          [this](const std::string& text) { registration.openError(app, kScNo, text, *this); },
+          [this] { clearMenus(); },
+          {},  // no play is sent from here
+      });
+}
+
+void Ranking::rn_closeMenu() {
+  app.sound.playSE("Tap");
+  clearMenus();
+}
+
+void Ranking::clearMenus() {
+  app.flow.showCover(false);
+  RegistrationDialogs::hideAll(app.stageMC.scene());
 }
 
 }  // namespace screens

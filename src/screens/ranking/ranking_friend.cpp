@@ -1,12 +1,34 @@
 #include "screens/ranking/ranking_friend.h"
 
+#include "app/app_controller.h"
+
 namespace screens {
 
-RankingFriend::RankingFriend(app::AppController& a)
-    : ComingSoon(a, {"フレンドランキング", "Friend ranking", app::SceneId::Ranking, {}}) {}
-
 void RankingFriend::setRankingFriend() {
-  setPage();
+  setScreen({
+      [this] { rf_goBack(); },
+      [this](const std::string& tab) { rf_dispLevel(tab); },
+      [this] { rf_dispDay(); },
+      [this] { rf_dispWeek(); },
+      [this] { rf_dispAll(); },
+      [this] { rf_goTwitter(); },
+      [this] { rf_goLine(); },
+      [this] { rf_goFacebook(); },
+      [this](ui::Control& c) { removeAllRankingFriendEvent(c); },
+      [this] { dispFriendRankingList(); },
+  });
+}
+
+void RankingFriend::rf_goTwitter() {
+  app.sharing.goTwitter(app::ShareFrom::Friend);
+}
+
+void RankingFriend::rf_goLine() {
+  app.sharing.goLine(app::ShareFrom::Friend);
+}
+
+void RankingFriend::rf_goFacebook() {
+  app.sharing.goFacebook(app::ShareFrom::Friend);
 }
 
 }  // namespace screens

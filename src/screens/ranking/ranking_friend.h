@@ -1,17 +1,30 @@
 #pragma once
 
-#include "app/coming_soon.h"
+#include <string>
+
+#include "screens/ranking/ranking_list.h"
 
 namespace screens {
 
-// The friend ranking of each level and period. Not built yet: its coming-soon page.
-class RankingFriend : public app::ComingSoon {
+// The ranking among the player's friends of each level and period, and the share buttons.
+class RankingFriend : public RankingListScreen {
  public:
   static constexpr app::SceneId kId = app::SceneId::RankingFriend;
-  explicit RankingFriend(app::AppController& a);
+  explicit RankingFriend(app::AppController& a) : RankingListScreen(a, RankingKind::Friend) {}
 
   void enter() override { setRankingFriend(); }
   void setRankingFriend();
+  void loadRankingFList(int level, int term) { loadList(level, term); }
+  void dispFriendRankingList() { dispList(); }
+  void removeAllRankingFriendEvent(ui::Control& c) { removeAllEvent(c); }
+  void rf_goBack() { goBack(); }
+  void rf_dispLevel(const std::string& tab) { dispLevel(tab); }
+  void rf_dispDay() { dispTerm(1); }
+  void rf_dispWeek() { dispTerm(2); }
+  void rf_dispAll() { dispTerm(3); }
+  void rf_goTwitter();
+  void rf_goLine();
+  void rf_goFacebook();
 };
 
 }  // namespace screens

@@ -1,12 +1,16 @@
 #include "screens/ranking/ranking_self.h"
 
+#include "app/app_controller.h"
+
 namespace screens {
 
-RankingSelf::RankingSelf(app::AppController& a)
-    : ComingSoon(a, {"じぶんの記録", "My records", app::SceneId::Ranking, {}}) {}
-
 void RankingSelf::setRankingSelf() {
-  setPage();
+  Handlers h;
+  h.goBack = [this] { rs_goBack(); };
+  h.dispLevel = [this](const std::string& tab) { rs_dispLevel(tab); };
+  h.removeAll = [this](ui::Control& c) { removeAllRankingSelfEvent(c); };
+  h.dispList = [this] { dispSelfRankingList(); };
+  setScreen(std::move(h));
 }
 
 }  // namespace screens

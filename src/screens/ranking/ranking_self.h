@@ -1,17 +1,24 @@
 #pragma once
 
-#include "app/coming_soon.h"
+#include <string>
+
+#include "screens/ranking/ranking_list.h"
 
 namespace screens {
 
-// The player's own records of each level. Not built yet: its coming-soon page.
-class RankingSelf : public app::ComingSoon {
+// The player's own records of each level as the ranking service keeps them.
+class RankingSelf : public RankingListScreen {
  public:
   static constexpr app::SceneId kId = app::SceneId::RankingSelf;
-  explicit RankingSelf(app::AppController& a);
+  explicit RankingSelf(app::AppController& a) : RankingListScreen(a, RankingKind::Self) {}
 
   void enter() override { setRankingSelf(); }
   void setRankingSelf();
+  void loadRankingSList(int level) { loadList(level, 0); }
+  void dispSelfRankingList() { dispList(); }
+  void removeAllRankingSelfEvent(ui::Control& c) { removeAllEvent(c); }
+  void rs_goBack() { goBack(); }
+  void rs_dispLevel(const std::string& tab) { dispLevel(tab); }
 };
 
 }  // namespace screens

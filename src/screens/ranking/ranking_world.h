@@ -1,17 +1,30 @@
 #pragma once
 
-#include "app/coming_soon.h"
+#include <string>
+
+#include "screens/ranking/ranking_list.h"
 
 namespace screens {
 
-// The world ranking of each level and period. Not built yet: its coming-soon page.
-class RankingWorld : public app::ComingSoon {
+// The world ranking of each level and period, and the share buttons.
+class RankingWorld : public RankingListScreen {
  public:
   static constexpr app::SceneId kId = app::SceneId::RankingWorld;
-  explicit RankingWorld(app::AppController& a);
+  explicit RankingWorld(app::AppController& a) : RankingListScreen(a, RankingKind::World) {}
 
   void enter() override { setRankingWorld(); }
   void setRankingWorld();
+  void loadRankingWList(int level, int term) { loadList(level, term); }
+  void dispWorldRankingList() { dispList(); }
+  void removeAllRankingWorldEvent(ui::Control& c) { removeAllEvent(c); }
+  void rw_goBack() { goBack(); }
+  void rw_dispLevel(const std::string& tab) { dispLevel(tab); }
+  void rw_dispDay() { dispTerm(1); }
+  void rw_dispWeek() { dispTerm(2); }
+  void rw_dispAll() { dispTerm(3); }
+  void rw_goTwitter();
+  void rw_goLine();
+  void rw_goFacebook();
 };
 
 }  // namespace screens

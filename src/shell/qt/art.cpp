@@ -179,7 +179,8 @@ void chevron(QPainter& p, QPointF c, double s, bool right, const QColor& col) {
 void button(QPainter& p, const ArtSpec& a) {
   const bool primary = a.art == "button.primary";
   const bool secondary = a.art == "button.secondary";
-  const bool locked = a.art == "button.locked";
+  const bool tabLock = a.art == "button.tabLock";
+  const bool locked = a.art == "button.locked" || tabLock;
   const bool level = a.art == "button.level";
   const QRectF face = buttonFaceRect(a.w, a.h, a.pressed);
   const double radius = std::min(a.h * 0.32, 22.0);
@@ -231,6 +232,8 @@ void button(QPainter& p, const ArtSpec& a) {
       const double off = n == 1 ? 0 : r * 0.45;
       p.drawPath(starPath(c + QPointF(off * std::cos(ang), off * std::sin(ang)), sr, sr * 0.45));
     }
+  } else if (tabLock) {
+    padlock(p, face.center() + QPointF(0, icon * 0.1), icon * 0.8, QColor(0x8A, 0x94, 0xA6));
   } else if (locked) {
     padlock(p, left, icon * 0.8, QColor(0x8A, 0x94, 0xA6));
   } else if (a.art == "button.prev") {
@@ -381,6 +384,42 @@ void choiceMark(QPainter& p, const ArtSpec& a) {
   const QPointF tick[] = {o + QPointF(0, 0), o + QPointF(u * 0.7, u * 0.7),
                           o + QPointF(u * 2, -u * 0.8)};
   p.drawPolyline(tick, 3);
+}
+
+// The track behind a row of tabs: the chosen tab's mark and the other tabs sit in it.
+void tabBar(QPainter& p, const ArtSpec& a) {
+  const QRectF r(0.75, 0.75, a.w - 1.5, a.h - 1.5);
+  const double radius = std::min(r.height() * 0.36, 24.0);
+  p.setPen(QPen(withAlpha(kIndigo, 45), 1.5));
+  p.setBrush(QColor(0xE4, 0xE9, 0xF6, 200));
+  p.drawRoundedRect(r, radius, radius);
+}
+
+// A ranking row: a light band, every other one tinted so that the eye follows a line across.
+void rankRow(QPainter& p, const ArtSpec& a) {
+  const QRectF r(12, 2, a.w - 24, a.h - 4);
+  p.setPen(QPen(QColor(0xDD, 0xE3, 0xEE), 1));
+  p.setBrush(a.state == 2 ? QColor(0xEC, 0xF0, 0xFF, 235) : QColor(255, 255, 255, 240));
+  p.drawRoundedRect(r, 12, 12);
+}
+
+// Gold, silver and bronze behind the first three places.
+void rankMedal(QPainter& p, const ArtSpec& a) {
+  static const std::array<std::pair<QColor, QColor>, 3> kMedals = {{
+      {QColor(0xFF, 0xE0, 0x7A), QColor(0xF0, 0xA8, 0x1C)},
+      {QColor(0xF2, 0xF4, 0xF8), QColor(0xAE, 0xB7, 0xC6)},
+      {QColor(0xF6, 0xC9, 0x9E), QColor(0xC9, 0x7A, 0x3E)},
+  }};
+  const auto& [light, dark] = kMedals[std::clamp(a.state, 1, 3) - 1];
+  const double d = std::min(a.w, a.h);
+  const QPointF c(a.w / 2, a.h / 2);
+  const double r = d / 2 - 1;
+  QRadialGradient g(c - QPointF(r * 0.3, r * 0.35), r * 1.4);
+  g.setColorAt(0, light);
+  g.setColorAt(1, dark);
+  p.setPen(QPen(dark.darker(115), 1.5));
+  p.setBrush(g);
+  p.drawEllipse(c, r, r);
 }
 
 void lamp(QPainter& p, const ArtSpec& a) {
@@ -930,6 +969,7 @@ double artMargin(const ArtSpec& a) {
   const std::string& k = a.art;
   if (k == "helpWindow") return a.kind == ui::Kind::Cover ? 0 : 20;
   if (k == "dialog" || k == "howtoPage" || k == "card" || k == "friendRow") return 20;
+  if (k == "rankRow") return 2;
   if (k == "menuMC") return 36;
   if (k == "logo") return 14;
   if (k == "countMC" || k == "goalMsg") return 14;
@@ -980,6 +1020,9 @@ void drawArt(QPainter& p, const ArtSpec& a) {
   if (k == "bg.select")
     return background(p, a, QColor(0xEC, 0xF3, 0xFF), QColor(0xFF, 0xEC, 0xE3),
                       withAlpha(kCoral, 12), 40);
+  if (k == "bg.ranking")
+    return background(p, a, QColor(0xEE, 0xF0, 0xFF), QColor(0xFF, 0xF3, 0xE2),
+                      withAlpha(kGold, 18), 40);
   if (k == "bg.result")
     return background(p, a, QColor(0xFF, 0xF4, 0xE6), QColor(0xE8, 0xEE, 0xFF),
                       withAlpha(kGold, 22), 40);
@@ -1006,7 +1049,10 @@ void drawArt(QPainter& p, const ArtSpec& a) {
   if (k == "tag") return tag(p, a);
   if (k == "newsRow") return newsRow(p, a);
   if (k == "newsSeparator") return newsSeparator(p, a);
-  if (k == "choiceMark") return choiceMark(p, a);
+  if (k == "choiceMark" || k == "tabMark") return choiceMark(p, a);
+  if (k == "tabBar") return tabBar(p, a);
+  if (k == "rankRow") return rankRow(p, a);
+  if (k == "rankMedal") return rankMedal(p, a);
   if (k == "lamp") return lamp(p, a);
   if (k == "loader") return loader(p, a);
   if (k.rfind("wallMC", 0) == 0) return wall(p, a);

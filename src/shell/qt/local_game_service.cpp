@@ -82,11 +82,11 @@ void LocalGameService::unlockAchievement(const std::string& achievement) {
 }
 
 void LocalGameService::showLeaderboards(const std::string& leaderboard) {
-  if (onShow) onShow("leaderboards " + leaderboard);
+  if (onShow) onShow(View::Leaderboards, leaderboard);
 }
 
 void LocalGameService::showAchievements() {
-  if (onShow) onShow("achievements");
+  if (onShow) onShow(View::Achievements, "");
 }
 
 void LocalGameService::load() {

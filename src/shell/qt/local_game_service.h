@@ -36,7 +36,7 @@ class LocalGameService : public platform::GameService {
   std::string currentPlayer() override { return signedIn_ ? "local" : ""; }
   void submitScore(const std::string& leaderboard, std::int32_t value) override;
   void unlockAchievement(const std::string& achievement) override;
-  // The views are not drawn yet: the requests go to `onShow` when one is set.
+  // The service's own views are drawn by whoever listens on `onShow` (the window's overlay).
   void showLeaderboards(const std::string& leaderboard) override;
   void showAchievements() override;
 
@@ -46,7 +46,9 @@ class LocalGameService : public platform::GameService {
   // is and nothing of this run is written over it.
   bool loaded() const { return loaded_; }
 
-  std::function<void(const std::string& view)> onShow;
+  enum class View { Leaderboards, Achievements };
+  // `leaderboard` is empty for every board, and always for the achievements.
+  std::function<void(View view, const std::string& leaderboard)> onShow;
   // Lets a test stop a save between the write and the rename.
   std::function<bool()> beforeRename;
 

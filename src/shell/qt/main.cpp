@@ -14,6 +14,7 @@
 #include "app/app_controller.h"
 #include "app/config.h"
 #include "platform/fast_random.h"
+#include "shell/qt/game_service_view.h"
 #include "shell/qt/local_game_service.h"
 #include "shell/qt/qt_platform.h"
 #include "shell/qt/qt_sound.h"
@@ -168,6 +169,8 @@ int main(int argc, char** argv) {
     }
   }
   window.resize(size);
+  // The local game service's leaderboards and achievements open over the game.
+  shell::GameServiceView serviceViews(window, gameService, game);
   if (opts.exitAfterFirstFrame) {
     // For start-up measurements.
     window.onFirstPaint = [&sinceLaunch] {

@@ -325,6 +325,11 @@ void Renderer::drawText(Frame& f, const ui::Control& c, const QRectF& r, bool pr
     box = face.translated(r.topLeft()).adjusted(8, 0, -8, 0);
     color = buttonTextColor(c.art, c.color);
     weight = QFont::Bold;
+  } else if (c.art == "tabMark") {
+    // Stands in for a hidden tab: its label sits where the tab's would.
+    box =
+        buttonFaceRect(r.width(), r.height(), false).translated(r.topLeft()).adjusted(8, 0, -8, 0);
+    weight = QFont::Bold;
   } else if (c.kind == ui::Kind::TextInput) {
     box = r.adjusted(12, 0, -12, 0);
     align = Qt::AlignLeft;
