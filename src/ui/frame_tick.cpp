@@ -86,7 +86,7 @@ Rect intersection(const Rect& a, const Rect& b) {
 
 // A text too long for one line may spill below its box; an HTML text is measured to fit its.
 bool mayOverflow(const Control& c) {
-  if (c.kind == Kind::HtmlText) return false;
+  if (c.kind == Kind::HtmlText || c.fitsBox) return false;
   return c.text.size() > 16 || c.text.find('\n') != std::string::npos;
 }
 

@@ -52,8 +52,9 @@ void NewsDocMC::init(const std::string& comment, const std::string& date) {
   ui::Control* separateMC = mc->get("separateMC");
   ui::Control* baseMC = mc->get("baseMC");
   if (!dateText || !newsText || !separateMC || !baseMC) return;
-  // 1.
+  // 1. One line: a longer date is cut at the box rather than drawn over the text.
   dateText->text = date;
+  dateText->fitsBox = true;
   // 2. Only simple formatting of the comment is kept; the field draws it with the same setup it
   // is measured with.
   html = ui::simpleHtml(comment);

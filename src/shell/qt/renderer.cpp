@@ -142,7 +142,7 @@ void Renderer::paintControl(Frame& f, const ui::Control& c, double ox, double oy
   constexpr double kRoom = 40;
   const QRectF room = r.adjusted(-kRoom, -kRoom, kRoom, kRoom);
   // An HTML text's box is its measured height.
-  const bool spills = c.kind != ui::Kind::HtmlText &&
+  const bool spills = c.kind != ui::Kind::HtmlText && !c.fitsBox &&
                       (c.text.size() > 16 || c.text.find('\n') != std::string::npos);
   const bool inside =
       spills || ((!f.region || f.region->intersects(f.snapped(room))) && f.clip.intersects(room));
@@ -356,11 +356,12 @@ void Renderer::drawText(Frame& f, const ui::Control& c, const QRectF& r, bool pr
 
 void Renderer::drawHtml(Frame& f, const ui::Control& c, const QRectF& r) {
   const QRect dev = f.snapped(r);
-  if (dev.width() <= 0 || dev.height() <= 0) return;
+  // The image's size follows from the box and the scale alone, not from where the box falls
+  // between pixels, so a moving list reuses it.
+  const QSize size(int(std::ceil(c.rect.w * f.sx)), int(std::ceil(c.rect.h * f.sy)));
+  if (size.isEmpty()) return;
   std::string key;
   key.reserve(c.text.size() + 48);
-  appendRaw(key, dev.width());
-  appendRaw(key, dev.height());
   appendRaw(key, f.sx);
   appendRaw(key, f.sy);
   appendRaw(key, c.rect.w);
@@ -373,15 +374,14 @@ void Renderer::drawHtml(Frame& f, const ui::Control& c, const QRectF& r) {
   if (it == htmlImages_.end()) {
     // Laid out in stage units exactly as measured, then drawn scaled to the device: the lines
     // break where the measurement broke them at every window size.
-    QImage img(dev.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     {
       auto doc = makeHtmlDocument(c.text, c.rect.w, c.fontSize, c.lineSpacing);
       QPainter ip(&img);
       ip.setRenderHint(QPainter::Antialiasing);
       ip.setRenderHint(QPainter::TextAntialiasing);
-      // The stage-to-device scale itself, from the box's whole-pixel corner: the image does
-      // not depend on where the box falls between pixels, so a moving list reuses it.
+      // The stage-to-device scale itself, drawn from the box's whole-pixel corner.
       ip.scale(f.sx, f.sy);
       drawHtmlDocument(ip, *doc, QColor::fromRgba(c.color), QRectF(0, 0, c.rect.w, c.rect.h));
     }
