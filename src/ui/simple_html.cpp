@@ -82,8 +82,8 @@ std::size_t referenceLength(std::string_view s) {
 // Attribute values as a reader sees them: the common references decoded.
 std::string decodeReferences(std::string_view s) {
   static constexpr std::pair<std::string_view, char> kNamed[] = {
-      {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}, {"colon", ':'},
-      {"tab", '\t'}, {"newline", '\n'}, {"sol", '/'}, {"period", '.'}};
+      {"amp", '&'},   {"lt", '<'},   {"gt", '>'},       {"quot", '"'}, {"apos", '\''},
+      {"colon", ':'}, {"tab", '\t'}, {"newline", '\n'}, {"sol", '/'},  {"period", '.'}};
   std::string out;
   for (std::size_t i = 0; i < s.size();) {
     const std::size_t n = referenceLength(s.substr(i));
@@ -96,7 +96,8 @@ std::string decodeReferences(std::string_view s) {
       const bool hex = body.size() > 1 && (body[1] == 'x' || body[1] == 'X');
       std::uint32_t cp = 0;
       for (char c : body.substr(hex ? 2 : 1)) {
-        const std::uint32_t d = isDigit(c) ? std::uint32_t(c - '0') : std::uint32_t(lower(c) - 'a' + 10);
+        const std::uint32_t d =
+            isDigit(c) ? std::uint32_t(c - '0') : std::uint32_t(lower(c) - 'a' + 10);
         cp = cp * (hex ? 16 : 10) + d;
       }
       appendUtf8(out, cp);
@@ -145,9 +146,9 @@ bool validColor(std::string_view v) {
 }
 
 bool validFontSize(std::string_view v) {
-  static constexpr std::string_view kWords[] = {"xx-small", "x-small", "small",   "medium",
-                                                "large",    "x-large", "xx-large", "smaller",
-                                                "larger"};
+  static constexpr std::string_view kWords[] = {"xx-small", "x-small", "small",
+                                                "medium",   "large",   "x-large",
+                                                "xx-large", "smaller", "larger"};
   if (std::find(std::begin(kWords), std::end(kWords), v) != std::end(kWords)) return true;
   // A size of up to two digits in px or pt: no row as tall as a screen from one word.
   std::size_t i = 0;
@@ -198,7 +199,7 @@ std::string simpleStyle(std::string_view style) {
 }
 
 struct Attribute {
-  std::string name;  // lower case
+  std::string name;   // lower case
   std::string value;  // references decoded
 };
 
@@ -212,11 +213,11 @@ bool dropsContent(std::string_view name) {
 // The element written in place of `name`, "" when only its text is kept.
 std::string_view kept(std::string_view name) {
   static constexpr std::pair<std::string_view, std::string_view> kMap[] = {
-      {"b", "b"},       {"strong", "b"}, {"i", "i"},     {"em", "i"},       {"u", "u"},
-      {"ins", "u"},     {"s", "s"},      {"strike", "s"}, {"del", "s"},     {"br", "br"},
-      {"p", "p"},       {"div", "div"},  {"ul", "ul"},   {"ol", "ol"},      {"li", "li"},
-      {"font", "font"}, {"span", "span"}, {"a", "a"},    {"h1", "p"},       {"h2", "p"},
-      {"h3", "p"},      {"h4", "p"},     {"h5", "p"},    {"h6", "p"},       {"center", "div"}};
+      {"b", "b"},       {"strong", "b"},  {"i", "i"},      {"em", "i"},  {"u", "u"},
+      {"ins", "u"},     {"s", "s"},       {"strike", "s"}, {"del", "s"}, {"br", "br"},
+      {"p", "p"},       {"div", "div"},   {"ul", "ul"},    {"ol", "ol"}, {"li", "li"},
+      {"font", "font"}, {"span", "span"}, {"a", "a"},      {"h1", "p"},  {"h2", "p"},
+      {"h3", "p"},      {"h4", "p"},      {"h5", "p"},     {"h6", "p"},  {"center", "div"}};
   for (const auto& [from, to] : kMap)
     if (from == name) return to;
   return {};
@@ -248,7 +249,8 @@ void writeStartTag(std::string& out, std::string_view source, std::string_view t
     if (const std::string* s = attr("size")) {
       const std::string_view v = trimmed(*s);
       const std::string_view digits = !v.empty() && (v[0] == '+' || v[0] == '-') ? v.substr(1) : v;
-      if (digits.size() == 1 && digits[0] >= '1' && digits[0] <= '7') writeAttribute(out, "size", v);
+      if (digits.size() == 1 && digits[0] >= '1' && digits[0] <= '7')
+        writeAttribute(out, "size", v);
     }
   }
   if (tag == "center") {
@@ -433,7 +435,7 @@ std::string simpleHtml(std::string_view html) {
 
 bool isWebLink(std::string_view url) {
   url = trimmed(url);
-  const std::size_t rest = startsWithNoCase(url, "https://") ? 8
+  const std::size_t rest = startsWithNoCase(url, "https://")  ? 8
                            : startsWithNoCase(url, "http://") ? 7
                                                               : 0;
   if (rest == 0 || url.size() == rest || url.size() > 2048) return false;

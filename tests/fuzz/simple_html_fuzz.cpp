@@ -28,7 +28,8 @@ void checkTags(const std::string& out) {
     const std::size_t nameStart = j;
     while (j < out.size() && out[j] >= 'a' && out[j] <= 'z') ++j;
     const std::string_view name(out.data() + nameStart, j - nameStart);
-    check(oneOf(name, {"b", "i", "u", "s", "br", "p", "div", "ul", "ol", "li", "font", "span", "a"}));
+    check(
+        oneOf(name, {"b", "i", "u", "s", "br", "p", "div", "ul", "ol", "li", "font", "span", "a"}));
     // Attributes: name="value", the value without quotes or angle brackets.
     while (j < out.size() && out[j] == ' ') {
       const std::size_t eq = out.find("=\"", j);
@@ -55,7 +56,8 @@ void checkTags(const std::string& out) {
   // A '>' outside a tag is always written as "&gt;".
   bool inTag = false;
   for (char c : out) {
-    if (c == '<') inTag = true;
+    if (c == '<')
+      inTag = true;
     else if (c == '>') {
       check(inTag);
       inTag = false;

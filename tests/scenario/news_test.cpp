@@ -62,7 +62,8 @@ void tapCharacter(TestApp& t, int rowIndex, std::size_t index) {
   ui::Control* text = t.find("listBaseMC/newsDocMC" + std::to_string(rowIndex) + "/newsText");
   ASSERT_NE(text, nullptr);
   ASSERT_LT(index, text->text.size());
-  const auto [x, y] = t.textMeasure.charCentre(index, text->rect.w, text->fontSize, text->lineSpacing);
+  const auto [x, y] =
+      t.textMeasure.charCentre(index, text->rect.w, text->fontSize, text->lineSpacing);
   const ui::Point at = text->stagePos();
   t.touch(1, {at.x + x, at.y + y}, {at.x + x, at.y + y});
 }
@@ -76,10 +77,10 @@ TEST(NewsScreen, RowsStackByTheirMeasuredHeights) {
   t.textMeasure.lineFactor = 1.43;
   const std::string longText(300, 'x');
   ASSERT_TRUE(t.reply(kNews, document({{"&lt;b&gt;短い&lt;/b&gt;", "2026-12-20"},
-                                      {longText, "2026-12-10"},
-                                      {"three", "2026-12-01"},
-                                      {"four", "2026-11-30"},
-                                      {longText, "2026-11-01"}})));
+                                       {longText, "2026-12-10"},
+                                       {"three", "2026-12-01"},
+                                       {"four", "2026-11-30"},
+                                       {longText, "2026-11-01"}})));
   ASSERT_EQ(rowCount(t), 5);
   EXPECT_EQ(t.text("listBaseMC/newsDocMC0/dateText"), "2026-12-20");
   EXPECT_EQ(t.text("listBaseMC/newsDocMC0/newsText"), "<b>短い</b>");
@@ -252,8 +253,8 @@ TEST(NewsScreen, ATapOnAWebLinkOpensItInTheBrowser) {
 
   // A press on the link that becomes a drag of the list opens nothing.
   ui::Control* text = t.find("listBaseMC/newsDocMC0/newsText");
-  const auto [x, y] = t.textMeasure.charCentre(first.find("くわしく"), text->rect.w,
-                                               text->fontSize, text->lineSpacing);
+  const auto [x, y] = t.textMeasure.charCentre(first.find("くわしく"), text->rect.w, text->fontSize,
+                                               text->lineSpacing);
   const ui::Point at{text->stagePos().x + x, text->stagePos().y + y};
   t.press(at);
   t.drag({at.x, at.y + 30});

@@ -143,7 +143,8 @@ TEST(HtmlText, TheLinkUnderAPointInTheMeasuredLayout) {
   };
   EXPECT_EQ(scan(line / 2), (std::vector<std::string>{"https://example.com/one"}));
   // The second line starts 10 lower for the line spacing: a point there finds its own link.
-  EXPECT_EQ(scan(line + 10 + line / 2), (std::vector<std::string>{"https://example.com/two?a=1&b=2"}));
+  EXPECT_EQ(scan(line + 10 + line / 2),
+            (std::vector<std::string>{"https://example.com/two?a=1&b=2"}));
   // Beside the text, between the lines and below the text: no link.
   EXPECT_EQ(m.anchorAt(html, 400, 20, 10, 1, line / 2), "");
   EXPECT_EQ(m.anchorAt(html, 400, 20, 10, 399, line / 2), "");

@@ -104,8 +104,7 @@ std::string FakeTextMeasure::anchorAt(const std::string& html, double width, dou
                                       double lineSpacing, double x, double y) const {
   if (x < 0 || y < 0 || x >= width) return {};
   const int line = static_cast<int>(y / (fontSize * lineFactor + lineSpacing));
-  const auto index =
-      static_cast<std::size_t>(line * charsPerLine(width, fontSize) + x / fontSize);
+  const auto index = static_cast<std::size_t>(line * charsPerLine(width, fontSize) + x / fontSize);
   if (index >= html.size()) return {};
   for (std::size_t at = html.find("<a"); at != std::string::npos; at = html.find("<a", at + 2)) {
     const std::size_t close = html.find("</a>", at);
@@ -117,8 +116,8 @@ std::string FakeTextMeasure::anchorAt(const std::string& html, double width, dou
     const std::size_t q = html.find('"', href + 6);
     // The attribute as a reader takes it.
     std::string out = html.substr(href + 6, q - href - 6);
-    for (const auto& [ref, ch] : {std::pair{"&amp;", '&'}, {"&quot;", '"'}, {"&lt;", '<'},
-                                  {"&gt;", '>'}}) {
+    for (const auto& [ref, ch] :
+         {std::pair{"&amp;", '&'}, {"&quot;", '"'}, {"&lt;", '<'}, {"&gt;", '>'}}) {
       for (std::size_t at = out.find(ref); at != std::string::npos; at = out.find(ref, at + 1))
         out.replace(at, std::strlen(ref), 1, ch);
     }

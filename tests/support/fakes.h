@@ -112,14 +112,14 @@ class TempPaths : public platform::Paths {
 };
 
 // Fixed metrics: the markup's characters, tags included, fill lines of `width / fontSize` of
-// them, each line fontSize * lineFactor + lineSpacing high. A point hits the character laid out there,
-// and a link covers the characters from its "<a" to its "</a>".
+// them, each line fontSize * lineFactor + lineSpacing high. A point hits the character laid out
+// there, and a link covers the characters from its "<a" to its "</a>".
 class FakeTextMeasure : public platform::TextMeasure {
  public:
   double htmlHeight(const std::string& html, double width, double fontSize,
                     double lineSpacing = 0) const override;
-  std::string anchorAt(const std::string& html, double width, double fontSize,
-                       double lineSpacing, double x, double y) const override;
+  std::string anchorAt(const std::string& html, double width, double fontSize, double lineSpacing,
+                       double x, double y) const override;
   // Where the fake lays out character `index` of `html`: the centre of its cell.
   std::pair<double, double> charCentre(std::size_t index, double width, double fontSize,
                                        double lineSpacing) const;

@@ -40,8 +40,7 @@ TEST(SimpleHtml, KeepsSimpleFormattingAndDropsTheRest) {
        "<a href=\"javascript:alert(1)\">j</a><a href='file:///etc/passwd'>f</a>"
        "<a href=\"jav&#x61;script:x\">h</a><a href=\"//host/x\">r</a><a>n</a>",
        "<a>j</a><a>f</a><a>h</a><a>r</a><a>n</a>"},
-      {"images and objects go", "a<img src=\"http://x/y.png\">b<IMG SRC=file:///z.png/>c",
-       "abc"},
+      {"images and objects go", "a<img src=\"http://x/y.png\">b<IMG SRC=file:///z.png/>c", "abc"},
       {"content that is never text goes whole",
        "a<script>alert('<b>x</b>')</script>b<STYLE>p{}</STYLE >c<head><title>t</title></head>d"
        "<iframe src=\"http://x\">i</iframe>e<svg><a href=\"https://x\">s</a></svg>f",
@@ -59,7 +58,10 @@ TEST(SimpleHtml, KeepsSimpleFormattingAndDropsTheRest) {
        "<a href=\"https://x/&quot;onmouseover=&quot;y\">q</a>"},
       {"event handlers go", "<b onclick=\"x()\" style=\"color:red\" onload=y>b</b>",
        "<b style=\"color: red\">b</b>"},
-      {"control characters go", "a\x01\x1f" "b\tc\nd", "ab\tc\nd"},
+      {"control characters go",
+       "a\x01\x1f"
+       "b\tc\nd",
+       "ab\tc\nd"},
       {"a tag cut short", "a<b", "a"},
       {"a lone angle bracket", "a < b <3 </ c", "a &lt; b &lt;3 &lt;/ c"},
   };
@@ -74,11 +76,20 @@ TEST(SimpleHtml, WebLinks) {
     const char* url;
     bool web;
   } cases[] = {
-      {"https://example.com/", true}, {"http://example.com", true},   {"HTTPS://EXAMPLE.COM", true},
-      {" https://example.com ", true}, {"https://", false},            {"javascript:alert(1)", false},
-      {"file:///etc/passwd", false},  {"ftp://example.com", false},    {"mailto:a@b", false},
-      {"//example.com", false},       {"https://exa mple.com", false}, {"https://a\nb", false},
-      {"", false},                    {"httpx://a", false},
+      {"https://example.com/", true},
+      {"http://example.com", true},
+      {"HTTPS://EXAMPLE.COM", true},
+      {" https://example.com ", true},
+      {"https://", false},
+      {"javascript:alert(1)", false},
+      {"file:///etc/passwd", false},
+      {"ftp://example.com", false},
+      {"mailto:a@b", false},
+      {"//example.com", false},
+      {"https://exa mple.com", false},
+      {"https://a\nb", false},
+      {"", false},
+      {"httpx://a", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);

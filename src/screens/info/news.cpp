@@ -86,7 +86,8 @@ void News::setNews() {
   ui::Control& root = app.stageMC.scene();
   // 2.
   app::arm(
-      root, "btnReturn", [this] { nw_goBack(); }, [this](ui::Control& c) { removeAllNewsEvent(c); });
+      root, "btnReturn", [this] { nw_goBack(); },
+      [this](ui::Control& c) { removeAllNewsEvent(c); });
   // 3.
   app.flow.showCover(false);
   app.flow.hideSystemError();

@@ -39,10 +39,9 @@ class ResourcelessDocument final : public QTextDocument {
 
 // Tag names are case-blind: "<IMG" is "<img".
 bool containsNoCase(const std::string& s, std::string_view lowerNeedle) {
-  const auto it = std::search(s.begin(), s.end(), lowerNeedle.begin(), lowerNeedle.end(),
-                              [](char a, char b) {
-                                return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b;
-                              });
+  const auto it = std::search(
+      s.begin(), s.end(), lowerNeedle.begin(), lowerNeedle.end(),
+      [](char a, char b) { return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b; });
   return it != s.end();
 }
 
@@ -97,7 +96,8 @@ std::unique_ptr<QTextDocument> makeHtmlDocument(const std::string& html, double 
   if (lineSpacing > 0) {
     QTextBlockFormat spaced;
     spaced.setLineHeight(lineSpacing, QTextBlockFormat::LineDistanceHeight);
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) QTextCursor(b).mergeBlockFormat(spaced);
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+      QTextCursor(b).mergeBlockFormat(spaced);
   }
   doc->setTextWidth(width);
   doc->setLayoutEnabled(true);

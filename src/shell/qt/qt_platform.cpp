@@ -1,6 +1,7 @@
 #include "shell/qt/qt_platform.h"
 #include "shell/qt/stage_widget.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <QNetworkRequest>
 #include <QStandardPaths>
 #include <QSysInfo>
-#include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
 #include <QTimer>
 #include <QUrl>

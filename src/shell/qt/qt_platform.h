@@ -95,8 +95,8 @@ class QtTextMeasure : public platform::TextMeasure {
  public:
   double htmlHeight(const std::string& html, double width, double fontSize,
                     double lineSpacing = 0) const override;
-  std::string anchorAt(const std::string& html, double width, double fontSize,
-                       double lineSpacing, double x, double y) const override;
+  std::string anchorAt(const std::string& html, double width, double fontSize, double lineSpacing,
+                       double x, double y) const override;
   const HtmlDocumentCache& cache() const { return cache_; }
   void clearCache() { cache_.clear(); }
 
