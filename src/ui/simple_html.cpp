@@ -253,8 +253,8 @@ void writeStartTag(std::string& out, std::string_view source, std::string_view t
         writeAttribute(out, "size", v);
     }
   }
-  if (tag == "center") {
-  } else if (tag == "p" || tag == "div") {
+  if (tag == "p" || tag == "div") {
+    // <center> is a centred <div>.
     const std::string* a = attr("align");
     const std::string v = a ? lowered(trimmed(*a)) : (source == "center" ? "center" : "");
     if (oneOf(v, {"left", "center", "right"})) writeAttribute(out, "align", v);

@@ -32,6 +32,7 @@ TEST(SimpleHtml, KeepsSimpleFormattingAndDropsTheRest) {
        "<span style=\"color: #123; font-size: 18px; font-weight: bold\">s</span>"},
       {"a huge font size is not formatting", "<span style=\"font-size: 900px\">s</span>",
        "<span>s</span>"},
+      {"centre", "<center>c</center>", "<div align=\"center\">c</div>"},
       {"headings become paragraphs", "<h1 style=\"color:red\">T</h1>",
        "<p style=\"color: red\">T</p>"},
       {"web link", "<a href=\" https://example.com/a?b=1&amp;c=2 \" target=_blank>go</a>",
