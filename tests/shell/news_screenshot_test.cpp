@@ -233,3 +233,20 @@ TEST(NewsScreenshots, TextsAreLaidOutOncePerLook) {
   t.release({240, 200});
   EXPECT_GT(seen.size(), 2u);
 }
+
+TEST(NewsScreenshots, NoNewsSaysSo) {
+  for (const char* lang : {"ja", "en"}) {
+    SCOPED_TRACE(lang);
+    shell::QtTextMeasure measure;
+    TestApp t(lang, measure);
+    t.startToTitle();
+    if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
+    ASSERT_TRUE(t.tap("btnNews"));
+    ASSERT_TRUE(t.reply(kNews, "<news/>"));
+    const QImage img = shot(t, std::string("news-empty-") + lang);
+    const ui::Rect note = rectOf(t, "emptyMC");
+    EXPECT_GT(ink(img, note), 30);
+    // Nothing but the page's background in the window around the note.
+    EXPECT_EQ(ink(img, {0, 150, 480, note.y - 160}), 0);
+  }
+}

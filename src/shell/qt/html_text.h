@@ -25,7 +25,7 @@ void drawHtmlDocument(QPainter& p, QTextDocument& doc, QColor color, const QRect
 // Laid-out documents by their text and setup, the most recently used kept.
 class HtmlDocumentCache {
  public:
-  explicit HtmlDocumentCache(std::size_t capacity = 256) : capacity_(capacity) {}
+  explicit HtmlDocumentCache(std::size_t capacity = 128) : capacity_(capacity) {}
   QTextDocument& get(const std::string& html, double width, double fontSize, double lineSpacing);
   std::size_t size() const { return order_.size(); }
   void clear() {
