@@ -155,3 +155,21 @@ TEST(HtmlText, TheLinkUnderAPointInTheMeasuredLayout) {
   m.anchorAt(html, 400, 20, 10, 30, line / 2);
   EXPECT_EQ(m.cache().layouts(), layouts);
 }
+
+// The layouts kept are bounded, the least recently used going first.
+TEST(HtmlText, TheLayoutCacheKeepsTheMostRecentlyUsed) {
+  shell::HtmlDocumentCache cache(2);
+  const double a = cache.get("a", 400, 20, 10).size().height();
+  cache.get("b<br>b", 400, 20, 10);
+  EXPECT_EQ(cache.get("a", 400, 20, 10).size().height(), a);
+  EXPECT_EQ(cache.layouts(), 2u);
+  cache.get("c", 400, 20, 10);  // "b" goes
+  EXPECT_EQ(cache.size(), 2u);
+  cache.get("a", 400, 20, 10);
+  EXPECT_EQ(cache.layouts(), 3u);
+  cache.get("b<br>b", 400, 20, 10);
+  EXPECT_EQ(cache.layouts(), 4u);
+  // The same text in another setup is another layout.
+  EXPECT_GT(cache.get("a", 200, 40, 10).size().height(), a);
+  EXPECT_EQ(cache.layouts(), 5u);
+}
