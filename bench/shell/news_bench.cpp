@@ -67,7 +67,7 @@ void displayNews(benchmark::State& state, bool cold) {
     benchmark::DoNotOptimize(s.t.app->flick.listMaxHeight);
   }
   if (s.news->rows().size() != 50) state.SkipWithError("rows missing");
-  state.counters["content_h"] = double(s.t.app->flick.listMaxHeight);
+  state.counters["list_max_height"] = double(s.t.app->flick.listMaxHeight);
 }
 
 void BM_News50HtmlItemsFirstLayout(benchmark::State& state) {
