@@ -51,6 +51,12 @@ class Control {
   std::string text;
   std::string art;       // art key the renderer draws this control from
   double fontSize = 22;  // text size in stage pixels
+  // HTML texts: stage units added between lines. Their box is the measured height of the text
+  // (platform::TextMeasure), so they never spill out of it.
+  double lineSpacing = 0;
+  // Its text is known to fit its box (one short line, such as a date): never drawn or damaged
+  // beyond it, however long the text.
+  bool fitsBox = false;
   Align align = Align::Center;
   std::uint32_t color = 0xFF333333;  // ARGB text colour
   bool touchThrough = false;         // never takes touches itself (badges, labels over buttons)

@@ -47,6 +47,7 @@ void ownDigest(const Control& c, Digest& d) {
         static_cast<std::uint64_t>(c.still) << 8);
   d.add(static_cast<std::uint64_t>(c.color));
   d.add(c.fontSize);
+  d.add(c.lineSpacing);
   d.add(std::string_view(c.art));
   d.add(std::string_view(c.text));
   // Some art shows the value at the end of the name.
@@ -83,8 +84,9 @@ Rect intersection(const Rect& a, const Rect& b) {
   return {x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0)};
 }
 
-// A text too long for one line may spill below its box.
+// A text too long for one line may spill below its box; an HTML text is measured to fit its.
 bool mayOverflow(const Control& c) {
+  if (c.kind == Kind::HtmlText || c.fitsBox) return false;
   return c.text.size() > 16 || c.text.find('\n') != std::string::npos;
 }
 

@@ -366,7 +366,8 @@ TEST(News, EveryParsedReplyMarksTheNewsRead) {
     SCOPED_TRACE(c.what);
     TestApp t;
     registeredOnTitle(t);
-    t.app->flow.gotoScene(app::SceneId::News);
+    // A screen with the shared overlays that sends no news request of its own.
+    t.app->flow.gotoScene(app::SceneId::Other);
     ASSERT_FALSE(t.visible("coverScreenMC"));
     const std::string before = t.app->user.checkNewsDay;
     t.clock.setLocal({2026, 12, 24, 0, 5, 9});

@@ -282,3 +282,33 @@ TEST(ShellIdle, TheBadgeAnswerOnAStillTitleIsPaintedOnce) {
   EXPECT_LE(c.wakeups, 2u) << "still again, with no time-out left to wake for";
   EXPECT_LE(c.paints, 1u);
 }
+
+// The news list's answer on a still news screen is drawn once, and the screen sleeps again: no
+// frame, no timer and no paint while nothing moves.
+TEST(ShellIdle, TheNewsListIsPaintedOnceAndSleeps) {
+  TestApp t("ja");
+  t.startToTitle();
+  if (t.visible("menuBegin")) {
+    ASSERT_TRUE(t.tap("menuBegin/btnClose"));
+  }
+  ASSERT_TRUE(t.tap("btnNews"));
+  Window win(t);
+  Costs c = costOf(win, 2000);
+  EXPECT_LE(c.wakeups, 2u) << "waiting for the list";
+  EXPECT_LE(c.paints, 1u);
+
+  const std::uint64_t p0 = win.w.paints();
+  std::string items;
+  for (int i = 0; i < 12; ++i)
+    items += "<info><comment>&lt;b&gt;お知らせ " + std::to_string(i) +
+             "&lt;/b&gt;&lt;br&gt;本文</comment><date>2026-12-01</date></info>";
+  ASSERT_TRUE(t.reply("information/maze/jp.xml", "<news>" + items + "</news>"));
+  win.w.settle();
+  Window::deliver();
+  EXPECT_GE(win.w.paints(), p0 + 1);
+  EXPECT_FALSE(win.wake.frames);
+
+  c = costOf(win, app::ServiceClient::kTimeoutMs + 2000);
+  EXPECT_LE(c.wakeups, 2u) << "still again";
+  EXPECT_LE(c.paints, 1u);
+}

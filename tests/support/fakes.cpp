@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 #include <atomic>
+#include <cstring>
 #include <ctime>
 
 namespace testing_support {
@@ -78,11 +79,51 @@ TempPaths::~TempPaths() {
   std::filesystem::remove_all(root, ec);
 }
 
-double FakeTextMeasure::htmlHeight(const std::string& html, double width, double fontSize) const {
-  // Fixed metrics: one line per started `width / fontSize` characters, 1.4 line height.
-  const double perLine = width > fontSize ? width / fontSize : 1;
-  const double lines = 1 + static_cast<int>(html.size() / perLine);
-  return lines * fontSize * 1.4;
+namespace {
+double charsPerLine(double width, double fontSize) {
+  return width > fontSize ? width / fontSize : 1;
+}
+}  // namespace
+
+double FakeTextMeasure::htmlHeight(const std::string& html, double width, double fontSize,
+                                   double lineSpacing) const {
+  ++measured;
+  const double lines = 1 + static_cast<int>(html.size() / charsPerLine(width, fontSize));
+  return lines * (fontSize * lineFactor + lineSpacing);
+}
+
+std::pair<double, double> FakeTextMeasure::charCentre(std::size_t index, double width,
+                                                      double fontSize, double lineSpacing) const {
+  const double perLine = charsPerLine(width, fontSize);
+  const int line = static_cast<int>(index / perLine);
+  const double col = double(index) - line * perLine;
+  return {(col + 0.5) * fontSize, (line + 0.5) * (fontSize * lineFactor + lineSpacing)};
+}
+
+std::string FakeTextMeasure::anchorAt(const std::string& html, double width, double fontSize,
+                                      double lineSpacing, double x, double y) const {
+  if (x < 0 || y < 0 || x >= width) return {};
+  const int line = static_cast<int>(y / (fontSize * lineFactor + lineSpacing));
+  const auto index = static_cast<std::size_t>(line * charsPerLine(width, fontSize) + x / fontSize);
+  if (index >= html.size()) return {};
+  for (std::size_t at = html.find("<a"); at != std::string::npos; at = html.find("<a", at + 2)) {
+    const std::size_t close = html.find("</a>", at);
+    const std::size_t end = close == std::string::npos ? html.size() : close + 4;
+    if (index < at || index >= end) continue;
+    const std::size_t tagEnd = html.find('>', at);
+    const std::size_t href = html.find("href=\"", at);
+    if (href == std::string::npos || href > tagEnd) return {};
+    const std::size_t q = html.find('"', href + 6);
+    // The attribute as a reader takes it.
+    std::string out = html.substr(href + 6, q - href - 6);
+    for (const auto& [ref, ch] :
+         {std::pair{"&amp;", '&'}, {"&quot;", '"'}, {"&lt;", '<'}, {"&gt;", '>'}}) {
+      for (std::size_t at = out.find(ref); at != std::string::npos; at = out.find(ref, at + 1))
+        out.replace(at, std::strlen(ref), 1, ch);
+    }
+    return out;
+  }
+  return {};
 }
 
 platform::ServiceAvailability FakeGameService::availability() {

@@ -123,9 +123,20 @@ class TempPaths : public platform::Paths {
   std::filesystem::path root, priv, shared;
 };
 
+// Fixed metrics: the markup's characters, tags included, fill lines of `width / fontSize` of
+// them, each line fontSize * lineFactor + lineSpacing high. A point hits the character laid out
+// there, and a link covers the characters from its "<a" to its "</a>".
 class FakeTextMeasure : public platform::TextMeasure {
  public:
-  double htmlHeight(const std::string& html, double width, double fontSize) const override;
+  double htmlHeight(const std::string& html, double width, double fontSize,
+                    double lineSpacing = 0) const override;
+  std::string anchorAt(const std::string& html, double width, double fontSize, double lineSpacing,
+                       double x, double y) const override;
+  // Where the fake lays out character `index` of `html`: the centre of its cell.
+  std::pair<double, double> charCentre(std::size_t index, double width, double fontSize,
+                                       double lineSpacing) const;
+  double lineFactor = 1.4;
+  mutable int measured = 0;  // htmlHeight calls
 };
 
 // Records which fields the core asked to focus.

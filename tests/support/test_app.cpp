@@ -21,6 +21,11 @@ TestApp::TestApp(std::string lang, app::DeploymentSettings settings, platform::W
   app = std::make_unique<app::AppController>(platform, std::move(settings));
 }
 
+TestApp::TestApp(std::string lang, platform::TextMeasure& realMeasure) : measureUsed(&realMeasure) {
+  appInfo.lang = std::move(lang);
+  app = std::make_unique<app::AppController>(platform, app::DeploymentSettings{});
+}
+
 TestApp::~TestApp() {
   app.reset();
 }

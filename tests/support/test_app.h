@@ -23,6 +23,9 @@ class TestApp {
   // With a real web view in place of the scripted one (shell tests); `realWebView` must outlive
   // this object.
   TestApp(std::string lang, app::DeploymentSettings settings, platform::WebView& realWebView);
+  // With a real text measure (the shell's) in place of the fixed metrics; `realMeasure` must
+  // outlive this object.
+  TestApp(std::string lang, platform::TextMeasure& realMeasure);
   ~TestApp();
 
   // Runs the start-up sequence (the logo scene).
@@ -83,8 +86,9 @@ class TestApp {
   FakeGameService gameService;
   platform::Http* httpUsed = &http;
   platform::WebView* webViewUsed = &webView;
-  platform::Platform platform{clock,        scheduler, random, sound,       *httpUsed, browser,
-                              *webViewUsed, appInfo,   paths,  textMeasure, textInput, gameService};
+  platform::TextMeasure* measureUsed = &textMeasure;
+  platform::Platform platform{clock,        scheduler, random, sound,        *httpUsed, browser,
+                              *webViewUsed, appInfo,   paths,  *measureUsed, textInput, gameService};
   std::unique_ptr<app::AppController> app;
 
  private:

@@ -1,11 +1,165 @@
 #include "screens/info/news.h"
 
+#include <algorithm>
+#include <string>
+
+#include "app/app_controller.h"
+#include "app/layout.h"
+#include "ui/simple_html.h"
+
 namespace screens {
 
-News::News(app::AppController& a) : ComingSoon(a, {"お知らせ", "News", app::SceneId::Title, {}}) {}
+using app::ControlSpec;
+using ui::Kind;
+
+namespace {
+
+constexpr double kWindowTop = 144;  // where defaultY puts the content
+constexpr double kWindowH = 540;
+constexpr double kRowW = 480;
+constexpr std::uint32_t kMuted = 0xFF8A94A6;
+constexpr std::uint32_t kInk = 0xFF2B3245;
+
+// clang-format off
+const ControlSpec kLayout[] = {
+    {"newsBg", Kind::Sprite, {0, 0, 480, 800}, "bg.plain"},
+    {"headingMC", Kind::Text, {0, 40, 480, 60}, "heading", "お知らせ", "News", "", true, 34},
+    {"listMaskMC", Kind::Mask, {0, kWindowTop, 480, kWindowH}},
+    {"listBaseMC", Kind::Scrolled, {0, 0, 480, kWindowH}, "", "", "", "listMaskMC"},
+    {"emptyMC", Kind::Text, {40, 300, 400, 120}, "", "お知らせはまだありません。",
+     "No news yet.", "", false, 22, ui::Align::Center, kMuted},
+    {"btnReturn", Kind::Button, {140, 700, 200, 64}, "button.secondary", "もどる", "Back"},
+};
+// clang-format on
+
+// The text's height is only known once measured: the rows below it follow it.
+// clang-format off
+const ControlSpec kRow[] = {
+    {"baseMC", Kind::Sprite, {16, 0, 448, 0}, "newsRow"},
+    {"dateText", Kind::Text, {NewsDocMC::kTextX, 14, NewsDocMC::kTextW, 26}, "", "", "", "", true, 17, ui::Align::Left, kMuted},
+    {"newsText", Kind::HtmlText, {NewsDocMC::kTextX, NewsDocMC::kTextY, NewsDocMC::kTextW, 0}, "", "", "", "", true, NewsDocMC::kFontSize, ui::Align::Left, kInk},
+    {"separateMC", Kind::Sprite, {NewsDocMC::kTextX, 0, NewsDocMC::kTextW, 2}, "newsSeparator"},
+};
+// clang-format on
+
+}  // namespace
+
+void NewsDocMC::init(const std::string& comment, const std::string& date) {
+  if (!rootMC || !mc) return;
+  app::buildLayout(*mc, kRow, rootMC->ja());
+  ui::Control* dateText = mc->get("dateText");
+  ui::Control* newsText = mc->get("newsText");
+  ui::Control* separateMC = mc->get("separateMC");
+  ui::Control* baseMC = mc->get("baseMC");
+  if (!dateText || !newsText || !separateMC || !baseMC) return;
+  // 1. One line: a longer date is cut at the box rather than drawn over the text.
+  dateText->text = date;
+  dateText->fitsBox = true;
+  // 2. Only simple formatting of the comment is kept; the field draws it with the same setup it
+  // is measured with.
+  html = ui::simpleHtml(comment);
+  newsText->text = html;
+  newsText->lineSpacing = kLineSpacing;
+  // 3. The field's height: its text's, and 10 more.
+  const double h =
+      rootMC->pf.textMeasure.htmlHeight(html, newsText->rect.w, newsText->fontSize, kLineSpacing);
+  newsText->rect.h = h + 10;
+  // 4.
+  separateMC->rect.y = newsText->rect.y + newsText->rect.h + 10;
+  // 5.
+  baseMC->rect.h = separateMC->rect.y + separateMC->rect.h + 5;
+  height = baseMC->rect.h;
+  mc->rect.h = height;
+}
+
+void News::build(ui::Control& root) {
+  app::buildLayout(root, kLayout, app.ja());
+  app::SceneFlow::addSharedOverlays(root);
+}
 
 void News::setNews() {
-  setPage();
+  // 1.
+  app.flick.listBaseX = 0;
+  app.flick.listBaseY = 0;
+  app.flick.listHeight = 180;
+  app.flick.defaultY = 144;
+  ui::Control& root = app.stageMC.scene();
+  // 2.
+  app::arm(
+      root, "btnReturn", [this] { nw_goBack(); },
+      [this](ui::Control& c) { removeAllNewsEvent(c); });
+  // 3.
+  app.flow.showCover(false);
+  app.flow.hideSystemError();
+  // 4.
+  ui::Control* base = root.get("listBaseMC");
+  ui::Control* mask = root.get("listMaskMC");
+  if (base && mask) app.flick.setList(*base, *mask);
+  // 5.
+  loadNewsList();
+}
+
+void News::loadNewsList() {
+  // No loading indicator: the screen stays usable while the request is out. The list is drawn
+  // only while this showing lasts.
+  app.rankings.getNewsList([this] { dispNewsList(); });
+}
+
+void News::dispNewsList() {
+  ui::Control& root = app.stageMC.scene();
+  ui::Control* base = root.get("listBaseMC");
+  if (!base) return;
+  // 1.
+  app.flick.toDefault();
+  // 2. From the last row to the first; removal drops each row's handlers with it.
+  while (!base->children().empty()) base->remove(*base->children().back());
+  rows_.clear();
+  // 3.
+  const auto& list = app.rankings.newsList;
+  rows_.reserve(list.size());
+  int y = app.flick.listBaseY;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    ui::Control& mc = base->add("newsDocMC" + std::to_string(i), Kind::Container,
+                                {double(app.flick.listBaseX), double(y), kRowW, 0});
+    NewsDocMC& row = rows_.emplace_back();
+    row.rootMC = &app;
+    row.mc = &mc;
+    row.init(list[i].comment, list[i].date);
+    if (ui::Control* text = mc.get("newsText")) {
+      // The handler lives in the control it reads, so the reference holds whenever it runs.
+      text->onTap = [this, text, html = row.html] { nw_tapText(*text, html); };
+      text->onRemoved = [](ui::Control& c) {
+        c.onTap = nullptr;
+        c.onRemoved = nullptr;
+      };
+    }
+    y += static_cast<int>(row.height);
+  }
+  // 4. The content's own height lets a press or the wheel anywhere in the window reach it.
+  base->rect.h = std::max(kWindowH, double(y));
+  app.flick.setContentHeight(y);
+  if (ui::Control* empty = root.get("emptyMC")) empty->visible = list.empty();
+}
+
+void News::nw_tapText(const ui::Control& newsText, const std::string& html) {
+  const ui::Point p = app.stageMC.pointer();
+  const ui::Point at = newsText.stagePos();
+  const std::string href = app.pf.textMeasure.anchorAt(
+      html, newsText.rect.w, newsText.fontSize, newsText.lineSpacing, p.x - at.x, p.y - at.y);
+  if (!ui::isWebLink(href)) return;
+  app.sound.playSE("Tap");
+  app.pf.browser.open(href);
+}
+
+void News::removeAllNewsEvent(ui::Control& c) {
+  app.flick.fl_removeAllFlickEvent();
+  c.onRemoved = nullptr;
+  c.onTap = nullptr;
+}
+
+void News::nw_goBack() {
+  app.sound.playSE("Tap");
+  app.flow.gotoScene(app::SceneId::Title);
 }
 
 }  // namespace screens

@@ -1,17 +1,56 @@
 #pragma once
 
-#include "app/coming_soon.h"
+#include <string>
+#include <vector>
+
+#include "app/scene.h"
+#include "app/scene_flow.h"
 
 namespace screens {
 
-// The news list. Not built yet: its coming-soon page.
-class News : public app::ComingSoon {
+// One row of the news list, `newsDocMC`: the item's date, its text (the comment's simple HTML,
+// wrapped at the field's width), a separator under the text and the background. The row is as
+// high as its text needs.
+struct NewsDocMC {
+  // The row's parts inside its container, in stage units.
+  static constexpr double kTextX = 40;
+  static constexpr double kTextY = 46;
+  static constexpr double kTextW = 400;
+  static constexpr double kFontSize = 20;
+  static constexpr double kLineSpacing = 10;
+
+  app::AppController* rootMC = nullptr;
+  ui::Control* mc = nullptr;  // the row's container, while the row is drawn
+  std::string html;           // the comment as the text shows it
+  double height = 0;          // the background's height: the row's
+
+  // Builds the row's parts in `mc` and measures the text.
+  void init(const std::string& comment, const std::string& date);
+};
+
+// The news list: the service's items in rows of their own heights, scrolled by flicking. Loading
+// it marks the news read; a link in a row opens in the system browser.
+class News : public app::Scene {
  public:
   static constexpr app::SceneId kId = app::SceneId::News;
-  explicit News(app::AppController& a);
+  explicit News(app::AppController& a) : Scene(a) {}
 
+  void build(ui::Control& root) override;
   void enter() override { setNews(); }
+  void leave() override { rows_.clear(); }
+
   void setNews();
+  void loadNewsList();
+  void dispNewsList();
+  void removeAllNewsEvent(ui::Control& c);
+  void nw_goBack();
+  // A tap on a row's text: opens the link under it, if any, and only a web address.
+  void nw_tapText(const ui::Control& newsText, const std::string& html);
+
+  const std::vector<NewsDocMC>& rows() const { return rows_; }
+
+ private:
+  std::vector<NewsDocMC> rows_;
 };
 
 }  // namespace screens

@@ -338,6 +338,25 @@ void friendRow(QPainter& p, const ArtSpec& a) {
   p.restore();
 }
 
+// One news item's background. The rows stack without gaps into one sheet, so only the top of
+// the first and the bottom of the last would show round corners: the edges stay straight, and a
+// thin accent runs down the left side.
+void newsRow(QPainter& p, const ArtSpec& a) {
+  const QRectF r(0, 0, a.w, a.h);
+  p.fillRect(r, QColor(255, 255, 255, 238));
+  p.fillRect(QRectF(0, 0, 5, a.h), withAlpha(kIndigo, 190));
+  p.fillRect(QRectF(a.w - 1, 0, 1, a.h), withAlpha(kMuted, 160));
+}
+
+// The line under a news item's text: brightest at the left, fading out to the right.
+void newsSeparator(QPainter& p, const ArtSpec& a) {
+  QLinearGradient g(0, 0, a.w, 0);
+  g.setColorAt(0, withAlpha(kIndigo, 110));
+  g.setColorAt(0.5, withAlpha(kTeal, 90));
+  g.setColorAt(1, withAlpha(kTeal, 0));
+  p.fillRect(QRectF(0, 0, a.w, a.h), g);
+}
+
 // A small pill behind a short label (a pending request).
 void tag(QPainter& p, const ArtSpec& a) {
   const QRectF r(0.75, 0.75, a.w - 1.5, a.h - 1.5);
@@ -1028,6 +1047,8 @@ void drawArt(QPainter& p, const ArtSpec& a) {
   if (k == "badge") return badge(p, a);
   if (k == "friendRow") return friendRow(p, a);
   if (k == "tag") return tag(p, a);
+  if (k == "newsRow") return newsRow(p, a);
+  if (k == "newsSeparator") return newsSeparator(p, a);
   if (k == "choiceMark" || k == "tabMark") return choiceMark(p, a);
   if (k == "tabBar") return tabBar(p, a);
   if (k == "rankRow") return rankRow(p, a);

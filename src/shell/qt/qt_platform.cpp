@@ -1,6 +1,7 @@
 #include "shell/qt/qt_platform.h"
 #include "shell/qt/stage_widget.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDesktopServices>
@@ -240,13 +241,15 @@ QtPaths::QtPaths() {
   shared_ = shared.toStdString();
 }
 
-double QtTextMeasure::htmlHeight(const std::string& html, double width, double fontSize) const {
-  QTextDocument doc;
-  doc.setDocumentMargin(0);
-  doc.setDefaultFont(uiFont(fontSize));
-  doc.setTextWidth(width);
-  doc.setHtml(QString::fromStdString(html));
-  return doc.size().height();
+double QtTextMeasure::htmlHeight(const std::string& html, double width, double fontSize,
+                                 double lineSpacing) const {
+  return cache_.get(html, width, fontSize, lineSpacing).size().height();
+}
+
+std::string QtTextMeasure::anchorAt(const std::string& html, double width, double fontSize,
+                                    double lineSpacing, double x, double y) const {
+  QTextDocument& doc = cache_.get(html, width, fontSize, lineSpacing);
+  return doc.documentLayout()->anchorAt(QPointF(x, y)).toStdString();
 }
 
 }  // namespace shell

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "shell/qt/html_text.h"
 
 class QNetworkAccessManager;
 
@@ -118,9 +119,19 @@ class QtPaths : public platform::Paths {
   std::string shared_;
 };
 
+// QTextDocument layouts, kept for the texts measured last: a list measures its rows once and a
+// tap asks the same layout again for the link under it.
 class QtTextMeasure : public platform::TextMeasure {
  public:
-  double htmlHeight(const std::string& html, double width, double fontSize) const override;
+  double htmlHeight(const std::string& html, double width, double fontSize,
+                    double lineSpacing = 0) const override;
+  std::string anchorAt(const std::string& html, double width, double fontSize, double lineSpacing,
+                       double x, double y) const override;
+  const HtmlDocumentCache& cache() const { return cache_; }
+  void clearCache() { cache_.clear(); }
+
+ private:
+  mutable HtmlDocumentCache cache_;
 };
 
 // The line edits of the game window: focus goes to the one over the control, and touch devices

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "shell/qt/art.h"
+#include "shell/qt/html_text.h"
 #include "ui/frame_tick.h"
 
 namespace shell {
@@ -16,6 +17,9 @@ namespace {
 
 // Cached looks are few (a board uses three); only a long run of window resizes adds more.
 constexpr std::size_t kMaxCachedLooks = 4096;
+// Drawn HTML texts kept beyond those on screen: a list's rows come back into view without being
+// laid out again.
+constexpr std::size_t kHtmlBudgetBytes = std::size_t(48) << 20;
 
 QString qs(const std::string& s) {
   return QString::fromUtf8(s.data(), qsizetype(s.size()));
@@ -137,7 +141,9 @@ void Renderer::paintControl(Frame& f, const ui::Control& c, double ox, double oy
   if (artAnimated(c.art) && hasArt(c.art, c.kind)) animating_ = true;
   constexpr double kRoom = 40;
   const QRectF room = r.adjusted(-kRoom, -kRoom, kRoom, kRoom);
-  const bool spills = c.text.size() > 16 || c.text.find('\n') != std::string::npos;
+  // An HTML text's box is its measured height.
+  const bool spills = c.kind != ui::Kind::HtmlText && !c.fitsBox &&
+                      (c.text.size() > 16 || c.text.find('\n') != std::string::npos);
   const bool inside =
       spills || ((!f.region || f.region->intersects(f.snapped(room))) && f.clip.intersects(room));
   if (!inside) {
@@ -308,37 +314,7 @@ void Renderer::drawCached(Frame& f, const ui::Control& c, const QRectF& r, bool 
 
 void Renderer::drawText(Frame& f, const ui::Control& c, const QRectF& r, bool pressed) {
   QPainter& p = f.p;
-  if (c.kind == ui::Kind::HtmlText) {
-    const QRect dev = f.snapped(r);
-    if (dev.width() <= 0 || dev.height() <= 0) return;
-    std::string key = "html";
-    key.push_back('\0');
-    appendRaw(key, dev.width());
-    appendRaw(key, dev.height());
-    appendRaw(key, c.fontSize);
-    appendRaw(key, c.color);
-    appendRaw(key, int(c.align));
-    key.append(c.text);
-    auto it = cache_.find(key);
-    if (it == cache_.end()) {
-      QImage img(dev.size(), QImage::Format_ARGB32_Premultiplied);
-      img.fill(Qt::transparent);
-      QTextDocument doc;
-      doc.setDocumentMargin(0);
-      doc.setDefaultFont(uiFont(c.fontSize * f.sx));
-      doc.setDefaultStyleSheet(QStringLiteral("body { color: %1; }")
-                                   .arg(QColor::fromRgba(c.color).name(QColor::HexRgb)));
-      doc.setTextWidth(dev.width());
-      doc.setHtml(qs(c.text));
-      QPainter ip(&img);
-      ip.setRenderHint(QPainter::Antialiasing);
-      doc.drawContents(&ip, QRectF(0, 0, dev.width(), dev.height()));
-      ip.end();
-      it = cache_.emplace(std::move(key), std::move(img)).first;
-    }
-    p.drawImage(dev.topLeft(), it->second);
-    return;
-  }
+  if (c.kind == ui::Kind::HtmlText) return drawHtml(f, c, r);
 
   QRectF box = r;
   QColor color = QColor::fromRgba(c.color);
@@ -376,6 +352,53 @@ void Renderer::drawText(Frame& f, const ui::Control& c, const QRectF& r, bool pr
     if (need.height() > dev.height()) v = Qt::AlignTop;
   }
   p.drawText(dev, flags | int(v), text);
+}
+
+void Renderer::drawHtml(Frame& f, const ui::Control& c, const QRectF& r) {
+  const QRect dev = f.snapped(r);
+  // The image's size follows from the box and the scale alone, not from where the box falls
+  // between pixels, so a moving list reuses it.
+  const QSize size(int(std::ceil(c.rect.w * f.sx)), int(std::ceil(c.rect.h * f.sy)));
+  if (size.isEmpty()) return;
+  std::string key;
+  key.reserve(c.text.size() + 48);
+  appendRaw(key, f.sx);
+  appendRaw(key, f.sy);
+  appendRaw(key, c.rect.w);
+  appendRaw(key, c.rect.h);
+  appendRaw(key, c.fontSize);
+  appendRaw(key, c.lineSpacing);
+  appendRaw(key, c.color);
+  key.append(c.text);
+  auto it = htmlImages_.find(key);
+  if (it == htmlImages_.end()) {
+    // Laid out in stage units exactly as measured, then drawn scaled to the device: the lines
+    // break where the measurement broke them at every window size.
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+      auto doc = makeHtmlDocument(c.text, c.rect.w, c.fontSize, c.lineSpacing);
+      QPainter ip(&img);
+      ip.setRenderHint(QPainter::Antialiasing);
+      ip.setRenderHint(QPainter::TextAntialiasing);
+      // The stage-to-device scale itself, drawn from the box's whole-pixel corner.
+      ip.scale(f.sx, f.sy);
+      drawHtmlDocument(ip, *doc, QColor::fromRgba(c.color), QRectF(0, 0, c.rect.w, c.rect.h));
+    }
+    ++htmlRedraws_;
+    htmlBytes_ += std::size_t(img.sizeInBytes());
+    it = htmlImages_.emplace(std::move(key), HtmlImage{std::move(img), paints_}).first;
+    // Past the budget, the texts no recent paint showed go (a long list keeps what is on view).
+    if (htmlBytes_ > kHtmlBudgetBytes) {
+      std::erase_if(htmlImages_, [this](const auto& e) {
+        if (e.second.paint + 1 >= paints_) return false;
+        htmlBytes_ -= std::size_t(e.second.image.sizeInBytes());
+        return true;
+      });
+    }
+  }
+  it->second.paint = paints_;
+  f.p.drawImage(dev.topLeft(), it->second.image);
 }
 
 QImage Renderer::render(const ui::Stage& stage, QSize size, const RenderState& rs) {

@@ -61,12 +61,16 @@ class Renderer {
   void clearCache() {
     cache_.clear();
     stills_.clear();
+    htmlImages_.clear();
+    htmlBytes_ = 0;
   }
   // The last paint drew art that moves by itself (the loader): the next frame must be painted
   // even when the tree stays as it is.
   bool animating() const { return animating_; }
   // Still subtrees drawn afresh so far (each is then reused until it changes).
   std::size_t stillRedraws() const { return stillRedraws_; }
+  // HTML texts laid out and drawn afresh so far (each is then reused while it looks the same).
+  std::size_t htmlRedraws() const { return htmlRedraws_; }
 
  private:
   struct Frame;
@@ -83,6 +87,15 @@ class Renderer {
   void drawStill(Frame& f, const ui::Control& c, const QRectF& r);
   void drawCached(Frame& f, const ui::Control& c, const QRectF& stageRect, bool pressed);
   void drawText(Frame& f, const ui::Control& c, const QRectF& r, bool pressed);
+  void drawHtml(Frame& f, const ui::Control& c, const QRectF& r);
+  // An HTML text as last drawn, by its look; the paint that last showed it.
+  struct HtmlImage {
+    QImage image;
+    std::uint64_t paint = 0;
+  };
+  std::unordered_map<std::string, HtmlImage> htmlImages_;
+  std::size_t htmlBytes_ = 0;
+  std::size_t htmlRedraws_ = 0;
   std::unordered_map<std::string, QImage> cache_;
   std::unordered_map<std::uint64_t, StillImage> stills_;  // by the control's uid
   std::uint64_t paints_ = 0;

@@ -1,0 +1,135 @@
+// The news screen with 50 HTML items: each comment's markup simplified, measured through the
+// shell's QTextDocument layout and laid out as a row, from an empty layout cache (the first
+// drawing of a list) and from a warm one (the same items drawn again). And one painted frame of
+// that list while it is flicked.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "screens/info/news.h"
+#include "shell/qt/qt_platform.h"
+#include "shell/qt/renderer.h"
+#include "support/test_app.h"
+
+namespace {
+
+std::vector<net::NewsItem> fiftyItems() {
+  std::vector<net::NewsItem> items;
+  const std::string sentence =
+      "新しい迷路のデザインが登場しました。設定画面からえらんで、タイムを縮めてみてください。";
+  for (int i = 0; i < 50; ++i) {
+    std::string c = "<b>お知らせ " + std::to_string(i + 1) + "</b><br>";
+    for (int k = 0; k <= i % 4; ++k) c += sentence;
+    if (i % 3 == 0) c += "<ul><li><i>期間</i>：12月24日〜31日</li><li>賞品あり</li></ul>";
+    if (i % 2 == 0) c += "<font color=\"#e0457b\">注意</font>：<u>メンテナンス</u>があります。";
+    c += "<!-- memo " + std::to_string(i) + " --><a href=\"https://example.com/news/" +
+         std::to_string(i) + "\">くわしく</a>";
+    items.push_back({c, "2026-12-" + std::to_string(10 + i % 20) + " 10:00:00"});
+  }
+  return items;
+}
+
+struct NewsScreen {
+  shell::QtTextMeasure measure;
+  testing_support::TestApp t{"ja", measure};
+  screens::News* news = nullptr;
+
+  bool open() {
+    t.startToTitle();
+    if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
+    if (!t.tap("btnNews")) return false;
+    if (!t.reply("information/maze/jp.xml", "<news/>")) return false;
+    news = &t.app->scene<screens::News>();
+    t.app->rankings.newsList = fiftyItems();
+    return true;
+  }
+};
+
+void displayNews(benchmark::State& state, bool cold) {
+  NewsScreen s;
+  if (!s.open()) {
+    state.SkipWithError("not on the news screen");
+    return;
+  }
+  for (auto _ : state) {
+    if (cold) {
+      state.PauseTiming();
+      s.measure.clearCache();
+      state.ResumeTiming();
+    }
+    s.news->dispNewsList();
+    benchmark::DoNotOptimize(s.t.app->flick.listMaxHeight);
+  }
+  if (s.news->rows().size() != 50) state.SkipWithError("rows missing");
+  state.counters["list_max_height"] = double(s.t.app->flick.listMaxHeight);
+}
+
+void BM_News50HtmlItemsFirstLayout(benchmark::State& state) {
+  displayNews(state, true);
+}
+void BM_News50HtmlItemsLaidOutAgain(benchmark::State& state) {
+  displayNews(state, false);
+}
+BENCHMARK(BM_News50HtmlItemsFirstLayout)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_News50HtmlItemsLaidOutAgain)->Unit(benchmark::kMillisecond);
+
+// One frame of the list thrown by a flick: the core's easing step, then the whole window
+// painted (the list moves under all of it), at the given window size.
+void BM_PaintNews50Flicked(benchmark::State& state) {
+  const QSize size(int(state.range(0)), int(state.range(1)));
+  NewsScreen s;
+  if (!s.open()) {
+    state.SkipWithError("not on the news screen");
+    return;
+  }
+  s.news->dispNewsList();
+  shell::Renderer renderer;
+  QImage target(size, QImage::Format_ARGB32_Premultiplied);
+  const shell::Letterbox lb = shell::Letterbox::fit(QSizeF(size));
+  shell::RenderState rs;
+  auto& flick = s.t.app->flick;
+  bool down = true;
+  for (auto _ : state) {
+    // Not timed: a new throw each time the list has come to rest, alternately up and down.
+    if (!flick.easing()) {
+      s.t.press({240, 400});
+      s.t.drag({240, down ? 380.0 : 420.0});
+      s.t.release({240, down ? 380.0 : 420.0});
+      flick.position.y = down ? -flick.listMaxHeight : flick.defaultY;
+      down = !down;
+    }
+    s.t.frames(1);
+    const auto start = std::chrono::steady_clock::now();
+    QPainter p(&target);
+    p.translate(lb.offset);
+    p.scale(lb.scale, lb.scale);
+    renderer.paint(p, s.t.app->stageMC, rs);
+    p.end();
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  state.counters["html_redraws"] = double(renderer.htmlRedraws());
+}
+BENCHMARK(BM_PaintNews50Flicked)
+    ->Args({480, 800})
+    ->Args({960, 1600})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QGuiApplication app(argc, argv);  // fonts need it
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
