@@ -110,6 +110,14 @@ std::unique_ptr<QTimer> playTo(shell::StageWidget& w, app::AppController& game,
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitized build: Qt WebEngine's own code frees some objects through a base of another
+// size, which AddressSanitizer would stop the game for as a share closes.
+extern "C" const char* __asan_default_options() {
+  return "new_delete_type_mismatch=0";
+}
+#endif
+
 int main(int argc, char** argv) {
   QElapsedTimer sinceLaunch;
   sinceLaunch.start();
