@@ -3,11 +3,15 @@
 #include <QColor>
 #include <QDir>
 #include <QImage>
+#include <QPainter>
+#include <QRegion>
+#include <cstdint>
 #include <string>
 #include <unordered_set>
 
 #include "shell/qt/renderer.h"
 #include "support/test_app.h"
+#include "ui/frame_tick.h"
 
 namespace shelltest {
 
@@ -66,5 +70,44 @@ inline int colourDistance(const QColor& a, const QColor& b) {
 inline int luminance(const QColor& c) {
   return (c.red() * 299 + c.green() * 587 + c.blue() * 114) / 1000;
 }
+
+// Paints the stage as the window does, only where each turn of the core reports damage, onto one
+// kept picture, so that it can be compared with a whole paint. Counts the frames painted and the
+// pixels they covered.
+struct PartialPaint {
+  PartialPaint(testing_support::TestApp& app, QSize windowSize)
+      : t(app),
+        size(windowSize),
+        tick(app.scheduler, app.app->stageMC),
+        lb(shell::Letterbox::fit(QSizeF(windowSize))),
+        screen(windowSize, QImage::Format_ARGB32_Premultiplied) {}
+
+  void paint() {
+    const QRegion region = shell::damageRegion(tick.takeDamage(), lb, size);
+    if (region.isEmpty()) return;
+    for (const QRect& r : region) pixels += std::int64_t(r.width()) * r.height();
+    ++frames;
+    QPainter p(&screen);
+    p.setClipRegion(region);
+    shell::paintBars(p, size, lb);
+    p.translate(lb.offset);
+    p.scale(lb.scale, lb.scale);
+    renderer.paint(p, t.app->stageMC, {}, region);
+  }
+
+  // Whether the picture equals a whole paint of the stage by a fresh renderer.
+  bool matchesAFullPaint() const {
+    shell::Renderer fresh;
+    return screen == fresh.render(t.app->stageMC, size, {});
+  }
+
+  testing_support::TestApp& t;
+  QSize size;
+  shell::Renderer renderer;
+  ui::FrameTick tick;
+  shell::Letterbox lb;
+  QImage screen;
+  std::int64_t pixels = 0, frames = 0;
+};
 
 }  // namespace shelltest
