@@ -3,13 +3,12 @@
 // between paints, the board stays, and only what changed is painted again. And one painted frame
 // of a 200-row friend list and of a 100-row world ranking while they are flicked.
 #include <benchmark/benchmark.h>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <chrono>
-#include <cstdlib>
 #include <string>
 
+#include "bench_main.h"
 #include "shell/qt/renderer.h"
 #include "support/test_app.h"
 
@@ -235,11 +234,5 @@ BENCHMARK(BM_PaintWorldRanking100Flicked)
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QGuiApplication app(argc, argv);  // fonts need it
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return shellbench::runBenchmarks(argc, argv);
 }
