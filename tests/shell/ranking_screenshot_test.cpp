@@ -52,10 +52,7 @@ std::string listReply(int n, bool self = false) {
     const std::string label = self ? "2026-12-" + std::to_string(10 + i % 14) + " 0" +
                                          std::to_string(i % 10) + ":1" + std::to_string(i % 6)
                                    : kNames[i % std::size(kNames)];
-    out += "<row><num>" + std::to_string(i + 1) + "</num><user_id>" + std::to_string(900 + i) +
-           "</user_id><name>" + label + "</name><created>" + label +
-           "</created><score>100</score><response>" + std::to_string(41230 + i * 2370) +
-           "</response></row>";
+    out += TestApp::rankingRow(i + 1, std::to_string(900 + i), label, 41230 + i * 2370, label);
   }
   return TestApp::envelope("true", out);
 }
