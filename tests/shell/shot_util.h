@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QColor>
 #include <QDir>
 #include <QImage>
@@ -69,6 +71,18 @@ inline int colourDistance(const QColor& a, const QColor& b) {
 
 inline int luminance(const QColor& c) {
   return (c.red() * 299 + c.green() * 587 + c.blue() * 114) / 1000;
+}
+
+// A registered player on the world ranking, its first list answered, with a place to share.
+inline void onRankingWorldToShare(testing_support::TestApp& t) {
+  t.startToTitle();
+  if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
+  t.app->user.userID = "100000001";
+  t.app->user.secretID = "sec1";
+  t.app->flow.gotoScene(app::SceneId::RankingWorld);
+  ASSERT_TRUE(t.reply("ranking/maze/list/world/past/", testing_support::TestApp::envelope("true")));
+  t.app->rankings.rankLevel = 1;
+  t.app->rankings.rankMessage = "今日のランキング 現在3位\nタイム：01'23\"45";
 }
 
 // Paints the stage as the window does, only where each turn of the core reports damage, onto one
