@@ -55,7 +55,14 @@ std::optional<std::int64_t> Scheduler::nextDue() const {
 }
 
 void Scheduler::advanceTo(std::int64_t nowMs) {
-  if (nowMs < now_) return;
+  // A handler that makes the platform deliver events may ask to advance again: the outer walk
+  // goes on with the timers in time order.
+  if (nowMs < now_ || advancing_) return;
+  advancing_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{advancing_};
   for (;;) {
     // The earliest due timer; ids break ties so timers started together fire in order.
     Id best = 0;

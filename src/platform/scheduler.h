@@ -36,6 +36,9 @@ class Scheduler {
   bool frameActive(Id id) const;
 
   // Fires every timer due up to `nowMs`, in time order (equal times in the order of creation).
+  // The platform calls it before it hands any event to the core, so that what the event starts
+  // is timed from the present and not from the last wake-up. Calls made while timers fire do
+  // nothing.
   void advanceTo(std::int64_t nowMs);
   void frame();
 
@@ -61,6 +64,7 @@ class Scheduler {
   };
   Id nextId_ = 1;
   std::int64_t now_ = 0;
+  bool advancing_ = false;
   std::map<Id, Timer> timers_;
   struct Frame {
     int order = 0;

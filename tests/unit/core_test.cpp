@@ -28,6 +28,22 @@ TEST(Scheduler, TicksCompleteAndCancelInTimeOrder) {
   EXPECT_EQ(s.pendingTimers(), 0u);
 }
 
+// A handler whose work makes the platform catch time up (it delivers an event) does not fire
+// later timers ahead of their turn, nor moves time back when the outer walk goes on.
+TEST(Scheduler, AnAdvanceFromInsideAHandlerWaitsForTheOuterOne) {
+  platform::Scheduler s;
+  std::vector<std::string> log;
+  s.after(100, [&] {
+    log.push_back("a@" + std::to_string(s.now()));
+    s.advanceTo(5000);
+    s.after(50, [&] { log.push_back("c@" + std::to_string(s.now())); });
+  });
+  s.after(200, [&] { log.push_back("b@" + std::to_string(s.now())); });
+  s.advanceTo(1000);
+  EXPECT_EQ(log, (std::vector<std::string>{"a@100", "c@150", "b@200"}));
+  EXPECT_EQ(s.now(), 1000);
+}
+
 TEST(Scheduler, HandleCancelsOnDestructionAndFramesAddedRunNextFrame) {
   platform::Scheduler s;
   int fired = 0;

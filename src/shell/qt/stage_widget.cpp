@@ -1,6 +1,7 @@
 #include "shell/qt/stage_widget.h"
 
 #include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QInputDevice>
 #include <QInputMethod>
@@ -81,6 +82,10 @@ StageWidget::StageWidget(app::AppController& app, QWidget* parent)
   setMouseTracking(false);
   connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
           [this](Qt::ApplicationState s) { setActive(s == Qt::ApplicationActive); });
+  // The scheduler moves only when the window wakes, and a still screen does not wake; an event
+  // (a tap, a reply, a page's new address) must not start its timers from the time the screen
+  // went still. Catching up here fires what came due meanwhile, before the event is handled.
+  QCoreApplication::instance()->installEventFilter(this);
   // Replies, sound ends and other callbacks reach the core outside this widget's handlers: look
   // at the stage each time the event loop is about to sleep.
   if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance()) {
@@ -92,9 +97,15 @@ StageWidget::StageWidget(app::AppController& app, QWidget* parent)
 }
 
 StageWidget::~StageWidget() {
+  QCoreApplication::instance()->removeEventFilter(this);
   app_.stageMC.onRedrawRequest = nullptr;
   // The line edits use the validator: they go first.
   inputs_.clear();
+}
+
+bool StageWidget::eventFilter(QObject* watched, QEvent* e) {
+  app_.scheduler().advanceTo(app_.pf.clock.monotonicMs());
+  return QWidget::eventFilter(watched, e);
 }
 
 void StageWidget::startTicking(WakeSource* source) {

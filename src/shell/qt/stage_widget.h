@@ -79,6 +79,8 @@ class StageWidget : public QWidget {
   std::function<void()> onFirstPaint;
 
  protected:
+  // Every event of the application, before its receiver sees it: time catches up first.
+  bool eventFilter(QObject* watched, QEvent* e) override;
   bool event(QEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
