@@ -4,14 +4,13 @@
 // that list while it is flicked.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <chrono>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "bench_main.h"
 #include "screens/info/news.h"
 #include "shell/qt/qt_platform.h"
 #include "shell/qt/renderer.h"
@@ -125,11 +124,5 @@ BENCHMARK(BM_PaintNews50Flicked)
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QGuiApplication app(argc, argv);  // fonts need it
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return shellbench::runBenchmarks(argc, argv);
 }

@@ -3,13 +3,12 @@
 // between paints, the board stays, and only what changed is painted again. And one painted frame
 // of a 200-row friend list and of a 100-row world ranking while they are flicked.
 #include <benchmark/benchmark.h>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <chrono>
-#include <cstdlib>
 #include <string>
 
+#include "bench_main.h"
 #include "shell/qt/renderer.h"
 #include "support/test_app.h"
 
@@ -39,6 +38,48 @@ void nextFrame(testing_support::TestApp& t) {
   t.advance(16);
 }
 
+// Paints frames into an offscreen image as the window does: only what changed (everything when
+// `whole`), clipped to it, the bars and then the letterboxed stage. Counts the pixels painted.
+struct FramePainter {
+  explicit FramePainter(QSize windowSize)
+      : size(windowSize),
+        target(windowSize, QImage::Format_ARGB32_Premultiplied),
+        lb(shell::Letterbox::fit(QSizeF(windowSize))) {}
+
+  // One frame; returns the seconds its painting took.
+  double paint(const ui::Stage& stage, const shell::RenderState& rs, ui::Damage damage,
+               bool whole) {
+    damage.full = damage.full || whole;
+    const QRegion region = shell::damageRegion(damage, lb, size);
+    for (const QRect& r : region) pixels += std::int64_t(r.width()) * r.height();
+    const auto start = std::chrono::steady_clock::now();
+    QPainter p(&target);
+    p.setClipRegion(region);
+    shell::paintBars(p, size, lb);
+    p.translate(lb.offset);
+    p.scale(lb.scale, lb.scale);
+    renderer.paint(p, stage, rs, region);
+    p.end();
+    benchmark::DoNotOptimize(target.constBits());
+    const auto end = std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(end - start).count();
+  }
+
+  // Every throw stayed on the rows: nothing else was pressed. And what the painting kept.
+  void report(benchmark::State& state, const testing_support::TestApp& t) {
+    if (t.app->flow.loaderShown()) state.SkipWithError("a throw pressed a control of the screen");
+    state.counters["looks"] = double(renderer.cachedLooks());
+    state.counters["painted_px"] =
+        benchmark::Counter(double(pixels), benchmark::Counter::kAvgIterations);
+  }
+
+  QSize size;
+  shell::Renderer renderer;
+  QImage target;
+  shell::Letterbox lb;
+  std::int64_t pixels = 0;
+};
+
 void paintFrames(benchmark::State& state, bool whole) {
   const QSize size(int(state.range(0)), int(state.range(1)));
   testing_support::TestApp t;
@@ -47,39 +88,18 @@ void paintFrames(benchmark::State& state, bool whole) {
     state.SkipWithError("not on the level-3 board");
     return;
   }
-  shell::Renderer renderer;
-  QImage target(size, QImage::Format_ARGB32_Premultiplied);
-  const shell::Letterbox lb = shell::Letterbox::fit(QSizeF(size));
+  FramePainter painter(size);
   shell::RenderState rs;
   rs.ja = true;
   // What changed between frames, as the window finds it; the first frame paints everything.
   ui::FrameTick tick(t.scheduler, t.app->stageMC);
-  std::int64_t pixels = 0;
   for (auto _ : state) {
     nextFrame(t);  // not timed
-    ui::Damage damage = tick.takeDamage();
-    damage.full = damage.full || whole;
-    const QRegion region = shell::damageRegion(damage, lb, size);
-    for (const QRect& r : region) pixels += std::int64_t(r.width()) * r.height();
     rs.timeMs = t.scheduler.now();
-    const auto start = std::chrono::steady_clock::now();
-    QPainter p(&target);
-    p.setClipRegion(region);
-    shell::paintBars(p, size, lb);
-    p.translate(lb.offset);
-    p.scale(lb.scale, lb.scale);
-    renderer.paint(p, t.app->stageMC, rs, region);
-    p.end();
-    benchmark::DoNotOptimize(target.constBits());
-    const auto end = std::chrono::steady_clock::now();
-    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    state.SetIterationTime(painter.paint(t.app->stageMC, rs, tick.takeDamage(), whole));
   }
-  // Every throw stayed on the rows: nothing else was pressed.
-  if (t.app->flow.loaderShown()) state.SkipWithError("a throw pressed a control of the screen");
-  state.counters["looks"] = double(renderer.cachedLooks());
-  state.counters["painted_px"] =
-      benchmark::Counter(double(pixels), benchmark::Counter::kAvgIterations);
-  state.counters["board_redraws"] = double(renderer.stillRedraws());
+  painter.report(state, t);
+  state.counters["board_redraws"] = double(painter.renderer.stillRedraws());
 }
 
 void BM_PaintLevel3Slide(benchmark::State& state) {
@@ -167,40 +187,19 @@ void paintListFrames(benchmark::State& state, bool whole,
     state.SkipWithError("not on the list");
     return;
   }
-  shell::Renderer renderer;
-  QImage target(size, QImage::Format_ARGB32_Premultiplied);
-  const shell::Letterbox lb = shell::Letterbox::fit(QSizeF(size));
+  FramePainter painter(size);
   shell::RenderState rs;
   rs.ja = true;
   ui::FrameTick tick(t.scheduler, t.app->stageMC);
-  std::int64_t pixels = 0;
   bool up = true;
   for (auto _ : state) {
     if (which == ListScreen::Friends200)
       nextListFrame(t, up);  // not timed
     else
       nextListFrame(t, up, 320, 650);
-    ui::Damage damage = tick.takeDamage();
-    damage.full = damage.full || whole;
-    const QRegion region = shell::damageRegion(damage, lb, size);
-    for (const QRect& r : region) pixels += std::int64_t(r.width()) * r.height();
-    const auto start = std::chrono::steady_clock::now();
-    QPainter p(&target);
-    p.setClipRegion(region);
-    shell::paintBars(p, size, lb);
-    p.translate(lb.offset);
-    p.scale(lb.scale, lb.scale);
-    renderer.paint(p, t.app->stageMC, rs, region);
-    p.end();
-    benchmark::DoNotOptimize(target.constBits());
-    const auto end = std::chrono::steady_clock::now();
-    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    state.SetIterationTime(painter.paint(t.app->stageMC, rs, tick.takeDamage(), whole));
   }
-  // Every throw stayed on the rows: nothing else was pressed.
-  if (t.app->flow.loaderShown()) state.SkipWithError("a throw pressed a control of the screen");
-  state.counters["looks"] = double(renderer.cachedLooks());
-  state.counters["painted_px"] =
-      benchmark::Counter(double(pixels), benchmark::Counter::kAvgIterations);
+  painter.report(state, t);
 }
 
 void BM_PaintFriendList200Flicked(benchmark::State& state) {
@@ -235,11 +234,5 @@ BENCHMARK(BM_PaintWorldRanking100Flicked)
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QGuiApplication app(argc, argv);  // fonts need it
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return shellbench::runBenchmarks(argc, argv);
 }

@@ -161,6 +161,12 @@ void FlickList::fl_removeAllFlickEvent() {
   updateId_ = 0;
 }
 
+void FlickList::endScrollingAndDetach(ui::Control& leaving) {
+  fl_removeAllFlickEvent();
+  leaving.onRemoved = nullptr;
+  leaving.onTap = nullptr;
+}
+
 void FlickList::fl_wheel(double dy) {
   // The target may be left over from another list: start from where the content stands.
   if (!easing()) position.y = contentY();

@@ -56,6 +56,9 @@ class FlickList {
   void fl_update();
   void fl_range();
   void fl_removeAllFlickEvent();
+  // A list screen's removal handler for a control as it leaves: the scrolling ends and the
+  // control lets go of its tap and removal handlers.
+  void endScrollingAndDetach(ui::Control& leaving);
   // The wheel: the target moves by dy, eased like a drag.
   void fl_wheel(double dy);
 

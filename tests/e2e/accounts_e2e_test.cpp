@@ -8,10 +8,10 @@
 #include <functional>
 #include <memory>
 
+#include "e2e_support.h"
 #include "event_loop.h"
 #include "shell/qt/qt_platform.h"
 #include "storage/shared_id.h"
-#include "support/server_process.h"
 #include "support/test_app.h"
 
 namespace {
@@ -31,14 +31,8 @@ std::optional<storage::SharedIds> idsInFile(TestApp& t) {
 class Devices : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("maze-e2e-accounts-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-    server_ = std::make_unique<maze::testing::ServerProcess>((dir_ / "service.db").string());
-    settings_.productionBaseURL = "http://127.0.0.1:" + std::to_string(server_->port()) + "/";
-  }
-  void TearDown() override {
-    server_.reset();
-    fs::remove_all(dir_);
+    service_.start();
+    settings_ = service_.settings();
   }
   std::unique_ptr<TestApp> device() { return std::make_unique<TestApp>("ja", settings_, http_); }
   static void toFriendMenu(TestApp& t) {
@@ -46,8 +40,7 @@ class Devices : public ::testing::Test {
     ASSERT_EQ(t.scene(), "friend");
   }
 
-  fs::path dir_;
-  std::unique_ptr<maze::testing::ServerProcess> server_;
+  e2e::LoopbackService service_{"accounts"};
   app::DeploymentSettings settings_;
   shell::QtHttp http_;
 };

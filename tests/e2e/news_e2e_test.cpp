@@ -3,10 +3,10 @@
 // title's badge.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "e2e_support.h"
 #include "event_loop.h"
 #include "screens/info/title.h"
 #include "shell/qt/qt_platform.h"
@@ -16,17 +16,13 @@
 namespace {
 
 using testing_support::TestApp;
-namespace fs = std::filesystem;
 
 using e2e::idle;
 
 class NewsE2E : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("maze-e2e-news-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    const std::string db = (dir_ / "service.db").string();
+    const std::string db = service_.db();
     const struct {
       const char* date;
       const char* comment;
@@ -42,16 +38,11 @@ class NewsE2E : public ::testing::Test {
                                            i.date, "--comment", i.comment}),
                 0);
     }
-    server_ = std::make_unique<maze::testing::ServerProcess>(db);
-    settings_.productionBaseURL = "http://127.0.0.1:" + std::to_string(server_->port()) + "/";
-  }
-  void TearDown() override {
-    server_.reset();
-    fs::remove_all(dir_);
+    service_.start();
+    settings_ = service_.settings();
   }
 
-  fs::path dir_;
-  std::unique_ptr<maze::testing::ServerProcess> server_;
+  e2e::LoopbackService service_{"news"};
   app::DeploymentSettings settings_;
   shell::QtHttp http_;
 };

@@ -4,18 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/sharing.h"
+#include "e2e_support.h"
 #include "event_loop.h"
 #include "game/result.h"
 #include "screens/ranking/ranking_list.h"
 #include "shell/qt/qt_platform.h"
-#include "support/server_process.h"
 #include "support/test_app.h"
 
 namespace {
@@ -23,16 +22,10 @@ namespace {
 using screens::RankingListScreen;
 using testing_support::TestApp;
 
-struct Device {
-  Device(const std::string& baseURL, const char* lang) : t(lang, settings(baseURL), http) {}
-  static app::DeploymentSettings settings(const std::string& baseURL) {
-    app::DeploymentSettings s;
-    s.productionBaseURL = baseURL;
-    return s;
-  }
-  shell::QtHttp http;
-  TestApp t;
-  std::vector<int> times;  // of this device's finished plays
+// A device that keeps the times of its finished plays.
+struct Device : e2e::Device {
+  using e2e::Device::Device;
+  std::vector<int> times;
 };
 
 bool idle(Device& d) {
@@ -115,19 +108,10 @@ void expectEveryPeriod(Device& d, const Rows& want) {
 class RankingScreensE2E : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("maze-e2e-ranking-screens-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    server_ = std::make_unique<maze::testing::ServerProcess>((dir_ / "service.db").string());
-    base_ = "http://127.0.0.1:" + std::to_string(server_->port()) + "/";
+    service_.start();
+    base_ = service_.baseURL();
   }
-  void TearDown() override {
-    server_.reset();
-    std::filesystem::remove_all(dir_);
-  }
-  std::filesystem::path dir_;
-  std::unique_ptr<maze::testing::ServerProcess> server_;
+  e2e::LoopbackService service_{"ranking-screens"};
   std::string base_;
 };
 

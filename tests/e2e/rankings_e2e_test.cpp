@@ -5,20 +5,18 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <algorithm>
-#include <filesystem>
 #include <functional>
 #include <memory>
 
+#include "e2e_support.h"
 #include "event_loop.h"
 #include "game/result.h"
 #include "shell/qt/qt_platform.h"
-#include "support/server_process.h"
 #include "support/test_app.h"
 
 namespace {
 
 using testing_support::TestApp;
-namespace fs = std::filesystem;
 
 using e2e::idle;
 using e2e::until;
@@ -26,18 +24,11 @@ using e2e::until;
 class Rankings : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("maze-e2e-rankings-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-    server_ = std::make_unique<maze::testing::ServerProcess>((dir_ / "service.db").string());
-    settings_.productionBaseURL = "http://127.0.0.1:" + std::to_string(server_->port()) + "/";
-  }
-  void TearDown() override {
-    server_.reset();
-    fs::remove_all(dir_);
+    service_.start();
+    settings_ = service_.settings();
   }
 
-  fs::path dir_;
-  std::unique_ptr<maze::testing::ServerProcess> server_;
+  e2e::LoopbackService service_{"rankings"};
   app::DeploymentSettings settings_;
   shell::QtHttp http_;
 };

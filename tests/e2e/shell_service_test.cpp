@@ -5,12 +5,11 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
-#include <filesystem>
 #include <pugixml.hpp>
 
+#include "e2e_support.h"
 #include "event_loop.h"
 #include "shell/qt/qt_platform.h"
-#include "support/server_process.h"
 
 namespace {
 
@@ -21,18 +20,10 @@ using e2e::Reply;
 class ShellAndService : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           std::string("maze-e2e-").append(std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-    server_ = std::make_unique<maze::testing::ServerProcess>((dir_ / "service.db").string());
-    base_ = "http://127.0.0.1:" + std::to_string(server_->port()) + "/";
+    service_.start();
+    base_ = service_.baseURL();
   }
-  void TearDown() override {
-    server_.reset();
-    std::filesystem::remove_all(dir_);
-  }
-  std::filesystem::path dir_;
-  std::unique_ptr<maze::testing::ServerProcess> server_;
+  e2e::LoopbackService service_{"shell"};
   std::string base_;
   shell::QtHttp http_;
 };
@@ -69,7 +60,7 @@ TEST_F(ShellAndService, NewsDocumentAndTransportFailures) {
   const Reply missing = post(http_, base_ + "no/such/path/", "");
   EXPECT_TRUE(missing.ok);
   EXPECT_EQ(child(missing.body, "result"), "false") << missing.body;
-  server_.reset();
+  service_.stop();
   EXPECT_FALSE(post(http_, base_ + "regist/", "name=a").ok);
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "e2e_support.h"
 #include "screens/info/title.h"
 #include "shell/qt/qt_platform.h"
 #include "support/server_process.h"
@@ -23,17 +24,7 @@ platform::CalendarTime day(int y, int m, int d) {
   return {y, m, d, 9, 0, 0};
 }
 
-// One device: its own home (private and shared folders) and its own HTTP client.
-struct Device {
-  Device(const std::string& baseURL, const char* lang) : t(lang, settings(baseURL), http) {}
-  static app::DeploymentSettings settings(const std::string& baseURL) {
-    app::DeploymentSettings s;
-    s.productionBaseURL = baseURL;
-    return s;
-  }
-  shell::QtHttp http;
-  TestApp t;
-};
+using e2e::Device;
 
 // Runs the event loop until none of the devices has a request out. The bound only keeps a
 // broken service from hanging the suite; the fake clocks do not move meanwhile, so no request
@@ -82,24 +73,15 @@ void registerAs(Device& d, const std::string& name) {
 class TwoDevices : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ =
-        std::filesystem::temp_directory_path() / ("maze-e2e-devices-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    const std::string db = (dir_ / "service.db").string();
+    const std::string db = service_.db();
     // One news item, older than nothing a fresh game has seen.
     ASSERT_EQ(maze::testing::runCommand({MAZE_SERVER_BIN, "news", "add", "--db", db, "--date",
                                          "2026-12-01 10:00:00", "--comment", "<b>新しい迷路</b>"}),
               0);
-    server_ = std::make_unique<maze::testing::ServerProcess>(db);
-    base_ = "http://127.0.0.1:" + std::to_string(server_->port()) + "/";
+    service_.start();
+    base_ = service_.baseURL();
   }
-  void TearDown() override {
-    server_.reset();
-    std::filesystem::remove_all(dir_);
-  }
-  std::filesystem::path dir_;
-  std::unique_ptr<maze::testing::ServerProcess> server_;
+  e2e::LoopbackService service_{"devices"};
   std::string base_;
 };
 
@@ -209,7 +191,7 @@ TEST_F(TwoDevices, WithTheServiceGoneTheDayStartWaitsBehindItsDialog) {
   ASSERT_TRUE(a.t.tap("menuBegin/btnClose"));
   EXPECT_TRUE(a.t.visible("badgeMC"));
 
-  server_.reset();
+  service_.stop();
   a.t.clock.setLocal(day(2026, 12, 24));
   a.t.app->flow.gotoScene(app::SceneId::Other);
   a.t.back();

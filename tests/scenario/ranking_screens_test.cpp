@@ -53,10 +53,8 @@ void toHub(TestApp& t) {
 std::string rows(int n, const std::string& label = "p") {
   std::string out;
   for (int i = 0; i < n; ++i)
-    out += "<row><num>1</num><user_id>" + std::to_string(500 + i) + "</user_id><name>" + label +
-           std::to_string(i) + "</name><created>" + label + std::to_string(i) +
-           "</created><score>100</score><response>" + std::to_string(60000 + 1010 * i) +
-           "</response></row>";
+    out += TestApp::rankingRow(1, std::to_string(500 + i), label + std::to_string(i),
+                               60000 + 1010 * i, label + std::to_string(i));
   return TestApp::envelope("true", out);
 }
 

@@ -187,8 +187,7 @@ TEST(SendScore, ARegistrationAnsweredAfterTheResultWasLeftStillSendsThePlay) {
 namespace {
 
 std::string row(int num, const std::string& uid, const std::string& name, int response) {
-  return "<row><num>" + std::to_string(num) + "</num><user_id>" + uid + "</user_id><name>" + name +
-         "</name><score>100</score><response>" + std::to_string(response) + "</response></row>";
+  return TestApp::rankingRow(num, uid, name, response);
 }
 
 // A world list of today in which the player (100000001) is third with 01'23"45.

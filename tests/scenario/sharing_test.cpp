@@ -345,9 +345,7 @@ void onWorldTodayThird(TestApp& t) {
   std::string rows;
   const char* ids[] = {"7", "8", "100000001"};
   for (int i = 0; i < 3; ++i)
-    rows += "<row><num>" + std::to_string(i + 1) + "</num><user_id>" + ids[i] +
-            "</user_id><name>p" + std::to_string(i) + "</name><score>100</score><response>" +
-            std::to_string(i == 2 ? 83456 : 50000 + i) + "</response></row>";
+    rows += TestApp::rankingRow(i + 1, ids[i], "p" + std::to_string(i), i == 2 ? 83456 : 50000 + i);
   ASSERT_TRUE(t.reply("ranking/maze/list/world/daily/", TestApp::envelope("true", rows)));
   ASSERT_FALSE(t.visible("coverScreenMC"));
   t.sound.calls.clear();

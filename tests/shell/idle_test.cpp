@@ -9,15 +9,16 @@
 #include <string>
 
 #include <QImage>
-#include <QPainter>
 
 #include "shell/qt/renderer.h"
 #include "shell/qt/stage_widget.h"
+#include "shot_util.h"
 #include "support/test_app.h"
 #include "window_harness.h"
 
 namespace {
 
+using shelltest::PartialPaint;
 using shelltest::toGame;
 using shelltest::Window;
 using testing_support::TestApp;
@@ -168,49 +169,30 @@ TEST(ShellIdle, PartialRepaintsMatchAFullPaint) {
   for (const QSize size : {QSize(480, 800), QSize(1080, 1800)}) {
     TestApp t("ja");
     toGame(t, 3);
-    shell::Renderer partial;
-    ui::FrameTick tick(t.scheduler, t.app->stageMC);
-    const shell::Letterbox lb = shell::Letterbox::fit(QSizeF(size));
-    QImage screen(size, QImage::Format_ARGB32_Premultiplied);
-    std::int64_t partialPixels = 0, frames = 0;
-    auto paint = [&] {
-      const QRegion region = shell::damageRegion(tick.takeDamage(), lb, size);
-      if (region.isEmpty()) return;
-      for (const QRect& r : region) partialPixels += std::int64_t(r.width()) * r.height();
-      ++frames;
-      QPainter p(&screen);
-      p.setClipRegion(region);
-      shell::paintBars(p, size, lb);
-      p.translate(lb.offset);
-      p.scale(lb.scale, lb.scale);
-      shell::RenderState rs;
-      partial.paint(p, t.app->stageMC, rs, region);
-    };
-    auto matches = [&] {
-      shell::Renderer fresh;
-      return screen == fresh.render(t.app->stageMC, size, {});
-    };
-    paint();
+    PartialPaint screen(t, size);
+    screen.paint();
     for (int swipes = 0; swipes < 6; ++swipes) {
       const int d = testing_support::nextStepTowardsExit(*t.app);
       ASSERT_GE(d, 0);
       t.swipe(static_cast<testing_support::Swipe>(d));
       for (int f = 0; f < 40; ++f) {
         t.advance(16);
-        paint();
+        screen.paint();
       }
-      EXPECT_TRUE(matches()) << size.width() << "x" << size.height() << " after slide " << swipes;
+      EXPECT_TRUE(screen.matchesAFullPaint())
+          << size.width() << "x" << size.height() << " after slide " << swipes;
     }
     ASSERT_TRUE(t.tap("btnStopGame"));
-    paint();
+    screen.paint();
     ASSERT_TRUE(t.tap("btnContinue"));
-    paint();
+    screen.paint();
     t.advance(250);
-    paint();
+    screen.paint();
 
-    EXPECT_TRUE(matches()) << size.width() << "x" << size.height() << " after the pause";
+    EXPECT_TRUE(screen.matchesAFullPaint())
+        << size.width() << "x" << size.height() << " after the pause";
     // And the frames of the slide painted a small part of the screen.
-    EXPECT_LT(partialPixels / frames, std::int64_t(size.width()) * size.height() / 4);
+    EXPECT_LT(screen.pixels / screen.frames, std::int64_t(size.width()) * size.height() / 4);
   }
 }
 

@@ -4,11 +4,9 @@
 
 #include <string>
 
-#include <QPainter>
 #include "screens/ranking/ranking_list.h"
 
 #include "shot_util.h"
-#include "ui/frame_tick.h"
 
 namespace {
 
@@ -54,10 +52,7 @@ std::string listReply(int n, bool self = false) {
     const std::string label = self ? "2026-12-" + std::to_string(10 + i % 14) + " 0" +
                                          std::to_string(i % 10) + ":1" + std::to_string(i % 6)
                                    : kNames[i % std::size(kNames)];
-    out += "<row><num>" + std::to_string(i + 1) + "</num><user_id>" + std::to_string(900 + i) +
-           "</user_id><name>" + label + "</name><created>" + label +
-           "</created><score>100</score><response>" + std::to_string(41230 + i * 2370) +
-           "</response></row>";
+    out += TestApp::rankingRow(i + 1, std::to_string(900 + i), label, 41230 + i * 2370, label);
   }
   return TestApp::envelope("true", out);
 }
@@ -204,36 +199,19 @@ TEST(RankingScreenshots, AFlickedListRepaintsItsWindowOnly) {
   const QSize size(480, 800);
   TestApp t("ja");
   onList(t, app::SceneId::RankingWorld, "ranking/maze/list/world/past/", 40);
-  shell::Renderer partial;
-  ui::FrameTick tick(t.scheduler, t.app->stageMC);
-  const shell::Letterbox lb = shell::Letterbox::fit(QSizeF(size));
-  QImage screen(size, QImage::Format_ARGB32_Premultiplied);
-  std::int64_t pixels = 0, frames = 0;
-  auto paint = [&] {
-    const QRegion region = shell::damageRegion(tick.takeDamage(), lb, size);
-    if (region.isEmpty()) return;
-    for (const QRect& r : region) pixels += std::int64_t(r.width()) * r.height();
-    ++frames;
-    QPainter p(&screen);
-    p.setClipRegion(region);
-    shell::paintBars(p, size, lb);
-    p.translate(lb.offset);
-    p.scale(lb.scale, lb.scale);
-    partial.paint(p, t.app->stageMC, {}, region);
-  };
-  paint();
-  pixels = frames = 0;
+  PartialPaint screen(t, size);
+  screen.paint();
+  screen.pixels = screen.frames = 0;
   t.press({240, 650});
   t.drag({240, 640});
   t.drag({240, 330});
   t.release({240, 330});
   for (int f = 0; f < 60; ++f) {
     t.frames(1);
-    paint();
+    screen.paint();
   }
-  ASSERT_GT(frames, 10);
-  shell::Renderer fresh;
-  EXPECT_TRUE(screen == fresh.render(t.app->stageMC, size, {}));
+  ASSERT_GT(screen.frames, 10);
+  EXPECT_TRUE(screen.matchesAFullPaint());
   const ui::Rect mask = rectOf(t, "listMaskMC");
-  EXPECT_LE(pixels / frames, std::int64_t(size.width() * (mask.h + 2)));
+  EXPECT_LE(screen.pixels / screen.frames, std::int64_t(size.width() * (mask.h + 2)));
 }

@@ -13,24 +13,13 @@ namespace {
 using namespace shelltest;
 using testing_support::TestApp;
 
-void onRankingWorld(TestApp& t) {
-  t.startToTitle();
-  if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
-  t.app->user.userID = "100000001";
-  t.app->user.secretID = "sec1";
-  t.app->flow.gotoScene(app::SceneId::RankingWorld);
-  ASSERT_TRUE(t.reply("ranking/maze/list/world/past/", TestApp::envelope("true")));
-  t.app->rankings.rankLevel = 1;
-  t.app->rankings.rankMessage = "今日のランキング 現在3位\nタイム：01'23\"45";
-}
-
 }  // namespace
 
 TEST(ShareScreenshots, FacebookNoticeOverTheCover) {
   for (const char* lang : {"ja", "en"}) {
     SCOPED_TRACE(lang);
     TestApp t(lang);
-    onRankingWorld(t);
+    onRankingWorldToShare(t);
     const QImage before = shot(t, std::string("share-before-") + lang);
     t.app->sharing.goFacebook(app::ShareFrom::World);
     const QImage img = shot(t, std::string("share-facebook-") + lang);
@@ -48,7 +37,7 @@ TEST(ShareScreenshots, FacebookNoticeOverTheCover) {
 // below the page: the message on the cover and the close button in the corner.
 TEST(ShareScreenshots, TwitterStripBelowThePage) {
   TestApp t("en");
-  onRankingWorld(t);
+  onRankingWorldToShare(t);
   t.app->sharing.goTwitter(app::ShareFrom::World);
   const QImage img = shot(t, "share-twitter-strip-en");
   const ui::Rect b = t.find("tw_closeBtn")->stageRect();

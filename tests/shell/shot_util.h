@@ -1,13 +1,19 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QColor>
 #include <QDir>
 #include <QImage>
+#include <QPainter>
+#include <QRegion>
+#include <cstdint>
 #include <string>
 #include <unordered_set>
 
 #include "shell/qt/renderer.h"
 #include "support/test_app.h"
+#include "ui/frame_tick.h"
 
 namespace shelltest {
 
@@ -66,5 +72,56 @@ inline int colourDistance(const QColor& a, const QColor& b) {
 inline int luminance(const QColor& c) {
   return (c.red() * 299 + c.green() * 587 + c.blue() * 114) / 1000;
 }
+
+// A registered player on the world ranking, its first list answered, with a place to share.
+inline void onRankingWorldToShare(testing_support::TestApp& t) {
+  t.startToTitle();
+  if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
+  t.app->user.userID = "100000001";
+  t.app->user.secretID = "sec1";
+  t.app->flow.gotoScene(app::SceneId::RankingWorld);
+  ASSERT_TRUE(t.reply("ranking/maze/list/world/past/", testing_support::TestApp::envelope("true")));
+  t.app->rankings.rankLevel = 1;
+  t.app->rankings.rankMessage = "今日のランキング 現在3位\nタイム：01'23\"45";
+}
+
+// Paints the stage as the window does, only where each turn of the core reports damage, onto one
+// kept picture, so that it can be compared with a whole paint. Counts the frames painted and the
+// pixels they covered.
+struct PartialPaint {
+  PartialPaint(testing_support::TestApp& app, QSize windowSize)
+      : t(app),
+        size(windowSize),
+        tick(app.scheduler, app.app->stageMC),
+        lb(shell::Letterbox::fit(QSizeF(windowSize))),
+        screen(windowSize, QImage::Format_ARGB32_Premultiplied) {}
+
+  void paint() {
+    const QRegion region = shell::damageRegion(tick.takeDamage(), lb, size);
+    if (region.isEmpty()) return;
+    for (const QRect& r : region) pixels += std::int64_t(r.width()) * r.height();
+    ++frames;
+    QPainter p(&screen);
+    p.setClipRegion(region);
+    shell::paintBars(p, size, lb);
+    p.translate(lb.offset);
+    p.scale(lb.scale, lb.scale);
+    renderer.paint(p, t.app->stageMC, {}, region);
+  }
+
+  // Whether the picture equals a whole paint of the stage by a fresh renderer.
+  bool matchesAFullPaint() const {
+    shell::Renderer fresh;
+    return screen == fresh.render(t.app->stageMC, size, {});
+  }
+
+  testing_support::TestApp& t;
+  QSize size;
+  shell::Renderer renderer;
+  ui::FrameTick tick;
+  shell::Letterbox lb;
+  QImage screen;
+  std::int64_t pixels = 0, frames = 0;
+};
 
 }  // namespace shelltest

@@ -154,6 +154,13 @@ std::string TestApp::envelope(const std::string& result, const std::string& data
          "</response>";
 }
 
+std::string TestApp::rankingRow(int num, const std::string& userID, const std::string& name,
+                                int response, const std::string& created) {
+  return "<row><num>" + std::to_string(num) + "</num><user_id>" + userID + "</user_id><name>" +
+         name + "</name>" + (created.empty() ? "" : "<created>" + created + "</created>") +
+         "<score>100</score><response>" + std::to_string(response) + "</response></row>";
+}
+
 void TestApp::touch(int id, ui::Point down, ui::Point up) {
   app->stageMC.touchBegin(id, down);
   app->stageMC.touchEnd(id, up);

@@ -71,6 +71,9 @@ class TestApp {
   // A reply envelope: <response><result>…</result><error_msg>…</error_msg><data>…</data>…
   static std::string envelope(const std::string& result, const std::string& data = "",
                               const std::string& errorMsg = "", const std::string& extra = "");
+  // One row of a ranking list reply, at a score of 100; `created` only where it is given.
+  static std::string rankingRow(int num, const std::string& userID, const std::string& name,
+                                int response, const std::string& created = "");
 
   platform::Scheduler scheduler;
   FakeClock clock{scheduler};

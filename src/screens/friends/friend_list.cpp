@@ -174,9 +174,7 @@ void FriendList::dispFriendList() {
 }
 
 void FriendList::removeAllFriendListEvent(ui::Control& c) {
-  app.flick.fl_removeAllFlickEvent();
-  c.onTap = nullptr;
-  c.onRemoved = nullptr;
+  app.flick.endScrollingAndDetach(c);
 }
 
 void FriendList::fl_goBack() {

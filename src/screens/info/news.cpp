@@ -152,9 +152,7 @@ void News::nw_tapText(const ui::Control& newsText, const std::string& html) {
 }
 
 void News::removeAllNewsEvent(ui::Control& c) {
-  app.flick.fl_removeAllFlickEvent();
-  c.onRemoved = nullptr;
-  c.onTap = nullptr;
+  app.flick.endScrollingAndDetach(c);
 }
 
 void News::nw_goBack() {

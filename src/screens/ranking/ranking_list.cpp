@@ -288,9 +288,7 @@ void RankingListScreen::dispList() {
 }
 
 void RankingListScreen::removeAllEvent(ui::Control& c) {
-  app.flick.fl_removeAllFlickEvent();
-  c.onRemoved = nullptr;
-  c.onTap = nullptr;
+  app.flick.endScrollingAndDetach(c);
 }
 
 void RankingListScreen::goBack() {

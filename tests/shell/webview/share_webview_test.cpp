@@ -106,14 +106,7 @@ struct ShareWindow {
       : view(browser, webDir.priv.string() + "/web"),
         t("ja", settingsFor(hostBase), view),
         w(*t.app) {
-    t.startToTitle();
-    if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
-    t.app->user.userID = "100000001";
-    t.app->user.secretID = "sec1";
-    t.app->flow.gotoScene(app::SceneId::RankingWorld);
-    EXPECT_TRUE(t.reply("ranking/maze/list/world/past/", TestApp::envelope("true")));
-    t.app->rankings.rankLevel = 1;
-    t.app->rankings.rankMessage = "今日のランキング 現在3位\nタイム：01'23\"45";
+    shelltest::onRankingWorldToShare(t);
     w.resize(480, 800);
     w.show();
     view.setWindow(&w);
