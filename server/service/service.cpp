@@ -93,6 +93,20 @@ bool wellFormedSecret(std::string_view secretId) {
   return wellFormed;
 }
 
+// A lookup's answer: found, or the refusal `notFound`, or a fault of the store.
+bool found(store::Err e, const char* notFound, Reply& reply) {
+  switch (e) {
+    case store::Err::none:
+      return true;
+    case store::Err::notFound:
+      reply = Reply::failure(notFound);
+      return false;
+    default:
+      reply = Reply::failure(msg::kServer);
+      return false;
+  }
+}
+
 }  // namespace
 
 bool Service::authenticateIds(std::string_view secretId, store::Account& account, Reply& reply) {
@@ -112,16 +126,7 @@ bool Service::authenticateIds(std::string_view secretId, store::Account& account
     }
   }
   // Only secrets that name an account are kept, so made-up ones cannot fill the memory.
-  switch (store_.accountBySecret(hash, account)) {
-    case store::Err::none:
-      break;
-    case store::Err::notFound:
-      reply = Reply::failure(msg::kBadSecret);
-      return false;
-    default:
-      reply = Reply::failure(msg::kServer);
-      return false;
-  }
+  if (!found(store_.accountBySecret(hash, account), msg::kBadSecret, reply)) return false;
   account.name.clear();
   // About 130 bytes a secret: 16 shards of 32,768 hold half a million players in 70 MB.
   constexpr std::size_t kMaxPerShard = 32768;
@@ -136,16 +141,7 @@ bool Service::authenticate(std::string_view secretId, store::Account& account, R
     reply = Reply::failure(msg::kBadSecret);
     return false;
   }
-  switch (store_.accountBySecret(sha256(secretId), account)) {
-    case store::Err::none:
-      return true;
-    case store::Err::notFound:
-      reply = Reply::failure(msg::kBadSecret);
-      return false;
-    default:
-      reply = Reply::failure(msg::kServer);
-      return false;
-  }
+  return found(store_.accountBySecret(sha256(secretId), account), msg::kBadSecret, reply);
 }
 
 bool Service::otherPlayer(std::string_view userId, const store::Account& self,
@@ -154,16 +150,7 @@ bool Service::otherPlayer(std::string_view userId, const store::Account& self,
     reply = Reply::failure(msg::kNoPlayer);
     return false;
   }
-  switch (store_.accountByUserId(userId, other)) {
-    case store::Err::none:
-      break;
-    case store::Err::notFound:
-      reply = Reply::failure(msg::kNoPlayer);
-      return false;
-    default:
-      reply = Reply::failure(msg::kServer);
-      return false;
-  }
+  if (!found(store_.accountByUserId(userId, other), msg::kNoPlayer, reply)) return false;
   if (other.id == self.id) {
     reply = Reply::failure(msg::kSelf);
     return false;

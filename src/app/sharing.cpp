@@ -207,11 +207,7 @@ void Sharing::twitterPageError(const std::string&) {
 
 void Sharing::closeTwView() {
   app.sound.playSE("Tap");
-  ui::Control& top = app.stageMC.top();
-  if (ui::Control* btn = top.find("tw_closeBtn")) {
-    btn->onTap = nullptr;
-    top.remove(*btn);
-  }
+  // Closing takes the button away with its handler.
   twitterLogOut();
 }
 
