@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -46,6 +47,18 @@ TEST_P(Durability, KillDuringScoreStreamKeepsEveryConfirmedPlay) {
     }
     std::atomic<int> total{0};
     std::mutex mu;
+    // The kill is sent by the sender whose confirmed play crosses a third of the stream, in the
+    // same step that counts it, so the rest of the stream cannot finish first however fast the
+    // service answers or however the threads are scheduled.
+    std::vector<pid_t> pids;
+    for (auto& s : servers) pids.push_back(s->pid());
+    constexpr int kKillAt = kPlayers * kPerPlayer / 3;
+    std::once_flag killed;
+    auto killAll = [&] {
+      std::call_once(killed, [&] {
+        for (pid_t p : pids) ::kill(p, SIGKILL);
+      });
+    };
     std::vector<std::thread> senders;
     for (int i = 0; i < kPlayers; ++i) {
       senders.emplace_back([&, i] {
@@ -63,20 +76,20 @@ TEST_P(Durability, KillDuringScoreStreamKeepsEveryConfirmedPlay) {
             if (e->result != "true") break;
             std::lock_guard lock(mu);
             confirmed[i].insert(n);
-            ++total;
+            if (++total >= kKillAt) killAll();
           } catch (const std::exception&) {
             break;  // the server is gone
           }
         }
       });
     }
-    // Kill while the stream is running (bounded wait).
-    for (int i = 0; i < 2000 && total < kPlayers * kPerPlayer / 3; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    for (auto& s : servers) EXPECT_EQ(s->stop(SIGKILL), 128 + SIGKILL);
     for (auto& t : senders) t.join();
-    ASSERT_GT(total.load(), 0);
-    ASSERT_LT(total.load(), kPlayers * kPerPlayer) << "the kill came after the stream ended";
+    // A stream that ended early (every sender refused) still ends in the kill.
+    killAll();
+    for (auto& s : servers) EXPECT_EQ(s->stop(SIGKILL), 128 + SIGKILL);
+    ASSERT_GE(total.load(), kKillAt);
+    // Past the kill at most the replies already on their way were counted: one per sender.
+    ASSERT_LE(total.load(), kKillAt + kPlayers - 1);
   }
   ServerProcess again(db.spec());
   HttpClient c(again.port());
