@@ -291,15 +291,6 @@ void helpWindow(QPainter& p, const ArtSpec& a) {
     r = QRectF(a.w * 0.05, a.h * 0.1375, a.w * 0.9, a.h * 0.7375);
   }
   card(p, r, 26, true);
-  // A swipe arrow in the card's corner.
-  p.setPen(QPen(withAlpha(kIndigo, 200), 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  const QPointF o = r.topLeft() + QPointF(22, 34);
-  p.drawLine(o, o + QPointF(34, 0));
-  p.drawLine(o + QPointF(24, -9), o + QPointF(34, 0));
-  p.drawLine(o + QPointF(24, 9), o + QPointF(34, 0));
-  p.setPen(Qt::NoPen);
-  p.setBrush(kCoral);
-  p.drawEllipse(o - QPointF(6, 0), 6, 6);
 }
 
 void statusBar(QPainter& p, const ArtSpec& a) {
@@ -799,14 +790,17 @@ void arrowLine(QPainter& p, QPointF a, QPointF b, const QColor& col, double w) {
 
 void howtoPicture(QPainter& p, const QRectF& r, int page) {
   const QColor wallC(0x5C, 0x6B, 0x84);
-  const std::vector<const char*> maze = {"#######", ".  #  #", "# ## ##", "#     #",
-                                         "### # #", "#   #  ", "#######"};
   switch (page) {
     case 3: {  // the aim: from the entrance to the exit
+      // An irregular maze with turns and dead ends: at a thumbnail's size its walls and paths
+      // must read as a maze and never as a figure or a symbol.
+      const std::vector<const char*> maze = {"#########", ".   #   #", "### # # #",
+                                             "# #   # #", "# ##### #", "#     # #",
+                                             "# # ### #", "# #      ", "#########"};
+      const int n = int(maze.size());
       miniMaze(p, r, maze, wallC);
-      dot(p, cellCentre(r, 7, 0, 1), r.height() / 20, kCoral);
-      const QPointF goal = cellCentre(r, 7, 6, 5);
-      star(p, goal, r.height() / 16, true);
+      dot(p, cellCentre(r, n, 0, 1), r.height() * 0.35 / n, kCoral);
+      star(p, cellCentre(r, n, n - 1, n - 2), r.height() * 0.44 / n, true);
       break;
     }
     case 1: {  // swipe to move
