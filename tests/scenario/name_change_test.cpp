@@ -113,9 +113,9 @@ TEST(NameChangeScreen, ARefusalSaysWhenTheNameHasCharactersThatCannotBeUsed) {
     const char* notice;
   } cases[] = {
       {"ja", "あたらしい\xE2\x80\x8D名前",
-       "使えない文字が含まれているため、\n名前を変更できませんでした。"},
+       "使えない文字があるため\n名前を変更できませんでした。"},
       {"en", "new\xE2\x80\x8Ename",
-       "Your name could not be changed:\nit contains characters\nthat cannot be used."},
+       "Your name has characters\nthat cannot be used,\nso it was not changed."},
       {"ja", "あたらしい名前", "名前を変更できませんでした。"},
       {"en", "new name", "Your name could not be changed."},
   };

@@ -17,10 +17,9 @@ constexpr std::uint32_t kInk = 0xFF2B3245;
 
 constexpr const char* kRefusedJa = "名前を変更できませんでした。";
 constexpr const char* kRefusedEn = "Your name could not be changed.";
-constexpr const char* kUnusableJa =
-    "使えない文字が含まれているため、\n名前を変更できませんでした。";
+constexpr const char* kUnusableJa = "使えない文字があるため\n名前を変更できませんでした。";
 constexpr const char* kUnusableEn =
-    "Your name could not be changed:\nit contains characters\nthat cannot be used.";
+    "Your name has characters\nthat cannot be used,\nso it was not changed.";
 
 // clang-format off
 const ControlSpec kLayout[] = {
