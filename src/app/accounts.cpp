@@ -1,7 +1,9 @@
 #include "app/accounts.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "app/app_controller.h"
 #include "net/replies.h"
@@ -75,14 +77,27 @@ bool unusable(char32_t c) {
   return false;
 }
 
+// White space (and the braille blank), which the service trims from both ends of a name.
+bool blank(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000 || c == 0x2800;
+}
+
 }  // namespace
 
 bool hasUnusableCharacters(std::string_view name) {
+  std::vector<char32_t> cps;
   for (std::size_t i = 0; i < name.size();) {
     char32_t c = 0;
-    if (!nextCodePoint(name, i, c) || unusable(c)) return true;
+    if (!nextCodePoint(name, i, c)) return true;
+    cps.push_back(c);
   }
-  return false;
+  std::size_t from = 0, to = cps.size();
+  while (from < to && blank(cps[from])) ++from;
+  while (to > from && blank(cps[to - 1])) --to;
+  return std::any_of(cps.begin() + std::ptrdiff_t(from), cps.begin() + std::ptrdiff_t(to),
+                     unusable);
 }
 
 bool Accounts::hasAccount() const {

@@ -14,8 +14,9 @@ class AppController;
 // Whether a name holds characters the service never takes in a name: bytes that are not UTF-8,
 // control characters, invisible ones (zero-width spaces and joiners, bidi marks and embeddings,
 // other format characters, fillers and other default-ignorable code points, variation selectors
-// excepted, as emoji need them), line and paragraph separators, noncharacters. The refusal
-// dialogs say so when a refused name has them.
+// excepted, as emoji need them), line and paragraph separators, noncharacters; white space at
+// either end does not count, as the service trims it. The refusal dialogs say so when a refused
+// name has them.
 bool hasUnusableCharacters(std::string_view name);
 
 // The account of this device (`userName`, `userID`, `secretID` in UserState) and the service

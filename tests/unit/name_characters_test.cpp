@@ -63,8 +63,13 @@ TEST(NameCharacters, InvisibleControlAndMalformedAreUnusable) {
        "a\xE2\x80\xA8"
        "b",
        true},
-      {"paragraph separator", "a\xE2\x80\xA9", true},
+      {"paragraph separator",
+       "a\xE2\x80\xA9"
+       "b",
+       true},
       {"tab", "a\tb", true},
+      {"tab and line feed at the ends, trimmed", "\tab\n", false},
+      {"line separator at the end, trimmed", "ab\xE2\x80\xA8", false},
       {"C0 control",
        "a\x01"
        "b",
