@@ -112,8 +112,7 @@ TEST(NameChangeScreen, ARefusalSaysWhenTheNameHasCharactersThatCannotBeUsed) {
     std::string name;
     const char* notice;
   } cases[] = {
-      {"ja", "あたらしい\xE2\x80\x8D名前",
-       "使えない文字があるため\n名前を変更できませんでした。"},
+      {"ja", "あたらしい\xE2\x80\x8D名前", "使えない文字があるため\n名前を変更できませんでした。"},
       {"en", "new\xE2\x80\x8Ename",
        "Your name has characters\nthat cannot be used,\nso it was not changed."},
       {"ja", "あたらしい名前", "名前を変更できませんでした。"},
