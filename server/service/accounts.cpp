@@ -56,11 +56,17 @@ bool isPass(std::string_view s) {
   return true;
 }
 
+// The refusal says why: a player cannot see an invisible character in the name typed.
+const char* nameRefusal(NameFault fault) {
+  return fault == NameFault::characters ? msg::kBadNameCharacters : msg::kBadName;
+}
+
 }  // namespace
 
 Reply Service::regist(const Form& f, const std::string& clientAddress) {
-  std::string name = normaliseName(f.get("name"));
-  if (name.empty()) return Reply::failure(msg::kBadName);
+  NameCheck checked = checkName(f.get("name"));
+  if (checked.fault != NameFault::none) return Reply::failure(nameRefusal(checked.fault));
+  std::string name = std::move(checked.name);
   purgeWhenDue();
   Reply refused;
   if (!clientAddress.empty() &&
@@ -100,8 +106,9 @@ Reply Service::changeName(const Form& f) {
   store::Account a;
   Reply r;
   if (!authenticate(f.get("secret_id"), a, r)) return r;
-  std::string name = normaliseName(f.get("name"));
-  if (name.empty()) return Reply::failure(msg::kBadName);
+  NameCheck checked = checkName(f.get("name"));
+  if (checked.fault != NameFault::none) return Reply::failure(nameRefusal(checked.fault));
+  const std::string& name = checked.name;
   if (store_.setName(a.id, name) != store::Err::none) return Reply::failure(msg::kServer);
   namesChanged();
   r.ok = true;

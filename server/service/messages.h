@@ -6,9 +6,13 @@ namespace maze::service::msg {
 inline constexpr const char* kBadSecret =
     "アカウントが確認できませんでした。\nThe account could not be verified.";
 inline constexpr const char* kBadName =
-    "名前は1〜20文字で入力してください（制御文字や見えない文字、空白だけの名前は使えません）。\n"
-    "A name must be 1 to 20 characters, without control or invisible characters, and not only "
-    "spaces.";
+    "名前は1〜20文字で入力してください（空白だけの名前は使えません）。\n"
+    "A name must be 1 to 20 characters, and not only spaces.";
+inline constexpr const char* kBadNameCharacters =
+    "名前に使えない文字が含まれています（制御文字や、ゼロ幅文字・方向制御文字などの見えない文字）。"
+    "\n"
+    "The name contains characters that cannot be used (control characters, or invisible ones "
+    "such as zero-width or direction marks).";
 inline constexpr const char* kServer =
     "サーバーでエラーが発生しました。しばらくしてからお試しください。\n"
     "A server error occurred. Please try again later.";

@@ -5,6 +5,7 @@
 #include <unicode/unistr.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "service/text.h"
@@ -78,32 +79,38 @@ void appendUtf8(std::string& out, UChar32 c) {
 
 }  // namespace
 
-std::string normaliseName(std::string_view raw) {
+NameCheck checkName(std::string_view raw) {
+  const NameCheck tooLong{{}, NameFault::length};
+  const NameCheck badCharacters{{}, NameFault::characters};
   // Far longer than any name: refused before any work that grows with it.
-  if (raw.size() > 4 * kMaxNameCodePoints + 256) return {};
+  if (raw.size() > 4 * kMaxNameCodePoints + 256) return tooLong;
   std::vector<UChar32> cps;
-  if (!decode(raw, cps)) return {};
+  if (!decode(raw, cps)) return badCharacters;
   std::size_t from = 0, to = cps.size();
   while (from < to && isBlank(cps[from])) ++from;
   while (to > from && isBlank(cps[to - 1])) --to;
-  if (from == to) return {};
+  if (from == to) return tooLong;
   std::string trimmed;
   for (std::size_t i = from; i < to; ++i) {
-    if (isRefused(cps[i])) return {};
+    if (isRefused(cps[i])) return badCharacters;
     appendUtf8(trimmed, cps[i]);
   }
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-  if (U_FAILURE(status)) return {};
+  if (U_FAILURE(status)) return badCharacters;
   icu::UnicodeString text = icu::UnicodeString::fromUTF8(trimmed);
   icu::UnicodeString normal = nfc->normalize(text, status);
-  if (U_FAILURE(status)) return {};
+  if (U_FAILURE(status)) return badCharacters;
   std::string out;
   normal.toUTF8String(out);
   // Composition never adds a refused or blank character, but it changes the count.
   std::size_t n = codePoints(out);
-  if (n < 1 || n > kMaxNameCodePoints) return {};
-  return out;
+  if (n < 1 || n > kMaxNameCodePoints) return tooLong;
+  return {std::move(out), NameFault::none};
+}
+
+std::string normaliseName(std::string_view raw) {
+  return checkName(raw).name;
 }
 
 std::string cleanOs(std::string_view raw) {

@@ -14,6 +14,18 @@ namespace maze::service {
 // rest is normalised to NFC.
 std::string normaliseName(std::string_view raw);
 
+// Why a name is refused, so that the refusal can say so.
+enum class NameFault {
+  none,
+  length,      // empty once trimmed, or longer than 20 code points
+  characters,  // not UTF-8, or a control or invisible character
+};
+struct NameCheck {
+  std::string name;  // as stored; empty when refused
+  NameFault fault = NameFault::none;
+};
+NameCheck checkName(std::string_view raw);
+
 // The device description of a play: control characters removed, at most 100 code points.
 // Bytes that are not UTF-8 are dropped.
 std::string cleanOs(std::string_view raw);

@@ -1,6 +1,9 @@
 #include "app/accounts.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "app/app_controller.h"
 #include "net/replies.h"
@@ -23,7 +26,79 @@ void run(const Fn& fn, Args&&... args) {
   if (fn) fn(std::forward<Args>(args)...);
 }
 
+// The next code point of UTF-8 text at `i`, moving `i` past it; false for a malformed, overlong
+// or surrogate sequence.
+bool nextCodePoint(std::string_view s, std::size_t& i, char32_t& out) {
+  const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(s[k]); };
+  const std::uint8_t b0 = byte(i);
+  int n = 0;
+  char32_t cp = 0, min = 0;
+  if (b0 < 0x80) {
+    out = b0;
+    ++i;
+    return true;
+  } else if ((b0 & 0xE0) == 0xC0) {
+    n = 1, cp = b0 & 0x1F, min = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    n = 2, cp = b0 & 0x0F, min = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    n = 3, cp = b0 & 0x07, min = 0x10000;
+  } else {
+    return false;
+  }
+  for (int k = 1; k <= n; ++k) {
+    if (i + k >= s.size() || (byte(i + k) & 0xC0) != 0x80) return false;
+    cp = (cp << 6) | (byte(i + k) & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+  out = cp;
+  i += std::size_t(n) + 1;
+  return true;
+}
+
+// Control (Cc), format (Cf), line and paragraph separators, default-ignorable code points but
+// the variation selectors, and noncharacters, as of Unicode 15.
+bool unusable(char32_t c) {
+  struct Range {
+    char32_t from, to;
+  };
+  static constexpr Range kRanges[] = {
+      {0x0000, 0x001F},   {0x007F, 0x009F},   {0x00AD, 0x00AD},   {0x034F, 0x034F},
+      {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},
+      {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x115F, 0x1160},   {0x17B4, 0x17B5},
+      {0x180E, 0x180E},   {0x200B, 0x200F},   {0x2028, 0x202E},   {0x2060, 0x206F},
+      {0x3164, 0x3164},   {0xFDD0, 0xFDEF},   {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0},
+      {0xFFF0, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD}, {0x13430, 0x1343F},
+      {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0000, 0xE00FF}, {0xE01F0, 0xE0FFF},
+  };
+  if ((c & 0xFFFE) == 0xFFFE) return true;  // U+xxFFFE and U+xxFFFF of every plane
+  for (const Range& r : kRanges)
+    if (c >= r.from && c <= r.to) return true;
+  return false;
+}
+
+// White space (and the braille blank), which the service trims from both ends of a name.
+bool blank(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000 || c == 0x2800;
+}
+
 }  // namespace
+
+bool hasUnusableCharacters(std::string_view name) {
+  std::vector<char32_t> cps;
+  for (std::size_t i = 0; i < name.size();) {
+    char32_t c = 0;
+    if (!nextCodePoint(name, i, c)) return true;
+    cps.push_back(c);
+  }
+  std::size_t from = 0, to = cps.size();
+  while (from < to && blank(cps[from])) ++from;
+  while (to > from && blank(cps[to - 1])) --to;
+  return std::any_of(cps.begin() + std::ptrdiff_t(from), cps.begin() + std::ptrdiff_t(to),
+                     unusable);
+}
 
 bool Accounts::hasAccount() const {
   return !app.user.secretID.empty();

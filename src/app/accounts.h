@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "app/rankings.h"
 #include "net/client.h"
@@ -9,6 +10,14 @@
 namespace app {
 
 class AppController;
+
+// Whether a name holds characters the service never takes in a name: bytes that are not UTF-8,
+// control characters, invisible ones (zero-width spaces and joiners, bidi marks and embeddings,
+// other format characters, fillers and other default-ignorable code points, variation selectors
+// excepted, as emoji need them), line and paragraph separators, noncharacters; white space at
+// either end does not count, as the service trims it. The refusal dialogs say so when a refused
+// name has them.
+bool hasUnusableCharacters(std::string_view name);
 
 // The account of this device (`userName`, `userID`, `secretID` in UserState) and the service
 // operations that change it: registration, name synchronisation, name change and the two halves

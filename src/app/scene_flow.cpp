@@ -131,6 +131,9 @@ void SceneFlow::hideSystemError() {
 
 bool SceneFlow::onHardKeyDown(HardKey key) {
   if (key != HardKey::Back) return false;
+  // A share's page or notice over the screen is closed first, as a phone's back key closes
+  // what lies over the screen before it leaves the screen.
+  if (app.sharing.closeOnBack()) return true;
   switch (sceneNo) {
     case 0:
       gotoScene(SceneId::Title);

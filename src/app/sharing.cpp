@@ -127,6 +127,18 @@ void Sharing::endShares(bool sceneGone) {
   closeFacebook(sceneGone);
 }
 
+bool Sharing::closeOnBack() {
+  if (twitterOpen()) {
+    twitterLogOut();
+    return true;
+  }
+  if (fbNoticeOpen_) {
+    closeFBNotice();
+    return true;
+  }
+  return false;
+}
+
 // ---- Twitter ----
 
 void Sharing::goTwitter(ShareFrom from) {

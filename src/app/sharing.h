@@ -69,6 +69,9 @@ class Sharing {
   void dispFBCloseBtn();
   void sendFacebook();
   void closeFBNotice();
+  // The back key while a share is open on the screen: the share closes as its own close step
+  // would, and the key does nothing more. False when no share is open.
+  bool closeOnBack();
 
   // Whether a Twitter share is open (its web view, close button and cover are up).
   bool twitterOpen() const { return twWebView != nullptr; }

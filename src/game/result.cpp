@@ -153,7 +153,7 @@ void Result::r_decideName(const std::string& name) {
             if (ui::Control* b = root.get("btnJoinRank")) b->visible = false;
             if (ui::Control* b = root.get("btnRetry")) b->visible = true;
           },
-          [this] { registration.openRefused(app, kScNo, *this); },
+          [this, name] { registration.openRefused(app, kScNo, name, *this); },
           [this](const std::string& text) { registration.openError(app, kScNo, text, *this); },
           [this] { clearMenus(); },
           [this](const std::string& text) { showScoreError(text); },

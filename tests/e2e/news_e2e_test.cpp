@@ -85,7 +85,8 @@ TEST_F(NewsE2E, HtmlItemsAreShownAndReadingThemClearsTheBadge) {
   EXPECT_NE(all.find("<font color=\"#e0457b\">メンテナンス</font> &amp; お知らせ"),
             std::string::npos)
       << all;
-  for (const char* date : {"2026-12-01 10:00:00", "2026-12-10 09:00:00", "2026-12-20 08:00:00"})
+  // The service's dates ("2026-12-01 10:00:00" ...) as the day they fall on.
+  for (const char* date : {"2026年12月1日|", "2026年12月10日|", "2026年12月20日|"})
     EXPECT_NE(all.find(date), std::string::npos) << date;
   EXPECT_EQ(t.app->user.checkNewsDay, "2026-12-23 09:00:03");
 

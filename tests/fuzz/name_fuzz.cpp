@@ -1,6 +1,6 @@
 // The name rules on any input: a name that is kept is UTF-8 in NFC, 1 to 20 code points, with
-// no blank at either end, and the rules keep it unchanged; the device text keeps no control
-// character.
+// no blank at either end, and the rules keep it unchanged; a refused one has a reason; the device
+// text keeps no control character.
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -25,6 +25,10 @@ void check(bool ok) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view in(reinterpret_cast<const char*>(data), size);
   std::string name = maze::service::normaliseName(in);
+  // A refusal always has its reason, and a kept name none.
+  const maze::service::NameCheck checked = maze::service::checkName(in);
+  check(checked.name == name);
+  check((checked.fault == maze::service::NameFault::none) == !name.empty());
   if (!name.empty()) {
     check(maze::service::validUtf8(name));
     std::size_t n = maze::service::codePoints(name);

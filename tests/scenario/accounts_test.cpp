@@ -307,6 +307,75 @@ TEST(Registration, FromTheResultRefusedAndFailed) {
   }
 }
 
+// A refused name that holds characters a name cannot have (invisible ones the player cannot
+// see) gets a refusal that says so, from each of the three scenes; any other refused name the
+// usual text.
+TEST(Registration, ARefusalSaysWhenTheNameHasCharactersThatCannotBeUsed) {
+  const std::string unusableJa =
+      "その名前には使えない文字が\n含まれています。\n別の名前でためしてください。";
+  const std::string unusableEn =
+      "That name contains characters\nthat cannot be used.\nPlease try another name.";
+  const std::string refusedJa = "その名前は登録できませんでした。\n別の名前でためしてください。";
+  const std::string refusedEn = "That name could not be registered.\nPlease try another name.";
+  struct Case {
+    const char* what;
+    std::string name;
+    bool unusable;
+  };
+  const Case cases[] = {
+      {"zero-width space",
+       "迷路\xE2\x80\x8B"
+       "たろう",
+       true},
+      {"right-to-left override",
+       "\xE2\x80\xAE"
+       "abc",
+       true},
+      {"control character",
+       "a\x01"
+       "b",
+       true},
+      {"taken", "迷路たろう", false},
+  };
+  enum class From { Friend, Result, Ranking };
+  for (const From from : {From::Friend, From::Result, From::Ranking}) {
+    for (const char* lang : {"ja", "en"}) {
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " " + lang + " from " + std::to_string(int(from)));
+        TestApp t(lang);
+        t.startToTitle();
+        if (from == From::Friend) {
+          t.app->flow.gotoScene(app::SceneId::Friend);
+          openNameEntry(t);
+        } else if (from == From::Result) {
+          t.app->flow.gotoScene(app::SceneId::Result);
+          ASSERT_TRUE(t.tap("btnJoinRank"));
+        } else {
+          t.app->flow.gotoScene(app::SceneId::Ranking);
+          ASSERT_TRUE(t.tap("btnWorld"));
+        }
+        ASSERT_EQ(shownDialog(t), "menuEntry");
+        typeName(t, "menuEntry/nameMC", c.name);
+        ASSERT_TRUE(t.tap("menuEntry/btnDecide"));
+        EXPECT_EQ(t.sentForm("regist/"),
+                  (std::vector<std::pair<std::string, std::string>>{{"name", c.name}}))
+            << "the name goes as typed";
+        ASSERT_TRUE(t.reply("regist/", TestApp::envelope("false", "", "refused")));
+        ASSERT_EQ(shownDialog(t), "menuError");
+        const bool ja = std::string(lang) == "ja";
+        EXPECT_EQ(t.text("menuError/errorEntryMSG"),
+                  c.unusable ? (ja ? unusableJa : unusableEn) : (ja ? refusedJa : refusedEn));
+        // The next refusal of a name without them says the usual again.
+        ASSERT_TRUE(t.tap("menuError/btnY"));
+        typeName(t, "menuEntry/nameMC", "ok");
+        ASSERT_TRUE(t.tap("menuEntry/btnDecide"));
+        ASSERT_TRUE(t.reply("regist/", TestApp::envelope("false")));
+        EXPECT_EQ(t.text("menuError/errorEntryMSG"), ja ? refusedJa : refusedEn);
+      }
+    }
+  }
+}
+
 TEST(Registration, ACompletionAfterTheScreenWasLeftStoresTheAccountAndOpensNothing) {
   TestApp t;
   toFriendMenu(t);

@@ -104,6 +104,32 @@ TEST(NameChangeScreen, AnswersAndTheirTwoSecondNotices) {
   }
 }
 
+// A refused name holding characters that cannot be used in a name (invisible ones among them)
+// gets a notice that says so; another refused name the usual one.
+TEST(NameChangeScreen, ARefusalSaysWhenTheNameHasCharactersThatCannotBeUsed) {
+  struct Case {
+    const char* lang;
+    std::string name;
+    const char* notice;
+  } cases[] = {
+      {"ja", "あたらしい\xE2\x80\x8D名前", "使えない文字があるため\n名前を変更できませんでした。"},
+      {"en", "new\xE2\x80\x8Ename",
+       "Your name has characters\nthat cannot be used,\nso it was not changed."},
+      {"ja", "あたらしい名前", "名前を変更できませんでした。"},
+      {"en", "new name", "Your name could not be changed."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestApp t(c.lang);
+    onNameChange(t);
+    t.find("nameMC")->text = c.name;
+    ASSERT_TRUE(t.tap("btnDecide"));
+    ASSERT_TRUE(t.reply("changename/", TestApp::envelope("false", "", "ng")));
+    ASSERT_TRUE(t.visible("menuNG"));
+    EXPECT_EQ(t.text("menuNG/ngMSG"), c.notice);
+  }
+}
+
 TEST(NameChangeScreen, AnAnswerAfterTheScreenWasLeftStillStoresTheName) {
   TestApp t;
   onNameChange(t);

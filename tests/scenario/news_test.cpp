@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -82,7 +83,7 @@ TEST(NewsScreen, RowsStackByTheirMeasuredHeights) {
                                        {"four", "2026-11-30"},
                                        {longText, "2026-11-01"}})));
   ASSERT_EQ(rowCount(t), 5);
-  EXPECT_EQ(t.text("listBaseMC/newsDocMC0/dateText"), "2026-12-20");
+  EXPECT_EQ(t.text("listBaseMC/newsDocMC0/dateText"), "2026年12月20日");
   EXPECT_EQ(t.text("listBaseMC/newsDocMC0/newsText"), "<b>短い</b>");
   EXPECT_EQ(t.find("listBaseMC/newsDocMC0/newsText")->kind, ui::Kind::HtmlText);
   EXPECT_EQ(t.find("listBaseMC/newsDocMC0/newsText")->lineSpacing, 10);
@@ -128,6 +129,42 @@ TEST(NewsScreen, RowsStackByTheirMeasuredHeights) {
   EXPECT_EQ(t.app->flick.contentY(), -t.app->flick.listMaxHeight);
   ui::Control* last = row(t, 4);
   EXPECT_NEAR(last->stagePos().y + std::floor(last->rect.h), 144 + window, 1);
+}
+
+// A row's date is the day as a player reads it, in the player's language, without the seconds
+// (or the time) of the service's form; a date of another form is shown as it came.
+TEST(NewsScreen, DatesShowTheDayInThePlayersLanguage) {
+  struct Case {
+    const char* sent;
+    const char* ja;
+    const char* en;
+  };
+  const Case cases[] = {
+      {"2025-04-01 10:00:00", "2025年4月1日", "Apr 1, 2025"},
+      {"2026-12-20 23:59", "2026年12月20日", "Dec 20, 2026"},
+      {"2026-01-09", "2026年1月9日", "Jan 9, 2026"},
+      // Not the service's form: as it came.
+      {"2026-13-01 10:00:00", "2026-13-01 10:00:00", "2026-13-01 10:00:00"},
+      {"2026-12-20 25:00:00", "2026-12-20 25:00:00", "2026-12-20 25:00:00"},
+      {"2026-12-20T10:00:00", "2026-12-20T10:00:00", "2026-12-20T10:00:00"},
+      {"20 Dec 2026", "20 Dec 2026", "20 Dec 2026"},
+      {"2026-12", "2026-12", "2026-12"},
+      {"", "", ""},
+  };
+  for (const char* lang : {"ja", "en"}) {
+    SCOPED_TRACE(lang);
+    TestApp t(lang);
+    onNews(t);
+    std::vector<Item> items;
+    for (const Case& c : cases) items.push_back({"news", c.sent});
+    ASSERT_TRUE(t.reply(kNews, document(items)));
+    ASSERT_EQ(rowCount(t), int(std::size(cases)));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      SCOPED_TRACE(cases[i].sent);
+      EXPECT_EQ(t.text("listBaseMC/newsDocMC" + std::to_string(i) + "/dateText"),
+                std::string(lang) == "ja" ? cases[i].ja : cases[i].en);
+    }
+  }
 }
 
 TEST(NewsScreen, AnEmptyReplyShowsAStillEmptyScreenAndMarksTheNewsRead) {
@@ -186,7 +223,7 @@ TEST(NewsScreen, AReplyAfterLeavingMarksReadAndDrawsNothing) {
     EXPECT_FALSE(t.visible("menuErrorSystem"));
     ASSERT_TRUE(t.reply(kNews, document({{"two", "2026-12-21"}, {"three", "2026-12-22"}})));
     EXPECT_EQ(rowCount(t), 2);
-    EXPECT_EQ(t.text("listBaseMC/newsDocMC1/dateText"), "2026-12-22");
+    EXPECT_EQ(t.text("listBaseMC/newsDocMC1/dateText"), "2026年12月22日");
   }
 }
 

@@ -329,3 +329,18 @@ TEST(OtherScreen, LinksOpenTheConfiguredPagesAndTheScreenStays) {
     EXPECT_EQ(t.browser.opened.size(), 3u);
   }
 }
+
+// The maker's other-apps page has one name on the title and on this screen, in each language.
+TEST(OtherScreen, TheOtherAppsPageHasTheTitlesName) {
+  for (const char* lang : {"ja", "en"}) {
+    SCOPED_TRACE(lang);
+    TestApp t(lang);
+    t.startToTitle();
+    if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
+    const std::string onTitle = t.text("btnRecomend");
+    EXPECT_FALSE(onTitle.empty());
+    ASSERT_TRUE(t.tap("btnOther"));
+    ASSERT_EQ(t.scene(), "other");
+    EXPECT_EQ(t.text("btnOther"), onTitle);
+  }
+}

@@ -191,14 +191,35 @@ TEST(TwitterShare, TheCloseButtonEndsTheShare) {
   expectClosed(t);
 }
 
-// Leaving the screen while the page is open (the back key goes to the title) takes the page and
-// its button with it; the page's late events reach nothing.
-TEST(TwitterShare, TheBackKeyWhileOpen) {
+// The back key while the page is open closes the share as its close button does and leaves the
+// player on the ranking screen; only the next press goes to the title.
+TEST(TwitterShare, TheBackKeyClosesTheShareFirst) {
   TestApp t;
   onRankingWorld(t);
   t.app->sharing.goTwitter(ShareFrom::World);
   t.webView.take();
   t.back();
+  EXPECT_EQ(t.scene(), "rankingWorld");
+  EXPECT_EQ(t.webView.take(), std::vector<std::string>{"dispose"});
+  expectClosed(t);
+  EXPECT_FALSE(t.visible("coverScreenMC/msgBandMC"));
+  EXPECT_FALSE(t.webView.arrive(kComplete));
+  // The screen is usable again: its tabs load, and the back key now leaves it.
+  ASSERT_TRUE(t.tap("btnWeek"));
+  EXPECT_EQ(t.pendingCount("ranking/maze/list/world/weekly/"), 1);
+  ASSERT_TRUE(t.reply("ranking/maze/list/world/weekly/", TestApp::envelope("true")));
+  t.back();
+  EXPECT_EQ(t.scene(), "title");
+}
+
+// Leaving the screen while the page is open takes the page and its button with it; the page's
+// late events reach nothing.
+TEST(TwitterShare, LeavingTheScreenWhileOpen) {
+  TestApp t;
+  onRankingWorld(t);
+  t.app->sharing.goTwitter(ShareFrom::World);
+  t.webView.take();
+  t.app->flow.gotoScene(app::SceneId::Title);
   EXPECT_EQ(t.scene(), "title");
   EXPECT_EQ(t.webView.take(), std::vector<std::string>{"dispose"});
   EXPECT_FALSE(t.app->sharing.twitterOpen());
@@ -262,9 +283,21 @@ TEST(FacebookShare, ClosedByItsButtonOrByLeaving) {
   t.advance(app::Sharing::kFacebookNoticeMs * 2);
   EXPECT_FALSE(t.visible("coverScreenMC"));
 
+  // The back key closes the notice first; the next press leaves the screen.
   t.app->sharing.goFacebook(ShareFrom::Friend);
   t.back();
+  EXPECT_EQ(t.scene(), "rankingWorld");
+  EXPECT_EQ(t.find("fb_noticeMC"), nullptr);
+  EXPECT_FALSE(t.visible("coverScreenMC"));
+  t.advance(app::Sharing::kFacebookNoticeMs * 2);
+  EXPECT_FALSE(t.visible("coverScreenMC"));
+  t.back();
   EXPECT_EQ(t.scene(), "title");
+
+  t.app->flow.gotoScene(app::SceneId::RankingWorld);
+  ASSERT_TRUE(t.reply("ranking/maze/list/world/past/", TestApp::envelope("true")));
+  t.app->sharing.goFacebook(ShareFrom::World);
+  t.app->flow.gotoScene(app::SceneId::Title);
   EXPECT_EQ(t.find("fb_noticeMC"), nullptr);
   t.advance(app::Sharing::kFacebookNoticeMs * 2);
   EXPECT_EQ(t.scene(), "title");
@@ -395,8 +428,8 @@ TEST(SharesFromTheWorldScreen, EachButtonWithThePlaceOfTheListShown) {
   EXPECT_EQ(t.scene(), "ranking");
 }
 
-// The friend screen's buttons share its own words; the back key during its share ends it.
-TEST(SharesFromTheFriendScreen, TheBackKeyEndsAnOpenShare) {
+// The friend screen's buttons share its own words; the back key during its share closes it.
+TEST(SharesFromTheFriendScreen, TheBackKeyClosesAnOpenShare) {
   TestApp t;
   t.startToTitle();
   if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
@@ -413,8 +446,8 @@ TEST(SharesFromTheFriendScreen, TheBackKeyEndsAnOpenShare) {
       << t.app->sharing.tw_postMessage;
   expectOpen(t);
   t.back();
+  EXPECT_EQ(t.scene(), "rankingFriend");
+  expectClosed(t);
+  t.back();
   EXPECT_EQ(t.scene(), "title");
-  EXPECT_FALSE(t.app->sharing.twitterOpen());
-  EXPECT_EQ(t.find("tw_closeBtn"), nullptr);
-  EXPECT_FALSE(t.webView.exists());
 }

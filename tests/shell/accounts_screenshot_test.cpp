@@ -71,6 +71,7 @@ struct DialogCase {
   const char* dialog;
   bool account;
   std::function<void(TestApp&)> open;
+  const char* look = "";  // the same dialog with other contents
 };
 
 std::string envelope(const std::string& result, const std::string& data = "") {
@@ -103,6 +104,15 @@ TEST(AccountScreenshots, EveryDialogOfRegistrationAndTransfer) {
          t.tap("menuEntry/btnDecide");
          t.reply("regist/", envelope("false"));
        }},
+      {"menuError", false,
+       [](TestApp& t) {
+         t.tap("friendMenuMC/btnEntry");
+         t.tap("menuEntryBefore/btnEntry");
+         t.find("menuEntry/nameMC")->text = "迷路\xE2\x80\x8Eたろう";
+         t.tap("menuEntry/btnDecide");
+         t.reply("regist/", envelope("false"));
+       },
+       "-unusable"},
       {"menuErrorID", false,
        [](TestApp& t) {
          t.tap("friendMenuMC/btnEntry");
@@ -158,7 +168,7 @@ TEST(AccountScreenshots, EveryDialogOfRegistrationAndTransfer) {
       if (c.account) t.reply("getname/", envelope("false"));
       c.open(t);
       ASSERT_TRUE(t.visible(c.dialog));
-      const QImage img = shot(t, std::string("friend-") + c.dialog + "-" + lang);
+      const QImage img = shot(t, std::string("friend-") + c.dialog + c.look + "-" + lang);
       const ui::Rect card = t.find(c.dialog)->stageRect();
       // A white card with text and buttons on it, over a darkened screen.
       EXPECT_GT(luminance(pixelAt(img, card.x + 10, card.y + 14)), 235);

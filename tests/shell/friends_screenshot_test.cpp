@@ -182,6 +182,26 @@ TEST(FriendScreenshots, NameChangeScreenAndItsNotices) {
     const ui::Rect notice = rectOf(t, "menuMC");
     EXPECT_GT(luminance(pixelAt(ok, notice.x + 10, notice.y + notice.h - 12)), 240);
     EXPECT_LT(luminance(meanColour(ok, {0, 110, 480, 10})), 200) << "the cover dims the page";
+    // A refused name with an invisible character: the notice says why, within its card.
+    t.advance(2000);
+    t.find("nameMC")->text = "あたらしい\xE2\x80\x8B名前";
+    ASSERT_TRUE(t.tap("btnDecide"));
+    ASSERT_TRUE(t.reply("changename/", TestApp::envelope("false")));
+    const QImage ng = shot(t, std::string("name-change-unusable-") + lang);
+    const ui::Rect ngCard = rectOf(t, "menuNG");
+    const ui::Rect text = rectOf(t, "menuNG/ngMSG");
+    EXPECT_LE(text.y + text.h, ngCard.y + ngCard.h);
+    int dark = 0;
+    for (int y = int(text.y); y < int(text.y + text.h); ++y)
+      for (int x = int(text.x); x < int(text.x + text.w); ++x)
+        dark += luminance(ng.pixelColor(x, y)) < 150;
+    EXPECT_GT(dark, 400) << "its text is drawn";
+    int spilled = 0;
+    // Below the text box, within its width (clear of the card's rounded corners).
+    for (int y = int(text.y + text.h); y < int(ngCard.y + ngCard.h); ++y)
+      for (int x = int(text.x); x < int(text.x + text.w); ++x)
+        spilled += luminance(ng.pixelColor(x, y)) < 150;
+    EXPECT_EQ(spilled, 0) << "the text runs out of its box";
   }
 }
 

@@ -2,7 +2,10 @@
 // pause, goal, result and the how-to pages.
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "game/levels.h"
 #include "shot_util.h"
@@ -162,6 +165,14 @@ TEST(ShellGameScreens, CountdownHelpPauseGoalAndResult) {
   ASSERT_TRUE(t.visible("helpWindow"));
   const QImage help = shot(t, "count-help-ja");
   EXPECT_GT(luminance(pixelAt(help, 240, 500)), 240);  // the help card
+  // The card's corners hold nothing but the card: no stray mark above the title.
+  for (const ui::Rect corner : {ui::Rect{36, 124, 100, 40}, ui::Rect{344, 124, 100, 40}}) {
+    const QImage c = help.copy(int(corner.x), int(corner.y), int(corner.w), int(corner.h));
+    int marked = 0;
+    for (int y = 0; y < c.height(); ++y)
+      for (int x = 0; x < c.width(); ++x) marked += luminance(c.pixelColor(x, y)) < 235;
+    EXPECT_EQ(marked, 0) << corner.x;
+  }
   ASSERT_TRUE(t.tap("helpWindow/btn0"));
   ASSERT_TRUE(t.visible("countMC"));
   const QImage count = shot(t, "count-3-ja");
@@ -219,6 +230,52 @@ TEST(ShellGameScreens, HowtoPagesEachHaveTheirPicture) {
     }
   }
   EXPECT_EQ(pictures.size(), 7u);
+}
+
+// The third page's sample maze, read back cell by cell from the picture: an irregular maze whose
+// walls form no figure at a thumbnail's size. The entrance is at the left of the second row, the
+// exit at the right of the second-last.
+TEST(ShellGameScreens, HowtoSampleMazeIsTheChosenOne) {
+  const std::vector<std::string> expected = {"#########", "    #   #", "### # # #",
+                                             "# #   # #", "# ##### #", "#     # #",
+                                             "# # ### #", "# #      ", "#########"};
+  for (const char* lang : {"ja", "en"}) {
+    SCOPED_TRACE(lang);
+    TestApp t(lang);
+    t.startToTitle();
+    if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
+    ASSERT_TRUE(t.tap("btnHowto"));
+    ASSERT_TRUE(t.tap("btnNext"));
+    ASSERT_TRUE(t.tap("btnNext"));
+    ASSERT_EQ(t.find("howtoMC")->state, 3);
+    const QImage img = shot(t, std::string("howto-3-") + lang);
+    const ui::Rect r = t.find("howtoMC")->stageRect();
+    // The walls' colour; the maze is the square they span in the picture's upper part.
+    const QColor wall(0x5C, 0x6B, 0x84);
+    int left = img.width(), top = img.height(), right = -1, bottom = -1;
+    for (int y = int(r.y); y < int(r.y + r.h * 0.6); ++y) {
+      for (int x = int(r.x); x < int(r.x + r.w); ++x) {
+        if (colourDistance(img.pixelColor(x, y), wall) > 12) continue;
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    }
+    ASSERT_GT(right, left);
+    const int n = int(expected.size());
+    const double cw = (right - left + 1) / double(n), ch = (bottom - top + 1) / double(n);
+    EXPECT_NEAR(cw, ch, 1.0) << "the maze is not " << n << " cells square";
+    std::vector<std::string> seen(n, std::string(n, ' '));
+    for (int y = 0; y < n; ++y) {
+      for (int x = 0; x < n; ++x) {
+        // A point off the cell's centre, clear of the piece and the star drawn over it.
+        const QColor c = img.pixelColor(int(left + (x + 0.2) * cw), int(top + (y + 0.2) * ch));
+        seen[y][x] = colourDistance(c, wall) < 30 ? '#' : ' ';
+      }
+    }
+    EXPECT_EQ(seen, expected);
+  }
 }
 
 }  // namespace

@@ -248,7 +248,7 @@ TEST(GameServiceView, AchievementsHighlightTheUnlockedOnesAndCountThem) {
       const std::string row = "achieve" + std::to_string(i);
       const bool done = i == 0 || i == 2 || i == 6;
       EXPECT_EQ(vw.find(row)->enabled, done) << lang << row;
-      EXPECT_EQ(vw.find(row + "/iconMC")->state, done ? (i < 4 ? 1 : 3) : 0) << lang << row;
+      EXPECT_EQ(vw.find(row + "/iconMC")->state, done ? (i < 4 ? 1 : 2) : 0) << lang << row;
       EXPECT_NE(vw.text(row + "/titleMC"), "") << lang << row;
     }
     EXPECT_EQ(vw.text("achieve6/titleMC"), ja ? "「むずかしい」で星3つ" : "Three stars on Hard");
@@ -268,6 +268,33 @@ TEST(GameServiceView, AchievementsHighlightTheUnlockedOnesAndCountThem) {
     const int offInk = shelltest::luminance(
         shelltest::meanColour(img, {offTitle.x, offTitle.y + 4, offTitle.w / 2, offTitle.h - 8}));
     EXPECT_GT(offInk, onInk + 8) << lang << ": a locked title reads paler";
+    // Each icon is one badge, unlocked or locked, never a row of stars some of them unlit (a
+    // rating): an unlocked one is gold with no grey, a locked one has no gold; the two kinds of
+    // unlocked achievement have badges of their own.
+    auto icon = [&](int i) {
+      const ui::Rect r = vw.find("achieve" + std::to_string(i) + "/iconMC")->stageRect();
+      return img.copy(int(r.x), int(r.y), int(r.w), int(r.h));
+    };
+    auto count = [](const QImage& im, auto pred) {
+      int n = 0;
+      for (int y = 0; y < im.height(); ++y)
+        for (int x = 0; x < im.width(); ++x) n += pred(im.pixelColor(x, y));
+      return n;
+    };
+    auto golden = [](const QColor& c) { return c.red() > 200 && c.green() > 130 && c.blue() < 90; };
+    // The colour of an unlit star and its edge.
+    auto unlitStar = [](const QColor& c) {
+      return shelltest::colourDistance(c, QColor(0xD5, 0xDB, 0xE5)) < 12 ||
+             shelltest::colourDistance(c, QColor(0xB8, 0xC1, 0xD0)) < 12;
+    };
+    for (int i : {0, 2, 6}) {
+      SCOPED_TRACE(i);
+      EXPECT_GT(count(icon(i), golden), 300) << lang;
+      EXPECT_EQ(count(icon(i), unlitStar), 0) << lang;
+    }
+    EXPECT_EQ(count(icon(1), golden), 0) << lang;
+    EXPECT_NE(icon(0), icon(6)) << lang;
+    EXPECT_EQ(icon(0), icon(2)) << lang;
   }
   ServiceApp s("ja");
   s.toTitle();

@@ -2,6 +2,7 @@
 // checked for sanity; the PNG files are kept under shell-shots/ to be looked at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -232,6 +233,93 @@ TEST(NewsScreenshots, TextsAreLaidOutOncePerLook) {
   }
   t.release({240, 200});
   EXPECT_GT(seen.size(), 2u);
+}
+
+namespace {
+
+// How each line of dark ink in a shot's rectangle (in stage units) runs: the slope of x over y
+// of its pixels, by least squares. The same words drawn with a shear of k have a slope k less
+// (x grows upwards), whatever their shapes.
+std::vector<double> slopes(const QImage& img, ui::Rect r, double scale) {
+  const int x0 = int(r.x * scale), x1 = int((r.x + r.w) * scale);
+  const int y0 = int(r.y * scale), y1 = int((r.y + r.h) * scale);
+  auto dark = [&](int x, int y) { return luminance(img.pixelColor(x, y)) < 150; };
+  std::vector<std::pair<int, int>> lines;  // first and last row of each line's ink
+  for (int y = y0; y < y1; ++y) {
+    bool any = false;
+    for (int x = x0; x < x1 && !any; ++x) any = dark(x, y);
+    if (!any) continue;
+    if (!lines.empty() && lines.back().second == y - 1)
+      lines.back().second = y;
+    else
+      lines.push_back({y, y});
+  }
+  std::vector<double> out;
+  for (const auto& [top, bottom] : lines) {
+    // Each pixel weighs by its ink, so thin strokes count at any size.
+    double n = 0, sx = 0, sy = 0, sxy = 0, syy = 0;
+    for (int y = top - 1; y <= bottom + 1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const double w = std::max(0, 235 - luminance(img.pixelColor(x, y)));
+        n += w;
+        sx += w * x;
+        sy += w * y;
+        sxy += w * x * y;
+        syy += w * y * y;
+      }
+    const double var = syy - sy * sy / n;
+    if (n <= 0 || var <= 0) continue;
+    out.push_back((sxy - sx * sy / n) / var);
+  }
+  return out;
+}
+
+}  // namespace
+
+// Italic leans visibly in both scripts, at every window size: the same words upright on the
+// first line and italic on the second. The CJK face has no italic of its own; its slant must not
+// be left to the font engine's faint one (about 0.2, or none). Sheared text keeps its colour and
+// its underline.
+TEST(NewsScreenshots, ItalicIsSlanted) {
+  for (const char* lang : {"ja", "en"}) {
+    SCOPED_TRACE(lang);
+    const bool ja = std::string(lang) == "ja";
+    const std::string words = ja ? "激むずかしいタイム" : "Fastest time on Expert";
+    shell::QtTextMeasure measure;
+    TestApp t(lang, measure);
+    t.startToTitle();
+    if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
+    ASSERT_TRUE(t.tap("btnNews"));
+    const std::string third = ja ? "<i><font color=\"#e0457b\">激むず</font><u>かしいタイム</u></i>"
+                                 : "<i><font color=\"#e0457b\">Fastest</font> <u>time on</u></i>";
+    ASSERT_TRUE(t.reply(kNews, document({{words + "<br><i>" + words + "</i><br>" + third,
+                                          "2026-12-10 12:00:00"}})));
+    const ui::Rect text = rectOf(t, "listBaseMC/newsDocMC0/newsText");
+    for (const double scale : {1.0, 1.5, 2.0, 3.0}) {
+      SCOPED_TRACE(scale);
+      const QImage img =
+          shot(t, std::string("news-italic-") + lang + "-x" + std::to_string(int(scale * 10)),
+               {int(480 * scale), int(800 * scale)});
+      const std::vector<double> s = slopes(img, text, scale);
+      ASSERT_GE(s.size(), 3u);  // an underline may stand apart from its line
+      EXPECT_GT(s[0] - s[1], ja ? 0.26 : 0.12) << "upright " << s[0] << ", italic " << s[1];
+      // The third line: the coloured word in its colour, the underline beneath the rest.
+      const int lineTop = int((text.y + (text.h - 10) * 2 / 3) * scale);
+      const int lineBottom = int((text.y + text.h) * scale);
+      int pink = 0, longestRun = 0;
+      for (int y = lineTop; y < lineBottom; ++y) {
+        int run = 0;
+        for (int x = int(text.x * scale); x < int((text.x + text.w) * scale); ++x) {
+          const QColor c = img.pixelColor(x, y);
+          pink += c.red() > 180 && c.green() < 120 && c.blue() > 80 && c.blue() < 170;
+          run = luminance(c) < 150 ? run + 1 : 0;
+          longestRun = std::max(longestRun, run);
+        }
+      }
+      EXPECT_GT(pink, int(20 * scale * scale));
+      EXPECT_GT(longestRun, int(50 * scale)) << "no underline";
+    }
+  }
 }
 
 TEST(NewsScreenshots, NoNewsSaysSo) {

@@ -328,7 +328,7 @@ void FriendMenu::fm_decideName(const std::string& name) {
                                registration.openComplete(app, *this);
                                showAccount();
                              },
-                             [this] { registration.openRefused(app, kScNo, *this); },
+                             [this, name] { registration.openRefused(app, kScNo, name, *this); },
                              [this](const std::string& text) { openErrorID(text); },
                              [this] { clearFriendAllMenu(); },
                              {},  // no play is sent from here

@@ -1,5 +1,6 @@
 #include "screens/friends/name_change.h"
 
+#include "app/accounts.h"
 #include "app/app_controller.h"
 #include "app/layout.h"
 #include "screens/friends/registration.h"
@@ -13,6 +14,12 @@ namespace {
 
 constexpr std::uint32_t kMuted = 0xFF8A94A6;
 constexpr std::uint32_t kInk = 0xFF2B3245;
+
+constexpr const char* kRefusedJa = "名前を変更できませんでした。";
+constexpr const char* kRefusedEn = "Your name could not be changed.";
+constexpr const char* kUnusableJa = "使えない文字があるため\n名前を変更できませんでした。";
+constexpr const char* kUnusableEn =
+    "Your name has characters\nthat cannot be used,\nso it was not changed.";
 
 // clang-format off
 const ControlSpec kLayout[] = {
@@ -35,8 +42,7 @@ const ControlSpec kNotices[] = {
     {"menuMC", Kind::Container, {40, 310, 400, 180}, "dialog", "", "", "", false},
     {"okMSG", Kind::Text, {20, 30, 360, 120}, "", "名前を変更しました！", "Your name has been changed!", "menuMC", true, 24},
     {"menuNG", Kind::Container, {40, 310, 400, 180}, "dialog", "", "", "", false},
-    {"ngMSG", Kind::Text, {20, 30, 360, 120}, "", "名前を変更できませんでした。",
-     "Your name could not be changed.", "menuNG", true, 24},
+    {"ngMSG", Kind::Text, {20, 30, 360, 120}, "", kRefusedJa, kRefusedEn, "menuNG", true, 24},
 };
 // clang-format on
 
@@ -113,8 +119,17 @@ void NameChange::cn_change() {
   // 2.
   if (!field || field->text.empty() || field->text == app.user.userName) return;
   // 3-4. The account stores the new name; the notices are this screen's.
-  app.accounts.changeUserName(
-      field->text, {[this] { cn_dispNotice("menuMC"); }, [this] { cn_dispNotice("menuNG"); }});
+  app.accounts.changeUserName(field->text,
+                              {[this] { cn_dispNotice("menuMC"); },
+                               [this, name = field->text] {
+                                 // Says why when the name has characters that
+                                 // cannot be used in a name.
+                                 if (ui::Control* msg = app.stageMC.scene().find("ngMSG"))
+                                   msg->text = app::hasUnusableCharacters(name)
+                                                   ? app.tr(kUnusableJa, kUnusableEn)
+                                                   : app.tr(kRefusedJa, kRefusedEn);
+                                 cn_dispNotice("menuNG");
+                               }});
 }
 
 void NameChange::cn_dispNotice(const char* notice) {

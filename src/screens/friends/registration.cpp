@@ -1,5 +1,6 @@
 #include "screens/friends/registration.h"
 
+#include "app/accounts.h"
 #include "app/app_controller.h"
 #include "app/layout.h"
 
@@ -9,6 +10,13 @@ using app::ControlSpec;
 using ui::Kind;
 
 namespace {
+
+constexpr const char* kRefusedJa = "その名前は登録できませんでした。\n別の名前でためしてください。";
+constexpr const char* kRefusedEn = "That name could not be registered.\nPlease try another name.";
+constexpr const char* kUnusableJa =
+    "その名前には使えない文字が\n含まれています。\n別の名前でためしてください。";
+constexpr const char* kUnusableEn =
+    "That name contains characters\nthat cannot be used.\nPlease try another name.";
 
 // clang-format off
 const ControlSpec kRegistration[] = {
@@ -26,9 +34,7 @@ const ControlSpec kRegistration[] = {
      "You are registered!\nRankings and friends\nare open to you now.", "menuEntry2", true, 22},
     {"btnClose", Kind::Button, {120, 194, 160, 60}, "button", "とじる", "Close", "menuEntry2"},
     {"menuError", Kind::Container, {40, 250, 400, 280}, "dialog", "", "", "", false},
-    {"errorEntryMSG", Kind::Text, {20, 30, 360, 140}, "",
-     "その名前は登録できませんでした。\n別の名前でためしてください。",
-     "That name could not be registered.\nPlease try another name.", "menuError", true, 22},
+    {"errorEntryMSG", Kind::Text, {20, 30, 360, 140}, "", kRefusedJa, kRefusedEn, "menuError", true, 22},
     {"btnY", Kind::Button, {120, 194, 160, 60}, "button.primary", "OK", "OK", "menuError"},
     {"menuErrorID", Kind::Container, {40, 270, 400, 260}, "dialog", "", "", "", false},
     {"errorMSG", Kind::Text, {20, 24, 360, 140}, "", "", "", "menuErrorID", true, 22},
@@ -59,8 +65,14 @@ void MenuEntry2::init(RegistrationHost& host) {
   arm("btnClose", [&host] { host.closeMenu(); });
 }
 
-void MenuError::init(int n, RegistrationHost& host) {
+void MenuError::init(int n, const std::string& name, RegistrationHost& host) {
   scNo = n;
+  if (mc && rootMC) {
+    if (ui::Control* msg = mc->get("errorEntryMSG")) {
+      msg->text = app::hasUnusableCharacters(name) ? rootMC->tr(kUnusableJa, kUnusableEn)
+                                                   : rootMC->tr(kRefusedJa, kRefusedEn);
+    }
+  }
   arm("btnY", [&host] { host.nameEntry(); });
 }
 
@@ -88,8 +100,9 @@ void RegistrationDialogs::openComplete(app::AppController& a, RegistrationHost& 
   if (menuEntry2.show(a, "menuEntry2")) menuEntry2.init(host);
 }
 
-void RegistrationDialogs::openRefused(app::AppController& a, int scNo, RegistrationHost& host) {
-  if (menuError.show(a, "menuError")) menuError.init(scNo, host);
+void RegistrationDialogs::openRefused(app::AppController& a, int scNo, const std::string& name,
+                                      RegistrationHost& host) {
+  if (menuError.show(a, "menuError")) menuError.init(scNo, name, host);
 }
 
 void RegistrationDialogs::openError(app::AppController& a, int scNo, const std::string& text,

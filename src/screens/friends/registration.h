@@ -33,9 +33,10 @@ struct MenuEntry : app::Dialog {
 struct MenuEntry2 : app::Dialog {
   void init(RegistrationHost& host);
 };
+// Says why when the refused name holds characters that cannot be used in a name.
 struct MenuError : app::Dialog {
   int scNo = 0;
-  void init(int scNo, RegistrationHost& host);
+  void init(int scNo, const std::string& name, RegistrationHost& host);
 };
 // Also the friend menu's transfer errors and the result's score-sending errors.
 struct MenuErrorID : app::Dialog {
@@ -58,7 +59,9 @@ class RegistrationDialogs {
   // Shows each dialog over the cover and arms it.
   void openEntry(app::AppController& a, int scNo, RegistrationHost& host);
   void openComplete(app::AppController& a, RegistrationHost& host);
-  void openRefused(app::AppController& a, int scNo, RegistrationHost& host);
+  // `name`: the name the service refused.
+  void openRefused(app::AppController& a, int scNo, const std::string& name,
+                   RegistrationHost& host);
   void openError(app::AppController& a, int scNo, const std::string& text, RegistrationHost& host);
 };
 

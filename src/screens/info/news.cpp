@@ -42,7 +42,40 @@ const ControlSpec kRow[] = {
 };
 // clang-format on
 
+// The value of `n` digits at `at`, or -1.
+int digitsAt(const std::string& s, std::size_t at, std::size_t n) {
+  if (at + n > s.size()) return -1;
+  int v = 0;
+  for (std::size_t i = at; i < at + n; ++i) {
+    if (s[i] < '0' || s[i] > '9') return -1;
+    v = v * 10 + (s[i] - '0');
+  }
+  return v;
+}
+
+// " hh:mm" or " hh:mm:ss" after the day, each field in its range.
+bool isClockTime(const std::string& s, std::size_t at) {
+  if (s.size() == at) return true;
+  if (s[at] != ' ') return false;
+  const int h = digitsAt(s, at + 1, 2), m = digitsAt(s, at + 4, 2);
+  if (h < 0 || h > 23 || m < 0 || m > 59 || s.size() < at + 6 || s[at + 3] != ':') return false;
+  if (s.size() == at + 6) return true;
+  const int sec = digitsAt(s, at + 7, 2);
+  return s.size() == at + 9 && s[at + 6] == ':' && sec >= 0 && sec <= 60;
+}
+
 }  // namespace
+
+std::string newsDateText(const std::string& date, bool ja) {
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const int y = digitsAt(date, 0, 4), m = digitsAt(date, 5, 2), d = digitsAt(date, 8, 2);
+  if (y < 0 || m < 1 || m > 12 || d < 1 || d > 31 || date[4] != '-' || date[7] != '-' ||
+      !isClockTime(date, 10))
+    return date;
+  if (ja) return std::to_string(y) + "年" + std::to_string(m) + "月" + std::to_string(d) + "日";
+  return std::string(kMonths[m - 1]) + " " + std::to_string(d) + ", " + std::to_string(y);
+}
 
 void NewsDocMC::init(const std::string& comment, const std::string& date) {
   if (!rootMC || !mc) return;
@@ -53,7 +86,7 @@ void NewsDocMC::init(const std::string& comment, const std::string& date) {
   ui::Control* baseMC = mc->get("baseMC");
   if (!dateText || !newsText || !separateMC || !baseMC) return;
   // 1. One line: a longer date is cut at the box rather than drawn over the text.
-  dateText->text = date;
+  dateText->text = newsDateText(date, rootMC->ja());
   dateText->fitsBox = true;
   // 2. Only simple formatting of the comment is kept; the field draws it with the same setup it
   // is measured with.

@@ -8,6 +8,11 @@
 
 namespace screens {
 
+// A news item's date as a player reads it: the day alone, "2026年12月20日" or "Dec 20, 2026",
+// from the service's "YYYY-MM-DD" with or without " hh:mm:ss" after it. A date of any other
+// form is shown as it came.
+std::string newsDateText(const std::string& date, bool ja);
+
 // One row of the news list, `newsDocMC`: the item's date, its text (the comment's simple HTML,
 // wrapped at the field's width), a separator under the text and the background. The row is as
 // high as its text needs.

@@ -20,7 +20,7 @@ const ControlSpec kLayout[] = {
     {"kiyakuMSG", Kind::Text, {40, 180, 400, 40}, "", "ご利用にあたって", "Before you play", "", true, 18, ui::Align::Center, kMuted},
     {"btnKiyaku", Kind::Button, {60, 224, 360, 76}, "button", "利用規約・プライバシーポリシー", "Terms of Use & Privacy Policy", "", true, 22},
     {"otherMSG", Kind::Text, {40, 340, 400, 40}, "", "こちらもどうぞ", "More from us", "", true, 18, ui::Align::Center, kMuted},
-    {"btnOther", Kind::Button, {60, 384, 360, 76}, "button", "ほかのアプリ", "Other apps", "", true, 24},
+    {"btnOther", Kind::Button, {60, 384, 360, 76}, "button", "ほかのアプリ", "More apps", "", true, 24},
     {"browserMSG", Kind::Text, {40, 500, 400, 60}, "", "ページはブラウザでひらきます", "Pages open in your browser", "", true, 18, ui::Align::Center, kMuted},
     {"btnHome", Kind::Button, {140, 700, 200, 64}, "button.secondary", "タイトル", "Title"},
 };

@@ -37,7 +37,7 @@ const ControlSpec kLayout[] = {
      0xFFFFFFFF},
     {"btnSetting", Kind::Button, {40, 600, 190, 64}, "button", "設定", "Settings"},
     {"btnOther", Kind::Button, {250, 600, 190, 64}, "button", "その他", "Other"},
-    {"btnRecomend", Kind::Button, {40, 700, 190, 56}, "button.secondary", "おすすめアプリ",
+    {"btnRecomend", Kind::Button, {40, 700, 190, 56}, "button.secondary", "ほかのアプリ",
      "More apps", "", true, 20},
     {"hpButton", Kind::Button, {250, 700, 190, 56}, "button.secondary", "ホームページ", "Website",
      "", true, 20},

@@ -122,7 +122,7 @@ void Ranking::rn_decideName(const std::string& name) {
       name, kScNo,
       {
           [this] { registration.openComplete(app, *this); },
-          [this] { registration.openRefused(app, kScNo, *this); },
+          [this, name] { registration.openRefused(app, kScNo, name, *this); },
           [this](const std::string& text) { registration.openError(app, kScNo, text, *this); },
           [this] { clearMenus(); },
           {},  // no play is sent from here

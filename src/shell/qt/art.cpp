@@ -291,15 +291,6 @@ void helpWindow(QPainter& p, const ArtSpec& a) {
     r = QRectF(a.w * 0.05, a.h * 0.1375, a.w * 0.9, a.h * 0.7375);
   }
   card(p, r, 26, true);
-  // A swipe arrow in the card's corner.
-  p.setPen(QPen(withAlpha(kIndigo, 200), 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  const QPointF o = r.topLeft() + QPointF(22, 34);
-  p.drawLine(o, o + QPointF(34, 0));
-  p.drawLine(o + QPointF(24, -9), o + QPointF(34, 0));
-  p.drawLine(o + QPointF(24, 9), o + QPointF(34, 0));
-  p.setPen(Qt::NoPen);
-  p.setBrush(kCoral);
-  p.drawEllipse(o - QPointF(6, 0), 6, 6);
 }
 
 void statusBar(QPainter& p, const ArtSpec& a) {
@@ -759,6 +750,41 @@ void marks(QPainter& p, const ArtSpec& a) {
   }
 }
 
+// An achievement of the game service's view: a gold medal once unlocked, with a check for
+// reaching the goal (state 1) or a star for the best mark (state 2); a grey disc with a padlock
+// while locked (0). One badge per achievement, so that none reads as a rating.
+void achievementBadge(QPainter& p, const ArtSpec& a) {
+  const double d = std::min(a.w, a.h);
+  const QPointF c(a.w / 2, a.h / 2);
+  const double r = d / 2 - 1;
+  if (a.state <= 0) {
+    p.setPen(QPen(QColor(0xC4, 0xCB, 0xD8), 1.5));
+    p.setBrush(QColor(0xEE, 0xF1, 0xF6));
+    p.drawEllipse(c, r, r);
+    padlock(p, c + QPointF(0, r * 0.08), r * 0.9, QColor(0x9A, 0xA3, 0xB4));
+    return;
+  }
+  QRadialGradient g(c - QPointF(r * 0.3, r * 0.35), r * 1.4);
+  g.setColorAt(0, QColor(0xFF, 0xE0, 0x7A));
+  g.setColorAt(1, QColor(0xF0, 0xA8, 0x1C));
+  p.setPen(QPen(QColor(0xC9, 0x86, 0x10), 1.5));
+  p.setBrush(g);
+  p.drawEllipse(c, r, r);
+  p.setPen(QPen(Qt::white, r * 0.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  if (a.state == 1) {
+    p.setBrush(Qt::NoBrush);
+    QPainterPath tick;
+    tick.moveTo(c + QPointF(-r * 0.42, r * 0.02));
+    tick.lineTo(c + QPointF(-r * 0.1, r * 0.34));
+    tick.lineTo(c + QPointF(r * 0.46, -r * 0.3));
+    p.drawPath(tick);
+    return;
+  }
+  p.setPen(Qt::NoPen);
+  p.setBrush(Qt::white);
+  p.drawPath(starPath(c + QPointF(0, r * 0.04), r * 0.6, r * 0.27));
+}
+
 // ---- how-to illustrations: small scenes of the game drawn in the upper part of the page ----
 
 void miniMaze(QPainter& p, const QRectF& r, const std::vector<const char*>& rows,
@@ -799,14 +825,17 @@ void arrowLine(QPainter& p, QPointF a, QPointF b, const QColor& col, double w) {
 
 void howtoPicture(QPainter& p, const QRectF& r, int page) {
   const QColor wallC(0x5C, 0x6B, 0x84);
-  const std::vector<const char*> maze = {"#######", ".  #  #", "# ## ##", "#     #",
-                                         "### # #", "#   #  ", "#######"};
   switch (page) {
     case 3: {  // the aim: from the entrance to the exit
+      // An irregular maze with turns and dead ends: at a thumbnail's size its walls and paths
+      // must read as a maze and never as a figure or a symbol.
+      const std::vector<const char*> maze = {"#########", ".   #   #", "### # # #",
+                                             "# #   # #", "# ##### #", "#     # #",
+                                             "# # ### #", "# #      ", "#########"};
+      const int n = int(maze.size());
       miniMaze(p, r, maze, wallC);
-      dot(p, cellCentre(r, 7, 0, 1), r.height() / 20, kCoral);
-      const QPointF goal = cellCentre(r, 7, 6, 5);
-      star(p, goal, r.height() / 16, true);
+      dot(p, cellCentre(r, n, 0, 1), r.height() * 0.35 / n, kCoral);
+      star(p, cellCentre(r, n, n - 1, n - 2), r.height() * 0.44 / n, true);
       break;
     }
     case 1: {  // swipe to move
@@ -1062,6 +1091,7 @@ void drawArt(QPainter& p, const ArtSpec& a) {
   if (k == "countMC") return countNumber(p, a);
   if (k == "levelMC") return levelPill(p, a);
   if (k == "markMC") return marks(p, a);
+  if (k == "achievementMC") return achievementBadge(p, a);
   if (k == "howtoPage") return howtoPage(p, a);
   // Screens written later keep the house style: containers become cards, the rest tiles.
   if (a.kind == ui::Kind::Container) return card(p, QRectF(0, 0, a.w, a.h), 22, true);

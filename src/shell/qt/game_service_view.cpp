@@ -65,7 +65,7 @@ const ControlSpec kAchieveHead[] = {
 
 const ControlSpec kAchieveRow[] = {
     {"rowBg", Kind::Sprite, {0, 0, kRowW, 56}, "tile"},
-    {"iconMC", Kind::Sprite, {12, 12, 72, 32}, "markMC"},
+    {"iconMC", Kind::Sprite, {30, 8, 40, 40}, "achievementMC"},
     {"titleMC", Kind::Text, {96, 5, 292, 26}, "", "", "", "", true, 17, ui::Align::Left},
     {"descMC", Kind::Text, {96, 30, 292, 22}, "", "", "", "", true, 13, ui::Align::Left, kMuted},
 };
@@ -204,8 +204,8 @@ void buildAchievements(ui::Control& root, const ServiceCatalog& catalog,
     const AchievementText t = achievementText(catalog, i);
     row.get("titleMC")->text = t.title;
     row.get("descMC")->text = t.description;
-    // One star for reaching the goal, three for the best mark; none while locked.
-    row.get("iconMC")->state = done ? (i < 4 ? 1 : 3) : 0;
+    // Unlocked or locked, as an achievement: a rating's stars would read as a mark of the play.
+    row.get("iconMC")->state = done ? (i < 4 ? 1 : 2) : 0;
     if (done) {
       row.get("rowBg")->art = "friendRow";
       row.get("rowBg")->state = 1;

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <pugixml.hpp>
+#include <set>
 #include <thread>
 
 #include "http/xml.h"
@@ -464,15 +465,41 @@ TEST_P(AbuseTest, NamesWithoutInvisibleCharactersStoredInNfc) {
       {"DEL", "a\x7F", ""},
       {"not UTF-8", "a\xFF", ""},
   };
-  for (const auto& k : cases) EXPECT_EQ(normaliseName(k.in), k.out) << k.what;
+  // The refused for their length or blankness; every other refusal is for its characters.
+  const std::set<std::string> byLength = {
+      "21 code points",       "empty",          "only ASCII spaces",  "only ideographic spaces",
+      "only no-break spaces", "only em spaces", "only braille blanks"};
+  for (const auto& k : cases) {
+    EXPECT_EQ(normaliseName(k.in), k.out) << k.what;
+    const NameCheck c = checkName(k.in);
+    EXPECT_EQ(c.name, k.out) << k.what;
+    const NameFault fault = !k.out.empty()           ? NameFault::none
+                            : byLength.count(k.what) ? NameFault::length
+                                                     : NameFault::characters;
+    EXPECT_EQ(c.fault, fault) << k.what;
+  }
 
-  // Registration and renaming both apply it; what is stored is what the others see.
+  // Registration and renaming both apply it; what is stored is what the others see, and a
+  // refusal says why.
   service();
   Player p = player("Cafe\xCC\x81");
   EXPECT_EQ(field(service_->getName(form({{"secret_id", p.secretId}})), "name"), "Caf\xC3\xA9");
   Reply refused = service_->changeName(form({{"secret_id", p.secretId}, {"name", "\xE2\x80\x8B"}}));
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.errorMsg, msg::kBadNameCharacters);
+  refused = service_->changeName(form({{"secret_id", p.secretId}, {"name", std::string(21, 'x')}}));
   EXPECT_EQ(refused.errorMsg, msg::kBadName);
-  EXPECT_FALSE(service_->regist(form({{"name", "\xC2\xA0"}})).ok);
+  refused = service_->regist(form({{"name", "\xC2\xA0"}}));
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.errorMsg, msg::kBadName);
+  refused = service_->regist(form({{"name", "a\xE2\x80\x8E"}}));
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.errorMsg, msg::kBadNameCharacters);
+  // Japanese first, then English, like every refusal.
+  EXPECT_NE(std::string(msg::kBadNameCharacters).find("使えない文字が"), std::string::npos);
+  EXPECT_NE(std::string(msg::kBadNameCharacters)
+                .find("\nThe name contains characters that cannot be used"),
+            std::string::npos);
 }
 
 TEST_P(AbuseTest, TheDeviceTextOfAPlayLosesItsControlCharacters) {

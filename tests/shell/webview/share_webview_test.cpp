@@ -258,8 +258,8 @@ TEST(ShareWebView, AnOpenShareOverTheScreen) {
   s.w.resize(960, 1600);
   QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   EXPECT_EQ(s.view.pageWidget()->geometry(), QRect(0, 0, 960, 1400));
-  // The back key (Escape on a desktop) works while the page has the keyboard, and leaving the
-  // screen takes the page away.
+  // The back key (Escape on a desktop) works while the page has the keyboard: it closes the
+  // share and leaves the player on the ranking screen, which has the keyboard again.
   QWidget* page = s.view.pageWidget();
   page->setFocus();
   QWidget* focused = page->focusProxy() ? page->focusProxy() : page;
@@ -267,10 +267,15 @@ TEST(ShareWebView, AnOpenShareOverTheScreen) {
   QKeyEvent up(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
   QCoreApplication::sendEvent(focused, &down);
   QCoreApplication::sendEvent(focused, &up);
-  EXPECT_TRUE(waitFor([&] { return s.t.scene() == "title"; }, 20000));
-  EXPECT_TRUE(s.w.hasFocus()) << "the keyboard stayed with the page";
+  EXPECT_TRUE(waitFor([&] { return !s.t.app->sharing.twitterOpen(); }, 20000));
+  EXPECT_EQ(s.t.scene(), "rankingWorld");
   EXPECT_EQ(s.view.pageWidget(), nullptr);
-  EXPECT_FALSE(s.t.app->sharing.twitterOpen());
+  EXPECT_FALSE(s.t.visible("coverScreenMC"));
+  EXPECT_TRUE(s.w.hasFocus()) << "the keyboard stayed with the page";
+  keepShot(s.w.grab().toImage(), "share-twitter-back-closed");
+  QKeyEvent again(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(&s.w, &again);
+  EXPECT_EQ(s.t.scene(), "title");
 }
 
 // A page gets no camera, location or notifications, and cannot take the view to a local file.
