@@ -76,6 +76,7 @@ void FriendSearch::build(ui::Control& root) {
   app::buildLayout(root, kLayout, app.ja());
   app::SceneFlow::addCover(root);
   app::buildLayout(root, kDialogs, app.ja());
+  if (ui::Control* n = root.get("fNameMC")) n->fitsBox = true;
   app::SceneFlow::addSystemErrorDialog(root);
 }
 

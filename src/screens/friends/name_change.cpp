@@ -58,6 +58,7 @@ constexpr Attention kAttention[] = {
 
 void NameChange::build(ui::Control& root) {
   app::buildLayout(root, kLayout, app.ja());
+  if (ui::Control* old = root.get("oldNameMC")) old->fitsBox = true;
   app::SceneFlow::addCover(root);
   app::buildLayout(root, kNotices, app.ja());
   app::SceneFlow::addSystemErrorDialog(root);
