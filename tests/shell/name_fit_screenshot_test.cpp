@@ -229,65 +229,77 @@ Ink inkOf(const QImage& with, const QImage& without) {
   return ink;
 }
 
-}  // namespace
+class NameFit : public ::testing::TestWithParam<std::size_t> {};
 
-TEST(NameFitScreenshots, TheWidestNamesStayOnOneLineInTheirBoxes) {
+TEST_P(NameFit, TheWidestNamesStayOnOneLineInTheirBoxes) {
   const QSize sizes[] = {{480, 800}, {1080, 1920}};
   const QString ellipsis = QString(QChar(0x2026));
-  for (const Place& place : places()) {
-    for (const char* lang : {"ja", "en"}) {
-      for (const Name& name : names()) {
-        SCOPED_TRACE(std::string(place.label) + " " + lang + " " + name.label);
-        TestApp t(lang);
-        place.open(t, name.text);
-        if (::testing::Test::HasFatalFailure()) return;
-        for (const QSize size : sizes) {
-          const shell::Letterbox lb = shell::Letterbox::fit(QSizeF(size));
-          const QImage with = render(t, size);
-          if (size.width() == 1080 || name.label == std::string("W") ||
-              name.label == std::string("kana"))
-            keepShot(with, std::string("name-") + place.label + "-" + lang + "-" + name.label +
-                               "-" + std::to_string(size.width()));
-          for (const std::string& path : place.controls) {
-            SCOPED_TRACE(path + " at " + std::to_string(size.width()));
-            ui::Control* c = t.find(path);
-            ASSERT_NE(c, nullptr);
-            ASSERT_TRUE(c->shown());
-            const shell::TextLayout layout = shell::layoutText(*c, lb.scale);
-            // Whole, or cut short with an ellipsis at its end.
-            const bool cut = layout.text.endsWith(ellipsis);
-            if (!cut) EXPECT_EQ(layout.text.toStdString(), name.text);
+  const Place& place = places()[GetParam()];
+  for (const char* lang : {"ja", "en"}) {
+    for (const Name& name : names()) {
+      SCOPED_TRACE(std::string(place.label) + " " + lang + " " + name.label);
+      TestApp t(lang);
+      place.open(t, name.text);
+      if (::testing::Test::HasFatalFailure()) return;
+      for (const QSize size : sizes) {
+        const shell::Letterbox lb = shell::Letterbox::fit(QSizeF(size));
+        const QImage with = render(t, size);
+        if (size.width() == 1080 || name.label == std::string("W") ||
+            name.label == std::string("kana"))
+          keepShot(with, std::string("name-") + place.label + "-" + lang + "-" + name.label + "-" +
+                             std::to_string(size.width()));
+        for (const std::string& path : place.controls) {
+          SCOPED_TRACE(path + " at " + std::to_string(size.width()));
+          ui::Control* c = t.find(path);
+          ASSERT_NE(c, nullptr);
+          ASSERT_TRUE(c->shown());
+          const shell::TextLayout layout = shell::layoutText(*c, lb.scale);
+          // Whole, or cut short with an ellipsis at its end.
+          const bool cut = layout.text.endsWith(ellipsis);
+          if (!cut) {
+            EXPECT_EQ(layout.text.toStdString(), name.text);
+          }
 
-            const std::string text = c->text;
-            c->text.clear();
-            const QImage without = render(t, size);
-            c->text = text;
-            const Ink ink = inkOf(with, without);
-            ASSERT_FALSE(ink.box.isEmpty()) << "the name is drawn";
-            const ui::Rect s = c->stageRect();
-            const QRect box =
-                lb.toWindow(QRectF(s.x, s.y, s.w, s.h)).toAlignedRect().adjusted(-1, -1, 1, 1);
-            EXPECT_TRUE(box.contains(ink.box))
-                << "ink " << ink.box.x() << "," << ink.box.y() << " " << ink.box.width() << "x"
-                << ink.box.height() << " leaves box " << box.x() << "," << box.y() << " "
-                << box.width() << "x" << box.height();
-            const QFontMetricsF fm(layout.font);
-            if (!name.tall) EXPECT_LE(ink.box.height(), fm.height()) << "one line";
-            if (cut) {
-              // The last glyphs are the ellipsis' dots: low ink, on the line's baseline, unlike
-              // any letter of these names.
-              const int em = int(fm.height() / 1.45);
-              int dotsTop = ink.box.bottom(), dotsBottom = ink.box.top();
-              for (int i = std::max(0, ink.box.width() - em * 3 / 4); i < ink.box.width(); ++i) {
-                if (ink.top[std::size_t(i)] < 0) continue;
-                dotsTop = std::min(dotsTop, ink.top[std::size_t(i)]);
-                dotsBottom = std::max(dotsBottom, ink.bottom[std::size_t(i)]);
-              }
-              EXPECT_LT(dotsBottom - dotsTop, em / 3) << "an ellipsis at the end";
+          const std::string text = c->text;
+          c->text.clear();
+          const QImage without = render(t, size);
+          c->text = text;
+          const Ink ink = inkOf(with, without);
+          ASSERT_FALSE(ink.box.isEmpty()) << "the name is drawn";
+          const ui::Rect s = c->stageRect();
+          const QRect box =
+              lb.toWindow(QRectF(s.x, s.y, s.w, s.h)).toAlignedRect().adjusted(-1, -1, 1, 1);
+          EXPECT_TRUE(box.contains(ink.box))
+              << "ink " << ink.box.x() << "," << ink.box.y() << " " << ink.box.width() << "x"
+              << ink.box.height() << " leaves box " << box.x() << "," << box.y() << " "
+              << box.width() << "x" << box.height();
+          const QFontMetricsF fm(layout.font);
+          if (!name.tall) {
+            EXPECT_LE(ink.box.height(), fm.height()) << "one line";
+          }
+          if (cut) {
+            // The last glyphs are the ellipsis' dots: low ink, on the line's baseline, unlike
+            // any letter of these names.
+            const int em = layout.font.pixelSize();
+            int dotsTop = ink.box.bottom(), dotsBottom = ink.box.top();
+            for (int i = std::max(0, ink.box.width() - em * 3 / 4); i < ink.box.width(); ++i) {
+              if (ink.top[std::size_t(i)] < 0) continue;
+              dotsTop = std::min(dotsTop, ink.top[std::size_t(i)]);
+              dotsBottom = std::max(dotsBottom, ink.bottom[std::size_t(i)]);
             }
+            EXPECT_LT(dotsBottom - dotsTop, em / 3) << "an ellipsis at the end";
           }
         }
       }
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Places, NameFit, ::testing::Range(std::size_t(0), places().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                           std::string n = places()[info.param].label;
+                           std::replace(n.begin(), n.end(), '-', '_');
+                           return n;
+                         });
+
+}  // namespace

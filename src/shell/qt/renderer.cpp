@@ -340,7 +340,9 @@ TextLayout layoutText(const ui::Control& c, const QRectF& r, double sx, double s
   }
   t.box = QRectF(box.x() * sx + dx, box.y() * sy + dy, box.width() * sx, box.height() * sy);
   t.text = qs(c.text);
-  t.font = uiFont(c.fontSize * sx, weight);
+  // Whole pixels, rounded down: a text is never laid out larger than the stage's own size of it,
+  // so what fits its box in a 480 x 800 window fits it at every scale.
+  t.font = uiFont(std::floor(c.fontSize * sx + 1e-6), weight);
   const QFontMetricsF fm(t.font);
   if (c.fitsBox || c.kind == ui::Kind::TextInput) {
     // One line, as a field shows it: what the box cannot hold gives way to an ellipsis.
