@@ -86,18 +86,12 @@ void forEach(const ui::Control& c, const std::function<void(const ui::Control&)>
   for (const auto& k : c.children()) forEach(*k, fn);
 }
 
-// What is drawn together: `group` (shown as if it were open) and its shown descendants, up to
-// the hidden containers beneath it, which are groups of their own (dialogs, panels).
-void groupOf(const ui::Control& c, std::vector<const ui::Control*>& out,
-             std::vector<const ui::Control*>& groups) {
-  out.push_back(&c);
-  for (const auto& k : c.children()) {
-    if (!k->visible) {
-      if (k->kind == ui::Kind::Container) groups.push_back(k.get());
-      continue;
-    }
-    groupOf(*k, out, groups);
-  }
+// The part of the stage a control's masks leave in view, in device pixels.
+QRectF inView(const ui::Control& c, double scale) {
+  QRectF view(-1e9, -1e9, 2e9, 2e9);
+  for (const ui::Control* a = c.parent(); a; a = a->parent())
+    if (a->kind == ui::Kind::Mask) view &= deviceRect(*a, scale);
+  return view;
 }
 
 // The faults of the texts under `layer` at one scale.
@@ -112,26 +106,23 @@ void checkLayer(const ui::Control& layer, double scale, std::set<std::string>& f
                     " leave its box " + describe(t.box, scale) + " at scale " +
                     std::to_string(scale));
   });
-  // No text under a button drawn with it, beyond the buttons it is a label of.
-  std::vector<const ui::Control*> groups = {&layer};
-  for (std::size_t g = 0; g < groups.size(); ++g) {
-    std::vector<const ui::Control*> shown;
-    groupOf(*groups[g], shown, groups);
-    for (const ui::Control* text : shown) {
-      if (text->kind == ui::Kind::Button || !shell::drawsText(*text)) continue;
-      const QRectF ink = inkOf(shell::layoutText(*text, scale));
+  // No text under a button beside it (one of its parent's), beyond the buttons it is a label of.
+  forEach(layer, [&](const ui::Control& parent) {
+    for (const auto& text : parent.children()) {
+      if (!text->visible || text->kind == ui::Kind::Button || !shell::drawsText(*text)) continue;
+      const QRectF ink = inkOf(shell::layoutText(*text, scale)) & inView(*text, scale);
       const QRectF own = deviceRect(*text, scale);
-      for (const ui::Control* b : shown) {
-        if (b->kind != ui::Kind::Button || b == text) continue;
+      for (const auto& b : parent.children()) {
+        if (!b->visible || b->kind != ui::Kind::Button) continue;
         const QRectF button = deviceRect(*b, scale);
-        if (own.intersects(button)) continue;  // a label on it
+        if (within(own, button)) continue;  // a label on it
         if (ink.adjusted(kSlack, kSlack, -kSlack, -kSlack).intersects(button))
           faults.insert(pathOf(*text) + " \"" + text->text + "\": its glyphs " +
                         describe(ink, scale) + " run under " + pathOf(*b) + " " +
                         describe(button, scale) + " at scale " + std::to_string(scale));
       }
     }
-  }
+  });
 }
 
 void checkStage(const ui::Stage& stage, std::set<std::string>& faults) {
