@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app_controller.h"
@@ -58,19 +59,24 @@ bool within(const QRectF& inner, const QRectF& outer) {
          inner.right() <= outer.right() + kSlack && inner.bottom() <= outer.bottom() + kSlack;
 }
 
-// The pixels a text's glyphs cover, as the renderer lays it out, but drawn unclipped: Qt cuts a
-// text that does not fit at its box, so what lies beyond is what the player loses.
-QRectF inkOf(const shell::TextLayout& t) {
-  const double h = QFontMetricsF(t.font).height();
-  const QRect area = t.extent.united(t.box).adjusted(-2 * h, -2 * h, 2 * h, 2 * h).toAlignedRect();
+// The pixels a text's glyphs cover, laid out in `box` as its drawing lays it out but unclipped:
+// Qt cuts a text that does not fit at its box, so what lies beyond is what the player loses.
+// `scale` maps the box's units to device pixels.
+QRectF inkOf(const QRectF& box, const QFont& font, int flags, const QString& text,
+             double scale = 1) {
+  const double h = QFontMetricsF(font).height();
+  const QRectF need = QFontMetricsF(font).boundingRect(box, flags, text);
+  const QRectF units = need.united(box).adjusted(-2 * h, -2 * h, 2 * h, 2 * h);
+  const QRect area(QRectF(units.topLeft() * scale, units.size() * scale).toAlignedRect());
   QImage img(area.size(), QImage::Format_ARGB32_Premultiplied);
   img.fill(Qt::transparent);
   {
     QPainter p(&img);
     p.translate(-area.topLeft());
-    p.setFont(t.font);
+    p.scale(scale, scale);
+    p.setFont(font);
     p.setPen(Qt::black);
-    p.drawText(t.box, t.flags | Qt::TextDontClip, t.text);
+    p.drawText(box, flags | Qt::TextDontClip, text);
   }
   QRect ink;
   for (int y = 0; y < img.height(); ++y) {
@@ -79,6 +85,27 @@ QRectF inkOf(const shell::TextLayout& t) {
       if (qAlpha(row[x]) > 0) ink |= QRect(x, y, 1, 1);
   }
   return QRectF(ink.translated(area.topLeft()));
+}
+
+QRectF inkOf(const shell::TextLayout& t) {
+  return inkOf(t.box, t.font, t.flags, t.text);
+}
+
+// A paragraph that a control's art sets itself (a how-to page): its box and ink in device
+// pixels; an empty box for art without one.
+std::pair<QRectF, QRectF> artParagraph(const ui::Control& c, double scale) {
+  shell::ArtSpec a;
+  a.art = c.art;
+  a.kind = c.kind;
+  a.state = c.state;
+  a.w = c.rect.w;
+  a.h = c.rect.h;
+  const shell::ArtText t = shell::artTextLayout(a);
+  if (t.box.isEmpty() || c.text.empty()) return {};
+  const ui::Rect r = c.stageRect();
+  const QRectF box = t.box.translated(r.x, r.y);
+  return {QRectF(box.topLeft() * scale, box.size() * scale),
+          inkOf(box, t.font, t.flags, QString::fromStdString(c.text), scale)};
 }
 
 void forEach(const ui::Control& c, const std::function<void(const ui::Control&)>& fn) {
@@ -98,6 +125,10 @@ QRectF inView(const ui::Control& c, double scale) {
 void checkLayer(const ui::Control& layer, double scale, std::set<std::string>& faults) {
   // Each text in its own box, shown now or not.
   forEach(layer, [&](const ui::Control& c) {
+    if (const auto [box, ink] = artParagraph(c, scale); !box.isEmpty() && !within(ink, box))
+      faults.insert(pathOf(c) + " \"" + c.text + "\": its glyphs " + describe(ink, scale) +
+                    " leave its art's box " + describe(box, scale) + " at scale " +
+                    std::to_string(scale));
     if (!shell::drawsText(c)) return;
     const shell::TextLayout t = shell::layoutText(c, scale);
     const QRectF ink = inkOf(t);
@@ -257,6 +288,11 @@ void rankingList(TestApp& t, app::SceneId id, const char* path) {
   t.reply(path, rankingRows(id == app::SceneId::RankingSelf));
 }
 
+void howtoPage(TestApp& t, int page) {
+  toScene(t, app::SceneId::Howto);
+  for (int i = 1; i < page; ++i) t.tap("btnNext");
+}
+
 const std::vector<Flow>& flows() {
   using S = app::SceneId;
   static const std::vector<Flow> f = {
@@ -314,7 +350,13 @@ const std::vector<Flow>& flows() {
          t.tap("btnJoinRank");
          t.find("menuEntry/nameMC")->text = kWideEn;
        }},
-      {"howto", "", [](TestApp& t) { toScene(t, S::Howto); }},
+      {"howto", "howtoMC", [](TestApp& t) { toScene(t, S::Howto); }},
+      {"howto page 2", "howtoMC", [](TestApp& t) { howtoPage(t, 2); }},
+      {"howto page 3", "howtoMC", [](TestApp& t) { howtoPage(t, 3); }},
+      {"howto page 4", "howtoMC", [](TestApp& t) { howtoPage(t, 4); }},
+      {"howto page 5", "howtoMC", [](TestApp& t) { howtoPage(t, 5); }},
+      {"howto page 6", "howtoMC", [](TestApp& t) { howtoPage(t, 6); }},
+      {"howto page 7", "btnPrev", [](TestApp& t) { howtoPage(t, 7); }},
       {"settings", "", [](TestApp& t) { toScene(t, S::Setting); }},
       {"friend menu", "friendMenuMC", [](TestApp& t) { friendMenu(t); }},
       {"friend menu account", "friendMenuMC", [](TestApp& t) { friendMenu(t); }, true},
