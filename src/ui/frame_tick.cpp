@@ -44,7 +44,7 @@ void ownDigest(const Control& c, Digest& d) {
   d.add(c.rect.h);
   d.add(static_cast<std::uint64_t>(static_cast<std::int64_t>(c.state)));
   d.add(static_cast<std::uint64_t>(c.enabled) | static_cast<std::uint64_t>(c.align) << 1 |
-        static_cast<std::uint64_t>(c.still) << 8);
+        static_cast<std::uint64_t>(c.still) << 8 | static_cast<std::uint64_t>(c.fitsBox) << 9);
   d.add(static_cast<std::uint64_t>(c.color));
   d.add(c.fontSize);
   d.add(c.lineSpacing);

@@ -303,3 +303,55 @@ INSTANTIATE_TEST_SUITE_P(Places, NameFit, ::testing::Range(std::size_t(0), place
                          });
 
 }  // namespace
+
+namespace {
+
+// A one-line text changed in place is painted again around its own box only, and that partial
+// paint equals a whole one: nothing of a long name, not even marks stacked above its line, lies
+// beyond what the change damages.
+TEST(NameFitRepaint, ALongNameChangedInPlaceRepaintsAroundItsBox) {
+  // Small enough that Qt keeps every glyph in its cache: a large one drawn afresh differs from
+  // its cached look by a shade.
+  const QSize size(480, 800);
+  struct Case {
+    const char* label;
+    std::function<void(TestApp&)> open;
+    const char* control;
+  } cases[] = {
+      {"current name",
+       [](TestApp& t) {
+         registered(t, times("漢", 20));
+         t.app->flow.gotoScene(app::SceneId::NameChange);
+       },
+       "oldNameMC"},
+      {"name field",
+       [](TestApp& t) {
+         registered(t, "わたし");
+         t.app->flow.gotoScene(app::SceneId::NameChange);
+       },
+       "nameMC"},
+      {"friend row", [](TestApp& t) { onFriendList(t, times("W", 20)); }, "listBaseMC/0/fnameMC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TestApp t("en");
+    c.open(t);
+    render(t, size);  // glyphs cached, as in a window that has painted before
+    PartialPaint screen(t, size);
+    screen.paint();
+    screen.pixels = screen.frames = 0;
+    ui::Control* name = t.find(c.control);
+    ASSERT_NE(name, nullptr);
+    for (const Name& next : names()) {
+      name->text = next.text;
+      t.frames(1);
+      screen.paint();
+    }
+    ASSERT_EQ(screen.frames, std::int64_t(names().size()));
+    EXPECT_TRUE(screen.matchesAFullPaint());
+    EXPECT_LT(screen.pixels / screen.frames, std::int64_t(size.width()) * size.height() / 4)
+        << "around the name, never the whole window";
+  }
+}
+
+}  // namespace
