@@ -310,14 +310,14 @@ const std::vector<Flow>& flows() {
          t.reply("friend/list/", friendRows());
        }},
       {"title review", "reviewMenu", [](TestApp& t) { newDay(t, "2026-12-01", "2026-12-23"); }},
-      {"select", "", [](TestApp& t) { toScene(t, S::Select); }},
+      {"select", "btn0", [](TestApp& t) { toScene(t, S::Select); }},
       {"count", "", [](TestApp& t) { toScene(t, S::Count); }},
       {"game", "",
        [](TestApp& t) {
          toScene(t, S::Game);
          t.advance(4000);
        }},
-      {"pause", "",
+      {"pause", "menuMC",
        [](TestApp& t) {
          toScene(t, S::Game);
          t.advance(4000);
