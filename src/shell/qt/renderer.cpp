@@ -359,7 +359,6 @@ TextLayout layoutText(const ui::Control& c, const QRectF& r, double sx, double s
     }
     t.flags = flags | int(v);
   }
-  t.extent = fm.boundingRect(t.box, t.flags, t.text);
   return t;
 }
 

@@ -56,8 +56,7 @@ struct TextLayout {
   QFont font;
   QColor color;
   int flags = 0;
-  QString text;   // as drawn: one-line texts elided to their box
-  QRectF extent;  // what its lines take; beyond `box` where the text does not fit it
+  QString text;  // as drawn: one-line texts elided to their box
 };
 // `r` is the control's stage rectangle; stage to device is the scale (sx, sy) and the translation
 // (dx, dy). `pressed`: a button's label moves down with its face.
