@@ -54,8 +54,8 @@ class Control {
   // HTML texts: stage units added between lines. Their box is the measured height of the text
   // (platform::TextMeasure), so they never spill out of it.
   double lineSpacing = 0;
-  // Its text is known to fit its box (one short line, such as a date): never drawn or damaged
-  // beyond it, however long the text.
+  // One line kept to its box (names, dates): a text wider than the box ends in an ellipsis, so
+  // it is never drawn or damaged beyond it, however long. Text inputs always draw this way.
   bool fitsBox = false;
   Align align = Align::Center;
   std::uint32_t color = 0xFF333333;  // ARGB text colour

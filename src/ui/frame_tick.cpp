@@ -44,7 +44,7 @@ void ownDigest(const Control& c, Digest& d) {
   d.add(c.rect.h);
   d.add(static_cast<std::uint64_t>(static_cast<std::int64_t>(c.state)));
   d.add(static_cast<std::uint64_t>(c.enabled) | static_cast<std::uint64_t>(c.align) << 1 |
-        static_cast<std::uint64_t>(c.still) << 8);
+        static_cast<std::uint64_t>(c.still) << 8 | static_cast<std::uint64_t>(c.fitsBox) << 9);
   d.add(static_cast<std::uint64_t>(c.color));
   d.add(c.fontSize);
   d.add(c.lineSpacing);
@@ -84,9 +84,10 @@ Rect intersection(const Rect& a, const Rect& b) {
   return {x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0)};
 }
 
-// A text too long for one line may spill below its box; an HTML text is measured to fit its.
+// A text too long for one line may spill below its box; an HTML text is measured to fit its, and
+// a one-line text (a field's among them) is cut to it.
 bool mayOverflow(const Control& c) {
-  if (c.kind == Kind::HtmlText || c.fitsBox) return false;
+  if (c.kind == Kind::HtmlText || c.kind == Kind::TextInput || c.fitsBox) return false;
   return c.text.size() > 16 || c.text.find('\n') != std::string::npos;
 }
 

@@ -86,6 +86,10 @@ void FriendList::build(ui::Control& root) {
   app::buildLayout(root, kLayout, app.ja());
   app::SceneFlow::addCover(root);
   app::buildLayout(root, kDialogs, app.ja());
+  for (const char* dialog : {"menuMC", "menuBecomeF"}) {
+    if (ui::Control* d = root.get(dialog))
+      if (ui::Control* n = d->get("nameMC")) n->fitsBox = true;
+  }
   app::SceneFlow::addSystemErrorDialog(root);
 }
 
@@ -147,7 +151,10 @@ void FriendList::dispFriendList() {
     // The row's look follows its status, counted from 0.
     mc.state = e.status >= 0 && e.status <= 2 ? e.status + 1 : 2;
     app::buildLayout(mc, kRow, ja);
-    if (ui::Control* n = mc.get("fnameMC")) n->text = e.name;
+    if (ui::Control* n = mc.get("fnameMC")) {
+      n->text = e.name;
+      n->fitsBox = true;
+    }
     ui::Control* request = mc.get("requestMC");
     ui::Control* del = mc.get("btnDelete");
     ui::Control* become = mc.get("btnBecome");

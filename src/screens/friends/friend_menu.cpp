@@ -126,6 +126,8 @@ void FriendMenu::build(ui::Control& root) {
   app::SceneFlow::addCover(root);
   RegistrationDialogs::build(root, ja);
   app::buildLayout(root, kDialogs, ja);
+  if (ui::Control* d = root.get("menuEntryIDE_OK"))
+    if (ui::Control* n = d->get("nameMC")) n->fitsBox = true;
   app::SceneFlow::addSystemErrorDialog(root);
 }
 

@@ -34,7 +34,7 @@ const ControlSpec kLayout[] = {
 // clang-format off
 const ControlSpec kDialogs[] = {
     {"foundMC", Kind::Container, {40, 220, 400, 360}, "dialog", "", "", "", false},
-    {"foundMSG", Kind::Text, {20, 28, 360, 60}, "", "このプレイヤーに\nフレンド申請しますか？",
+    {"foundMSG", Kind::Text, {20, 24, 360, 76}, "", "このプレイヤーに\nフレンド申請しますか？",
      "Send a friend request\nto this player?", "foundMC", true, 22},
     {"fNameMC", Kind::Text, {20, 110, 360, 56}, "", "", "", "foundMC", true, 30, ui::Align::Center, kInk},
     {"fIDMC", Kind::Text, {20, 168, 360, 40}, "", "", "", "foundMC", true, 20, ui::Align::Center, kMuted},
@@ -76,6 +76,7 @@ void FriendSearch::build(ui::Control& root) {
   app::buildLayout(root, kLayout, app.ja());
   app::SceneFlow::addCover(root);
   app::buildLayout(root, kDialogs, app.ja());
+  if (ui::Control* n = root.get("fNameMC")) n->fitsBox = true;
   app::SceneFlow::addSystemErrorDialog(root);
 }
 

@@ -30,8 +30,8 @@ const ControlSpec kLayout[] = {
     {"oldNameMC", Kind::Text, {20, 50, 360, 56}, "", "", "", "nameCard", true, 30, ui::Align::Center, kInk},
     {"newLabel", Kind::Text, {40, 300, 400, 34}, "", "新しい名前", "New name", "", true, 20, ui::Align::Left},
     {"nameMC", Kind::TextInput, {40, 338, 400, 64}, "", "", "", "", true, 26},
-    {"attentionMC", Kind::Text, {40, 414, 400, 70}, "", "", "", "", true, 17, ui::Align::Left, kMuted},
-    {"btnDecide", Kind::Button, {120, 500, 240, 72}, "button.primary", "変更する", "Change", "", true, 26},
+    {"attentionMC", Kind::Text, {40, 412, 400, 84}, "", "", "", "", true, 17, ui::Align::Left, kMuted},
+    {"btnDecide", Kind::Button, {120, 512, 240, 72}, "button.primary", "変更する", "Change", "", true, 26},
     {"btnReturn", Kind::Button, {140, 700, 200, 64}, "button.secondary", "もどる", "Back"},
 };
 // clang-format on
@@ -64,6 +64,7 @@ constexpr Attention kAttention[] = {
 
 void NameChange::build(ui::Control& root) {
   app::buildLayout(root, kLayout, app.ja());
+  if (ui::Control* old = root.get("oldNameMC")) old->fitsBox = true;
   app::SceneFlow::addCover(root);
   app::buildLayout(root, kNotices, app.ja());
   app::SceneFlow::addSystemErrorDialog(root);

@@ -272,6 +272,7 @@ void RankingListScreen::dispList() {
     }
     if (ui::Control* name = row.get("nameMC")) {
       name->text = list[i].label;
+      name->fitsBox = true;
       // Long names take a smaller face so that they stay within their row.
       if (ems(name->text) > kMaxNameEms) name->fontSize = 15;
     }

@@ -945,19 +945,23 @@ void howtoPicture(QPainter& p, const QRectF& r, int page) {
   }
 }
 
+QRectF howtoPictureRect(const ArtSpec& a) {
+  return {a.w * 0.08, a.h * 0.06, a.w * 0.84, a.h * 0.52};
+}
+
 void howtoPage(QPainter& p, const ArtSpec& a) {
   const QRectF r(0, 0, a.w, a.h);
   card(p, r, 24, true);
-  const QRectF pic(a.w * 0.08, a.h * 0.06, a.w * 0.84, a.h * 0.52);
+  const QRectF pic = howtoPictureRect(a);
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(0xF1, 0xF4, 0xFA));
   p.drawRoundedRect(pic, 18, 18);
   howtoPicture(p, pic.adjusted(12, 12, -12, -12), std::clamp(a.state, 1, 7));
   if (!a.text.isEmpty()) {
-    p.setFont(uiFont(std::clamp(a.h / 22, 14.0, 22.0)));
+    const ArtText t = artTextLayout(a);
+    p.setFont(t.font);
     p.setPen(kInk);
-    p.drawText(QRectF(a.w * 0.08, pic.bottom() + 14, a.w * 0.84, a.h - pic.bottom() - 24),
-               Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, a.text);
+    p.drawText(t.box, t.flags, a.text);
   }
 }
 
@@ -971,6 +975,14 @@ QFont uiFont(double pixelSize, int weight) {
   f.setWeight(QFont::Weight(weight));
   f.setHintingPreference(QFont::PreferNoHinting);
   return f;
+}
+
+ArtText artTextLayout(const ArtSpec& a) {
+  if (a.art != "howtoPage") return {};
+  const QRectF pic = howtoPictureRect(a);
+  return {QRectF(a.w * 0.08, pic.bottom() + 14, a.w * 0.84, a.h - pic.bottom() - 24),
+          uiFont(std::clamp(a.h / 22, 14.0, 22.0)),
+          Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap};
 }
 
 bool artAnimated(const std::string& art) {

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QPainter>
+#include <QRectF>
 #include <QString>
 #include <cstdint>
 #include <string>
@@ -31,6 +32,14 @@ struct ArtSpec {
 bool artAnimated(const std::string& art);
 // Draws the control's text itself (the renderer then does not draw it again).
 bool artUsesText(const std::string& art);
+// Where art that draws its control's text sets it as a wrapped paragraph, in the art's own
+// units; an empty box where the art fits its words to it instead (the level pill, the goal).
+struct ArtText {
+  QRectF box;
+  QFont font;
+  int flags = 0;
+};
+ArtText artTextLayout(const ArtSpec& a);
 // Draws a value taken from the end of the control's name (the level buttons btn0..btn3).
 bool artUsesVariant(const std::string& art);
 // Whether the look depends on the language (only then is it part of the cache key).

@@ -142,7 +142,7 @@ void Renderer::paintControl(Frame& f, const ui::Control& c, double ox, double oy
   constexpr double kRoom = 40;
   const QRectF room = r.adjusted(-kRoom, -kRoom, kRoom, kRoom);
   // An HTML text's box is its measured height.
-  const bool spills = c.kind != ui::Kind::HtmlText && !c.fitsBox &&
+  const bool spills = c.kind != ui::Kind::HtmlText && c.kind != ui::Kind::TextInput && !c.fitsBox &&
                       (c.text.size() > 16 || c.text.find('\n') != std::string::npos);
   const bool inside =
       spills || ((!f.region || f.region->intersects(f.snapped(room))) && f.clip.intersects(room));
@@ -312,18 +312,17 @@ void Renderer::drawCached(Frame& f, const ui::Control& c, const QRectF& r, bool 
   f.p.drawImage(dev.topLeft(), it->second);
 }
 
-void Renderer::drawText(Frame& f, const ui::Control& c, const QRectF& r, bool pressed) {
-  QPainter& p = f.p;
-  if (c.kind == ui::Kind::HtmlText) return drawHtml(f, c, r);
-
+TextLayout layoutText(const ui::Control& c, const QRectF& r, double sx, double sy, double dx,
+                      double dy, bool pressed) {
   QRectF box = r;
-  QColor color = QColor::fromRgba(c.color);
+  TextLayout t;
+  t.color = QColor::fromRgba(c.color);
   int weight = QFont::Normal;
   Qt::Alignment align = hAlign(c.align);
   if (c.kind == ui::Kind::Button) {
     const QRectF face = buttonFaceRect(r.width(), r.height(), pressed);
     box = face.translated(r.topLeft()).adjusted(8, 0, -8, 0);
-    color = buttonTextColor(c.art, c.color);
+    t.color = buttonTextColor(c.art, c.color);
     weight = QFont::Bold;
   } else if (c.art == "tabMark") {
     // Stands in for a hidden tab: its label sits where the tab's would.
@@ -337,21 +336,54 @@ void Renderer::drawText(Frame& f, const ui::Control& c, const QRectF& r, bool pr
     weight = QFont::Bold;
     box = r.adjusted(0, 0, 0, -8);
   } else if (c.color == 0xFF333333) {
-    color = QColor(0x2B, 0x32, 0x45);
+    t.color = QColor(0x2B, 0x32, 0x45);
   }
-  const QRectF dev = f.device(box);
-  const QString text = qs(c.text);
-  const QFont font = uiFont(c.fontSize * f.sx, weight);
-  p.setFont(font);
-  p.setPen(color);
-  const int flags = int(align) | Qt::TextWordWrap;
-  Qt::Alignment v = Qt::AlignVCenter;
-  // A paragraph longer than its box reads from the top rather than spilling both ways.
-  if (text.size() > 16 || text.contains('\n')) {
-    const QRectF need = QFontMetricsF(font).boundingRect(dev, flags, text);
-    if (need.height() > dev.height()) v = Qt::AlignTop;
+  t.box = QRectF(box.x() * sx + dx, box.y() * sy + dy, box.width() * sx, box.height() * sy);
+  t.text = qs(c.text);
+  // Whole pixels, rounded down: a text is never laid out larger than the stage's own size of it,
+  // so what fits its box in a 480 x 800 window fits it at every scale.
+  t.font = uiFont(std::floor(c.fontSize * sx + 1e-6), weight);
+  const QFontMetricsF fm(t.font);
+  if (c.fitsBox || c.kind == ui::Kind::TextInput) {
+    // One line, as a field shows it: what the box cannot hold gives way to an ellipsis.
+    t.text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    t.text = fm.elidedText(t.text, Qt::ElideRight, t.box.width());
+    t.flags = int(align) | Qt::AlignVCenter | Qt::TextSingleLine;
+  } else {
+    const int flags = int(align) | Qt::TextWordWrap;
+    Qt::Alignment v = Qt::AlignVCenter;
+    // A paragraph longer than its box reads from the top rather than spilling both ways.
+    if (t.text.size() > 16 || t.text.contains('\n')) {
+      const QRectF need = fm.boundingRect(t.box, flags, t.text);
+      if (need.height() > t.box.height()) v = Qt::AlignTop;
+    }
+    t.flags = flags | int(v);
   }
-  p.drawText(dev, flags | int(v), text);
+  return t;
+}
+
+TextLayout layoutText(const ui::Control& c, double scale) {
+  const ui::Rect r = c.stageRect();
+  return layoutText(c, QRectF(r.x, r.y, r.w, r.h), scale, scale, 0, 0, false);
+}
+
+bool drawsText(const ui::Control& c) {
+  return !c.text.empty() && c.kind != ui::Kind::HtmlText && !artUsesText(c.art);
+}
+
+void Renderer::drawText(Frame& f, const ui::Control& c, const QRectF& r, bool pressed) {
+  if (c.kind == ui::Kind::HtmlText) return drawHtml(f, c, r);
+  const TextLayout t = layoutText(c, r, f.sx, f.sy, f.dx, f.dy, pressed);
+  // A one-line text keeps to its rectangle even where its marks stack above the line.
+  const bool clip = c.fitsBox || c.kind == ui::Kind::TextInput;
+  if (clip) {
+    f.p.save();
+    f.p.setClipRect(f.device(r), Qt::IntersectClip);
+  }
+  f.p.setFont(t.font);
+  f.p.setPen(t.color);
+  f.p.drawText(t.box, t.flags, t.text);
+  if (clip) f.p.restore();
 }
 
 void Renderer::drawHtml(Frame& f, const ui::Control& c, const QRectF& r) {

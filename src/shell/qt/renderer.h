@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <QPointF>
 #include <QRectF>
 #include <QRegion>
 #include <QSize>
+#include <QString>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -46,6 +48,25 @@ void paintBars(QPainter& p, QSize window, const Letterbox& lb);
 // The window pixels to paint again for what changed on the stage; the whole `window` for a full
 // repaint, nothing for none.
 QRegion damageRegion(const ui::Damage& d, const Letterbox& lb, QSize window);
+
+// A plain text (a label, a button's caption, a field's text) as the renderer lays it out and
+// draws it, in device pixels.
+struct TextLayout {
+  QRectF box;  // what the control gives its text
+  QFont font;
+  QColor color;
+  int flags = 0;
+  QString text;  // as drawn: one-line texts elided to their box
+};
+// `r` is the control's stage rectangle; stage to device is the scale (sx, sy) and the translation
+// (dx, dy). `pressed`: a button's label moves down with its face.
+TextLayout layoutText(const ui::Control& c, const QRectF& r, double sx, double sy, double dx,
+                      double dy, bool pressed);
+// The control where it stands on the stage, `scale` device pixels to a stage unit.
+TextLayout layoutText(const ui::Control& c, double scale);
+// Whether the renderer draws the control's text by layoutText (HTML texts and art that draws its
+// own words do not).
+bool drawsText(const ui::Control& c);
 
 // Paints the control tree. Artwork is cached per look and device size, so a board of
 // thousands of blocks costs one blit per block.
