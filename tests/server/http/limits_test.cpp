@@ -1,0 +1,212 @@
+// Limits that hold as an attacker and an operator meet them: behind a trusted proxy, with two
+// processes on one database, under floods of refused requests, wrong one-time passwords and
+// friend requests from throwaway accounts.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <thread>
+
+#include "service/messages.h"
+#include "support/server_process.h"
+#include "support/test_db.h"
+
+namespace maze::testing {
+namespace {
+
+namespace msg = maze::service::msg;
+using Fields = std::map<std::string, std::string>;
+
+std::string answer(HttpClient& c, const std::string& path, const Fields& f) {
+  auto e = parseEnvelope(c.post(path, f).body);
+  return e->result == "true" ? "true" : e->errorMsg;
+}
+
+void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Registrations per address count the forwarded client only when a trusted proxy sends it.
+TEST(ClientAddress, AForwardedAddressCountsOnlyFromATrustedProxy) {
+  TestDb db("sqlite");
+  ServerProcess server(db.spec(), {"--registrations-per-hour", "2", "--trusted-proxy",
+                                   "127.0.0.1, 127.0.0.64/30"});
+  const Fields reg = {{"name", "p"}};
+  struct Case {
+    const char* what;
+    const char* source;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::vector<std::string> expect;
+  };
+  const std::string ok = "true", refused = msg::kTooManyRegistrations;
+  const Case cases[] = {
+      {"a client forwarded by the proxy", "127.0.0.1",
+       {{"X-Forwarded-For", "203.0.113.5"}}, {ok, ok, refused}},
+      {"another client of the same proxy", "127.0.0.1",
+       {{"X-Forwarded-For", "203.0.113.6"}}, {ok, ok, refused}},
+      {"a forged entry before the proxy's own counts as nothing", "127.0.0.1",
+       {{"X-Forwarded-For", "198.51.100.1, 203.0.113.5"}}, {refused}},
+      {"two proxies in a row, both trusted: the client before them", "127.0.0.65",
+       {{"X-Forwarded-For", "203.0.113.6, 127.0.0.1"}}, {refused}},
+      {"X-Real-IP when there is no X-Forwarded-For", "127.0.0.1",
+       {{"X-Real-IP", "203.0.113.7"}}, {ok, ok, refused}},
+      {"a header line that is not an address leaves the proxy's", "127.0.0.1",
+       {{"X-Forwarded-For", "not-an-address"}}, {ok, ok, refused}},
+      {"from anyone else the headers are ignored", "127.0.0.9",
+       {{"X-Forwarded-For", "203.0.113.8"}, {"X-Real-IP", "203.0.113.8"}}, {ok, ok, refused}},
+      {"the same untrusted peer naming yet another client", "127.0.0.9",
+       {{"X-Forwarded-For", "203.0.113.9"}}, {refused}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HttpClient client(server.port(), c.source);
+    client.headers = c.headers;
+    for (std::size_t i = 0; i < c.expect.size(); ++i)
+      EXPECT_EQ(answer(client, "/regist/", reg), c.expect[i]) << i;
+  }
+}
+
+// Two processes on one database allow a quota's limit once: at most L + ⌈L/2⌉ in the worst
+// timing (service/quota.h), and at least L, whichever process the requests reach.
+class TwoProcesses : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(TwoProcesses, QuotasHoldOnceAcrossProcesses) {
+  TestDb db(GetParam());
+  constexpr int kLimit = 10;
+  const std::vector<std::string> flags = {"--registrations-per-hour", std::to_string(kLimit),
+                                          "--quota-flush-ms", "50"};
+  ServerProcess a(db.spec(), flags), b(db.spec(), flags);
+  pause(400);  // each has flushed since the other started: both count two processes
+  HttpClient ca(a.port(), "127.0.0.20"), cb(b.port(), "127.0.0.20");
+  int allowed = 0, refused = 0;
+  // Alternately, for longer than several flush intervals, so that the shares are spent.
+  for (int i = 0; i < 60; ++i) {
+    const std::string r = answer(i % 2 ? cb : ca, "/regist/", {{"name", "p"}});
+    (r == "true" ? allowed : refused)++;
+    if (r != "true") {
+      EXPECT_EQ(r, msg::kTooManyRegistrations);
+    }
+    pause(10);
+  }
+  EXPECT_GE(allowed, kLimit);
+  EXPECT_LE(allowed, kLimit + (kLimit + 1) / 2);
+  // Once both have flushed, both refuse.
+  pause(300);
+  EXPECT_EQ(answer(ca, "/regist/", {{"name", "p"}}), msg::kTooManyRegistrations);
+  EXPECT_EQ(answer(cb, "/regist/", {{"name", "p"}}), msg::kTooManyRegistrations);
+  // Another address is counted apart.
+  HttpClient other(b.port(), "127.0.0.21");
+  EXPECT_EQ(answer(other, "/regist/", {{"name", "p"}}), "true");
+}
+
+// A flood of wrong one-time passwords from many addresses, each within its own limit, does
+// not lock the owner out: the right password still redeems.
+TEST_P(TwoProcesses, AGuessFloodFromManyAddressesLeavesTheOwnersPasswordWorking) {
+  TestDb db(GetParam());
+  ServerProcess server(db.spec(), {"--redeem-tries-per-minute", "5", "--kdf-queue", "256"});
+  HttpClient c(server.port());
+  auto reg = parseEnvelope(c.post("/regist/", {{"name", "owner"}}).body);
+  auto issued = parseEnvelope(c.post("/onetimepass2/", {{"id", reg->field("secret_id")}}).body);
+  ASSERT_EQ(issued->result, "true");
+  const std::string right = issued->field("pass");
+  ASSERT_EQ(right.size(), 12u);
+  // 40 addresses, 5 guesses each and one past their limit: 200 guesses in a minute, twice
+  // what the old limit across all addresses allowed before it refused everyone.
+  int judged = 0, limited = 0;
+  for (int a = 0; a < 40; ++a) {
+    HttpClient guesser(server.port(), "127.0.1." + std::to_string(a + 1));
+    for (int i = 0; i < 6; ++i) {
+      const std::string r =
+          answer(guesser, "/secret2/", {{"pass", std::to_string(100000000000 + a * 6 + i)}});
+      if (r == msg::kBadPass) ++judged;
+      if (r == msg::kTooManyTries) ++limited;
+    }
+  }
+  EXPECT_EQ(judged, 200);
+  EXPECT_EQ(limited, 40);
+  HttpClient owner(server.port(), "127.0.2.1");
+  auto redeemed = parseEnvelope(owner.post("/secret2/", {{"pass", right}}).body);
+  EXPECT_EQ(redeemed->result, "true") << redeemed->errorMsg;
+  EXPECT_EQ(redeemed->field("secret_id"), reg->field("secret_id"));
+}
+
+// Throwaway accounts fill a player's pending requests from many addresses; a real player (one
+// who has played) can still ask, and the target sees it.
+TEST_P(TwoProcesses, AFriendRequestFloodFromThrowawaysLeavesRoomForPlayers) {
+  TestDb db(GetParam());
+  ServerProcess server(db.spec(), {"--max-pending-requests", "5"});
+  auto registerFrom = [&](const std::string& source) {
+    HttpClient c(server.port(), source);
+    auto e = parseEnvelope(c.post("/regist/", {{"name", "p"}}).body);
+    EXPECT_EQ(e->result, "true") << e->errorMsg;
+    return std::make_pair(e->field("user_id"), e->field("secret_id"));
+  };
+  auto target = registerFrom("127.0.3.1");
+  HttpClient c(server.port());
+  int accepted = 0;
+  for (int i = 0; i < 12; ++i) {
+    auto t = registerFrom("127.0.4." + std::to_string(i + 1));
+    const std::string r =
+        answer(c, "/friend/add/", {{"secret_id", t.second}, {"user_id", target.first}});
+    if (r == "true") {
+      ++accepted;
+    } else {
+      EXPECT_EQ(r, msg::kRequestsFull);
+    }
+  }
+  EXPECT_EQ(accepted, 5);
+  auto real = registerFrom("127.0.5.1");
+  ASSERT_EQ(answer(c, "/ranking/maze/regist/",
+                   {{"secret_id", real.second}, {"level", "0"}, {"score", "100"},
+                    {"response", "30000"}}),
+            "true");
+  EXPECT_EQ(answer(c, "/friend/add/", {{"secret_id", real.second}, {"user_id", target.first}}),
+            "true");
+  auto list = parseEnvelope(c.post("/friend/list/", {{"secret_id", target.second}}).body);
+  int waiting = 0;
+  bool realWaits = false;
+  for (const auto& row : list->rows()) {
+    if (row.at("status") != "2") continue;
+    ++waiting;
+    realWaits = realWaits || row.at("user_id") == real.first;
+  }
+  EXPECT_EQ(waiting, 5);
+  EXPECT_TRUE(realWaits);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, TwoProcesses, ::testing::ValuesIn(storeKinds()),
+                         StoreKindName());
+
+// A flood of requests that their quotas refuse writes nothing to the database.
+TEST(Refusals, ARefusedRequestWritesNothing) {
+  TestDb db("sqlite");
+  ServerProcess server(db.spec(), {"--passwords-per-hour", "1", "--redeem-tries-per-minute",
+                                   "1", "--registrations-per-hour", "1", "--quota-flush-ms",
+                                   "20"});
+  HttpClient c(server.port());
+  auto reg = parseEnvelope(c.post("/regist/", {{"name", "p"}}).body);
+  const std::string secret = reg->field("secret_id");
+  ASSERT_EQ(answer(c, "/onetimepass2/", {{"id", secret}}), "true");
+  ASSERT_EQ(answer(c, "/secret2/", {{"pass", "100000000000"}}), msg::kBadPass);
+  pause(300);  // the allowed hits are flushed
+
+  sqlite3* watch = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(db.spec().c_str(), &watch, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  // data_version moves whenever another connection commits to the file.
+  auto version = [&] {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(watch, "PRAGMA data_version", -1, &st, nullptr);
+    std::int64_t v = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+    sqlite3_finalize(st);
+    return v;
+  };
+  const std::int64_t before = version();
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_EQ(answer(c, "/onetimepass2/", {{"id", secret}}), msg::kTooManyPasswords);
+    EXPECT_EQ(answer(c, "/secret2/", {{"pass", "100000000001"}}), msg::kTooManyTries);
+    EXPECT_EQ(answer(c, "/regist/", {{"name", "p"}}), msg::kTooManyRegistrations);
+  }
+  pause(300);  // several flushes
+  EXPECT_EQ(version(), before);
+  sqlite3_close(watch);
+}
+
+}  // namespace
+}  // namespace maze::testing
