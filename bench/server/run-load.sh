@@ -4,7 +4,7 @@
 # free ports, runs wrk with bounded durations and stops everything. Any bad reply (wrong status or
 # body, socket error, time-out) fails the run once every case has run.
 # Usage: bench/server/run-load.sh  (env: BUILD, DURATION, PLAYS, PLAYERS, SERVER_THREADS,
-# WRK_THREADS, CONNECTIONS, MIXED_CONNECTIONS, SERVER_FLAGS, KEEP=dir to reuse seeded databases,
+# WRK_THREADS, CONNECTIONS, MIXED_CONNECTIONS, FLOOD_CONNECTIONS, SERVER_FLAGS, KEEP=dir to reuse seeded databases,
 # CASES=words to run a subset: nginx news world friend flist submit mixed flood many small pg;
 # the PostgreSQL cases' own settings are in run-load-pg.sh)
 set -euo pipefail
@@ -117,7 +117,7 @@ flood() {  # case list_url submit_url secrets pass_url
   # Spend the account's quota first, so that the flood is refused from its first request.
   for _ in $(seq 1 12); do curl -sf -d "id=$(cat "$out.secret")" "$5" >/dev/null; done
   MAZE_KIND=pass MAZE_PATH="/${5#http://*/}" MAZE_SECRETS=$out.secret MAZE_EXPECT="<result>false</result>" \
-    timeout $((DURATION + 30)) wrk -t "$half" -c "$MIXED_CONNECTIONS" -d "$((DURATION + 2))s" \
+    timeout $((DURATION + 30)) wrk -t "$half" -c "${FLOOD_CONNECTIONS:-$MIXED_CONNECTIONS}" -d "$((DURATION + 2))s" \
     --timeout 5s -s "$LUA" "$5" | grep '^MAZE' >"$out.pass" &
   local passes=$!
   sleep 1
@@ -127,7 +127,7 @@ flood() {  # case list_url submit_url secrets pass_url
   wait "$lists" "$passes"
   report "flood: world daily list (c=$MIXED_CONNECTIONS)" "$(cat "$out.list")"
   report "flood: score submission (c=$MIXED_CONNECTIONS)" "$(cat "$out.submit")"
-  report "flood: refused passwords (c=$MIXED_CONNECTIONS)" "$(cat "$out.pass")"
+  report "flood: refused passwords (c=${FLOOD_CONNECTIONS:-$MIXED_CONNECTIONS})" "$(cat "$out.pass")"
 }
 
 BIG=$WORK/big SMALL=$WORK/small

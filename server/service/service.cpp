@@ -56,7 +56,17 @@ bool Service::withinQuota(std::string_view quota, std::string_view subject, std:
   std::string key(quota);
   if (!subject.empty()) key.append(" ").append(subject);
   if (quotas_.hit(key, limit, windowMs, clock_.nowMs(), writeFrom)) return true;
-  ops::countQuotaRefusal(quota);
+  // Each thread keeps the counters it has used, so that a flood of refusals does not meet on
+  // the metrics registry's lock. Quota names are literals: their address names them.
+  thread_local std::vector<std::pair<const char*, ops::Counter*>> counters;
+  ops::Counter* counter = nullptr;
+  for (auto& [name, c] : counters)
+    if (name == quota.data()) counter = c;
+  if (!counter) {
+    counter = &ops::quotaRefusals(quota);
+    counters.emplace_back(quota.data(), counter);
+  }
+  counter->add();
   reply = Reply::failure(message);
   return false;
 }
