@@ -1,6 +1,6 @@
 // Fills a maze-server database for the load test: players, plays as the game makes them (score
-// 100, a time per level) spread over the last weeks (a share of them today), and one player with a given number of confirmed friends. Writes the
-// secret IDs that the wrk scripts use.
+// 100, a time per level) spread over the last weeks (a share of them today), and one player with a
+// given number of confirmed friends. Writes the secret IDs that the wrk scripts use.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>

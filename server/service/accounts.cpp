@@ -42,7 +42,6 @@ TransferKeys transferKeys(std::string_view pass, const std::vector<unsigned char
   return k;
 }
 
-
 bool opens(const store::Transfer& t, std::string_view pass, int iterations) {
   TransferKeys k = transferKeys(pass, t.salt, iterations);
   return sameBytes(k.tag.data(), t.tag.data(), k.tag.size());
@@ -214,7 +213,8 @@ void Service::redeem(const Form& f, const std::string& clientAddress, ReplyDone 
 
 Reply Service::openTransfer(std::string_view pass) {
   std::vector<store::Transfer> candidates;
-  if (store_.transferCandidates(transferBucket(pass), clock_.nowMs(), candidates) != store::Err::none)
+  if (store_.transferCandidates(transferBucket(pass), clock_.nowMs(), candidates) !=
+      store::Err::none)
     return Reply::failure(msg::kServer);
   if (candidates.size() > kMaxCandidates) candidates.resize(kMaxCandidates);
   std::vector<std::int64_t> matches;

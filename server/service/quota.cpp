@@ -105,8 +105,7 @@ store::Err QuotaBook::flush(std::int64_t nowMs, bool announce) {
   }
   if (batch.empty() && !announce) return store::Err::none;
   int processes = 1;
-  store::Err err =
-      store_.syncHits(batch, process_, nowMs, kProcessAliveMs, announce, processes);
+  store::Err err = store_.syncHits(batch, process_, nowMs, kProcessAliveMs, announce, processes);
   for (const Taken& t : taken) {
     store::HitSync& h = batch[t.index];
     std::lock_guard lock(t.shard->mu);

@@ -637,9 +637,8 @@ Err readHits(SqliteConn& c, std::vector<HitSync>& keys, std::int64_t nowMs, std:
 
 }  // namespace
 
-Err SqliteStore::syncHits(std::vector<HitSync>& keys, std::string_view process,
-                          std::int64_t nowMs, std::int64_t aliveMs, bool announce,
-                          int& processes) {
+Err SqliteStore::syncHits(std::vector<HitSync>& keys, std::string_view process, std::int64_t nowMs,
+                          std::int64_t aliveMs, bool announce, int& processes) {
   processes = 1;
   bool writes = announce;
   for (const HitSync& h : keys) writes = writes || !h.hits.empty();

@@ -62,9 +62,9 @@ class Attack : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Attack, OneTimePasswordGuessesAreLimitedPerAddressAndPerBucket) {
   TestDb db(GetParam());
-  ServerProcess server(db.spec(), {"--redeem-tries-per-minute", "5",
-                                   "--redeem-tries-per-bucket-per-minute", "12", "--kdf-queue",
-                                   "256"});
+  ServerProcess server(
+      db.spec(), {"--redeem-tries-per-minute", "5", "--redeem-tries-per-bucket-per-minute", "12",
+                  "--kdf-queue", "256"});
   HttpClient c(server.port());
   auto reg = parseEnvelope(c.post("/regist/", {{"name", "owner"}}).body);
   auto issued = parseEnvelope(c.post("/onetimepass2/", {{"id", reg->field("secret_id")}}).body);

@@ -21,13 +21,15 @@ std::string answer(HttpClient& c, const std::string& path, const Fields& f) {
   return e->result == "true" ? "true" : e->errorMsg;
 }
 
-void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void pause(int ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 // Registrations per address count the forwarded client only when a trusted proxy sends it.
 TEST(ClientAddress, AForwardedAddressCountsOnlyFromATrustedProxy) {
   TestDb db("sqlite");
-  ServerProcess server(db.spec(), {"--registrations-per-hour", "2", "--trusted-proxy",
-                                   "127.0.0.1, 127.0.0.64/30"});
+  ServerProcess server(
+      db.spec(), {"--registrations-per-hour", "2", "--trusted-proxy", "127.0.0.1, 127.0.0.64/30"});
   const Fields reg = {{"name", "p"}};
   struct Case {
     const char* what;
@@ -37,22 +39,38 @@ TEST(ClientAddress, AForwardedAddressCountsOnlyFromATrustedProxy) {
   };
   const std::string ok = "true", refused = msg::kTooManyRegistrations;
   const Case cases[] = {
-      {"a client forwarded by the proxy", "127.0.0.1",
-       {{"X-Forwarded-For", "203.0.113.5"}}, {ok, ok, refused}},
-      {"another client of the same proxy", "127.0.0.1",
-       {{"X-Forwarded-For", "203.0.113.6"}}, {ok, ok, refused}},
-      {"a forged entry before the proxy's own counts as nothing", "127.0.0.1",
-       {{"X-Forwarded-For", "198.51.100.1, 203.0.113.5"}}, {refused}},
-      {"two proxies in a row, both trusted: the client before them", "127.0.0.65",
-       {{"X-Forwarded-For", "203.0.113.6, 127.0.0.1"}}, {refused}},
-      {"X-Real-IP when there is no X-Forwarded-For", "127.0.0.1",
-       {{"X-Real-IP", "203.0.113.7"}}, {ok, ok, refused}},
-      {"a header line that is not an address leaves the proxy's", "127.0.0.1",
-       {{"X-Forwarded-For", "not-an-address"}}, {ok, ok, refused}},
-      {"from anyone else the headers are ignored", "127.0.0.9",
-       {{"X-Forwarded-For", "203.0.113.8"}, {"X-Real-IP", "203.0.113.8"}}, {ok, ok, refused}},
-      {"the same untrusted peer naming yet another client", "127.0.0.9",
-       {{"X-Forwarded-For", "203.0.113.9"}}, {refused}},
+      {"a client forwarded by the proxy",
+       "127.0.0.1",
+       {{"X-Forwarded-For", "203.0.113.5"}},
+       {ok, ok, refused}},
+      {"another client of the same proxy",
+       "127.0.0.1",
+       {{"X-Forwarded-For", "203.0.113.6"}},
+       {ok, ok, refused}},
+      {"a forged entry before the proxy's own counts as nothing",
+       "127.0.0.1",
+       {{"X-Forwarded-For", "198.51.100.1, 203.0.113.5"}},
+       {refused}},
+      {"two proxies in a row, both trusted: the client before them",
+       "127.0.0.65",
+       {{"X-Forwarded-For", "203.0.113.6, 127.0.0.1"}},
+       {refused}},
+      {"X-Real-IP when there is no X-Forwarded-For",
+       "127.0.0.1",
+       {{"X-Real-IP", "203.0.113.7"}},
+       {ok, ok, refused}},
+      {"a header line that is not an address leaves the proxy's",
+       "127.0.0.1",
+       {{"X-Forwarded-For", "not-an-address"}},
+       {ok, ok, refused}},
+      {"from anyone else the headers are ignored",
+       "127.0.0.9",
+       {{"X-Forwarded-For", "203.0.113.8"}, {"X-Real-IP", "203.0.113.8"}},
+       {ok, ok, refused}},
+      {"the same untrusted peer naming yet another client",
+       "127.0.0.9",
+       {{"X-Forwarded-For", "203.0.113.9"}},
+       {refused}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -153,10 +171,10 @@ TEST_P(TwoProcesses, AFriendRequestFloodFromThrowawaysLeavesRoomForPlayers) {
   }
   EXPECT_EQ(accepted, 5);
   auto real = registerFrom("127.0.5.1");
-  ASSERT_EQ(answer(c, "/ranking/maze/regist/",
-                   {{"secret_id", real.second}, {"level", "0"}, {"score", "100"},
-                    {"response", "30000"}}),
-            "true");
+  ASSERT_EQ(
+      answer(c, "/ranking/maze/regist/",
+             {{"secret_id", real.second}, {"level", "0"}, {"score", "100"}, {"response", "30000"}}),
+      "true");
   EXPECT_EQ(answer(c, "/friend/add/", {{"secret_id", real.second}, {"user_id", target.first}}),
             "true");
   auto list = parseEnvelope(c.post("/friend/list/", {{"secret_id", target.second}}).body);
@@ -171,15 +189,13 @@ TEST_P(TwoProcesses, AFriendRequestFloodFromThrowawaysLeavesRoomForPlayers) {
   EXPECT_TRUE(realWaits);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, TwoProcesses, ::testing::ValuesIn(storeKinds()),
-                         StoreKindName());
+INSTANTIATE_TEST_SUITE_P(Stores, TwoProcesses, ::testing::ValuesIn(storeKinds()), StoreKindName());
 
 // A flood of requests that their quotas refuse writes nothing to the database.
 TEST(Refusals, ARefusedRequestWritesNothing) {
   TestDb db("sqlite");
-  ServerProcess server(db.spec(), {"--passwords-per-hour", "1", "--redeem-tries-per-minute",
-                                   "1", "--registrations-per-hour", "1", "--quota-flush-ms",
-                                   "20"});
+  ServerProcess server(db.spec(), {"--passwords-per-hour", "1", "--redeem-tries-per-minute", "1",
+                                   "--registrations-per-hour", "1", "--quota-flush-ms", "20"});
   HttpClient c(server.port());
   auto reg = parseEnvelope(c.post("/regist/", {{"name", "p"}}).body);
   const std::string secret = reg->field("secret_id");

@@ -10,8 +10,8 @@
 #include <iterator>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <pugixml.hpp>
+#include <set>
 #include <thread>
 
 #include "http/xml.h"
