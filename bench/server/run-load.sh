@@ -116,9 +116,12 @@ flood() {  # case list_url submit_url secrets pass_url
   head -n 1 "$4" >"$out.secret"
   # Spend the account's quota first, so that the flood is refused from its first request.
   for _ in $(seq 1 12); do curl -sf -d "id=$(cat "$out.secret")" "$5" >/dev/null; done
-  MAZE_KIND=pass MAZE_PATH="/${5#http://*/}" MAZE_SECRETS=$out.secret MAZE_EXPECT="<result>false</result>" \
+  # FLOOD=news floods with the news document instead, the cheapest request, for comparison.
+  local kind=pass url=$5 expect="<result>false</result>"
+  if [ "${FLOOD:-}" = news ]; then kind=get url=${5%/onetimepass2/}/information/maze/jp.xml expect="<info>"; fi
+  MAZE_KIND=$kind MAZE_PATH="/${url#http://*/}" MAZE_SECRETS=$out.secret MAZE_EXPECT=$expect \
     timeout $((DURATION + 30)) wrk -t "$half" -c "${FLOOD_CONNECTIONS:-$MIXED_CONNECTIONS}" -d "$((DURATION + 2))s" \
-    --timeout 5s -s "$LUA" "$5" | grep '^MAZE' >"$out.pass" &
+    --timeout 5s -s "$LUA" "$url" | grep '^MAZE' >"$out.pass" &
   local passes=$!
   sleep 1
   wrk_run "$half" "$MIXED_CONNECTIONS" list "$2" "$4" "<num>100</num>" >"$out.list" &
@@ -127,7 +130,7 @@ flood() {  # case list_url submit_url secrets pass_url
   wait "$lists" "$passes"
   report "flood: world daily list (c=$MIXED_CONNECTIONS)" "$(cat "$out.list")"
   report "flood: score submission (c=$MIXED_CONNECTIONS)" "$(cat "$out.submit")"
-  report "flood: refused passwords (c=${FLOOD_CONNECTIONS:-$MIXED_CONNECTIONS})" "$(cat "$out.pass")"
+  report "flood: ${FLOOD:-refused passwords} (c=${FLOOD_CONNECTIONS:-$MIXED_CONNECTIONS})" "$(cat "$out.pass")"
 }
 
 BIG=$WORK/big SMALL=$WORK/small
