@@ -103,7 +103,11 @@ store::Err QuotaBook::flush(std::int64_t nowMs, bool announce) {
       ++it;
     }
   }
-  if (batch.empty() && !announce) return store::Err::none;
+  // With nothing to write or read, the processes are counted again now and then (a read), so
+  // that an idle process learns of others that started meanwhile.
+  if (batch.empty() && !announce && nowMs - processesReadMs_ < kProcessesReadMs &&
+      nowMs >= processesReadMs_)
+    return store::Err::none;
   int processes = 1;
   store::Err err = store_.syncHits(batch, process_, nowMs, kProcessAliveMs, announce, processes);
   for (const Taken& t : taken) {
@@ -130,7 +134,10 @@ store::Err QuotaBook::flush(std::int64_t nowMs, bool announce) {
     e.sinceSync = 0;
     e.share = shareOf(e.limit - (h.count + unwritten), std::max(1, processes));
   }
-  if (err == store::Err::none) processes_.store(std::max(1, processes), std::memory_order_relaxed);
+  if (err == store::Err::none) {
+    processes_.store(std::max(1, processes), std::memory_order_relaxed);
+    processesReadMs_ = nowMs;
+  }
   return err;
 }
 

@@ -80,6 +80,10 @@ class QuotaBook {
   const std::string process_;
   std::mutex flushMu_;  // one flush at a time
   std::atomic<int> processes_{1};
+  // When the processes were last counted (under flushMu_), and how often an idle flush counts
+  // them again.
+  std::int64_t processesReadMs_ = 0;
+  static constexpr std::int64_t kProcessesReadMs = 1000;
   std::array<Shard, 16> shards_;
 };
 

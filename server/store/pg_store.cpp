@@ -667,15 +667,48 @@ Err PgStore::countHit(std::string_view key, std::int64_t windowStart, std::int64
 
 namespace {
 
-// The counts and the running processes of Store::syncHits.
+// A PostgreSQL array literal of texts, each quoted, so that any byte but NUL stays itself.
+std::string textArray(const std::vector<std::string_view>& items) {
+  std::string out = "{";
+  for (std::string_view item : items) {
+    if (out.size() > 1) out += ',';
+    out += '"';
+    for (char ch : item) {
+      if (ch == '"' || ch == '\\') out += '\\';
+      out += ch;
+    }
+    out += '"';
+  }
+  return out + "}";
+}
+
+std::string intArray(const std::vector<std::int64_t>& items) {
+  std::string out = "{";
+  for (std::int64_t v : items) {
+    if (out.size() > 1) out += ',';
+    out += std::to_string(v);
+  }
+  return out + "}";
+}
+
+// The counts and the running processes of Store::syncHits, in one statement each.
 Err readHits(PgConn& c, std::vector<HitSync>& keys, std::int64_t nowMs, std::int64_t aliveMs,
              int& processes) {
-  for (HitSync& h : keys) {
+  if (!keys.empty()) {
+    std::vector<std::string_view> names;
+    std::vector<std::int64_t> since;
+    for (const HitSync& h : keys) {
+      names.push_back(h.key);
+      since.push_back(nowMs - h.windowMs);
+    }
     Params p;
-    p.add(h.key).add(nowMs - h.windowMs);
-    Result n = c.run("SELECT count(*) FROM hit WHERE key = $1::text AND at > $2::int8", p);
-    if (!n.ok() || n.rows() != 1) return Err::failed;
-    h.count = n.i64(0, 0);
+    p.add(textArray(names)).add(intArray(since));
+    Result n = c.run(
+        "SELECT (SELECT count(*) FROM hit WHERE hit.key = k.key AND hit.at > k.since)"
+        " FROM unnest($1::text[], $2::int8[]) WITH ORDINALITY AS k(key, since, i) ORDER BY k.i",
+        p);
+    if (!n.ok() || n.rows() != int(keys.size())) return Err::failed;
+    for (int i = 0; i < n.rows(); ++i) keys[std::size_t(i)].count = n.i64(i, 0);
   }
   Params p;
   p.add(nowMs - aliveMs);
@@ -695,14 +728,23 @@ Err PgStore::syncHits(std::vector<HitSync>& keys, std::string_view process, std:
   if (!writes)  // refusals alone: a read, so that a flood of them writes nothing
     return read([&](PgConn& c) { return readHits(c, keys, nowMs, aliveMs, processes); });
   return write([&](PgConn& c) {
+    std::vector<std::string_view> names;
+    std::vector<std::int64_t> at, expires;
     for (const HitSync& h : keys)
-      for (std::int64_t at : h.hits) {
-        Params add;
-        add.add(h.key).add(at).add(at + h.windowMs);
-        if (!c.run("INSERT INTO hit(key, at, expires) VALUES($1::text, $2::int8, $3::int8)", add)
-                 .ok())
-          return Err::failed;
+      for (std::int64_t t : h.hits) {
+        names.push_back(h.key);
+        at.push_back(t);
+        expires.push_back(t + h.windowMs);
       }
+    if (!names.empty()) {
+      Params add;
+      add.add(textArray(names)).add(intArray(at)).add(intArray(expires));
+      if (!c.run("INSERT INTO hit(key, at, expires)"
+                 " SELECT * FROM unnest($1::text[], $2::int8[], $3::int8[])",
+                 add)
+               .ok())
+        return Err::failed;
+    }
     Params seen;
     seen.add(process).add(nowMs);
     if (!c.run("INSERT INTO quota_process(name, seen) VALUES($1::text, $2::int8)"

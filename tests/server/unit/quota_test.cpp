@@ -54,6 +54,13 @@ TEST_P(QuotaTest, OneProcessCountsExactlyAndWritesOnlyWhatItAllowed) {
   // The window moves: the first hits leave it.
   EXPECT_FALSE(b.hit("k", 10, kMinute, now_ + kMinute - 1));
   EXPECT_EQ(hitUntilRefused(b, "k", 10, now_ + kMinute), 10);
+  // Keys are text of any kind, batched together.
+  const std::string odd = "q \"a\\b\",{x} 日本";
+  EXPECT_TRUE(b.hit(odd, 2, kMinute, now_));
+  EXPECT_TRUE(b.hit(odd, 2, kMinute, now_));
+  ASSERT_EQ(b.flush(now_ + 1), store::Err::none);
+  EXPECT_EQ(stored(odd, now_ + 1), 2);
+  EXPECT_EQ(stored("q", now_ + 1), 0);
   // A key may be written only from its n-th hit: below that it costs no write at all.
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(b.hit("cold", 10, kMinute, now_, 4));
   ASSERT_EQ(b.flush(now_ + 1), store::Err::none);
