@@ -139,7 +139,8 @@ Reply Service::issuePassword(const store::Account& a, std::string_view secretId)
   // wait for some to be used or to expire.
   if (config_.maxOpenTransfers > 0) {
     std::int64_t open = 0;
-    if (store_.openTransfers(clock_.nowMs(), open) != store::Err::none)
+    // The account's own transfer is replaced, so it does not count.
+    if (store_.openTransfers(clock_.nowMs(), a.id, open) != store::Err::none)
       return Reply::failure(msg::kServer);
     if (open >= config_.maxOpenTransfers) {
       ops::countQuotaRefusal("open_transfers");

@@ -610,11 +610,12 @@ Err PgStore::transferCandidates(int bucket, std::int64_t nowMs, std::vector<Tran
   });
 }
 
-Err PgStore::openTransfers(std::int64_t nowMs, std::int64_t& count) {
+Err PgStore::openTransfers(std::int64_t nowMs, std::int64_t account, std::int64_t& count) {
   return read([&](PgConn& c) {
     Params p;
-    p.add(nowMs);
-    Result r = c.run("SELECT count(*) FROM transfer WHERE expires > $1::int8", p);
+    p.add(nowMs).add(account);
+    Result r =
+        c.run("SELECT count(*) FROM transfer WHERE expires > $1::int8 AND account <> $2::int8", p);
     if (!r.ok() || r.rows() != 1) return Err::failed;
     count = r.i64(0, 0);
     return Err::none;

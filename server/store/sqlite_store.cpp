@@ -567,11 +567,11 @@ Err SqliteStore::transferCandidates(int bucket, std::int64_t nowMs, std::vector<
   return rc == SQLITE_DONE ? Err::none : Err::failed;
 }
 
-Err SqliteStore::openTransfers(std::int64_t nowMs, std::int64_t& count) {
+Err SqliteStore::openTransfers(std::int64_t nowMs, std::int64_t account, std::int64_t& count) {
   Lease lease = acquire();
   if (!lease) return Err::failed;
-  Query q(*lease, "SELECT count(*) FROM transfer WHERE expires > ?");
-  q.bind(nowMs);
+  Query q(*lease, "SELECT count(*) FROM transfer WHERE expires > ? AND account <> ?");
+  q.bind(nowMs).bind(account);
   if (q.step() != SQLITE_ROW) return Err::failed;
   count = q.i64(0);
   return Err::none;

@@ -115,8 +115,8 @@ class Store {
   // The unexpired transfers (expiresMs > nowMs) whose bucket is `bucket`, in any order; `id`
   // and every field filled. Empty `out` (and Err::none) when there are none.
   virtual Err transferCandidates(int bucket, std::int64_t nowMs, std::vector<Transfer>& out) = 0;
-  // The unexpired transfers (expiresMs > nowMs) in `count`.
-  virtual Err openTransfers(std::int64_t nowMs, std::int64_t& count) = 0;
+  // The unexpired transfers (expiresMs > nowMs) of accounts other than `account` in `count`.
+  virtual Err openTransfers(std::int64_t nowMs, std::int64_t account, std::int64_t& count) = 0;
   // Deletes the transfer with this id and, when it had not expired, answers it in `out`, so a
   // password works once even when two redemptions race. `notFound` when no row had the id or
   // the row had expired (it is deleted all the same).

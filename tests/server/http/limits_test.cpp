@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "service/messages.h"
+#include "support/nginx_proxy.h"
 #include "support/server_process.h"
 #include "support/test_db.h"
 
@@ -78,6 +79,36 @@ TEST(ClientAddress, AForwardedAddressCountsOnlyFromATrustedProxy) {
     client.headers = c.headers;
     for (std::size_t i = 0; i < c.expect.size(); ++i)
       EXPECT_EQ(answer(client, "/regist/", reg), c.expect[i]) << i;
+  }
+}
+
+// Behind nginx with the README's configuration, two processes that trust it count each client
+// apart: the per-address quotas stay on.
+TEST(ClientAddress, BehindNginxEachClientIsCountedApart) {
+  TestDb db("postgresql");
+  const std::vector<std::string> flags = {
+      "--registrations-per-hour", "2", "--trusted-proxy", "127.0.0.1", "--quota-flush-ms", "50"};
+  ServerProcess a(db.spec(), flags), b(db.spec(), flags);
+  NginxProxy proxy({a.port(), b.port()});
+  pause(300);  // both count two processes
+  const Fields reg = {{"name", "p"}};
+  int allowed[2] = {0, 0};
+  for (int i = 0; i < 12; ++i) {
+    for (int client = 0; client < 2; ++client) {
+      HttpClient c(proxy.port(), "127.0.0." + std::to_string(30 + client));
+      const std::string r = answer(c, "/regist/", reg);
+      if (r == "true") {
+        ++allowed[client];
+      } else {
+        EXPECT_EQ(r, msg::kTooManyRegistrations);
+      }
+    }
+    pause(20);
+  }
+  // Each client its own 2 (the two processes' shares may add one: quota.h), not 2 for all.
+  for (int n : allowed) {
+    EXPECT_GE(n, 2);
+    EXPECT_LE(n, 3);
   }
 }
 

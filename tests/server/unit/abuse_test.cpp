@@ -243,6 +243,25 @@ TEST_P(AbuseTest, RedemptionAttemptsAreCountedAtomicallyPerAddressAndPerBucket) 
   EXPECT_TRUE(owner.ok) << owner.errorMsg;
 }
 
+// The open transfers are capped, which bounds the odds of any guess; used or expired ones make
+// room again.
+TEST_P(AbuseTest, OpenTransfersAreCapped) {
+  Config c = smallConfig();
+  c.maxOpenTransfers = 2;
+  service(c);
+  Player p = player("p"), q = player("q"), r = player("r");
+  const std::string first = pass(p);
+  pass(q);
+  pass(q);  // a newer password replaces the older: still two open
+  Reply refused = service_->oneTimePass(form({{"id", r.secretId}}));
+  EXPECT_EQ(refused.errorMsg, msg::kBusy);
+  ASSERT_TRUE(redeem(first, "10.0.0.1").ok);
+  EXPECT_FALSE(pass(r).empty());
+  EXPECT_EQ(service_->oneTimePass(form({{"id", p.secretId}})).errorMsg, msg::kBusy);
+  clock_.now += c.transferValidMs;
+  EXPECT_FALSE(pass(p).empty());
+}
+
 TEST_P(AbuseTest, PasswordWorkIsRefusedAsBusyWhenThePoolIsFull) {
   Config c = smallConfig();
   c.kdfThreads = 1;

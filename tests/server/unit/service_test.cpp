@@ -445,8 +445,8 @@ class GatedStore final : public store::Store {
                std::int64_t aliveMs, bool announce, int& processes) override {
     return s_.syncHits(keys, process, now, aliveMs, announce, processes);
   }
-  Err openTransfers(std::int64_t now, std::int64_t& count) override {
-    return s_.openTransfers(now, count);
+  Err openTransfers(std::int64_t now, std::int64_t account, std::int64_t& count) override {
+    return s_.openTransfers(now, account, count);
   }
   Err purgeExpired(std::int64_t now) override { return s_.purgeExpired(now); }
   Err friendLinks(std::int64_t a, std::vector<store::FriendLink>& out) override {
