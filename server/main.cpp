@@ -25,7 +25,7 @@ constexpr const char* kUsage = R"(usage:
               [--threads N] [--sync normal|full] [--list-cache-ms N] [--access-log]
               [--checkpoint-frames N] [--idle-timeout S] [--header-timeout S]
               [--max-connections N] [--max-connections-per-address N] [--admin-address A:PORT]
-              [--trusted-proxy LIST] [quota flags below]
+              [--trusted-proxy LIST] [--proxy-protocol] [quota flags below]
   maze-server news add --date "YYYY-MM-DD hh:mm:ss" --comment HTML [--db DB] [--game NAME]
   maze-server news list [--db DB] [--game NAME]
   maze-server news remove ID [--db DB]
@@ -50,6 +50,8 @@ constexpr const char* kUsage = R"(usage:
   --trusted-proxy  comma-separated addresses or prefixes (127.0.0.1,10.0.0.0/8) of proxies
               whose X-Forwarded-For / X-Real-IP name the client for the per-address quotas
               and the access log (default: none; the headers of others are ignored)
+  --proxy-protocol  connections from a trusted proxy begin with a PROXY protocol v1 line, which
+              names the client of the connection (for proxies that forward TCP)
   --admin-address  listen address of GET /healthz, /readyz and /metrics (default: none);
               port 0 picks a free one, printed before the service's own
 
@@ -100,7 +102,7 @@ struct Args {
 };
 
 Args parseArgs(int argc, char** argv, int from) {
-  static const char* kFlags[] = {"--access-log"};
+  static const char* kFlags[] = {"--access-log", "--proxy-protocol"};
   Args a;
   for (int i = from; i < argc; ++i) {
     std::string arg = argv[i];
@@ -257,6 +259,7 @@ int main(int argc, char** argv) {
                       "--max-open-transfers",
                       "--quota-flush-ms",
                       "--trusted-proxy",
+                      "--proxy-protocol",
                       "--plays-per-minute",
                       "--friend-requests-per-day",
                       "--max-friends",
@@ -326,8 +329,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   config.quotaFlushMs = flushMs;
+  so.proxyProtocol = a.options.count("--proxy-protocol") > 0;
   if (std::string problem; !so.trustedProxies.parse(opt(a, "--trusted-proxy", ""), problem)) {
     std::fprintf(stderr, "maze-server: --trusted-proxy: %s\n", problem.c_str());
+    return 2;
+  }
+  if (so.proxyProtocol && so.trustedProxies.empty()) {
+    std::fprintf(stderr, "maze-server: --proxy-protocol needs --trusted-proxy\n");
     return 2;
   }
   for (const IntFlag& f : kIntFlags) {

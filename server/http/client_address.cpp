@@ -103,4 +103,35 @@ std::string clientAddress(const ip::address& peer, std::string_view forwardedFor
   return plain(peer);
 }
 
+ProxyLine parseProxyLine(std::string_view bytes, std::size_t& length, ip::address& client) {
+  constexpr std::string_view kStart = "PROXY ";
+  const std::size_t have = std::min(bytes.size(), kStart.size());
+  if (bytes.substr(0, have) != kStart.substr(0, have)) return ProxyLine::invalid;
+  const auto end = bytes.substr(0, kMaxProxyLine).find("\r\n");
+  if (end == std::string_view::npos)
+    return bytes.size() >= kMaxProxyLine ? ProxyLine::invalid : ProxyLine::incomplete;
+  length = end + 2;
+  std::vector<std::string_view> words;
+  for (std::string_view rest = bytes.substr(kStart.size(), end - kStart.size()); !rest.empty();) {
+    const auto space = rest.find(' ');
+    words.push_back(rest.substr(0, space));
+    rest = space == std::string_view::npos ? std::string_view{} : rest.substr(space + 1);
+  }
+  if (!words.empty() && words[0] == "UNKNOWN") return ProxyLine::unknown;
+  if (words.size() != 5 || (words[0] != "TCP4" && words[0] != "TCP6")) return ProxyLine::invalid;
+  ip::address source, dest;
+  if (!parseAddress(words[1], source) || !parseAddress(words[2], dest) ||
+      source.is_v4() != (words[0] == "TCP4") || dest.is_v4() != source.is_v4())
+    return ProxyLine::invalid;
+  for (std::string_view port : {words[3], words[4]}) {
+    unsigned value = 0;
+    auto [at, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
+    if (ec != std::errc() || at != port.data() + port.size() || value > 65535 ||
+        (port.size() > 1 && port[0] == '0'))
+      return ProxyLine::invalid;
+  }
+  client = source;
+  return ProxyLine::client;
+}
+
 }  // namespace maze::http

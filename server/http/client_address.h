@@ -33,4 +33,16 @@ class TrustedProxies {
 std::string clientAddress(const boost::asio::ip::address& peer, std::string_view forwardedFor,
                           std::string_view realIp, const TrustedProxies& trusted);
 
+// The PROXY protocol (version 1) line a proxy may send before the first request of a
+// connection: "PROXY TCP4|TCP6 SOURCE DEST SPORT DPORT\r\n", or "PROXY UNKNOWN ...\r\n".
+enum class ProxyLine {
+  incomplete,  // no "\r\n" yet within the line's 107 bytes: read more
+  client,      // `client` is the source address; `length` bytes are the line
+  unknown,     // the proxy does not know the client: the peer stands for it
+  invalid,     // not such a line: close the connection
+};
+ProxyLine parseProxyLine(std::string_view bytes, std::size_t& length,
+                         boost::asio::ip::address& client);
+inline constexpr std::size_t kMaxProxyLine = 107;
+
 }  // namespace maze::http

@@ -194,11 +194,46 @@ class Session : public std::enable_shared_from_this<Session> {
 
   // Called on the accepting thread: hand over to the connection's own thread.
   void start() {
+    if (options_.proxyProtocol && fromProxy_)
+      return asio::post(stream_.get_executor(),
+                        beast::bind_front_handler(&Session::readProxyLine, shared_from_this()));
     asio::post(stream_.get_executor(),
                beast::bind_front_handler(&Session::readRequest, shared_from_this(), true));
   }
 
  private:
+  // The PROXY line before the first request, read within the header time-out.
+  void readProxyLine() {
+    stream_.expires_after(std::chrono::seconds(options_.headerSeconds));
+    stream_.async_read_some(buffer_.prepare(kMaxProxyLine),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                              if (ec) return self->close();
+                              self->buffer_.commit(n);
+                              auto data = self->buffer_.data();
+                              std::string_view bytes(static_cast<const char*>(data.data()),
+                                                     data.size());
+                              std::size_t length = 0;
+                              asio::ip::address client;
+                              switch (parseProxyLine(bytes, length, client)) {
+                                case ProxyLine::incomplete:
+                                  return self->readProxyLine();
+                                case ProxyLine::invalid:
+                                  return self->close();
+                                case ProxyLine::client:
+                                  self->peer_ = client;
+                                  self->address_ = clientAddress(client, {}, {}, {});
+                                  // Forwarded headers count only from a client that is itself a
+                                  // trusted proxy.
+                                  self->fromProxy_ = self->options_.trustedProxies.trusts(client);
+                                  break;
+                                case ProxyLine::unknown:
+                                  break;
+                              }
+                              self->buffer_.consume(length);
+                              self->readRequest(true);
+                            });
+  }
+
   void readRequest(bool first) {
     parser_.emplace();
     parser_->body_limit(options_.bodyLimit);

@@ -34,6 +34,9 @@ struct ServerOptions {
   // are not held to the per-address cap, which a proxy's many clients would share. None by
   // default.
   TrustedProxies trustedProxies;
+  // Connections from a trusted proxy begin with a PROXY protocol v1 line, whose source is the
+  // client of the whole connection; one without it is closed.
+  bool proxyProtocol = false;
   // The admin listener (health and metrics); an empty address: none.
   std::string adminAddress;
   unsigned short adminPort = 0;

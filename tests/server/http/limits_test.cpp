@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <sstream>
 #include <thread>
 
 #include "service/messages.h"
@@ -80,6 +81,48 @@ TEST(ClientAddress, AForwardedAddressCountsOnlyFromATrustedProxy) {
     for (std::size_t i = 0; i < c.expect.size(); ++i)
       EXPECT_EQ(answer(client, "/regist/", reg), c.expect[i]) << i;
   }
+}
+
+// One request on a new connection that begins with `prefix` (a PROXY line); its answer, or
+// empty when the server closed the connection without one.
+std::string rawRequest(unsigned short port, const std::string& prefix, const std::string& body) {
+  namespace asio = boost::asio;
+  namespace http = boost::beast::http;
+  asio::io_context ioc;
+  boost::beast::tcp_stream s(ioc);
+  s.connect({asio::ip::make_address("127.0.0.1"), port});
+  s.expires_after(std::chrono::seconds(20));
+  http::request<http::string_body> req(http::verb::post, "/regist/", 11);
+  req.set(http::field::host, "127.0.0.1");
+  req.set(http::field::content_type, "application/x-www-form-urlencoded");
+  req.body() = body;
+  req.prepare_payload();
+  std::ostringstream text;
+  text << req;
+  boost::beast::error_code ec;
+  asio::write(s, asio::buffer(prefix + text.str()), ec);
+  boost::beast::flat_buffer buf;
+  http::response<http::string_body> res;
+  if (!ec) http::read(s, buf, res, ec);
+  if (ec) return {};
+  auto e = parseEnvelope(res.body());
+  return e->result == "true" ? "true" : e->errorMsg;
+}
+
+// With the PROXY protocol, the line's source is the client of the connection.
+TEST(ClientAddress, AProxyProtocolLineNamesTheClient) {
+  TestDb db("sqlite");
+  ServerProcess server(db.spec(), {"--registrations-per-hour", "1", "--trusted-proxy", "127.0.0.1",
+                                   "--proxy-protocol"});
+  const std::string from5 = "PROXY TCP4 203.0.113.5 127.0.0.1 40000 80\r\n",
+                    from6 = "PROXY TCP4 203.0.113.6 127.0.0.1 40001 80\r\n";
+  EXPECT_EQ(rawRequest(server.port(), from5, "name=p"), "true");
+  EXPECT_EQ(rawRequest(server.port(), from5, "name=p"), msg::kTooManyRegistrations);
+  EXPECT_EQ(rawRequest(server.port(), from6, "name=p"), "true");
+  EXPECT_EQ(rawRequest(server.port(), "PROXY UNKNOWN\r\n", "name=p"), "true");  // the proxy's
+  EXPECT_EQ(rawRequest(server.port(), "PROXY UNKNOWN\r\n", "name=p"), msg::kTooManyRegistrations);
+  // From the trusted proxy, a connection without the line is closed unanswered.
+  EXPECT_EQ(rawRequest(server.port(), "", "name=p"), "");
 }
 
 // Behind nginx with the README's configuration, two processes that trust it count each client

@@ -73,5 +73,44 @@ TEST(ClientAddress, TheClientIsTheRightmostUntrustedForwardedEntry) {
         << c.peer << " / " << c.forwardedFor << " / " << c.realIp;
 }
 
+TEST(ClientAddress, ProxyProtocolLines) {
+  struct Case {
+    std::string bytes;
+    ProxyLine result;
+    std::size_t length;  // when a client or unknown
+    const char* client;
+  };
+  const std::string v4 = "PROXY TCP4 203.0.113.5 127.0.0.1 56324 443\r\n";
+  const std::string v6 = "PROXY TCP6 2001:db8::5 ::1 56324 443\r\n";
+  const Case cases[] = {
+      {v4 + "POST / HTTP/1.1\r\n", ProxyLine::client, v4.size(), "203.0.113.5"},
+      {v6, ProxyLine::client, v6.size(), "2001:db8::5"},
+      {"PROXY UNKNOWN\r\n", ProxyLine::unknown, 15, ""},
+      {"PROXY UNKNOWN ffff::1 ffff::2 1 2\r\n", ProxyLine::unknown, 35, ""},
+      {"PRO", ProxyLine::incomplete, 0, ""},
+      {"PROXY TCP4 203.0.113.5 127.0.0.1 56324", ProxyLine::incomplete, 0, ""},
+      {"POST / HTTP/1.1\r\n", ProxyLine::invalid, 0, ""},
+      {"PROXY TCP4 2001:db8::5 127.0.0.1 1 2\r\n", ProxyLine::invalid, 0, ""},
+      {"PROXY TCP6 203.0.113.5 ::1 1 2\r\n", ProxyLine::invalid, 0, ""},
+      {"PROXY TCP4 203.0.113.5 127.0.0.1 65536 2\r\n", ProxyLine::invalid, 0, ""},
+      {"PROXY TCP4 203.0.113.5 127.0.0.1 01 2\r\n", ProxyLine::invalid, 0, ""},
+      {"PROXY TCP4 203.0.113.5 127.0.0.1 1\r\n", ProxyLine::invalid, 0, ""},
+      {"PROXY TCP4 host 127.0.0.1 1 2\r\n", ProxyLine::invalid, 0, ""},
+      {"PROXY UDP4 203.0.113.5 127.0.0.1 1 2\r\n", ProxyLine::invalid, 0, ""},
+      {"PROXY " + std::string(120, '1'), ProxyLine::invalid, 0, ""},
+  };
+  for (const Case& c : cases) {
+    std::size_t length = 0;
+    ip::address client;
+    EXPECT_EQ(parseProxyLine(c.bytes, length, client), c.result) << c.bytes;
+    if (c.result == ProxyLine::client || c.result == ProxyLine::unknown) {
+      EXPECT_EQ(length, c.length) << c.bytes;
+    }
+    if (c.result == ProxyLine::client) {
+      EXPECT_EQ(client.to_string(), c.client);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace maze::http
