@@ -22,6 +22,11 @@ void QuotaBook::trim(Entry& e, std::int64_t nowMs) {
   if (e.local.empty()) e.writing = false;
   // The others' hits seen at a sync have all left the window one window later.
   if (e.synced && nowMs - e.syncedMs >= e.windowMs) e.remote = 0;
+  // Nothing left in the window: the key starts afresh, its share no longer reckoned from it.
+  if (e.local.empty() && e.remote == 0) {
+    e.synced = false;
+    e.sinceSync = 0;
+  }
 }
 
 int QuotaBook::shareOf(std::int64_t room, int processes) {
