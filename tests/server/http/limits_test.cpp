@@ -23,6 +23,9 @@ std::string answer(HttpClient& c, const std::string& path, const Fields& f) {
   return e->result == "true" ? "true" : e->errorMsg;
 }
 
+// An idle process counts the processes on its database again every second (QuotaBook).
+constexpr int kProcessesCountedMs = 1300;
+
 void pause(int ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
@@ -133,7 +136,7 @@ TEST(ClientAddress, BehindNginxEachClientIsCountedApart) {
       "--registrations-per-hour", "2", "--trusted-proxy", "127.0.0.1", "--quota-flush-ms", "50"};
   ServerProcess a(db.spec(), flags), b(db.spec(), flags);
   NginxProxy proxy({a.port(), b.port()});
-  pause(300);  // both count two processes
+  pause(kProcessesCountedMs);  // both count two processes
   const Fields reg = {{"name", "p"}};
   int allowed[2] = {0, 0};
   for (int i = 0; i < 12; ++i) {
@@ -165,7 +168,7 @@ TEST_P(TwoProcesses, QuotasHoldOnceAcrossProcesses) {
   const std::vector<std::string> flags = {"--registrations-per-hour", std::to_string(kLimit),
                                           "--quota-flush-ms", "50"};
   ServerProcess a(db.spec(), flags), b(db.spec(), flags);
-  pause(400);  // each has flushed since the other started: both count two processes
+  pause(kProcessesCountedMs);  // both count two processes
   HttpClient ca(a.port(), "127.0.0.20"), cb(b.port(), "127.0.0.20");
   int allowed = 0, refused = 0;
   // Alternately, for longer than several flush intervals, so that the shares are spent.
