@@ -188,7 +188,8 @@ class Session : public std::enable_shared_from_this<Session> {
     if (!ec) {
       peer_ = ep.address();
       address_ = peer_.to_string();
-      fromProxy_ = options_.trustedProxies.trusts(peer_);
+      // Only the game listener serves proxies; the admin one is for the operator's tools.
+      fromProxy_ = game_ && options_.trustedProxies.trusts(peer_);
     }
   }
 
