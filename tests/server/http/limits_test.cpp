@@ -116,7 +116,7 @@ std::string rawRequest(unsigned short port, const std::string& prefix, const std
 TEST(ClientAddress, AProxyProtocolLineNamesTheClient) {
   TestDb db("sqlite");
   ServerProcess server(db.spec(), {"--registrations-per-hour", "1", "--trusted-proxy", "127.0.0.1",
-                                   "--proxy-protocol"});
+                                   "--proxy-protocol", "--admin-address", "127.0.0.1:0"});
   const std::string from5 = "PROXY TCP4 203.0.113.5 127.0.0.1 40000 80\r\n",
                     from6 = "PROXY TCP4 203.0.113.6 127.0.0.1 40001 80\r\n";
   EXPECT_EQ(rawRequest(server.port(), from5, "name=p"), "true");
@@ -126,6 +126,8 @@ TEST(ClientAddress, AProxyProtocolLineNamesTheClient) {
   EXPECT_EQ(rawRequest(server.port(), "PROXY UNKNOWN\r\n", "name=p"), msg::kTooManyRegistrations);
   // From the trusted proxy, a connection without the line is closed unanswered.
   EXPECT_EQ(rawRequest(server.port(), "", "name=p"), "");
+  // The admin listener takes no PROXY line: the operator's tools reach it as they are.
+  EXPECT_EQ(HttpClient(server.adminPort()).request("GET", "/healthz", "").status, 200u);
 }
 
 // Behind nginx with the README's configuration, two processes that trust it count each client
