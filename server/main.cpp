@@ -256,6 +256,7 @@ int main(int argc, char** argv) {
                       "--passwords-per-hour",
                       "--redeem-tries-per-minute",
                       "--redeem-tries-per-bucket-per-minute",
+                      "--redeem-tries-global-per-minute",
                       "--max-open-transfers",
                       "--quota-flush-ms",
                       "--trusted-proxy",
@@ -329,6 +330,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   config.quotaFlushMs = flushMs;
+  if (a.options.count("--redeem-tries-global-per-minute"))
+    // Kept so that older start-up lines still start the service.
+    std::fprintf(stderr,
+                 "maze-server: --redeem-tries-global-per-minute is no longer used: attempts are "
+                 "limited per address and per password bucket, so that a flood cannot lock an "
+                 "owner out\n");
   so.proxyProtocol = a.options.count("--proxy-protocol") > 0;
   if (std::string problem; !so.trustedProxies.parse(opt(a, "--trusted-proxy", ""), problem)) {
     std::fprintf(stderr, "maze-server: --trusted-proxy: %s\n", problem.c_str());
