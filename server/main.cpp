@@ -25,7 +25,7 @@ constexpr const char* kUsage = R"(usage:
               [--threads N] [--sync normal|full] [--list-cache-ms N] [--access-log]
               [--checkpoint-frames N] [--idle-timeout S] [--header-timeout S]
               [--max-connections N] [--max-connections-per-address N] [--admin-address A:PORT]
-              [quota flags below]
+              [--trusted-proxy LIST] [--proxy-protocol] [quota flags below]
   maze-server news add --date "YYYY-MM-DD hh:mm:ss" --comment HTML [--db DB] [--game NAME]
   maze-server news list [--db DB] [--game NAME]
   maze-server news remove ID [--db DB]
@@ -46,7 +46,12 @@ constexpr const char* kUsage = R"(usage:
   --max-connections  open connections at most; more are closed at once (default: what the
               descriptor limit leaves room for; 0: no cap)
   --max-connections-per-address  the same per client address, an IPv6 one by its /64
-              (default 1024; 0: no cap, for instance behind a proxy)
+              (default 1024; 0: no cap); a trusted proxy's connections are not capped
+  --trusted-proxy  comma-separated addresses or prefixes (127.0.0.1,10.0.0.0/8) of proxies
+              whose X-Forwarded-For / X-Real-IP name the client for the per-address quotas
+              and the access log (default: none; the headers of others are ignored)
+  --proxy-protocol  connections from a trusted proxy begin with a PROXY protocol v1 line, which
+              names the client of the connection (for proxies that forward TCP)
   --admin-address  listen address of GET /healthz, /readyz and /metrics (default: none);
               port 0 picks a free one, printed before the service's own
 
@@ -54,13 +59,19 @@ constexpr const char* kUsage = R"(usage:
   --registrations-per-hour N   per client address, IPv6 by /64 (default 30)
   --passwords-per-hour N       one-time passwords issued per account (default 10)
   --redeem-tries-per-minute N  one-time password attempts per client address (default 10)
-  --redeem-tries-global-per-minute N  the same across all addresses (default 100)
-  --plays-per-minute N         plays per account, counted by each process (default 20)
+  --redeem-tries-per-bucket-per-minute N  attempts per password bucket, a 2^-20 part of all
+                               passwords (default 10)
+  --max-open-transfers N       one-time passwords valid at once; more are refused as busy
+                               (default 10000)
+  --plays-per-minute N         plays per account (default 20)
   --friend-requests-per-day N  per account (default 100)
   --max-friends N              confirmed friends plus own requests per player (default 200)
   --max-pending-requests N     requests waiting for a player's answer (default 50)
   --kdf-threads N              threads deriving password keys (default 2)
   --kdf-queue N                derivations waiting before requests are refused (default 32)
+  --quota-flush-ms N           how often the quotas' counts are written and the other
+                               processes' read; quotas are shared by the processes on one
+                               database (default 250)
 )";
 
 struct IntFlag {
@@ -73,8 +84,9 @@ constexpr IntFlag kIntFlags[] = {
     {"--registrations-per-hour", &maze::service::Config::registrationsPerHour, 0, 1000000},
     {"--passwords-per-hour", &maze::service::Config::passwordsPerHour, 0, 1000000},
     {"--redeem-tries-per-minute", &maze::service::Config::redeemTriesPerMinute, 0, 1000000},
-    {"--redeem-tries-global-per-minute", &maze::service::Config::redeemTriesPerMinuteGlobal, 0,
-     1000000},
+    {"--redeem-tries-per-bucket-per-minute", &maze::service::Config::redeemTriesPerBucketPerMinute,
+     0, 1000000},
+    {"--max-open-transfers", &maze::service::Config::maxOpenTransfers, 0, 100000000},
     {"--plays-per-minute", &maze::service::Config::playsPerMinute, 0, 1000000},
     {"--friend-requests-per-day", &maze::service::Config::friendRequestsPerDay, 0, 1000000},
     {"--max-friends", &maze::service::Config::maxFriendLinks, 1, 100000},
@@ -90,7 +102,7 @@ struct Args {
 };
 
 Args parseArgs(int argc, char** argv, int from) {
-  static const char* kFlags[] = {"--access-log"};
+  static const char* kFlags[] = {"--access-log", "--proxy-protocol"};
   Args a;
   for (int i = from; i < argc; ++i) {
     std::string arg = argv[i];
@@ -243,7 +255,12 @@ int main(int argc, char** argv) {
                       "--registrations-per-hour",
                       "--passwords-per-hour",
                       "--redeem-tries-per-minute",
+                      "--redeem-tries-per-bucket-per-minute",
                       "--redeem-tries-global-per-minute",
+                      "--max-open-transfers",
+                      "--quota-flush-ms",
+                      "--trusted-proxy",
+                      "--proxy-protocol",
                       "--plays-per-minute",
                       "--friend-requests-per-day",
                       "--max-friends",
@@ -306,6 +323,28 @@ int main(int argc, char** argv) {
     return 2;
   }
   config.worldListCacheMs = cacheMs;
+  std::int64_t flushMs;
+  if (!maze::service::parseDecimal(opt(a, "--quota-flush-ms", "250"), flushMs) || flushMs < 1 ||
+      flushMs > 60000) {
+    std::fprintf(stderr, "maze-server: --quota-flush-ms must be a number from 1 to 60000\n");
+    return 2;
+  }
+  config.quotaFlushMs = flushMs;
+  if (a.options.count("--redeem-tries-global-per-minute"))
+    // Kept so that older start-up lines still start the service.
+    std::fprintf(stderr,
+                 "maze-server: --redeem-tries-global-per-minute is no longer used: attempts are "
+                 "limited per address and per password bucket, so that a flood cannot lock an "
+                 "owner out\n");
+  so.proxyProtocol = a.options.count("--proxy-protocol") > 0;
+  if (std::string problem; !so.trustedProxies.parse(opt(a, "--trusted-proxy", ""), problem)) {
+    std::fprintf(stderr, "maze-server: --trusted-proxy: %s\n", problem.c_str());
+    return 2;
+  }
+  if (so.proxyProtocol && so.trustedProxies.empty()) {
+    std::fprintf(stderr, "maze-server: --proxy-protocol needs --trusted-proxy\n");
+    return 2;
+  }
   for (const IntFlag& f : kIntFlags) {
     auto it = a.options.find(f.name);
     if (it == a.options.end()) continue;
@@ -374,6 +413,7 @@ int main(int argc, char** argv) {
                 server.adminPort());
   std::printf("maze-server listening on %s:%u\n", so.address.c_str(), server.port());
   std::fflush(stdout);
+  service.startQuotaFlush();
   server.run();
   // Plays and derivations still queued answer into the server's connections: finish them
   // while those exist.

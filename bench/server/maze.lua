@@ -1,5 +1,5 @@
 -- wrk script for maze-server: form-encoded POSTs (or GETs) with a reply check.
--- Environment: MAZE_KIND = submit | list | get; MAZE_PATH; MAZE_SECRETS (file, one per line);
+-- Environment: MAZE_KIND = submit | list | pass | get; MAZE_PATH; MAZE_SECRETS (file, one per line);
 -- MAZE_LEVEL (list level); MAZE_EXPECT (text every good reply contains).
 local kind = os.getenv("MAZE_KIND") or "get"
 local path = os.getenv("MAZE_PATH") or "/"
@@ -35,6 +35,8 @@ function request()
   if kind == "submit" then
     body = "secret_id=" .. secret .. "&level=" .. (n % 4) .. "&score=100" ..
         "&response=" .. (7000 + (n * 104729) % 593000) .. "&os=wrk"
+  elseif kind == "pass" then
+    body = "id=" .. secret
   else
     body = "secret_id=" .. secret .. "&level=" .. level
   end

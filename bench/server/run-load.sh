@@ -4,8 +4,8 @@
 # free ports, runs wrk with bounded durations and stops everything. Any bad reply (wrong status or
 # body, socket error, time-out) fails the run once every case has run.
 # Usage: bench/server/run-load.sh  (env: BUILD, DURATION, PLAYS, PLAYERS, SERVER_THREADS,
-# WRK_THREADS, CONNECTIONS, MIXED_CONNECTIONS, SERVER_FLAGS, KEEP=dir to reuse seeded databases,
-# CASES=words to run a subset: nginx news world friend flist submit mixed many small pg;
+# WRK_THREADS, CONNECTIONS, MIXED_CONNECTIONS, FLOOD_CONNECTIONS, SERVER_FLAGS, KEEP=dir to reuse seeded databases,
+# CASES=words to run a subset: nginx news world friend flist submit mixed flood many small pg;
 # the PostgreSQL cases' own settings are in run-load-pg.sh)
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -108,6 +108,31 @@ mixed() {  # case list_url submit_url secrets
   report "mixed: score submission (c=$MIXED_CONNECTIONS)" "$(cat "$out.submit")"
 }
 
+# The mixed load again beside a flood of one-time password requests that its quota refuses
+# (one account, far past its passwords per hour): refusals must cost the others nothing.
+flood() {  # case list_url submit_url secrets pass_url
+  want "$1" || return 0
+  local half=$(((WRK_THREADS + 1) / 2)) out=$WORK/flood-$RANDOM
+  head -n 1 "$4" >"$out.secret"
+  # Spend the account's quota first, so that the flood is refused from its first request.
+  for _ in $(seq 1 12); do curl -sf -d "id=$(cat "$out.secret")" "$5" >/dev/null; done
+  # FLOOD=news floods with the news document instead, the cheapest request, for comparison.
+  local kind=pass url=$5 expect="<result>false</result>"
+  if [ "${FLOOD:-}" = news ]; then kind=get url=${5%/onetimepass2/}/information/maze/jp.xml expect="<info>"; fi
+  MAZE_KIND=$kind MAZE_PATH="/${url#http://*/}" MAZE_SECRETS=$out.secret MAZE_EXPECT=$expect \
+    timeout $((DURATION + 30)) wrk -t "$half" -c "${FLOOD_CONNECTIONS:-$MIXED_CONNECTIONS}" -d "$((DURATION + 2))s" \
+    --timeout 5s -s "$LUA" "$url" | grep '^MAZE' >"$out.pass" &
+  local passes=$!
+  sleep 1
+  wrk_run "$half" "$MIXED_CONNECTIONS" list "$2" "$4" "<num>100</num>" >"$out.list" &
+  local lists=$!
+  wrk_run "$half" "$MIXED_CONNECTIONS" submit "$3" "$4" "<result>true</result>" >"$out.submit"
+  wait "$lists" "$passes"
+  report "flood: world daily list (c=$MIXED_CONNECTIONS)" "$(cat "$out.list")"
+  report "flood: score submission (c=$MIXED_CONNECTIONS)" "$(cat "$out.submit")"
+  report "flood: ${FLOOD:-refused passwords} (c=${FLOOD_CONNECTIONS:-$MIXED_CONNECTIONS})" "$(cat "$out.pass")"
+}
+
 BIG=$WORK/big SMALL=$WORK/small
 seed "$BIG" "$PLAYERS" "$PLAYS"
 seed "$SMALL" 1000 10000
@@ -156,6 +181,7 @@ load friend "friend daily list (50 friends)" list "$B/ranking/maze/list/friend/d
 load flist "friend/list/ (50 friends)" list "$B/friend/list/" "$F" "<result>true</result>"
 load submit "score submission" submit "$B/ranking/maze/regist/" "$S" "<result>true</result>"
 mixed mixed "$B/ranking/maze/list/world/daily/" "$B/ranking/maze/regist/" "$S"
+flood flood "$B/ranking/maze/list/world/daily/" "$B/ranking/maze/regist/" "$S" "$B/onetimepass2/"
 # 1,000 connections, against nginx at as many.
 if want many && [ -n "$NGINX_RPS" ]; then
   line=$(wrk_run "$WRK_THREADS" 1000 get "http://127.0.0.1:$NPORT/list.xml" "" "<num>100</num>")

@@ -1,6 +1,7 @@
-// Fills a maze-server database for the load test: players, plays spread over the last weeks
-// (a share of them today), and one player with a given number of confirmed friends. Writes the
-// secret IDs that the wrk scripts use.
+// Fills a maze-server database for the load test: players, plays as the game makes them (score
+// 100, a time per level) spread over the last weeks (a share of them today), and one player with a
+// given number of confirmed friends. Writes the secret IDs that the wrk scripts use.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -62,7 +63,14 @@ int main(int argc, char** argv) {
   }
   const std::int64_t now = clock.nowMs();
   std::uniform_int_distribution<long> who(0, players - 1);
-  std::uniform_int_distribution<int> level(0, 3), score(0, 10000), time(5000, 600000);
+  std::uniform_int_distribution<int> level(0, 3);
+  // Every finished play scores 100 (the service takes no other score), so plays rank by time:
+  // a little above the fastest route of the level, with a long tail of slower ones.
+  std::lognormal_distribution<double> slower(0.0, 0.6);
+  auto playTime = [&](int lv) {
+    const double t = double(service::fastestPlayMs(lv)) * (1.1 + slower(rng));
+    return std::min<std::int64_t>(std::int64_t(t), 3599999);
+  };
   std::uniform_int_distribution<std::int64_t> past(0, 90LL * 86400 * 1000);
   std::uniform_int_distribution<std::int64_t> today(0, 6LL * 3600 * 1000);
   const std::int64_t todayKey = svc.periodKey(store::PeriodKind::daily, now);
@@ -74,8 +82,8 @@ int main(int argc, char** argv) {
     p.account = ids[w];
     p.game = "maze";
     p.level = i <= friends ? 0 : level(rng);
-    p.score = score(rng);
-    p.response = time(rng);
+    p.score = 100;
+    p.response = playTime(p.level);
     p.os = "seed";
     if (i <= friends || i % 10 == 0) {
       // Today in the zone: halve the offset until it lands after local midnight.

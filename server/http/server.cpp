@@ -71,15 +71,18 @@ class ConnectionCounts : public std::enable_shared_from_this<ConnectionCounts> {
     std::string key_;
   };
 
-  ConnectionCounts(std::size_t total, std::size_t perAddress, ops::Gauge* open)
-      : total_(total), perAddress_(perAddress), open_(open) {}
+  ConnectionCounts(std::size_t total, std::size_t perAddress, ops::Gauge* open,
+                   const TrustedProxies* proxies = nullptr)
+      : total_(total), perAddress_(perAddress), open_(open), proxies_(proxies) {}
 
   Refusal admit(const asio::ip::address& a, Slot& slot) {
+    // A trusted proxy carries many clients: its own connection caps hold for them.
+    const bool capped = perAddress_ > 0 && !(proxies_ && proxies_->trusts(a));
     std::string key;
-    if (perAddress_ > 0) key = addressKey(a);
+    if (capped) key = addressKey(a);
     std::lock_guard lock(mu_);
     if (total_ > 0 && count_ >= total_) return Refusal::total;
-    if (perAddress_ > 0) {
+    if (capped) {
       auto& n = byAddress_[key];
       if (n >= perAddress_) return Refusal::perAddress;
       ++n;
@@ -111,11 +114,13 @@ class ConnectionCounts : public std::enable_shared_from_this<ConnectionCounts> {
     if (open_) open_->add(-1);
     if (perAddress_ == 0) return;
     auto it = byAddress_.find(key);
-    if (it != byAddress_.end() && --it->second == 0) byAddress_.erase(it);
+    if (it == byAddress_.end()) return;  // not capped (a trusted proxy)
+    if (--it->second == 0) byAddress_.erase(it);
   }
 
   const std::size_t total_, perAddress_;
   ops::Gauge* open_;
+  const TrustedProxies* proxies_;
   std::mutex mu_;
   std::size_t count_ = 0;
   std::unordered_map<std::string, std::size_t> byAddress_;
@@ -180,16 +185,56 @@ class Session : public std::enable_shared_from_this<Session> {
         game_(game) {
     beast::error_code ec;
     auto ep = stream_.socket().remote_endpoint(ec);
-    if (!ec) address_ = ep.address().to_string();
+    if (!ec) {
+      peer_ = ep.address();
+      address_ = peer_.to_string();
+      // Only the game listener serves proxies; the admin one is for the operator's tools.
+      fromProxy_ = game_ && options_.trustedProxies.trusts(peer_);
+    }
   }
 
   // Called on the accepting thread: hand over to the connection's own thread.
   void start() {
+    if (options_.proxyProtocol && fromProxy_)
+      return asio::post(stream_.get_executor(),
+                        beast::bind_front_handler(&Session::readProxyLine, shared_from_this()));
     asio::post(stream_.get_executor(),
                beast::bind_front_handler(&Session::readRequest, shared_from_this(), true));
   }
 
  private:
+  // The PROXY line before the first request, read within the header time-out.
+  void readProxyLine() {
+    stream_.expires_after(std::chrono::seconds(options_.headerSeconds));
+    stream_.async_read_some(buffer_.prepare(kMaxProxyLine),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                              if (ec) return self->close();
+                              self->buffer_.commit(n);
+                              auto data = self->buffer_.data();
+                              std::string_view bytes(static_cast<const char*>(data.data()),
+                                                     data.size());
+                              std::size_t length = 0;
+                              asio::ip::address client;
+                              switch (parseProxyLine(bytes, length, client)) {
+                                case ProxyLine::incomplete:
+                                  return self->readProxyLine();
+                                case ProxyLine::invalid:
+                                  return self->close();
+                                case ProxyLine::client:
+                                  self->peer_ = client;
+                                  self->address_ = clientAddress(client, {}, {}, {});
+                                  // Forwarded headers count only from a client that is itself a
+                                  // trusted proxy.
+                                  self->fromProxy_ = self->options_.trustedProxies.trusts(client);
+                                  break;
+                                case ProxyLine::unknown:
+                                  break;
+                              }
+                              self->buffer_.consume(length);
+                              self->readRequest(true);
+                            });
+  }
+
   void readRequest(bool first) {
     parser_.emplace();
     parser_->body_limit(options_.bodyLimit);
@@ -256,14 +301,16 @@ class Session : public std::enable_shared_from_this<Session> {
     auto& req = parser_->get();
     std::string_view target(req.target().data(), req.target().size());
     std::string_view method(req.method_string().data(), req.method_string().size());
+    if (fromProxy_) client_ = forwardedClient(req);
+    const std::string& client = fromProxy_ ? client_ : address_;
     std::string logLine;
     if (options_.accessLog && game_) {
       std::string_view path = target.substr(0, target.find('?'));
-      logLine = address_ + " " + escapeLogText(method) + " " + escapeLogText(path);
+      logLine = client + " " + escapeLogText(method) + " " + escapeLogText(path);
     }
     // A score submission answers from the store's writer thread: come back to this
     // connection's own thread to write (at once when already there).
-    handler_.handle(method, target, req.body(), address_,
+    handler_.handle(method, target, req.body(), client,
                     [self = shared_from_this(), keepAlive = req.keep_alive(),
                      version = req.version(), logLine = std::move(logLine)](Answer a) mutable {
                       asio::dispatch(self->stream_.get_executor(),
@@ -274,6 +321,18 @@ class Session : public std::enable_shared_from_this<Session> {
                                        self->send(std::move(a), keepAlive, version);
                                      });
                     });
+  }
+
+  // The client a trusted proxy names in the request's headers.
+  std::string forwardedClient(const bhttp::request<bhttp::string_body>& req) const {
+    std::string forwardedFor;
+    for (auto [it, end] = req.equal_range("X-Forwarded-For"); it != end; ++it) {
+      if (!forwardedFor.empty()) forwardedFor += ',';
+      forwardedFor.append(it->value().data(), it->value().size());
+    }
+    auto realIp = req["X-Real-IP"];
+    return clientAddress(peer_, forwardedFor, std::string_view(realIp.data(), realIp.size()),
+                         options_.trustedProxies);
   }
 
   void send(Answer a, bool keepAlive, unsigned version) {
@@ -329,7 +388,10 @@ class Session : public std::enable_shared_from_this<Session> {
   const Handler& handler_;
   const ServerOptions& options_;
   const bool game_;  // the game listener, not the admin one
+  asio::ip::address peer_;
   std::string address_;
+  bool fromProxy_ = false;
+  std::string client_;  // the current request's client, when from a trusted proxy
 };
 
 int threadCount(int requested) {
@@ -395,7 +457,7 @@ Server::Server(const Handler& handler, ServerOptions options, const Handler* adm
   main_ = std::make_unique<Listener>(
       acceptContext_, handler, true,
       std::make_shared<ConnectionCounts>(options_.maxConnections, options_.maxConnectionsPerAddress,
-                                         &open));
+                                         &open, &options_.trustedProxies));
   if (admin && !options_.adminAddress.empty()) {
     // Few operators' tools: a small cap keeps a stray loop from taking the process's
     // descriptors through this door.

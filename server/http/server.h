@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "http/client_address.h"
 #include "http/router.h"
 
 namespace maze::http {
@@ -29,6 +30,13 @@ struct ServerOptions {
   // Connections past either cap are closed as soon as they are accepted; 0: no cap.
   std::size_t maxConnections = 0;
   std::size_t maxConnectionsPerAddress = 0;
+  // Peers whose forwarded headers name the client (client_address.h); their own connections
+  // are not held to the per-address cap, which a proxy's many clients would share. None by
+  // default.
+  TrustedProxies trustedProxies;
+  // Connections from a trusted proxy begin with a PROXY protocol v1 line, whose source is the
+  // client of the whole connection; one without it is closed.
+  bool proxyProtocol = false;
   // The admin listener (health and metrics); an empty address: none.
   std::string adminAddress;
   unsigned short adminPort = 0;

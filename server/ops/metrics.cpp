@@ -156,11 +156,13 @@ std::vector<double> latencyBuckets() {
   return {0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025, 0.05, 0.1, 0.25, 0.5, 1, 2.5};
 }
 
+Counter& quotaRefusals(std::string_view quota) {
+  return registry().counter("maze_quota_refusals_total", "Requests refused by a quota.",
+                            {{"quota", std::string(quota)}});
+}
+
 void countQuotaRefusal(std::string_view quota) {
-  registry()
-      .counter("maze_quota_refusals_total", "Requests refused by a quota.",
-               {{"quota", std::string(quota)}})
-      .add();
+  quotaRefusals(quota).add();
 }
 
 void observeWriterBatch(std::size_t plays) {

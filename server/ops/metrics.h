@@ -94,6 +94,8 @@ std::vector<double> latencyBuckets();
 // Series that several parts of the service report into, named in one place.
 // A request refused by a quota (`quota` names it: "registrations", "plays", ...).
 void countQuotaRefusal(std::string_view quota);
+// The counter that countQuotaRefusal adds to, for callers that keep it.
+Counter& quotaRefusals(std::string_view quota);
 // Plays committed together by the play writer.
 void observeWriterBatch(std::size_t plays);
 // A ranking list answered from the cache (`hit`) or built anew.

@@ -13,12 +13,15 @@ namespace {
 
 constexpr std::size_t kSecretBytes = 16;  // 128 bits
 constexpr std::size_t kSaltBytes = 16;
-// A password's bucket keeps 10 of its ~26 bits in the row, so a redemption derives keys for the
-// few live transfers of one bucket instead of for all of them; a stolen row still needs a slow
-// search through the 2^16 passwords of its bucket, with its own salt.
-constexpr int kBucketMask = 0x3FF;
+// One-time passwords are twelve digits without a leading zero (9 * 10^11 of them). A password's
+// bucket keeps 20 of its ~40 bits in the row, so a redemption derives keys for the few live
+// transfers of one bucket instead of for all of them, and mostly for none; a stolen row still
+// needs a slow search through the ~860,000 passwords of its bucket, with its own salt.
+constexpr int kPassDigits = 12;
+constexpr std::uint64_t kPassFloor = 100000000000;  // 10^11
+constexpr int kBucketMask = 0xFFFFF;
 // Derivations per request, bounding its cost. A bucket holding more is skipped at issue, so a
-// redemption never needs more (32,000 transfers live at once before issuing notices).
+// redemption never needs more.
 constexpr std::size_t kMaxCandidates = 32;
 constexpr std::int64_t kHourMs = 60 * 60 * 1000;
 
@@ -39,18 +42,13 @@ TransferKeys transferKeys(std::string_view pass, const std::vector<unsigned char
   return k;
 }
 
-int bucketOf(std::string_view pass) {
-  store::Hash h = sha256(std::string("maze-server transfer bucket ").append(pass));
-  return ((h[0] << 8) | h[1]) & kBucketMask;
-}
-
 bool opens(const store::Transfer& t, std::string_view pass, int iterations) {
   TransferKeys k = transferKeys(pass, t.salt, iterations);
   return sameBytes(k.tag.data(), t.tag.data(), k.tag.size());
 }
 
 bool isPass(std::string_view s) {
-  if (s.size() != 8) return false;
+  if (s.size() != kPassDigits || s[0] == '0') return false;
   for (char c : s)
     if (c < '0' || c > '9') return false;
   return true;
@@ -62,6 +60,11 @@ const char* nameRefusal(NameFault fault) {
 }
 
 }  // namespace
+
+int transferBucket(std::string_view pass) {
+  store::Hash h = sha256(std::string("maze-server transfer bucket ").append(pass));
+  return ((h[0] << 16) | (h[1] << 8) | h[2]) & kBucketMask;
+}
 
 Reply Service::regist(const Form& f, const std::string& clientAddress) {
   NameCheck checked = checkName(f.get("name"));
@@ -120,7 +123,8 @@ void Service::oneTimePass(const Form& f, ReplyDone done) {
   std::string secretId(f.get("id"));
   store::Account a;
   Reply r;
-  if (!authenticate(secretId, a, r)) return done(std::move(r));
+  // From memory once the secret has been seen: a flood of refused requests reads nothing.
+  if (!authenticateIds(secretId, a, r)) return done(std::move(r));
   purgeWhenDue();
   if (!withinQuota("passwords", std::to_string(a.id), kHourMs, config_.passwordsPerHour,
                    msg::kTooManyPasswords, r))
@@ -138,15 +142,27 @@ Reply Service::issuePassword(const store::Account& a, std::string_view secretId)
   std::vector<unsigned char> secret;
   fromHex(secretId, secret);  // checked by authenticate
   std::vector<store::Transfer> candidates;
+  // The open transfers bound the odds of a guess (each opens one password): past the cap,
+  // wait for some to be used or to expire.
+  if (config_.maxOpenTransfers > 0) {
+    std::int64_t open = 0;
+    // The account's own transfer is replaced, so it does not count.
+    if (store_.openTransfers(clock_.nowMs(), a.id, open) != store::Err::none)
+      return Reply::failure(msg::kServer);
+    if (open >= config_.maxOpenTransfers) {
+      ops::countQuotaRefusal("open_transfers");
+      return Reply::failure(msg::kBusy);
+    }
+  }
   for (int attempt = 0; attempt < 8; ++attempt) {
     std::uint64_t n;
     store::Transfer t;
     t.account = a.id;
     t.salt.resize(kSaltBytes);
-    if (!randomBelow(90000000, n) || !randomBytes(t.salt.data(), t.salt.size()))
+    if (!randomBelow(9 * kPassFloor, n) || !randomBytes(t.salt.data(), t.salt.size()))
       return Reply::failure(msg::kServer);
-    std::string pass = std::to_string(10000000 + n);
-    t.bucket = bucketOf(pass);
+    std::string pass = std::to_string(kPassFloor + n);
+    t.bucket = transferBucket(pass);
     const std::int64_t now = clock_.nowMs();
     if (store_.transferCandidates(t.bucket, now, candidates) != store::Err::none)
       return Reply::failure(msg::kServer);
@@ -187,11 +203,15 @@ void Service::redeem(const Form& f, const std::string& clientAddress, ReplyDone 
       !withinQuota("redeem_tries", quotaAddress(clientAddress), 60 * 1000,
                    config_.redeemTriesPerMinute, msg::kTooManyTries, refused))
     return done(std::move(refused));
-  if (!withinQuota("redeem_tries_global", {}, 60 * 1000, config_.redeemTriesPerMinuteGlobal,
-                   msg::kTooManyTries, refused))
-    return done(std::move(refused));
   std::string pass(f.get("pass"));
   if (!isPass(pass)) return done(Reply::failure(msg::kBadPass));
+  // No limit across all addresses: a flood of wrong guesses from many addresses would refuse
+  // the owner's right one too. A guess is judged against one bucket's transfers only, so the
+  // bucket is what is limited: an owner is refused only when its own bucket was guessed into
+  // past the limit, and filling every bucket takes 2^20 times the limit a minute.
+  if (!withinQuota("redeem_bucket", std::to_string(transferBucket(pass)), 60 * 1000,
+                   config_.redeemTriesPerBucketPerMinute, msg::kTooManyTries, refused))
+    return done(std::move(refused));
   auto job = [this, pass = std::move(pass), done]() mutable { done(openTransfer(pass)); };
   if (!kdfPool_.trySubmit(std::move(job))) {
     ops::countQuotaRefusal("kdf_busy");
@@ -201,7 +221,8 @@ void Service::redeem(const Form& f, const std::string& clientAddress, ReplyDone 
 
 Reply Service::openTransfer(std::string_view pass) {
   std::vector<store::Transfer> candidates;
-  if (store_.transferCandidates(bucketOf(pass), clock_.nowMs(), candidates) != store::Err::none)
+  if (store_.transferCandidates(transferBucket(pass), clock_.nowMs(), candidates) !=
+      store::Err::none)
     return Reply::failure(msg::kServer);
   if (candidates.size() > kMaxCandidates) candidates.resize(kMaxCandidates);
   std::vector<std::int64_t> matches;

@@ -43,12 +43,13 @@ Reply Service::friendGetName(const Form& f) {
 Reply Service::friendAdd(const Form& f) {
   store::Account a, other;
   Reply r;
-  if (!authenticate(f.get("secret_id"), a, r)) return r;
-  if (!otherPlayer(f.get("user_id"), a, other, r)) return r;
+  // The quota first, from memory: a refused request reads nothing either.
+  if (!authenticateIds(f.get("secret_id"), a, r)) return r;
   purgeWhenDue();
   if (!withinQuota("friend_requests", std::to_string(a.id), 24 * 60 * 60 * 1000,
                    config_.friendRequestsPerDay, msg::kTooManyFriendRequests, r))
     return r;
+  if (!otherPlayer(f.get("user_id"), a, other, r)) return r;
   store::FriendAskOutcome outcome;
   switch (store_.friendAsk(a.id, other.id, config_.maxFriendLinks, config_.maxPendingRequests,
                            clock_.nowMs(), outcome)) {

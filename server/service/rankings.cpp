@@ -46,10 +46,12 @@ void Service::rankingRegist(const Form& f, ReplyDone done) {
       !parseDecimal(f.get("response"), response) || response < fastestPlayMs(level) ||
       response > 3599999)
     return done(Reply::failure(msg::kBadScore));
-  if (!playLimiter_.hit(a.id, clock_.nowMs())) {
-    ops::countQuotaRefusal("plays");
-    return done(Reply::failure(msg::kTooManyPlays));
-  }
+  // A player's plays are written to the shared count only once they reach half of this
+  // process's share, so plays at a player's pace cost no write of their own.
+  const int share = (config_.playsPerMinute + quotas_.processes() - 1) / quotas_.processes();
+  if (!withinQuota("plays", std::to_string(a.id), 60 * 1000, config_.playsPerMinute,
+                   msg::kTooManyPlays, r, std::max(1, share / 2)))
+    return done(std::move(r));
   store::NewPlay p;
   p.account = a.id;
   p.game = config_.game;

@@ -1,7 +1,9 @@
 #include "service/service.h"
 
 #include <arpa/inet.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -12,6 +14,17 @@
 #include "service/text.h"
 
 namespace maze::service {
+namespace {
+
+// A name of this process among those sharing the quotas: random, so that restarts and other
+// hosts never share one.
+std::string processName() {
+  unsigned char r[8];
+  if (!randomBytes(r, sizeof r)) return "process " + std::to_string(::getpid());
+  return toHex(r, sizeof r);
+}
+
+}  // namespace
 
 std::string_view Form::get(std::string_view name) const {
   for (const auto& [k, v] : fields)
@@ -34,25 +47,37 @@ Service::Service(store::Store& store, const Clock& clock, const Zone& zone, Conf
       config_(std::move(config)),
       renderNews_(std::move(renderNews)),
       renderReply_(std::move(renderReply)),
-      playLimiter_(config_.playsPerMinute, 60 * 1000),
+      quotas_(store, processName()),
       kdfPool_(config_.kdfThreads, config_.kdfQueue) {}
 
 bool Service::withinQuota(std::string_view quota, std::string_view subject, std::int64_t windowMs,
-                          int limit, const char* message, Reply& reply) {
+                          int limit, const char* message, Reply& reply, int writeFrom) {
   if (limit <= 0) return true;
   std::string key(quota);
   if (!subject.empty()) key.append(" ").append(subject);
-  const std::int64_t now = clock_.nowMs();
-  bool allowed = false;
-  if (store_.countHit(key, now - windowMs, now, limit, allowed) != store::Err::none) {
-    reply = Reply::failure(msg::kServer);
-    return false;
+  if (quotas_.hit(key, limit, windowMs, clock_.nowMs(), writeFrom)) return true;
+  // Each thread keeps the counters it has used, so that a flood of refusals does not meet on
+  // the metrics registry's lock. Quota names are literals: their address names them.
+  thread_local std::vector<std::pair<const char*, ops::Counter*>> counters;
+  ops::Counter* counter = nullptr;
+  for (auto& [name, c] : counters)
+    if (name == quota.data()) counter = c;
+  if (!counter) {
+    counter = &ops::quotaRefusals(quota);
+    counters.emplace_back(quota.data(), counter);
   }
-  if (!allowed) {
-    ops::countQuotaRefusal(quota);
-    reply = Reply::failure(message);
-  }
-  return allowed;
+  counter->add();
+  reply = Reply::failure(message);
+  return false;
+}
+
+store::Err Service::flushQuotas(bool announce) {
+  return quotas_.flush(clock_.nowMs(), announce);
+}
+
+void Service::startQuotaFlush() {
+  flushQuotas(true);  // counted among the processes from the start
+  quotaFlush_.start(std::max<std::int64_t>(1, config_.quotaFlushMs), [this] { flushQuotas(); });
 }
 
 void Service::purgeWhenDue() {
@@ -67,6 +92,8 @@ void Service::purgeWhenDue() {
 
 void Service::stopWork() {
   kdfPool_.stop();
+  quotaFlush_.stop();
+  flushQuotas();
 }
 
 std::string quotaAddress(std::string_view address) {

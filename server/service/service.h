@@ -15,7 +15,7 @@
 
 #include "service/clock.h"
 #include "service/names.h"
-#include "service/rate_limiter.h"
+#include "service/quota.h"
 #include "service/work_pool.h"
 #include "store/store.h"
 
@@ -65,15 +65,22 @@ struct Config {
   // could alter them, and at most this long (for writes by other processes). 0 turns them off.
   std::int64_t worldListCacheMs = 1000;
   // Quotas; 0 turns one off. Redemption attempts (right or wrong) per client address and per
-  // minute, and across all addresses together; registrations per client address and hour;
-  // one-time passwords per account and hour; plays per account and minute (counted by each
-  // process); friend requests per account and day.
+  // minute, and per password bucket and minute (one bucket holds a 2^-20 part of all
+  // passwords, so no affordable flood fills every bucket and locks an owner out);
+  // registrations per client address and hour; one-time passwords per account and hour; plays
+  // per account and minute; friend requests per account and day. All are shared by the
+  // processes on one database (QuotaBook).
   int redeemTriesPerMinute = 10;
-  int redeemTriesPerMinuteGlobal = 100;
+  int redeemTriesPerBucketPerMinute = 10;
   int registrationsPerHour = 30;
   int passwordsPerHour = 10;
   int playsPerMinute = 20;
   int friendRequestsPerDay = 100;
+  // Transfers open at once at most; past it a password is refused as busy. It bounds the odds
+  // of a guess: at most maxOpenTransfers / 10^12.
+  int maxOpenTransfers = 10000;
+  // How often the quotas' hits are written and the other processes' counts read.
+  std::int64_t quotaFlushMs = 250;
   // How often expired transfers and quota counts are deleted (0: only when the store meets
   // them).
   std::int64_t purgeEveryMs = 60 * 1000;
@@ -141,6 +148,10 @@ class Service {
   // Finishes the derivations already accepted (their replies included) and refuses new ones.
   // For shutting down before whatever the replies go to disappears.
   void stopWork();
+  // Writes the quotas' hits and learns the other processes' counts (QuotaBook::flush); runs on
+  // a thread of its own from startQuotaFlush, every `quotaFlushMs`, and at stopWork.
+  store::Err flushQuotas(bool announce = false);
+  void startQuotaFlush();
   // The derivation pool, for tests that fill it.
   WorkPool& kdfPool() { return kdfPool_; }
 
@@ -158,10 +169,10 @@ class Service {
   bool authenticateIds(std::string_view secretId, store::Account& account, Reply& reply);
   bool otherPlayer(std::string_view userId, const store::Account& self, store::Account& other,
                    Reply& reply);
-  // Counts a hit of the quota named `quota` for `subject` (an account, an address; empty for
-  // everyone together) in the store; false with `reply` set when it is refused.
+  // Counts a hit of the quota named `quota` for `subject` (an account, an address, a bucket)
+  // in memory; false with `reply` set when it is refused, which writes nothing.
   bool withinQuota(std::string_view quota, std::string_view subject, std::int64_t windowMs,
-                   int limit, const char* message, Reply& reply);
+                   int limit, const char* message, Reply& reply, int writeFrom = 1);
   Reply issuePassword(const store::Account& a, std::string_view secretId);
   Reply openTransfer(std::string_view pass);
 
@@ -171,7 +182,8 @@ class Service {
   Config config_;
   NewsRenderer renderNews_;
   ReplyRenderer renderReply_;
-  RateLimiter playLimiter_;
+  QuotaBook quotas_;
+  PeriodicFlush quotaFlush_;
   std::atomic<std::int64_t> lastPurgeMs_{0};
 
   // A cached list reply. Past half its lifetime, or once a change has outdated it, one thread
@@ -246,6 +258,8 @@ class Service {
   WorkPool kdfPool_;
 };
 
+// The bucket that a one-time password's transfer is kept under (0 to 2^20 - 1).
+int transferBucket(std::string_view pass);
 // The part of a client address that its quotas count: the address itself, or for IPv6 its /64.
 std::string quotaAddress(std::string_view address);
 // The news date shape "YYYY-MM-DD hh:mm:ss".

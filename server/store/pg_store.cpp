@@ -84,6 +84,12 @@ CREATE TABLE news(
   comment TEXT NOT NULL);
 CREATE INDEX news_order ON news(game, date, id);
 )sql",
+    // Processes that share the quotas, so that each takes its share of a limit.
+    R"sql(
+CREATE TABLE quota_process(
+  name TEXT PRIMARY KEY,
+  seen BIGINT NOT NULL);
+)sql",
 };
 
 constexpr int kSchemaVersion = int(std::size(kMigrations));
@@ -604,6 +610,18 @@ Err PgStore::transferCandidates(int bucket, std::int64_t nowMs, std::vector<Tran
   });
 }
 
+Err PgStore::openTransfers(std::int64_t nowMs, std::int64_t account, std::int64_t& count) {
+  return read([&](PgConn& c) {
+    Params p;
+    p.add(nowMs).add(account);
+    Result r =
+        c.run("SELECT count(*) FROM transfer WHERE expires > $1::int8 AND account <> $2::int8", p);
+    if (!r.ok() || r.rows() != 1) return Err::failed;
+    count = r.i64(0, 0);
+    return Err::none;
+  });
+}
+
 Err PgStore::takeTransfer(std::int64_t id, std::int64_t nowMs, Transfer& out) {
   return write([&](PgConn& c) {
     Params p;
@@ -645,6 +663,101 @@ Err PgStore::countHit(std::string_view key, std::int64_t windowStart, std::int64
         errOf(c.run("INSERT INTO hit(key, at, expires) VALUES($1::text, $2::int8, $3::int8)", add));
     allowed = e == Err::none;
     return e;
+  });
+}
+
+namespace {
+
+// A PostgreSQL array literal of texts, each quoted, so that any byte but NUL stays itself.
+std::string textArray(const std::vector<std::string_view>& items) {
+  std::string out = "{";
+  for (std::string_view item : items) {
+    if (out.size() > 1) out += ',';
+    out += '"';
+    for (char ch : item) {
+      if (ch == '"' || ch == '\\') out += '\\';
+      out += ch;
+    }
+    out += '"';
+  }
+  return out + "}";
+}
+
+std::string intArray(const std::vector<std::int64_t>& items) {
+  std::string out = "{";
+  for (std::int64_t v : items) {
+    if (out.size() > 1) out += ',';
+    out += std::to_string(v);
+  }
+  return out + "}";
+}
+
+// The counts and the running processes of Store::syncHits, in one statement each.
+Err readHits(PgConn& c, std::vector<HitSync>& keys, std::int64_t nowMs, std::int64_t aliveMs,
+             int& processes) {
+  if (!keys.empty()) {
+    std::vector<std::string_view> names;
+    std::vector<std::int64_t> since;
+    for (const HitSync& h : keys) {
+      names.push_back(h.key);
+      since.push_back(nowMs - h.windowMs);
+    }
+    Params p;
+    p.add(textArray(names)).add(intArray(since));
+    Result n = c.run(
+        "SELECT (SELECT count(*) FROM hit WHERE hit.key = k.key AND hit.at > k.since)"
+        " FROM unnest($1::text[], $2::int8[]) WITH ORDINALITY AS k(key, since, i) ORDER BY k.i",
+        p);
+    if (!n.ok() || n.rows() != int(keys.size())) return Err::failed;
+    for (int i = 0; i < n.rows(); ++i) keys[std::size_t(i)].count = n.i64(i, 0);
+  }
+  Params p;
+  p.add(nowMs - aliveMs);
+  Result alive = c.run("SELECT count(*) FROM quota_process WHERE seen > $1::int8", p);
+  if (!alive.ok() || alive.rows() != 1) return Err::failed;
+  processes = int(std::max<std::int64_t>(1, alive.i64(0, 0)));
+  return Err::none;
+}
+
+}  // namespace
+
+Err PgStore::syncHits(std::vector<HitSync>& keys, std::string_view process, std::int64_t nowMs,
+                      std::int64_t aliveMs, bool announce, int& processes) {
+  processes = 1;
+  bool writes = announce;
+  for (const HitSync& h : keys) writes = writes || !h.hits.empty();
+  if (!writes)  // refusals alone: a read, so that a flood of them writes nothing
+    return read([&](PgConn& c) { return readHits(c, keys, nowMs, aliveMs, processes); });
+  return write([&](PgConn& c) {
+    std::vector<std::string_view> names;
+    std::vector<std::int64_t> at, expires;
+    for (const HitSync& h : keys)
+      for (std::int64_t t : h.hits) {
+        names.push_back(h.key);
+        at.push_back(t);
+        expires.push_back(t + h.windowMs);
+      }
+    if (!names.empty()) {
+      Params add;
+      add.add(textArray(names)).add(intArray(at)).add(intArray(expires));
+      if (!c.run("INSERT INTO hit(key, at, expires)"
+                 " SELECT * FROM unnest($1::text[], $2::int8[], $3::int8[])",
+                 add)
+               .ok())
+        return Err::failed;
+    }
+    Params seen;
+    seen.add(process).add(nowMs);
+    if (!c.run("INSERT INTO quota_process(name, seen) VALUES($1::text, $2::int8)"
+               " ON CONFLICT(name) DO UPDATE SET"
+               " seen = greatest(quota_process.seen, excluded.seen)",
+               seen)
+             .ok())
+      return Err::failed;
+    Params gone;
+    gone.add(nowMs - 10 * aliveMs);
+    if (!c.run("DELETE FROM quota_process WHERE seen <= $1::int8", gone).ok()) return Err::failed;
+    return readHits(c, keys, nowMs, aliveMs, processes);
   });
 }
 
@@ -733,9 +846,28 @@ Err setLink(PgConn& c, std::int64_t a, std::int64_t b, int status, std::int64_t 
             p));
 }
 
+// askFriend's giveWay: 1 when `asker` has played and a request to `a` from an account without
+// plays was removed. Both ends' rows go; `a` is locked already, and the idle account's own
+// counts only shrink.
+int giveWay(PgConn& c, std::int64_t a, std::int64_t asker) {
+  Params p;
+  p.add(a).add(asker);
+  Result r = c.run(
+      "WITH gone AS (SELECT f.other FROM friend f WHERE f.account = $1::int8 AND f.status = 2"
+      " AND EXISTS (SELECT 1 FROM play WHERE account = $2::int8)"
+      " AND NOT EXISTS (SELECT 1 FROM play p WHERE p.account = f.other)"
+      " ORDER BY f.since, f.other LIMIT 1)"
+      " DELETE FROM friend WHERE (account = $1::int8 AND other IN (SELECT other FROM gone))"
+      " OR (other = $1::int8 AND account IN (SELECT other FROM gone))",
+      p);
+  if (!r.ok()) return -1;
+  return r.affected() > 0 ? 1 : 0;
+}
+
 // The link rows as the shared friend rules read and write them.
 struct LinkRows {
   PgConn& c;
+  int giveWay(std::int64_t a, std::int64_t asker) { return store::giveWay(c, a, asker); }
   int status(std::int64_t a, std::int64_t b) { return linkStatus(c, a, b); }
   std::int64_t count(std::int64_t a, bool waiting) { return linkCount(c, a, waiting); }
   Err set(std::int64_t a, std::int64_t b, int st, std::int64_t now) {

@@ -44,10 +44,13 @@ class PgStore final : public Store {
 
   Err putTransfer(const Transfer& t, std::int64_t expiresMs, std::int64_t nowMs) override;
   Err transferCandidates(int bucket, std::int64_t nowMs, std::vector<Transfer>& out) override;
+  Err openTransfers(std::int64_t nowMs, std::int64_t account, std::int64_t& count) override;
   Err takeTransfer(std::int64_t id, std::int64_t nowMs, Transfer& out) override;
 
   Err countHit(std::string_view key, std::int64_t windowStart, std::int64_t nowMs, int limit,
                bool& allowed) override;
+  Err syncHits(std::vector<HitSync>& keys, std::string_view process, std::int64_t nowMs,
+               std::int64_t aliveMs, bool announce, int& processes) override;
   Err purgeExpired(std::int64_t nowMs) override;
 
   Err friendLinks(std::int64_t account, std::vector<FriendLink>& out) override;

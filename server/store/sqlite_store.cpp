@@ -39,6 +39,9 @@ CREATE TABLE IF NOT EXISTS hit(
   expires INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS hit_key ON hit(key, at);
 CREATE INDEX IF NOT EXISTS hit_expires ON hit(expires);
+CREATE TABLE IF NOT EXISTS quota_process(
+  name TEXT PRIMARY KEY,
+  seen INTEGER NOT NULL) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS friend(
   account INTEGER NOT NULL REFERENCES account(id),
   other INTEGER NOT NULL REFERENCES account(id),
@@ -564,6 +567,16 @@ Err SqliteStore::transferCandidates(int bucket, std::int64_t nowMs, std::vector<
   return rc == SQLITE_DONE ? Err::none : Err::failed;
 }
 
+Err SqliteStore::openTransfers(std::int64_t nowMs, std::int64_t account, std::int64_t& count) {
+  Lease lease = acquire();
+  if (!lease) return Err::failed;
+  Query q(*lease, "SELECT count(*) FROM transfer WHERE expires > ? AND account <> ?");
+  q.bind(nowMs).bind(account);
+  if (q.step() != SQLITE_ROW) return Err::failed;
+  count = q.i64(0);
+  return Err::none;
+}
+
 Err SqliteStore::takeTransfer(std::int64_t id, std::int64_t nowMs, Transfer& out) {
   return write([&](SqliteConn& c) {
     Query q(c,
@@ -601,6 +614,55 @@ Err SqliteStore::countHit(std::string_view key, std::int64_t windowStart, std::i
     Err e = stepDone(add);
     allowed = e == Err::none;
     return e;
+  });
+}
+
+namespace {
+
+// The counts and the running processes of Store::syncHits.
+Err readHits(SqliteConn& c, std::vector<HitSync>& keys, std::int64_t nowMs, std::int64_t aliveMs,
+             int& processes) {
+  for (HitSync& h : keys) {
+    Query count(c, "SELECT count(*) FROM hit WHERE key = ? AND at > ?");
+    count.bind(h.key).bind(nowMs - h.windowMs);
+    if (count.step() != SQLITE_ROW) return Err::failed;
+    h.count = count.i64(0);
+  }
+  Query alive(c, "SELECT count(*) FROM quota_process WHERE seen > ?");
+  alive.bind(nowMs - aliveMs);
+  if (alive.step() != SQLITE_ROW) return Err::failed;
+  processes = int(std::max<std::int64_t>(1, alive.i64(0)));
+  return Err::none;
+}
+
+}  // namespace
+
+Err SqliteStore::syncHits(std::vector<HitSync>& keys, std::string_view process, std::int64_t nowMs,
+                          std::int64_t aliveMs, bool announce, int& processes) {
+  processes = 1;
+  bool writes = announce;
+  for (const HitSync& h : keys) writes = writes || !h.hits.empty();
+  if (!writes) {
+    // Refusals alone: a read, so that a flood of them writes nothing.
+    Lease lease = acquire();
+    if (!lease) return Err::failed;
+    return readHits(*lease, keys, nowMs, aliveMs, processes);
+  }
+  return write([&](SqliteConn& c) {
+    for (const HitSync& h : keys)
+      for (std::int64_t at : h.hits) {
+        Query add(c, "INSERT INTO hit(key, at, expires) VALUES(?, ?, ?)");
+        add.bind(h.key).bind(at).bind(at + h.windowMs);
+        if (stepDone(add) != Err::none) return Err::failed;
+      }
+    Query seen(c,
+               "INSERT INTO quota_process(name, seen) VALUES(?, ?)"
+               " ON CONFLICT(name) DO UPDATE SET seen = max(seen, excluded.seen)");
+    seen.bind(process).bind(nowMs);
+    Query gone(c, "DELETE FROM quota_process WHERE seen <= ?");
+    gone.bind(nowMs - 10 * aliveMs);
+    if (stepDone(seen) != Err::none || !run(gone)) return Err::failed;
+    return readHits(c, keys, nowMs, aliveMs, processes);
   });
 }
 
@@ -669,9 +731,33 @@ Err setLink(SqliteConn& c, std::int64_t a, std::int64_t b, int status, std::int6
   return stepDone(q);
 }
 
+// askFriend's giveWay: 1 when `asker` has played and a request to `a` from an account without
+// plays was removed.
+int giveWay(SqliteConn& c, std::int64_t a, std::int64_t asker) {
+  Query played(c, "SELECT EXISTS (SELECT 1 FROM play WHERE account = ?)");
+  played.bind(asker);
+  if (played.step() != SQLITE_ROW) return -1;
+  if (played.i64(0) == 0) return 0;
+  Query q(c,
+          "SELECT f.other FROM friend f WHERE f.account = ? AND f.status = 2"
+          " AND NOT EXISTS (SELECT 1 FROM play p WHERE p.account = f.other)"
+          " ORDER BY f.since, f.other LIMIT 1");
+  q.bind(a);
+  int rc = q.step();
+  if (rc == SQLITE_DONE) return 0;
+  if (rc != SQLITE_ROW) return -1;
+  const std::int64_t idle = q.i64(0);
+  Query del(c,
+            "DELETE FROM friend WHERE (account = ?1 AND other = ?2)"
+            " OR (account = ?2 AND other = ?1)");
+  del.bind(a).bind(idle);
+  return stepDone(del) == Err::none ? 1 : -1;
+}
+
 // The link rows as the shared friend rules read and write them.
 struct LinkRows {
   SqliteConn& c;
+  int giveWay(std::int64_t a, std::int64_t asker) { return store::giveWay(c, a, asker); }
   int status(std::int64_t a, std::int64_t b) { return linkStatus(c, a, b); }
   std::int64_t count(std::int64_t a, bool waiting) { return linkCount(c, a, waiting); }
   Err set(std::int64_t a, std::int64_t b, int st, std::int64_t now) {

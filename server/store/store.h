@@ -85,6 +85,14 @@ struct Transfer {
   std::vector<unsigned char> sealed;
 };
 
+// One quota key's part of a batch (Store::syncHits).
+struct HitSync {
+  std::string key;                 // at most 200 bytes of text
+  std::int64_t windowMs = 0;       // the quota's window
+  std::vector<std::int64_t> hits;  // new hits to record, each kept for one window
+  std::int64_t count = 0;          // answered: the key's hits in its window, every process's
+};
+
 class Store {
  public:
   virtual ~Store() = default;
@@ -107,6 +115,8 @@ class Store {
   // The unexpired transfers (expiresMs > nowMs) whose bucket is `bucket`, in any order; `id`
   // and every field filled. Empty `out` (and Err::none) when there are none.
   virtual Err transferCandidates(int bucket, std::int64_t nowMs, std::vector<Transfer>& out) = 0;
+  // The unexpired transfers (expiresMs > nowMs) of accounts other than `account` in `count`.
+  virtual Err openTransfers(std::int64_t nowMs, std::int64_t account, std::int64_t& count) = 0;
   // Deletes the transfer with this id and, when it had not expired, answers it in `out`, so a
   // password works once even when two redemptions race. `notFound` when no row had the id or
   // the row had expired (it is deleted all the same).
@@ -120,6 +130,13 @@ class Store {
   // `key` is at most 200 bytes of text.
   virtual Err countHit(std::string_view key, std::int64_t windowStart, std::int64_t nowMs,
                        int limit, bool& allowed) = 0;
+  // Quotas counted in memory and shared in batches: in one transaction records every key's new
+  // hits and answers in `count` each key's hits after nowMs - windowMs. A process that records
+  // hits (or `announce`s itself) is noted as running at `nowMs` under the name `process`;
+  // `processes` answers how many were noted within `aliveMs` (at least 1). Writes nothing
+  // when there are no hits and no announcement.
+  virtual Err syncHits(std::vector<HitSync>& keys, std::string_view process, std::int64_t nowMs,
+                       std::int64_t aliveMs, bool announce, int& processes) = 0;
   // Deletes what has expired by `nowMs`: transfers (expiresMs <= nowMs) and hits past their
   // window. Called now and then; the other methods stay correct without it.
   virtual Err purgeExpired(std::int64_t nowMs) = 0;

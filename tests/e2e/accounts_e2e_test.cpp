@@ -82,7 +82,7 @@ TEST_F(Devices, RegisterSyncTheNameAndMoveTheAccountToTwoMoreDevices) {
   ASSERT_TRUE(idle(*a));
   ASSERT_TRUE(a->visible("menuDispID2"));
   const std::string pass = a->text("menuDispID2/passMC");
-  ASSERT_EQ(pass.size(), 8u) << pass;
+  ASSERT_EQ(pass.size(), 12u) << pass;
 
   // Device B, which had an account of its own, takes A's over.
   auto b = device();

@@ -132,19 +132,19 @@ TEST(AccountScreenshots, EveryDialogOfRegistrationAndTransfer) {
        [](TestApp& t) {
          t.tap("friendMenuMC/btnLink");
          t.tap("menuLinkOther/btnEXPORT");
-         t.reply("onetimepass2/", envelope("true", "<pass>48213907</pass>"));
+         t.reply("onetimepass2/", envelope("true", "<pass>482139075661</pass>"));
        }},
       {"menuEntryIDE", false,
        [](TestApp& t) {
          t.tap("friendMenuMC/btnLink");
          t.tap("menuLinkOther/btnINPORT");
-         t.find("menuEntryIDE/passMC")->text = "48213907";
+         t.find("menuEntryIDE/passMC")->text = "482139075661";
        }},
       {"menuEntryIDE_OK", false,
        [](TestApp& t) {
          t.tap("friendMenuMC/btnLink");
          t.tap("menuLinkOther/btnINPORT");
-         t.find("menuEntryIDE/passMC")->text = "48213907";
+         t.find("menuEntryIDE/passMC")->text = "482139075661";
          t.tap("menuEntryIDE/btnDecide");
          t.reply("secret2/", envelope("true",
                                       "<user_id>100000123</user_id><secret_id>ab</secret_id>"
@@ -299,8 +299,8 @@ TEST(AccountTextInputs, ThePasswordFieldTakesEightDigits) {
   QLineEdit* ed = w.textInputFor(pass->uid());
   ASSERT_NE(ed, nullptr);
   EXPECT_EQ(ed->inputMethodHints(), Qt::ImhDigitsOnly);
-  QTest::keyClicks(ed, "48a2-13 9075");
-  EXPECT_EQ(pass->text, "48213907");
+  QTest::keyClicks(ed, "48a2-13 9075 6612 99");
+  EXPECT_EQ(pass->text, "482139075661");
   grabWindow(w, "friend-menuEntryIDE-typed-ja");
 }
 

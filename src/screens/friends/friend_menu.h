@@ -9,8 +9,8 @@
 
 namespace screens {
 
-// Longest one-time password the field takes: the service issues eight digits.
-inline constexpr int kPassMaxLength = 8;
+// Longest one-time password the field takes: the service issues twelve digits.
+inline constexpr int kPassMaxLength = 12;
 
 // The friend menu: the player's user ID, registration, the way to the friend list, search,
 // rankings and name change, and moving an account between devices with a one-time password.

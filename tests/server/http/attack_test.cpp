@@ -1,6 +1,6 @@
 // A hostile client against a real maze-server on loopback: guessing one-time passwords from
-// many connections and addresses (127.0.0.N), running into the quotas, implausible plays; on
-// each store.
+// many connections and addresses (127.0.0.N) into one password bucket, running into the
+// quotas, implausible plays; on each store.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -60,35 +60,38 @@ int count(const std::vector<std::string>& v, const std::string& what) {
 
 class Attack : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(Attack, OneTimePasswordGuessesAreLimitedPerAddressAndOverall) {
+TEST_P(Attack, OneTimePasswordGuessesAreLimitedPerAddressAndPerBucket) {
   TestDb db(GetParam());
-  ServerProcess server(db.spec(), {"--redeem-tries-per-minute", "5",
-                                   "--redeem-tries-global-per-minute", "12", "--kdf-queue", "256"});
+  ServerProcess server(
+      db.spec(), {"--redeem-tries-per-minute", "5", "--redeem-tries-per-bucket-per-minute", "12",
+                  "--kdf-queue", "256"});
   HttpClient c(server.port());
   auto reg = parseEnvelope(c.post("/regist/", {{"name", "owner"}}).body);
   auto issued = parseEnvelope(c.post("/onetimepass2/", {{"id", reg->field("secret_id")}}).body);
   ASSERT_EQ(issued->result, "true");
   const std::string right = issued->field("pass");
-  const std::string wrong = right == "12345678" ? "87654321" : "12345678";
+  // Its bucket is another than the right one's but for a chance of 2^-20.
+  const std::string wrong = right == "123456789012" ? "210987654321" : "123456789012";
   const auto began = std::chrono::steady_clock::now();
 
   // 24 connections from one address at once: 5 guesses are judged.
   auto one = burst(server.port(), {"127.0.0.1"}, 24, "/secret2/", {{"pass", wrong}});
-  // Then 8 more addresses, 3 connections each: the 7 left of the overall 12 are judged.
+  // Then 8 more addresses, 3 connections each, guessing into the same bucket: the 7 left of
+  // the bucket's 12 are judged.
   std::vector<std::string> many;
   for (int a = 2; a < 10; ++a) many.push_back(std::string("127.0.0.").append(std::to_string(a)));
   auto spread = burst(server.port(), many, 3, "/secret2/", {{"pass", wrong}});
-  // Even the right password, from a fresh address, waits for the minute to pass.
-  auto late = parseEnvelope(
+  // The owner's right password, from a fresh address, is not held up by them.
+  auto owner = parseEnvelope(
       HttpClient(server.port(), "127.0.0.42").post("/secret2/", {{"pass", right}}).body);
 
   const auto took = std::chrono::steady_clock::now() - began;
   EXPECT_EQ(count(one, msg::kBadPass) + count(one, msg::kTooManyTries), 24);
   EXPECT_EQ(count(spread, msg::kBadPass) + count(spread, msg::kTooManyTries), 24);
+  EXPECT_EQ(owner->result, "true") << owner->errorMsg;
   if (took < std::chrono::seconds(60)) {
     EXPECT_EQ(count(one, msg::kBadPass), 5);
     EXPECT_EQ(count(spread, msg::kBadPass), 7);
-    EXPECT_EQ(late->errorMsg, msg::kTooManyTries);
   } else {  // a machine so slow that the window moved: still no more than its limit per minute
     const int minutes = int(std::chrono::duration_cast<std::chrono::minutes>(took).count()) + 1;
     EXPECT_LE(count(one, msg::kBadPass) + count(spread, msg::kBadPass), 12 * minutes);

@@ -199,8 +199,9 @@ TEST_P(ServerTest, OneTimePasswordMovesTheAccount) {
   auto issued = call("/onetimepass2/", {{"id", p.secretId}});
   ASSERT_EQ(issued->result, "true");
   std::string pass = issued->field("pass");
-  ASSERT_EQ(pass.size(), 8u);
+  ASSERT_EQ(pass.size(), 12u);
   EXPECT_EQ(pass.find_first_not_of("0123456789"), std::string::npos);
+  EXPECT_NE(pass[0], '0');
 
   auto redeemed = call("/secret2/", {{"pass", pass}});
   ASSERT_EQ(redeemed->result, "true");

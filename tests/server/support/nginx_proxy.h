@@ -1,5 +1,6 @@
-// nginx on 127.0.0.1 in front of maze-server processes: an upstream with keep-alive, as the
-// README's sample configuration has it. Stopped (and waited for) when it goes out of scope.
+// nginx on 127.0.0.1 in front of maze-server processes: an upstream with keep-alive and the
+// client's address forwarded, as the README's sample configuration has it. Stopped (and waited for)
+// when it goes out of scope.
 #pragma once
 
 #include <netinet/in.h>
@@ -73,7 +74,9 @@ class NginxProxy {
     for (unsigned short p : upstreams) conf << "    server 127.0.0.1:" << p << ";\n";
     conf << "    keepalive 16;\n  }\n  server {\n    listen 127.0.0.1:" << port_ << ";\n"
          << "    location / {\n      proxy_pass http://maze;\n      proxy_http_version 1.1;\n"
-         << "      proxy_set_header Connection \"\";\n    }\n  }\n}\n";
+         << "      proxy_set_header Connection \"\";\n"
+         << "      proxy_set_header X-Real-IP $remote_addr;\n"
+         << "      proxy_set_header X-Forwarded-For $proxy_add_x_forwarded_for;\n    }\n  }\n}\n";
   }
 
   // Bounded: about ten seconds.

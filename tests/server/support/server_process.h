@@ -145,6 +145,7 @@ class HttpClient {
       if (req.method() == http::verb::unknown) req.method_string(method);
       req.set(http::field::host, "127.0.0.1");
       req.set(http::field::content_type, "application/x-www-form-urlencoded");
+      for (const auto& [name, value] : headers) req.insert(name, value);
       req.body() = body;
       req.prepare_payload();
       boost::beast::error_code ec;
@@ -165,6 +166,9 @@ class HttpClient {
     }
     throw std::runtime_error("HTTP request failed");
   }
+
+  // Sent with every request, in this order (a name may come more than once).
+  std::vector<std::pair<std::string, std::string>> headers;
 
   HttpReply post(const std::string& path, const std::map<std::string, std::string>& fields) {
     std::string body;

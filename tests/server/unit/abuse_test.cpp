@@ -93,19 +93,29 @@ class AbuseTest : public ::testing::TestWithParam<std::string> {
   std::string pass(const Player& p) {
     Reply r = service_->oneTimePass(form({{"id", p.secretId}}));
     EXPECT_TRUE(r.ok) << r.errorMsg;
-    return field(r, "pass");
+    issued_.push_back(field(r, "pass"));
+    return issued_.back();
   }
   Reply redeem(const std::string& pass, const std::string& from) {
     return service_->redeem(form({{"pass", pass}}), from);
   }
-  // Every transfer row in the store, expired ones included.
+  // Every transfer row in the buckets of the passwords issued, expired ones included.
   std::vector<store::Transfer> transferRows() {
     std::vector<store::Transfer> all, some;
-    for (int bucket = 0; bucket < 1024; ++bucket) {
+    std::set<int> buckets;
+    for (const auto& p : issued_) buckets.insert(transferBucket(p));
+    for (int bucket : buckets) {
       EXPECT_EQ(store_.transferCandidates(bucket, 0, some), store::Err::none);
       all.insert(all.end(), some.begin(), some.end());
     }
     return all;
+  }
+  // A well-formed password other than `right`, in another bucket.
+  static std::string wrongPass(const std::string& right, int n = 0) {
+    for (std::uint64_t v = 100000000000 + std::uint64_t(n) * 7919;; ++v) {
+      std::string w = std::to_string(v);
+      if (transferBucket(w) != transferBucket(right)) return w;
+    }
   }
 
   maze::testing::TestDb db_;
@@ -114,6 +124,7 @@ class AbuseTest : public ::testing::TestWithParam<std::string> {
   ManualClock clock_;
   FixedOffsetZone zone_;
   std::optional<Service> service_;
+  std::vector<std::string> issued_;
 };
 
 // Each quota: the limit passes, the next is refused with its own message, another key is not
@@ -190,15 +201,16 @@ TEST_P(AbuseTest, QuotasRefuseThePastTheLimitUntilTheWindowMoves) {
   }
 }
 
-TEST_P(AbuseTest, RedemptionAttemptsAreCountedAtomicallyPerAddressAndOverall) {
+TEST_P(AbuseTest, RedemptionAttemptsAreCountedAtomicallyPerAddressAndPerBucket) {
   Config c = smallConfig();
   c.redeemTriesPerMinute = 10;
-  c.redeemTriesPerMinuteGlobal = 25;
+  c.redeemTriesPerBucketPerMinute = 25;
   c.kdfQueue = 1000;  // no attempt turned away as busy: only the limits refuse
   Service& s = service(c);
   Player p = player();
   std::string right = pass(p);
-  std::string wrong = right == "12345678" ? "87654321" : "12345678";
+  ASSERT_EQ(right.size(), 12u);
+  std::string wrong = wrongPass(right);
 
   // A burst from one address on many threads: exactly the limit get an answer.
   std::atomic<int> judged{0}, refused{0};
@@ -215,17 +227,39 @@ TEST_P(AbuseTest, RedemptionAttemptsAreCountedAtomicallyPerAddressAndOverall) {
   EXPECT_EQ(judged.load(), 10);
   EXPECT_EQ(refused.load(), 54);
 
-  // Many addresses, a few tries each: the overall limit holds what is left of the 25.
+  // Many addresses guessing into one bucket: its limit holds what is left of the 25.
   judged = 0;
   for (int a = 2; a < 12; ++a)
     for (int i = 0; i < 3; ++i)
       if (redeem(wrong, std::string("10.0.0.").append(std::to_string(a))).errorMsg == msg::kBadPass)
         ++judged;
   EXPECT_EQ(judged.load(), 15);
-  // The right password waits for the minute, like any other attempt.
-  EXPECT_EQ(redeem(right, "10.0.0.99").errorMsg, msg::kTooManyTries);
-  clock_.now += 60 * 1000;
-  EXPECT_TRUE(redeem(right, "10.0.0.99").ok);
+  // A flood of wrong guesses spread over the buckets from many addresses, far past what a
+  // limit across all addresses would have let through: the owner's password still redeems.
+  for (int a = 0; a < 200; ++a)
+    for (int i = 0; i < 5; ++i)
+      redeem(wrongPass(right, a * 5 + i + 1), "10.1." + std::to_string(a) + ".1");
+  Reply owner = redeem(right, "10.0.0.99");
+  EXPECT_TRUE(owner.ok) << owner.errorMsg;
+}
+
+// The open transfers are capped, which bounds the odds of any guess; used or expired ones make
+// room again.
+TEST_P(AbuseTest, OpenTransfersAreCapped) {
+  Config c = smallConfig();
+  c.maxOpenTransfers = 2;
+  service(c);
+  Player p = player("p"), q = player("q"), r = player("r");
+  const std::string first = pass(p);
+  pass(q);
+  pass(q);  // a newer password replaces the older: still two open
+  Reply refused = service_->oneTimePass(form({{"id", r.secretId}}));
+  EXPECT_EQ(refused.errorMsg, msg::kBusy);
+  ASSERT_TRUE(redeem(first, "10.0.0.1").ok);
+  EXPECT_FALSE(pass(r).empty());
+  EXPECT_EQ(service_->oneTimePass(form({{"id", p.secretId}})).errorMsg, msg::kBusy);
+  clock_.now += c.transferValidMs;
+  EXPECT_FALSE(pass(p).empty());
 }
 
 TEST_P(AbuseTest, PasswordWorkIsRefusedAsBusyWhenThePoolIsFull) {
@@ -253,7 +287,7 @@ TEST_P(AbuseTest, PasswordWorkIsRefusedAsBusyWhenThePoolIsFull) {
   Reply busy = s.oneTimePass(form({{"id", p.secretId}}));
   EXPECT_FALSE(busy.ok);
   EXPECT_EQ(busy.errorMsg, msg::kBusy);
-  EXPECT_EQ(redeem("12345678", "10.0.0.1").errorMsg, msg::kBusy);
+  EXPECT_EQ(redeem("123456789012", "10.0.0.1").errorMsg, msg::kBusy);
   // Requests that need no derivation are answered meanwhile.
   EXPECT_TRUE(s.getName(form({{"secret_id", p.secretId}})).ok);
   {
@@ -294,7 +328,7 @@ TEST_P(AbuseTest, TransferRowsHaveTheirOwnSaltAndGoWhenUsedReplacedOrExpired) {
   EXPECT_EQ(transferRows().size(), 1u);
 
   clock_.now += c.transferValidMs;  // q's has expired; the next request deletes it
-  redeem("00000000", "10.0.0.2");
+  redeem("100000000000", "10.0.0.2");
   EXPECT_TRUE(transferRows().empty());
 }
 
@@ -342,6 +376,47 @@ TEST_P(AbuseTest, StrangersCannotFillAFriendListWithRequests) {
        at = links.body->find("<friend>", at + 1))
     ++rows;
   EXPECT_EQ(rows, 7u);  // 4 friends, 3 waiting
+}
+
+// Throwaway accounts that never play fill a player's pending requests and refill them as soon
+// as they are refused; a player who plays still gets through, in place of the oldest of them.
+TEST_P(AbuseTest, ThrowawayRequestsGiveWayToPlayers) {
+  Config c = smallConfig();
+  c.maxPendingRequests = 3;
+  service(c);
+  Player target = player("target"), fresh = player("fresh");
+  std::vector<Player> throwaway;
+  for (int i = 0; i < 5; ++i) throwaway.push_back(player("t" + std::to_string(i)));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(ask(throwaway[std::size_t(i)], target).ok) << i;
+  // Another throwaway, or a new account that has not played yet, does not push them out.
+  EXPECT_EQ(ask(throwaway[3], target).errorMsg, msg::kRequestsFull);
+  EXPECT_EQ(ask(fresh, target).errorMsg, msg::kRequestsFull);
+
+  std::vector<Player> real;
+  for (int i = 0; i < 4; ++i) {
+    real.push_back(player("r" + std::to_string(i)));
+    ASSERT_TRUE(play(real.back(), "0", "100", "30000").ok);
+  }
+  auto waiting = [&] {
+    Reply links = service_->friendList(form({{"secret_id", target.secretId}}));
+    std::vector<std::string> ids;
+    pugi::xml_document doc;
+    EXPECT_TRUE(links.ok && links.body && doc.load_string(links.body->c_str()));
+    for (auto f : doc.child("response").child("data").children("friend"))
+      if (std::string(f.child_value("status")) == "2") ids.push_back(f.child_value("user_id"));
+    return ids;
+  };
+  ASSERT_TRUE(ask(real[0], target).ok);
+  ASSERT_TRUE(ask(real[1], target).ok);
+  // The two oldest throwaways gave way; the throwaways' side of the link is gone too.
+  auto ids = waiting();
+  EXPECT_EQ(ids, (std::vector<std::string>{throwaway[2].userId, real[0].userId, real[1].userId}));
+  EXPECT_EQ(ask(throwaway[0], target).errorMsg, msg::kRequestsFull);
+  ASSERT_TRUE(ask(real[2], target).ok);
+  // Pending requests of players only: the next player waits for the target's answer.
+  EXPECT_EQ(ask(real[3], target).errorMsg, msg::kRequestsFull);
+  ASSERT_TRUE(approve(target, real[0]).ok);
+  EXPECT_TRUE(ask(real[3], target).ok);
 }
 
 TEST_P(AbuseTest, OnlyPlausiblePlaysAreRanked) {

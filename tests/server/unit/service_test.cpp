@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "http/xml.h"
+#include "service/messages.h"
 #include "service/service.h"
 #include "store/open.h"
 #include "support/test_db.h"
@@ -177,17 +178,25 @@ TEST_P(ServiceTest, NewerPasswordReplacesTheOlder) {
 TEST_P(ServiceTest, FailedRedemptionsAreLimitedPerAddressAndMinute) {
   Player p = player("p");
   std::string right = pass(p);
-  std::string wrong = right == "12345678" ? "87654321" : "12345678";
-  for (int i = 0; i < 10; ++i) EXPECT_FALSE(redeem(wrong).ok);
+  // Wrong guesses all different, so that no password bucket reaches its own limit.
+  std::uint64_t next = 100000000000;
+  auto wrong = [&] {
+    for (;; ++next)
+      if (std::to_string(next) != right) return std::to_string(next++);
+  };
+  for (int i = 0; i < 10; ++i) EXPECT_FALSE(redeem(wrong()).ok);
   // The eleventh try in the minute is refused without looking, even with the right password.
   Reply blocked = redeem(right);
   EXPECT_FALSE(blocked.ok);
-  EXPECT_NE(blocked.errorMsg, redeem(wrong, "10.0.0.2").errorMsg);
+  EXPECT_NE(blocked.errorMsg, redeem(wrong(), "10.0.0.2").errorMsg);
   // Another address is not blocked by this one.
-  EXPECT_FALSE(redeem(wrong, "10.0.0.3").ok);
+  EXPECT_FALSE(redeem(wrong(), "10.0.0.3").ok);
   // Malformed passwords count as failures too.
-  for (const char* bad : {"", "1234567", "abcdefgh", "123456789"}) redeem(bad, "10.0.0.4");
-  for (int i = 0; i < 6; ++i) redeem(wrong, "10.0.0.4");
+  for (const char* bad : {"", "12345678", "abcdefghijkl", "1234567890123", "012345678901"})
+    redeem(bad, "10.0.0.4");
+  for (const char* bad : {"12345678", "abcdefghijkl", "1234567890123", "012345678901"})
+    EXPECT_EQ(redeem(bad, "10.0.0.5").errorMsg, msg::kBadPass) << bad;
+  for (int i = 0; i < 5; ++i) redeem(wrong(), "10.0.0.4");
   EXPECT_FALSE(redeem(right, "10.0.0.4").ok);
   // A minute after the failures the address may try again.
   clock_.now += 60 * 1000;
@@ -431,6 +440,13 @@ class GatedStore final : public store::Store {
   Err countHit(std::string_view k, std::int64_t w, std::int64_t now, int limit,
                bool& allowed) override {
     return s_.countHit(k, w, now, limit, allowed);
+  }
+  Err syncHits(std::vector<store::HitSync>& keys, std::string_view process, std::int64_t now,
+               std::int64_t aliveMs, bool announce, int& processes) override {
+    return s_.syncHits(keys, process, now, aliveMs, announce, processes);
+  }
+  Err openTransfers(std::int64_t now, std::int64_t account, std::int64_t& count) override {
+    return s_.openTransfers(now, account, count);
   }
   Err purgeExpired(std::int64_t now) override { return s_.purgeExpired(now); }
   Err friendLinks(std::int64_t a, std::vector<store::FriendLink>& out) override {

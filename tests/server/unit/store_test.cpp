@@ -253,8 +253,8 @@ TEST(PgStore, SchemaIsCreatedOnceWhenManyStartTogether) {
   for (auto& t : starts) t.join();
   for (int i = 0; i < kStarts; ++i) EXPECT_EQ(errors[i], "") << "start " << i;
   EXPECT_EQ(db.query("SELECT string_agg(version::text, ',' ORDER BY version) FROM maze_schema"),
-            "1");
-  EXPECT_EQ(PgStore::schemaVersion(), 1);
+            "1,2");
+  EXPECT_EQ(PgStore::schemaVersion(), 2);
 }
 
 TEST(PgStore, RefusesASchemaNewerThanItKnowsAndKeepsTheData) {
