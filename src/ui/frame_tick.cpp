@@ -195,6 +195,8 @@ FrameTick::Turn FrameTick::wake(std::int64_t nowMs, bool frame, std::uint64_t ex
 }
 
 FrameTick::Turn FrameTick::look(std::uint64_t extra) {
+  // Whatever this turn changed happened just now, replies and timers included.
+  stage_.noteChanges();
   Turn t;
   t.damage = takeDamage(extra);
   if (!t.damage.none()) t.textInputs = &shownTextInputs();

@@ -45,6 +45,7 @@ struct ServiceApp {
   void toTitle() {
     t.startToTitle();
     if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
+    t.waitForPresses();
   }
   // What the result reports of a finished play; the first report waits for the sign-in.
   void finished(int level, std::int64_t ms) {

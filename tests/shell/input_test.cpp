@@ -57,8 +57,10 @@ void key(QWidget& w, int k) {
   QCoreApplication::sendEvent(&w, &release);
 }
 
+// Stands on the title as a player who has seen it: the notice closed, the press guard passed.
 void closeNotice(TestApp& t) {
   if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
+  t.waitForPresses();
 }
 
 struct MappingCase {
@@ -277,6 +279,7 @@ void toFriendList(TestApp& t, int n) {
     rows += "<f><name>f" + std::to_string(i) + "</name><user_id>" + std::to_string(i) +
             "</user_id><status>1</status></f>";
   ASSERT_TRUE(t.reply("friend/list/", TestApp::envelope("true", rows)));
+  t.waitForPresses();
 }
 
 void settleList(TestApp& t, shell::StageWidget& w) {

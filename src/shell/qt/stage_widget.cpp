@@ -234,7 +234,7 @@ void StageWidget::pressAt(int id, QPointF windowPos) {
   const QPointF sp = letterbox().toStage(windowPos);
   const ui::Point p{sp.x(), sp.y()};
   if (pressId_ < 0) {
-    ui::Control* hit = app_.stageMC.hitTest(p);
+    ui::Control* hit = app_.stageMC.pressTarget(p);
     pressId_ = id;
     pressedDown_ = shownPressed_ = hit ? hit->uid() : 0;
   }
