@@ -394,6 +394,11 @@ void StageWidget::syncTextInputs(const std::vector<ui::Control*>& shown) {
         }
       });
       in.edit->show();
+      // Back from under a dialog: the typing goes on where it was.
+      if (uid == refocus_) {
+        in.edit->setFocus(Qt::OtherFocusReason);
+        refocus_ = 0;
+      }
     }
     QLineEdit& ed = *in.edit;
     if (c->text != in.synced) {
@@ -423,7 +428,10 @@ void StageWidget::syncTextInputs(const std::vector<ui::Control*>& shown) {
       ++it;
       continue;
     }
-    hadFocus = hadFocus || it->second.edit->hasFocus();
+    const bool focused = it->second.edit->hasFocus();
+    hadFocus = hadFocus || focused;
+    // Covered, not gone: it takes the focus again once uncovered.
+    if (focused && findUid(app_.stageMC, it->first)) refocus_ = it->first;
     // May be the widget whose signal is being handled: let the event loop delete it.
     QLineEdit* gone = it->second.edit.release();
     gone->hide();
@@ -446,7 +454,12 @@ bool StageWidget::touchDevice() {
 void StageWidget::focusTextInput(std::uint64_t controlUid) {
   syncTextInputs();
   QLineEdit* edit = textInputFor(controlUid);
-  if (!edit) return;
+  if (!edit) {
+    // Under a dialog: focused once the dialog is gone.
+    const ui::Control* c = findUid(app_.stageMC, controlUid);
+    if (c && c->kind == ui::Kind::TextInput && c->shown()) refocus_ = controlUid;
+    return;
+  }
   edit->setFocus(Qt::OtherFocusReason);
   if (touchDevice()) QGuiApplication::inputMethod()->show();
 }
