@@ -84,9 +84,10 @@ Rect intersection(const Rect& a, const Rect& b) {
   return {x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0)};
 }
 
-// A text too long for one line may spill below its box; an HTML text is measured to fit its.
+// A text too long for one line may spill below its box; an HTML text is measured to fit its, and
+// a text field shows one line clipped to its box.
 bool mayOverflow(const Control& c) {
-  if (c.kind == Kind::HtmlText || c.fitsBox) return false;
+  if (c.kind == Kind::HtmlText || c.kind == Kind::TextInput || c.fitsBox) return false;
   return c.text.size() > 16 || c.text.find('\n') != std::string::npos;
 }
 

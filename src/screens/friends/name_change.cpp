@@ -22,8 +22,9 @@ const ControlSpec kLayout[] = {
     {"oldLabel", Kind::Text, {20, 16, 360, 30}, "", "いまの名前", "Current name", "nameCard", true, 18, ui::Align::Center, kMuted},
     {"oldNameMC", Kind::Text, {20, 50, 360, 56}, "", "", "", "nameCard", true, 30, ui::Align::Center, kInk},
     {"newLabel", Kind::Text, {40, 300, 400, 34}, "", "新しい名前", "New name", "", true, 20, ui::Align::Left},
+    {"nameCountMC", Kind::Text, {340, 300, 100, 34}, "", "", "", "", true, 18, ui::Align::Right, kMuted},
     {"nameMC", Kind::TextInput, {40, 338, 400, 64}, "", "", "", "", true, 26},
-    {"attentionMC", Kind::Text, {40, 414, 400, 70}, "", "", "", "", true, 17, ui::Align::Left, kMuted},
+    {"attentionMC", Kind::Text, {40, 414, 400, 80}, "", "", "", "", true, 17, ui::Align::Left, kMuted},
     {"btnDecide", Kind::Button, {120, 500, 240, 72}, "button.primary", "変更する", "Change", "", true, 26},
     {"btnReturn", Kind::Button, {140, 700, 200, 64}, "button.secondary", "もどる", "Back"},
 };
@@ -71,6 +72,7 @@ void NameChange::setChangeName() {
   // 2.
   if (ui::Control* field = root.get("nameMC")) {
     field->text.clear();
+    if (ui::Control* counter = root.get("nameCountMC")) screens::bindNameCounter(*field, *counter);
     app.pf.textInput.focus(field->uid());
   }
   // 3.

@@ -347,6 +347,14 @@ void Renderer::drawText(Frame& f, const ui::Control& c, const QRectF& r, bool pr
   const int flags = int(align) | Qt::TextWordWrap;
   Qt::Alignment v = Qt::AlignVCenter;
   // A paragraph longer than its box reads from the top rather than spilling both ways.
+  if (c.kind == ui::Kind::TextInput) {
+    // One line inside the field, as its line edit shows it: the start of a long text, clipped.
+    p.save();
+    p.setClipRect(dev, Qt::IntersectClip);
+    p.drawText(dev, int(align) | int(v) | Qt::TextSingleLine, text);
+    p.restore();
+    return;
+  }
   if (text.size() > 16 || text.contains('\n')) {
     const QRectF need = QFontMetricsF(font).boundingRect(dev, flags, text);
     if (need.height() > dev.height()) v = Qt::AlignTop;
