@@ -84,6 +84,10 @@ void Stage::noteChanges() {
   const std::uint64_t d = offered();
   if (d == offered_) return;
   offered_ = d;
+  guardPresses();
+}
+
+void Stage::guardPresses() {
   if (!clock_) return;
   guardUntil_ = clock_() + kPressGuardMs;
   guardSet_ = true;

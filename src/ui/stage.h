@@ -79,6 +79,8 @@ class Stage {
   // did. Input runs it after every handler; code that changes the screen outside input (a scene
   // change, a dialog, a reply) runs it too.
   void noteChanges();
+  // Starts the guard whatever the tree shows: a view over the window (not in this stage) closed.
+  void guardPresses();
   bool guarding() const;
   // The control a press beginning at `p` now would press: nothing while the guard runs.
   Control* pressTarget(Point p);
