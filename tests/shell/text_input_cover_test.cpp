@@ -10,6 +10,7 @@
 #include <QTest>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "shot_util.h"
 #include "window_harness.h"
@@ -25,12 +26,14 @@ std::string sizeName(QSize s) {
   return std::to_string(s.width()) + "x" + std::to_string(s.height());
 }
 
-void toScene(TestApp& t, app::SceneId id) {
+void toScene(TestApp& t, app::SceneId id, bool account = true) {
   t.startToTitle();
   if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
-  t.app->user.userID = "100001";
-  t.app->user.secretID = "SECRET1";
-  t.app->user.userName = "まえのなまえ";
+  if (account) {
+    t.app->user.userID = "100001";
+    t.app->user.secretID = "SECRET1";
+    t.app->user.userName = "まえのなまえ";
+  }
   t.app->flow.gotoScene(id);
 }
 
@@ -146,23 +149,23 @@ TEST(TextInputCover, NewNameStaysUnderTheNotice) {
 TEST(TextInputCover, DialogFieldsStayUnderTheErrorDialog) {
   struct Case {
     const char* what;
+    bool account;
     std::vector<const char*> taps;
     const char* field;
     const char* typed;
   } cases[] = {
-      {"registration", {"btnEntry", "menuEntryBefore/btnEntry"}, "menuEntry/nameMC", "なまえ"},
-      {"transfer", {"btnLink", "menuLinkOther/btnINPORT"}, "menuEntryIDE/passMC", "123456"},
+      {"registration",
+       false,
+       {"btnEntry", "menuEntryBefore/btnEntry"},
+       "menuEntry/nameMC",
+       "なまえ"},
+      {"transfer", true, {"btnLink", "menuLinkOther/btnINPORT"}, "menuEntryIDE/passMC", "123456"},
   };
   for (const Case& c : cases) {
     for (QSize size : kSizes) {
       const std::string name = std::string("-") + c.what + "-" + sizeName(size);
       TestApp t("ja");
-      toScene(t, app::SceneId::Friend);
-      if (std::string(c.what) == "registration") {
-        t.app->user.userID.clear();
-        t.app->user.secretID.clear();
-        t.app->flow.gotoScene(app::SceneId::Friend);
-      }
+      toScene(t, app::SceneId::Friend, c.account);
       Window2 ww(t, size);
       Window& win = ww.win;
       for (const char* b : c.taps) ASSERT_TRUE(t.tap(b)) << b;
