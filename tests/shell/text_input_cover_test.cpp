@@ -63,6 +63,9 @@ void expectFieldCovered(Window& win, TestApp& t, const std::string& field,
   EXPECT_TRUE(ed == nullptr || !ed->isVisible()) << "no edit over a covered field";
   EXPECT_EQ(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr)
       << "no edit takes the typing";
+  const std::string before = c->text;
+  QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : &win.w, "55");
+  EXPECT_EQ(c->text, before) << "keys typed meanwhile reach no field";
   const QImage grabbed = shelltest::keepShot(win.w.grab().toImage(), shot);
   shell::RenderState rs;
   rs.ja = t.app->ja();

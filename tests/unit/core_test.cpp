@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <vector>
 
 #include "app/config.h"
 #include "game/levels.h"
 #include "game/result.h"
 #include "platform/scheduler.h"
+#include "ui/frame_tick.h"
 #include "ui/stage.h"
 
 TEST(Scheduler, TicksCompleteAndCancelInTimeOrder) {
@@ -122,6 +125,71 @@ TEST(Stage, VisibleCoverSwallowsTouchesBeneathIt) {
   EXPECT_EQ(taps, 1);
   b.touchThrough = true;
   EXPECT_EQ(st.hitTest({20, 20}), nullptr);
+}
+
+// A native field laid over a text input would show through whatever is drawn above it, so only
+// fields that nothing drawn later meets are laid.
+TEST(Stage, TextInputsThatSomethingDrawnAboveMeetsAreLeftOut) {
+  struct Case {
+    const char* what;
+    std::function<void(ui::Stage&, ui::Control& field)> arrange;
+    bool laid;
+  } cases[] = {
+      {"alone", [](ui::Stage&, ui::Control&) {}, true},
+      {"the cover above",
+       [](ui::Stage& s, ui::Control&) {
+         s.scene().add("cover", ui::Kind::Cover, {0, 0, 480, 800});
+       },
+       false},
+      {"the cover hidden",
+       [](ui::Stage& s, ui::Control&) {
+         s.scene().add("cover", ui::Kind::Cover, {0, 0, 480, 800}).visible = false;
+       },
+       true},
+      {"a dialog's card over it, in the overlay layer",
+       [](ui::Stage& s, ui::Control&) {
+         s.overlay().add("dialog", ui::Kind::Container, {40, 280, 400, 200}).art = "dialog";
+       },
+       false},
+      {"a dialog's card beside it",
+       [](ui::Stage& s, ui::Control&) {
+         s.scene().add("dialog", ui::Kind::Container, {40, 500, 400, 200}).art = "dialog";
+       },
+       true},
+      {"a plain label over it",
+       [](ui::Stage& s, ui::Control&) {
+         s.scene().add("label", ui::Kind::Text, {40, 300, 400, 40});
+       },
+       true},
+      {"its own dialog beneath it",
+       [](ui::Stage& s, ui::Control& field) {
+         s.scene().remove(field);
+         s.scene().add("cover", ui::Kind::Cover, {0, 0, 480, 800});
+         ui::Control& d = s.scene().add("dialog", ui::Kind::Container, {40, 200, 400, 300});
+         d.art = "dialog";
+         d.add("field", ui::Kind::TextInput, {20, 100, 360, 60});
+       },
+       true},
+      {"scrolled out of its mask",
+       [](ui::Stage& s, ui::Control& field) {
+         s.scene().remove(field);
+         ui::Control& m = s.scene().add("mask", ui::Kind::Mask, {0, 0, 480, 200});
+         m.add("field", ui::Kind::TextInput, {40, 300, 400, 64});
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui::Stage s;
+    ui::Control& field = s.scene().add("field", ui::Kind::TextInput, {40, 300, 400, 64});
+    c.arrange(s, field);
+    std::vector<ui::Control*> laid;
+    ui::collectShownTextInputs(s, laid);
+    ASSERT_EQ(laid.size(), c.laid ? 1u : 0u);
+    if (c.laid) {
+      EXPECT_EQ(laid[0]->name, "field");
+    }
+  }
 }
 
 TEST(Stage, RemovalHandlersRunWhenTheSceneIsCleared) {
