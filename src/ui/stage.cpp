@@ -64,7 +64,6 @@ std::uint64_t offeredDigest(const Control& layer) {
         !c->onTap && !c->onPress;
     if (!passive) add(c->uid());
   }
-  add(layer.children().size());
   return h;
 }
 

@@ -70,7 +70,7 @@ class Stage {
 
   // A press that begins this soon after what the screen offers changed (a scene, a dialog, the
   // cover) presses nothing: the second tap of a double tap would land on whatever the first one
-  // opened. No player sees a new screen and taps it deliberately sooner than this. Touch
+  // opened. Shorter than a player takes to see a new screen and tap it on purpose. Touch
   // listeners (the game's swipes) hear every touch all the same.
   static constexpr std::int64_t kPressGuardMs = 300;
   // The time presses are measured by (the scheduler's); without one there is no guard.
