@@ -1,5 +1,6 @@
 #include "ui/stage.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace ui {
@@ -90,6 +91,13 @@ void Stage::guardPresses() {
   if (!clock_) return;
   guardUntil_ = clock_() + kPressGuardMs;
   guardSet_ = true;
+  unpainted_ = true;
+}
+
+void Stage::painted() {
+  if (!unpainted_ || !clock_) return;
+  unpainted_ = false;
+  guardUntil_ = std::max(guardUntil_, clock_() + kPressGuardMs);
 }
 
 bool Stage::guarding() const {

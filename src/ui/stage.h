@@ -81,6 +81,10 @@ class Stage {
   void noteChanges();
   // Starts the guard whatever the tree shows: a view over the window (not in this stage) closed.
   void guardPresses();
+  // The shell painted what the stage shows now. A change is not seen before it is painted, so
+  // a guard started since the last paint runs from this paint: a slow first frame of a new
+  // screen still holds back the presses meant for the old one.
+  void painted();
   bool guarding() const;
   // The control a press beginning at `p` now would press: nothing while the guard runs.
   Control* pressTarget(Point p);
@@ -116,6 +120,7 @@ class Stage {
   std::uint64_t offered_ = 0;  // digest of what the screen offered at the last look
   std::int64_t guardUntil_ = 0;
   bool guardSet_ = false;
+  bool unpainted_ = false;  // the guard started after the last paint
   template <class Fn>
   void eachPointerListener(Fn fn);
   Control* findUid(std::uint64_t uid);

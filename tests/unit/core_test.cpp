@@ -192,6 +192,42 @@ TEST(Stage, TextInputsThatSomethingDrawnAboveMeetsAreLeftOut) {
   }
 }
 
+// The guard after a change runs from the change, or from the paint that first shows it when that
+// comes later; a press after it presses again.
+TEST(Stage, ThePressGuardRunsFromTheChangeOrItsLaterPaint) {
+  std::int64_t now = 1000;
+  ui::Stage s;
+  s.setClock([&now] { return now; });
+  int taps = 0;
+  ui::Control& b = s.scene().add("button", ui::Kind::Button, {0, 0, 100, 100});
+  b.onTap = [&taps] { ++taps; };
+  auto tapAt = [&](std::int64_t t) {
+    now = t;
+    s.touchBegin(1, {50, 50});
+    s.touchEnd(1, {50, 50});
+  };
+  s.noteChanges();  // the button came
+  s.painted();      // and was painted at once
+  tapAt(1000 + ui::Stage::kPressGuardMs - 1);
+  EXPECT_EQ(taps, 0);
+  tapAt(1000 + ui::Stage::kPressGuardMs);
+  EXPECT_EQ(taps, 1);
+  s.painted();  // nothing new since the last paint: the guard stays over
+  tapAt(now + 1);
+  EXPECT_EQ(taps, 2);
+
+  // A dialog whose first frame is painted half a second late.
+  now = 5000;
+  s.overlay().add("dialog", ui::Kind::Container, {0, 200, 100, 100}).art = "dialog";
+  s.noteChanges();
+  now = 5500;
+  s.painted();
+  tapAt(5500 + ui::Stage::kPressGuardMs - 1);
+  EXPECT_EQ(taps, 2);
+  tapAt(5500 + ui::Stage::kPressGuardMs);
+  EXPECT_EQ(taps, 3);
+}
+
 TEST(Stage, RemovalHandlersRunWhenTheSceneIsCleared) {
   ui::Stage st;
   std::vector<std::string> removed;

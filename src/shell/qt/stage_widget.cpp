@@ -367,6 +367,7 @@ void StageWidget::paintEvent(QPaintEvent* e) {
   rs.hasNativeField = [this](std::uint64_t uid) { return inputs_.count(uid) != 0; };
   renderer_.paint(p, app_.stageMC, rs, e->region());
   p.end();
+  app_.stageMC.painted();
   ++paints_;
   rearm();  // art that moves by itself may have come or gone
   if (!painted_) {
