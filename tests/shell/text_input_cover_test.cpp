@@ -113,6 +113,7 @@ TEST(TextInputCover, FriendSearchIdStaysUnderTheCoverAndTheDialogs) {
       Window2 ww(t, size);
       Window& win = ww.win;
       ASSERT_NO_FATAL_FAILURE(type(win, t, "friendIDMC", "987654321"));
+      shelltest::keepShot(win.w.grab().toImage(), "cover-search-typed" + name);
       ASSERT_TRUE(t.tap("btnSearch"));
       ASSERT_TRUE(t.reply("friend/getname/", TestApp::envelope("false", "", "no such user")));
       expectFieldCovered(win, t, "friendIDMC", "cover-search-not-found" + name);
@@ -139,7 +140,8 @@ TEST(TextInputCover, NewNameStaysUnderTheNotice) {
       toScene(t, app::SceneId::NameChange);
       Window2 ww(t, size);
       Window& win = ww.win;
-      ASSERT_NO_FATAL_FAILURE(type(win, t, "nameMC", "あたらしいなまえ"));
+      ASSERT_NO_FATAL_FAILURE(type(win, t, "nameMC", "めいろのくにのながいながいなまえですよね"));
+      shelltest::keepShot(win.w.grab().toImage(), "cover-name-typed" + name);
       ASSERT_TRUE(t.tap("btnDecide"));
       ASSERT_TRUE(t.reply("changename/", TestApp::envelope("true")));
       expectFieldCovered(win, t, "nameMC", "cover-name-changed" + name);

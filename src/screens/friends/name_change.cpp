@@ -33,10 +33,10 @@ const ControlSpec kLayout[] = {
 // Notices without buttons, over the cover.
 // clang-format off
 const ControlSpec kNotices[] = {
-    {"menuMC", Kind::Container, {40, 310, 400, 180}, "dialog", "", "", "", false},
-    {"okMSG", Kind::Text, {20, 30, 360, 120}, "", "名前を変更しました！", "Your name has been changed!", "menuMC", true, 24},
-    {"menuNG", Kind::Container, {40, 310, 400, 180}, "dialog", "", "", "", false},
-    {"ngMSG", Kind::Text, {20, 30, 360, 120}, "", "名前を変更できませんでした。",
+    {"menuMC", Kind::Container, {40, 286, 400, 212}, "dialog", "", "", "", false},
+    {"okMSG", Kind::Text, {20, 46, 360, 120}, "", "名前を変更しました！", "Your name has been changed!", "menuMC", true, 24},
+    {"menuNG", Kind::Container, {40, 286, 400, 212}, "dialog", "", "", "", false},
+    {"ngMSG", Kind::Text, {20, 46, 360, 120}, "", "名前を変更できませんでした。",
      "Your name could not be changed.", "menuNG", true, 24},
 };
 // clang-format on
