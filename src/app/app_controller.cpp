@@ -54,6 +54,7 @@ AppController::AppController(platform::Platform& platform, DeploymentSettings s)
       gameService(*this),
       play(*this),
       board(*this) {
+  stageMC.setClock([this] { return scheduler().now(); });
   // The scene table: one row per scene.
   addScene<Logo>();
   addScene<screens::Title>();

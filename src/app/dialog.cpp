@@ -18,6 +18,7 @@ bool Dialog::show(AppController& root, const std::string& name, bool withCover) 
   rootMC = &root;
   if (withCover) root.flow.showCover(true);
   mc->visible = true;
+  root.stageMC.noteChanges();
   return true;
 }
 
@@ -55,6 +56,7 @@ void Dialog::disarm() {
 void Dialog::hide(Cover cover) {
   if (mc) mc->visible = false;
   if (cover == Cover::Lower && rootMC) rootMC->flow.showCover(false);
+  if (rootMC) rootMC->stageMC.noteChanges();
 }
 
 }  // namespace app

@@ -50,6 +50,7 @@ void SceneFlow::gotoScene(SceneId id) {
   entering.enter();
   // An error raised by the entry itself is newer and already shown.
   if (!carried.empty() && dataError_.empty()) showDataError(carried);
+  app.stageMC.noteChanges();
 }
 
 bool SceneFlow::gotoScene(const std::string& l) {
@@ -98,6 +99,7 @@ ui::Control* SceneFlow::coverScreenMC() {
 
 void SceneFlow::showCover(bool on) {
   if (ui::Control* c = coverScreenMC()) c->visible = on;
+  app.stageMC.noteChanges();
 }
 
 void SystemErrorDialog::init(const std::string& message) {
@@ -127,6 +129,7 @@ bool SceneFlow::dataErrorOpen() {
 
 void SceneFlow::hideSystemError() {
   if (ui::Control* d = app.stageMC.scene().get("menuErrorSystem")) d->visible = false;
+  app.stageMC.noteChanges();
 }
 
 bool SceneFlow::onHardKeyDown(HardKey key) {

@@ -39,7 +39,8 @@ bool writeAll(int fd, std::string_view data) {
 
 Status replaceFileAtomically(const fs::path& directory, const fs::path& file,
                              std::string_view content, const std::function<bool()>& beforeRename) {
-  std::string pattern = (directory / (file.filename().string() + ".tmp.XXXXXX")).string();
+  const fs::path target = directory / file.filename();
+  std::string pattern = (directory / (target.filename().string() + ".tmp.XXXXXX")).string();
   // mkostemp creates the file 0600.
   Fd fd(::mkostemp(pattern.data(), O_CLOEXEC));
   const fs::path temp = pattern;
@@ -55,9 +56,9 @@ Status replaceFileAtomically(const fs::path& directory, const fs::path& file,
   if (::fsync(fd.get()) != 0) return fail("cannot sync");
   if (fd.close() != 0) return fail("cannot close");
   if (beforeRename && !beforeRename())
-    return Status::failure("save of " + file.filename().string() + " interrupted");
-  if (::rename(temp.c_str(), file.c_str()) != 0) {
-    Status s = Status::failure(errnoText("cannot replace", file));
+    return Status::failure("save of " + target.filename().string() + " interrupted");
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    Status s = Status::failure(errnoText("cannot replace", target));
     ::unlink(temp.c_str());
     return s;
   }

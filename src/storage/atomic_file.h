@@ -31,9 +31,11 @@ class Fd {
 bool writeAll(int fd, std::string_view data);
 
 // Replaces `file` in `directory` with `content` so that a crash leaves the old file or the new
-// one, never a part: a temporary beside it, created owner-only (the files written this way hold
-// the secret ID), synced, renamed over, and the directory synced. `beforeRename` lets a test
-// interrupt between the write and the rename; returning false stops there.
+// one, never a part. Only the last part of `file` counts: the file is always the one in
+// `directory`, so a bare name never lands in the working directory. The steps: a temporary beside
+// it, created owner-only (the files written this way hold the secret ID), synced, renamed over, and
+// the directory synced. `beforeRename` lets a test interrupt between the write and the rename;
+// returning false stops there.
 Status replaceFileAtomically(const std::filesystem::path& directory,
                              const std::filesystem::path& file, std::string_view content,
                              const std::function<bool()>& beforeRename = {});

@@ -91,11 +91,50 @@ bool mayOverflow(const Control& c) {
   return c.text.size() > 16 || c.text.find('\n') != std::string::npos;
 }
 
-void collectInputs(Control& c, std::vector<Control*>& out) {
-  if (!c.visible || c.still) return;
-  if (c.kind == Kind::TextInput) out.push_back(&c);
-  for (const auto& child : c.children()) collectInputs(*child, out);
+bool meets(const Rect& a, const Rect& b) {
+  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
+
+// Drawn opaque over what lies beneath: a cover, or anything painted from art (a dialog's card,
+// the loading indicator). Plain texts and containers are not.
+bool paintsOver(const Control& c) {
+  return c.kind == Kind::Cover || !c.art.empty();
+}
+
+// In drawing order; a field that something drawn later meets is dropped, since a native field
+// laid over it would show through whatever covers it.
+struct InputScan {
+  std::vector<Control*>& out;
+  std::vector<Rect> rects;  // where each field of `out` shows
+
+  void scan(Control& c, double ox, double oy, const Rect* clip) {
+    if (!c.visible) return;
+    const Rect r{ox + c.rect.x, oy + c.rect.y, c.rect.w, c.rect.h};
+    const Rect shows = clip ? intersection(r, *clip) : r;
+    if (paintsOver(c) && shows.w > 0 && shows.h > 0) {
+      for (std::size_t i = 0; i < out.size();) {
+        if (meets(rects[i], shows)) {
+          out.erase(out.begin() + static_cast<std::ptrdiff_t>(i));
+          rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+          ++i;
+        }
+      }
+    }
+    if (c.still) return;
+    if (c.kind == Kind::TextInput && shows.w > 0 && shows.h > 0) {
+      out.push_back(&c);
+      rects.push_back(shows);
+    }
+    Rect inner;
+    const Rect* childClip = clip;
+    if (c.kind == Kind::Mask) {
+      inner = shows;
+      childClip = &inner;
+    }
+    for (const auto& child : c.children()) scan(*child, r.x, r.y, childClip);
+  }
+};
 
 }  // namespace
 
@@ -112,7 +151,8 @@ std::uint64_t drawDigest(const Stage& s) {
 }
 
 void collectShownTextInputs(Stage& s, std::vector<Control*>& out) {
-  for (Control* layer : {&s.scene(), &s.overlay(), &s.top()}) collectInputs(*layer, out);
+  InputScan scan{out, {}};
+  for (Control* layer : {&s.scene(), &s.overlay(), &s.top()}) scan.scan(*layer, 0, 0, nullptr);
 }
 
 // Where a control drawn differently may have painted: around its rectangle, within its mask. A
@@ -196,6 +236,8 @@ FrameTick::Turn FrameTick::wake(std::int64_t nowMs, bool frame, std::uint64_t ex
 }
 
 FrameTick::Turn FrameTick::look(std::uint64_t extra) {
+  // Whatever this turn changed happened just now, replies and timers included.
+  stage_.noteChanges();
   Turn t;
   t.damage = takeDamage(extra);
   if (!t.damage.none()) t.textInputs = &shownTextInputs();

@@ -23,7 +23,9 @@ struct Damage {
   bool none() const { return !full && rects.empty(); }
 };
 
-// The shown text inputs of every layer, top layer last. Still subtrees hold none.
+// The shown text inputs of every layer, top layer last, leaving out those that a cover or
+// anything drawn from art above them meets (a dialog, the loading indicator): a native field laid
+// over one of those would show through. Still subtrees hold none.
 void collectShownTextInputs(Stage& s, std::vector<Control*>& out);
 
 // What the shell runs in the core each time it wakes, free of any window system so that a

@@ -1,5 +1,6 @@
 #include "ui/stage.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace ui {
@@ -46,7 +47,66 @@ Control* hit(Control& c, Point p, double ox, double oy) {
   return nullptr;
 }
 
+// What the screen offers: the shown controls at the root of each layer that take touches or may
+// hold controls that do (a dialog, the cover, a list). Labels, badges and pictures coming and
+// going change nothing a player could tap.
+std::uint64_t offeredDigest(const Control& layer) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  auto add = [&h](std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) {
+      h = (h ^ (v & 0xFF)) * 0x100000001b3ull;
+      v >>= 8;
+    }
+  };
+  for (const auto& c : layer.children()) {
+    if (!c->visible || c->touchThrough) continue;
+    const bool passive =
+        (c->kind == Kind::Sprite || c->kind == Kind::Text || c->kind == Kind::HtmlText) &&
+        !c->onTap && !c->onPress;
+    if (!passive) add(c->uid());
+  }
+  return h;
+}
+
 }  // namespace
+
+void Stage::setClock(std::function<std::int64_t()> nowMs) {
+  clock_ = std::move(nowMs);
+}
+
+std::uint64_t Stage::offered() const {
+  std::uint64_t d = 0;
+  for (const Control* layer : {scene_, overlay_, top_}) d = d * 31 + offeredDigest(*layer);
+  return d;
+}
+
+void Stage::noteChanges() {
+  const std::uint64_t d = offered();
+  if (d == offered_) return;
+  offered_ = d;
+  guardPresses();
+}
+
+void Stage::guardPresses() {
+  if (!clock_) return;
+  guardUntil_ = clock_() + kPressGuardMs;
+  guardSet_ = true;
+  unpainted_ = true;
+}
+
+void Stage::painted() {
+  if (!unpainted_ || !clock_) return;
+  unpainted_ = false;
+  guardUntil_ = std::max(guardUntil_, clock_() + kPressGuardMs);
+}
+
+bool Stage::guarding() const {
+  return guardSet_ && clock_ && clock_() < guardUntil_;
+}
+
+Control* Stage::pressTarget(Point p) {
+  return guarding() ? nullptr : hitTest(p);
+}
 
 Control* Stage::hitTest(Point p) {
   for (Control* layer : {top_, overlay_, scene_}) {
@@ -98,7 +158,9 @@ void Stage::touchBegin(int id, Point p) {
   }
   for (auto& fn : began) fn(id, p);
 
-  Control* target = hitTest(p);
+  // A change nobody reported came at a time unknown, most likely long before this press.
+  offered_ = offered();
+  Control* target = pressTarget(p);
   if (!target) {
     pressed_.erase(id);
     return;
@@ -109,6 +171,7 @@ void Stage::touchBegin(int id, Point p) {
   if (presser) {
     auto fn = presser->onPress;
     fn(p);
+    noteChanges();
   }
 }
 
@@ -128,6 +191,11 @@ void Stage::touchMove(int id, Point p) {
 }
 
 void Stage::touchEnd(int id, Point p) {
+  release(id, p);
+  noteChanges();
+}
+
+void Stage::release(int id, Point p) {
   pointer_ = p;
   std::vector<TouchListener> ended;
   for (auto& [h, l] : listeners_) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -67,6 +68,27 @@ class Stage {
   // handler takes it. False when none did.
   bool wheel(Point p, double dy);
 
+  // A press that begins this soon after what the screen offers changed (a scene, a dialog, the
+  // cover) presses nothing: the second tap of a double tap would land on whatever the first one
+  // opened. Shorter than a player takes to see a new screen and tap it on purpose. Touch
+  // listeners (the game's swipes) hear every touch all the same.
+  static constexpr std::int64_t kPressGuardMs = 300;
+  // The time presses are measured by (the scheduler's); without one there is no guard.
+  void setClock(std::function<std::int64_t()> nowMs);
+  // Looks whether what the screen offers changed since the last look, and starts the guard if it
+  // did. Input runs it after every handler; code that changes the screen outside input (a scene
+  // change, a dialog, a reply) runs it too.
+  void noteChanges();
+  // Starts the guard whatever the tree shows: a view over the window (not in this stage) closed.
+  void guardPresses();
+  // The shell painted what the stage shows now. A change is not seen before it is painted, so
+  // a guard started since the last paint runs from this paint: a slow first frame of a new
+  // screen still holds back the presses meant for the old one.
+  void painted();
+  bool guarding() const;
+  // The control a press beginning at `p` now would press: nothing while the guard runs.
+  Control* pressTarget(Point p);
+
   // Where the pointer is now: the latest position of any pointer event.
   Point pointer() const { return pointer_; }
   // The presses down now end without a tap (the press became a drag of the list).
@@ -94,9 +116,16 @@ class Stage {
   std::set<int> untapped_;                // presses that will not tap
   std::map<int, PointerListener> pointerListeners_;
   Point pointer_;
+  std::function<std::int64_t()> clock_;
+  std::uint64_t offered_ = 0;  // digest of what the screen offered at the last look
+  std::int64_t guardUntil_ = 0;
+  bool guardSet_ = false;
+  bool unpainted_ = false;  // the guard started after the last paint
   template <class Fn>
   void eachPointerListener(Fn fn);
   Control* findUid(std::uint64_t uid);
+  void release(int id, Point p);
+  std::uint64_t offered() const;
 };
 
 }  // namespace ui

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -851,3 +852,59 @@ TEST(SharedIdFile, BrokenTablesGivenInCodeFallBackToTheBuiltInOnes) {
 }
 
 }  // namespace
+
+// Where a name is typed, a counter beside the field says how much of its 20 characters is used,
+// so a field that stops taking characters does not stop silently.
+TEST(NameFields, ACounterShowsTheLimitAndMarksAFullField) {
+  struct Typed {
+    std::string text;
+    const char* count;
+    bool full;
+  } typed[] = {
+      {"", "0/20", false},
+      {"迷路たろう", "5/20", false},  // characters, not bytes
+      {"\U0001F600\U0001F600", "2/20", false},
+      {"abcdefghijklmnopqrs", "19/20", false},
+      {"abcdefghijklmnopqrst", "20/20", true},
+  };
+  struct Field {
+    const char* what;
+    std::function<void(TestApp&)> open;
+    const char* field;
+    const char* counter;
+  } fields[] = {
+      {"registration",
+       [](TestApp& t) {
+         toFriendMenu(t);
+         openNameEntry(t);
+       },
+       "menuEntry/nameMC", "menuEntry/nameCountMC"},
+      {"name change",
+       [](TestApp& t) {
+         t.startToTitle();
+         t.app->user.userID = "100001";
+         t.app->user.secretID = "SECRET1";
+         t.app->flow.gotoScene(app::SceneId::NameChange);
+       },
+       "nameMC", "nameCountMC"},
+  };
+  for (const Field& f : fields) {
+    SCOPED_TRACE(f.what);
+    TestApp t("en");
+    ASSERT_NO_FATAL_FAILURE(f.open(t));
+    ui::Control* field = t.find(f.field);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->maxLength, 20);
+    ASSERT_TRUE(t.visible(f.counter));
+    const std::uint32_t normal = t.find(f.counter)->color;
+    for (const Typed& c : typed) {
+      SCOPED_TRACE(c.text);
+      // As the shell hands over what was typed.
+      field->text = c.text;
+      ASSERT_TRUE(field->onTextChanged);
+      field->onTextChanged(field->text);
+      EXPECT_EQ(t.text(f.counter), c.count);
+      EXPECT_EQ(t.find(f.counter)->color != normal, c.full);
+    }
+  }
+}

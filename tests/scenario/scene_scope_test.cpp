@@ -65,6 +65,7 @@ TEST(SceneScope, ACompletionAfterLeavingChangesStateAndNoControl) {
 TEST(SceneScope, TimersAndFrameCallbacksOfALeftSceneNeverRun) {
   TestApp t;
   toTitle(t);
+  t.waitForPresses();  // the tap below leaves at once
   int fired = 0, frames = 0;
   auto oneShot = t.app->flow.scope().after(500, [&] { ++fired; });
   auto repeating = t.app->flow.scope().every(100, 0, [&](int) { ++fired; });

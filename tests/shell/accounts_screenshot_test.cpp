@@ -249,7 +249,6 @@ TEST(AccountTextInputs, AJapaneseNameTypedThroughTheInputMethodIsSentAsTyped) {
   QLineEdit* ed = w.textInputFor(name->uid());
   ASSERT_NE(ed, nullptr);
   EXPECT_TRUE(ed->hasFocus());
-  EXPECT_EQ(ed->maxLength(), 20);
   EXPECT_EQ(ed->inputMethodHints(), Qt::ImhNone);
 
   // Composition first (shown underlined in the field, not yet the control's text), then the
@@ -305,3 +304,58 @@ TEST(AccountTextInputs, ThePasswordFieldTakesEightDigits) {
 }
 
 }  // namespace
+
+// The counter beside each name field: drawn clear of the field, muted while there is room, warm
+// once the field is full.
+TEST(AccountScreenshots, NameCountersBesideTheFields) {
+  struct Case {
+    const char* what;
+    std::function<void(TestApp&)> open;
+    const char* field;
+    const char* counter;
+    const char* typed;
+    bool full;
+  } cases[] = {
+      {"registration",
+       [](TestApp& t) {
+         toFriendMenu(t);
+         t.tap("friendMenuMC/btnEntry");
+         t.tap("menuEntryBefore/btnEntry");
+       },
+       "menuEntry/nameMC", "menuEntry/nameCountMC", "迷路たろう", false},
+      {"name-change",
+       [](TestApp& t) {
+         writeAccount(t);
+         t.startToTitle();
+         t.app->flow.gotoScene(app::SceneId::NameChange);
+       },
+       "nameMC", "nameCountMC", "めいろのくにのながいながいなまえですよね", true},  // twenty
+  };
+  for (const Case& c : cases) {
+    for (const char* lang : {"ja", "en"}) {
+      SCOPED_TRACE(std::string(c.what) + " " + lang);
+      TestApp t(lang);
+      c.open(t);
+      ui::Control* field = t.find(c.field);
+      ASSERT_NE(field, nullptr);
+      const std::string typed = c.typed;
+      field->text = typed;
+      field->onTextChanged(typed);
+      const QImage img = shot(t, std::string("name-counter-") + c.what + "-" + lang);
+      const ui::Rect f = field->stageRect();
+      const ui::Rect n = t.find(c.counter)->stageRect();
+      EXPECT_TRUE(n.y >= f.y + f.h || n.y + n.h <= f.y) << "clear of the field";
+      EXPECT_EQ(t.text(c.counter), c.full ? "20/20" : "5/20");
+      int inked = 0, warm = 0;
+      for (int y = int(n.y); y < int(n.y + n.h); ++y) {
+        for (int x = int(n.x); x < int(n.x + n.w); ++x) {
+          const QColor px = img.pixelColor(x, y);
+          inked += luminance(px) < 200;
+          warm += px.red() - px.blue() > 60;
+        }
+      }
+      EXPECT_GT(inked, 40) << "the counter is drawn";
+      EXPECT_EQ(warm > 20, c.full);
+    }
+  }
+}

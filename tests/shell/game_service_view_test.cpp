@@ -45,6 +45,7 @@ struct ServiceApp {
   void toTitle() {
     t.startToTitle();
     if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
+    t.waitForPresses();
   }
   // What the result reports of a finished play; the first report waits for the sign-in.
   void finished(int level, std::int64_t ms) {
@@ -386,8 +387,14 @@ TEST(GameServiceView, TapsAndTouchesGoToTheViewAndItsButtonClosesIt) {
   EXPECT_TRUE(vw.view.isOpen());
   const ui::Point close = vw.centreOf(*vw.find("btnClose"));
   vw.click(close);
+  EXPECT_TRUE(vw.view.isOpen()) << "a tap as the view opens is no tap of the view's";
+  s.t.advance(ui::Stage::kPressGuardMs);
+  vw.click(close);
   EXPECT_FALSE(vw.view.isOpen());
   EXPECT_EQ(s.t.scene(), "title");
+  vw.click(start);
+  EXPECT_EQ(s.t.scene(), "title") << "the second tap of a double tap on Close";
+  s.t.advance(ui::Stage::kPressGuardMs);
   vw.click(start);
   EXPECT_EQ(s.t.scene(), "select") << "once closed, taps reach the game again";
 
@@ -401,6 +408,7 @@ TEST(GameServiceView, TapsAndTouchesGoToTheViewAndItsButtonClosesIt) {
   vw.shot("service-achievements-wide-ja");
   vw.click({-100, 400});  // the bar left of the stage
   EXPECT_TRUE(vw.view.isOpen());
+  s.t.advance(ui::Stage::kPressGuardMs);
   vw.touch(vw.centreOf(*vw.find("btnClose")));
   EXPECT_FALSE(vw.view.isOpen());
   EXPECT_EQ(s.t.scene(), "select");

@@ -57,8 +57,10 @@ void key(QWidget& w, int k) {
   QCoreApplication::sendEvent(&w, &release);
 }
 
+// Stands on the title as a player who has seen it: the notice closed, the press guard passed.
 void closeNotice(TestApp& t) {
   if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
+  t.waitForPresses();
 }
 
 struct MappingCase {
@@ -207,7 +209,6 @@ TEST(ShellInput, TextInputsGetANativeLineEditKeptInSync) {
   ASSERT_NE(ed, nullptr);
   EXPECT_EQ(ed->geometry(), QRect(80, 600, 800, 112));
   EXPECT_EQ(ed->text(), QString::fromUtf8("もとの名前"));
-  EXPECT_EQ(ed->maxLength(), 10);
 
   // Typing reaches the control and its handler.
   ed->clear();
@@ -215,6 +216,20 @@ TEST(ShellInput, TextInputsGetANativeLineEditKeptInSync) {
   EXPECT_EQ(in.text, "Taro");
   ASSERT_FALSE(changes.empty());
   EXPECT_EQ(changes.back(), "Taro");
+
+  // The maximum counts characters, as the core and the service do: an emoji is one, and what
+  // goes past the maximum is refused.
+  ed->clear();
+  QTest::keyClicks(ed, "abcdefghijkl");
+  EXPECT_EQ(in.text, "abcdefghij");
+  ed->clear();
+  for (int i = 0; i < 12; ++i) {
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8("\U0001F600"));
+    QCoreApplication::sendEvent(ed, &commit);
+  }
+  EXPECT_EQ(ed->text().toUcs4().size(), 10);
+  EXPECT_EQ(in.text.size(), 40u);
 
   // The program's text reaches the field.
   in.text = "花子";
@@ -277,6 +292,7 @@ void toFriendList(TestApp& t, int n) {
     rows += "<f><name>f" + std::to_string(i) + "</name><user_id>" + std::to_string(i) +
             "</user_id><status>1</status></f>";
   ASSERT_TRUE(t.reply("friend/list/", TestApp::envelope("true", rows)));
+  t.waitForPresses();
 }
 
 void settleList(TestApp& t, shell::StageWidget& w) {

@@ -91,6 +91,8 @@ bool TestApp::tap(const std::string& path) {
   const ui::Rect r = c->stageRect();
   const ui::Point p{r.x + r.w / 2, r.y + r.h / 2};
   if (app->stageMC.hitTest(p) != c) return false;
+  waitForPresses();
+  if (app->stageMC.hitTest(p) != c) return false;
   app->stageMC.touchBegin(99, p);
   app->stageMC.touchEnd(99, p);
   return true;
@@ -161,7 +163,13 @@ std::string TestApp::rankingRow(int num, const std::string& userID, const std::s
          "<score>100</score><response>" + std::to_string(response) + "</response></row>";
 }
 
+void TestApp::waitForPresses() {
+  for (std::int64_t i = 0; i <= ui::Stage::kPressGuardMs && app->stageMC.guarding(); ++i)
+    advance(1);
+}
+
 void TestApp::touch(int id, ui::Point down, ui::Point up) {
+  waitForPresses();
   app->stageMC.touchBegin(id, down);
   app->stageMC.touchEnd(id, up);
 }

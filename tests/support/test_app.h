@@ -44,12 +44,19 @@ class TestApp {
   ui::Control* find(const std::string& path);
   bool visible(const std::string& path);
   std::string text(const std::string& path);
+  // A player presses what the screen shows only once it has been seen: tap, touch and press first
+  // let the stage's press guard pass (time moves on, with frames). The stage's own touch calls
+  // press at once.
+  void waitForPresses();
   // Taps the centre of the named control through hit-testing; false if the tap did not reach it.
   bool tap(const std::string& path);
   void touch(int id, ui::Point down, ui::Point up);
   // One pointer, step by step (a list drag): press, move while pressed, release, move with
   // nothing pressed, leave the window.
-  void press(ui::Point p) { app->stageMC.touchBegin(kPointer, p); }
+  void press(ui::Point p) {
+    waitForPresses();
+    app->stageMC.touchBegin(kPointer, p);
+  }
   void drag(ui::Point p) { app->stageMC.touchMove(kPointer, p); }
   void release(ui::Point p) { app->stageMC.touchEnd(kPointer, p); }
   void hover(ui::Point p) { app->stageMC.pointerHover(p); }
@@ -90,8 +97,9 @@ class TestApp {
   platform::Http* httpUsed = &http;
   platform::WebView* webViewUsed = &webView;
   platform::TextMeasure* measureUsed = &textMeasure;
-  platform::Platform platform{clock,        scheduler, random, sound,        *httpUsed, browser,
-                              *webViewUsed, appInfo,   paths,  *measureUsed, textInput, gameService};
+  platform::Platform platform{clock,     scheduler,    random,       sound,
+                              *httpUsed, browser,      *webViewUsed, appInfo,
+                              paths,     *measureUsed, textInput,    gameService};
   std::unique_ptr<app::AppController> app;
 
  private:

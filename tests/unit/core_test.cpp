@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <vector>
 
 #include "app/config.h"
 #include "game/levels.h"
 #include "game/result.h"
 #include "platform/scheduler.h"
+#include "ui/frame_tick.h"
 #include "ui/stage.h"
 
 TEST(Scheduler, TicksCompleteAndCancelInTimeOrder) {
@@ -122,6 +125,107 @@ TEST(Stage, VisibleCoverSwallowsTouchesBeneathIt) {
   EXPECT_EQ(taps, 1);
   b.touchThrough = true;
   EXPECT_EQ(st.hitTest({20, 20}), nullptr);
+}
+
+// A native field laid over a text input would show through whatever is drawn above it, so only
+// fields that nothing drawn later meets are laid.
+TEST(Stage, TextInputsThatSomethingDrawnAboveMeetsAreLeftOut) {
+  struct Case {
+    const char* what;
+    std::function<void(ui::Stage&, ui::Control& field)> arrange;
+    bool laid;
+  } cases[] = {
+      {"alone", [](ui::Stage&, ui::Control&) {}, true},
+      {"the cover above",
+       [](ui::Stage& s, ui::Control&) {
+         s.scene().add("cover", ui::Kind::Cover, {0, 0, 480, 800});
+       },
+       false},
+      {"the cover hidden",
+       [](ui::Stage& s, ui::Control&) {
+         s.scene().add("cover", ui::Kind::Cover, {0, 0, 480, 800}).visible = false;
+       },
+       true},
+      {"a dialog's card over it, in the overlay layer",
+       [](ui::Stage& s, ui::Control&) {
+         s.overlay().add("dialog", ui::Kind::Container, {40, 280, 400, 200}).art = "dialog";
+       },
+       false},
+      {"a dialog's card beside it",
+       [](ui::Stage& s, ui::Control&) {
+         s.scene().add("dialog", ui::Kind::Container, {40, 500, 400, 200}).art = "dialog";
+       },
+       true},
+      {"a plain label over it",
+       [](ui::Stage& s, ui::Control&) {
+         s.scene().add("label", ui::Kind::Text, {40, 300, 400, 40});
+       },
+       true},
+      {"its own dialog beneath it",
+       [](ui::Stage& s, ui::Control& field) {
+         s.scene().remove(field);
+         s.scene().add("cover", ui::Kind::Cover, {0, 0, 480, 800});
+         ui::Control& d = s.scene().add("dialog", ui::Kind::Container, {40, 200, 400, 300});
+         d.art = "dialog";
+         d.add("field", ui::Kind::TextInput, {20, 100, 360, 60});
+       },
+       true},
+      {"scrolled out of its mask",
+       [](ui::Stage& s, ui::Control& field) {
+         s.scene().remove(field);
+         ui::Control& m = s.scene().add("mask", ui::Kind::Mask, {0, 0, 480, 200});
+         m.add("field", ui::Kind::TextInput, {40, 300, 400, 64});
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui::Stage s;
+    ui::Control& field = s.scene().add("field", ui::Kind::TextInput, {40, 300, 400, 64});
+    c.arrange(s, field);
+    std::vector<ui::Control*> laid;
+    ui::collectShownTextInputs(s, laid);
+    ASSERT_EQ(laid.size(), c.laid ? 1u : 0u);
+    if (c.laid) {
+      EXPECT_EQ(laid[0]->name, "field");
+    }
+  }
+}
+
+// The guard after a change runs from the change, or from the paint that first shows it when that
+// comes later; a press after it presses again.
+TEST(Stage, ThePressGuardRunsFromTheChangeOrItsLaterPaint) {
+  std::int64_t now = 1000;
+  ui::Stage s;
+  s.setClock([&now] { return now; });
+  int taps = 0;
+  ui::Control& b = s.scene().add("button", ui::Kind::Button, {0, 0, 100, 100});
+  b.onTap = [&taps] { ++taps; };
+  auto tapAt = [&](std::int64_t t) {
+    now = t;
+    s.touchBegin(1, {50, 50});
+    s.touchEnd(1, {50, 50});
+  };
+  s.noteChanges();  // the button came
+  s.painted();      // and was painted at once
+  tapAt(1000 + ui::Stage::kPressGuardMs - 1);
+  EXPECT_EQ(taps, 0);
+  tapAt(1000 + ui::Stage::kPressGuardMs);
+  EXPECT_EQ(taps, 1);
+  s.painted();  // nothing new since the last paint: the guard stays over
+  tapAt(now + 1);
+  EXPECT_EQ(taps, 2);
+
+  // A dialog whose first frame is painted half a second late.
+  now = 5000;
+  s.overlay().add("dialog", ui::Kind::Container, {0, 200, 100, 100}).art = "dialog";
+  s.noteChanges();
+  now = 5500;
+  s.painted();
+  tapAt(5500 + ui::Stage::kPressGuardMs - 1);
+  EXPECT_EQ(taps, 2);
+  tapAt(5500 + ui::Stage::kPressGuardMs);
+  EXPECT_EQ(taps, 3);
 }
 
 TEST(Stage, RemovalHandlersRunWhenTheSceneIsCleared) {

@@ -29,6 +29,7 @@ const ControlSpec kLayout[] = {
     {"oldLabel", Kind::Text, {20, 16, 360, 30}, "", "いまの名前", "Current name", "nameCard", true, 18, ui::Align::Center, kMuted},
     {"oldNameMC", Kind::Text, {20, 50, 360, 56}, "", "", "", "nameCard", true, 30, ui::Align::Center, kInk},
     {"newLabel", Kind::Text, {40, 300, 400, 34}, "", "新しい名前", "New name", "", true, 20, ui::Align::Left},
+    {"nameCountMC", Kind::Text, {340, 300, 100, 34}, "", "", "", "", true, 18, ui::Align::Right, kMuted},
     {"nameMC", Kind::TextInput, {40, 338, 400, 64}, "", "", "", "", true, 26},
     {"attentionMC", Kind::Text, {40, 412, 400, 84}, "", "", "", "", true, 17, ui::Align::Left, kMuted},
     {"btnDecide", Kind::Button, {120, 512, 240, 72}, "button.primary", "変更する", "Change", "", true, 26},
@@ -39,10 +40,10 @@ const ControlSpec kLayout[] = {
 // Notices without buttons, over the cover.
 // clang-format off
 const ControlSpec kNotices[] = {
-    {"menuMC", Kind::Container, {40, 310, 400, 180}, "dialog", "", "", "", false},
-    {"okMSG", Kind::Text, {20, 30, 360, 120}, "", "名前を変更しました！", "Your name has been changed!", "menuMC", true, 24},
-    {"menuNG", Kind::Container, {40, 310, 400, 180}, "dialog", "", "", "", false},
-    {"ngMSG", Kind::Text, {20, 30, 360, 120}, "", kRefusedJa, kRefusedEn, "menuNG", true, 24},
+    {"menuMC", Kind::Container, {40, 286, 400, 212}, "dialog", "", "", "", false},
+    {"okMSG", Kind::Text, {20, 46, 360, 120}, "", "名前を変更しました！", "Your name has been changed!", "menuMC", true, 24},
+    {"menuNG", Kind::Container, {40, 286, 400, 212}, "dialog", "", "", "", false},
+    {"ngMSG", Kind::Text, {20, 46, 360, 120}, "", kRefusedJa, kRefusedEn, "menuNG", true, 24},
 };
 // clang-format on
 
@@ -78,6 +79,7 @@ void NameChange::setChangeName() {
   // 2.
   if (ui::Control* field = root.get("nameMC")) {
     field->text.clear();
+    if (ui::Control* counter = root.get("nameCountMC")) screens::bindNameCounter(*field, *counter);
     app.pf.textInput.focus(field->uid());
   }
   // 3.

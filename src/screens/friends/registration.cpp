@@ -18,6 +18,15 @@ constexpr const char* kUnusableJa =
 constexpr const char* kUnusableEn =
     "That name contains characters\nthat cannot be used.\nPlease try another name.";
 
+constexpr std::uint32_t kCountColor = 0xFF8A94A6;
+constexpr std::uint32_t kCountFullColor = 0xFFD9485F;
+
+void showCount(ui::Control& counter, const std::string& text) {
+  const int n = nameLength(text);
+  counter.text = std::to_string(n) + "/" + std::to_string(kNameMaxLength);
+  counter.color = n >= kNameMaxLength ? kCountFullColor : kCountColor;
+}
+
 // clang-format off
 const ControlSpec kRegistration[] = {
     {"menuEntry", Kind::Container, {40, 220, 400, 330}, "dialog", "", "", "", false},
@@ -26,6 +35,8 @@ const ControlSpec kRegistration[] = {
      "Enter the name shown in\nrankings and to your friends.", "menuEntry", true, 22},
     {"nameMC", Kind::TextInput, {30, 132, 340, 60}, "field", "", "", "menuEntry", true, 24,
      ui::Align::Left},
+    {"nameCountMC", Kind::Text, {30, 194, 340, 28}, "", "", "", "menuEntry", true, 16,
+     ui::Align::Right, kCountColor},
     {"btnDecide", Kind::Button, {30, 236, 160, 60}, "button.primary", "決定", "OK", "menuEntry"},
     {"btnClose", Kind::Button, {210, 236, 160, 60}, "button", "とじる", "Close", "menuEntry"},
     {"menuEntry2", Kind::Container, {40, 250, 400, 280}, "dialog", "", "", "", false},
@@ -44,12 +55,25 @@ const ControlSpec kRegistration[] = {
 
 }  // namespace
 
+int nameLength(const std::string& utf8) {
+  int n = 0;
+  for (unsigned char ch : utf8) n += (ch & 0xC0) != 0x80;
+  return n;
+}
+
+void bindNameCounter(ui::Control& field, ui::Control& counter) {
+  field.maxLength = kNameMaxLength;
+  showCount(counter, field.text);
+  field.onTextChanged = [&counter](const std::string& text) { showCount(counter, text); };
+}
+
 void MenuEntry::init(int n, RegistrationHost& host) {
   scNo = n;
   if (!mc) return;
   ui::Control* field = mc->get("nameMC");
   if (!field) return;
   field->text.clear();
+  if (ui::Control* counter = mc->get("nameCountMC")) bindNameCounter(*field, *counter);
   field->maxLength = kNameMaxLength;
   if (rootMC) rootMC->pf.textInput.focus(field->uid());
   armIf(

@@ -24,6 +24,12 @@ class RegistrationHost {
 // Longest name the field takes: the service keeps names of up to 20 characters.
 inline constexpr int kNameMaxLength = 20;
 
+// Characters (code points) of a UTF-8 text, as the name field and the service count them.
+int nameLength(const std::string& utf8);
+// A name field with its counter ("n/20" beside it, marked once the field is full): the field
+// stops taking characters at the limit, and the counter says why.
+void bindNameCounter(ui::Control& field, ui::Control& counter);
+
 // The four dialogs of registration, the same in every scene that offers it.
 struct MenuEntry : app::Dialog {
   int scNo = 0;

@@ -218,9 +218,10 @@ void buildAchievements(ui::Control& root, const ServiceCatalog& catalog,
   finishCard(root, catalog, y);
 }
 
-GameServiceView::GameServiceView(QWidget& over, LocalGameService& service,
-                                 const app::AppController& app)
+GameServiceView::GameServiceView(QWidget& over, LocalGameService& service, app::AppController& app)
     : QWidget(&over), over_(over), service_(service), app_(app) {
+  // Its taps follow the game's rule: none lands on what just opened or lay beneath.
+  stage_.setClock([this] { return app_.scheduler().now(); });
   setAttribute(Qt::WA_AcceptTouchEvents);
   setAttribute(Qt::WA_NoMousePropagation);
   setFocusPolicy(Qt::NoFocus);
@@ -245,6 +246,7 @@ void GameServiceView::open(LocalGameService::View view, const std::string& leade
   else
     buildAchievements(stage_.scene(), catalog, service_.achievements());
   if (ui::Control* close = stage_.scene().get("btnClose")) close->onTap = [this] { this->close(); };
+  stage_.noteChanges();
   pressId_ = -1;
   pressedDown_ = shownPressed_ = 0;
   setGeometry(over_.rect());
@@ -269,6 +271,7 @@ void GameServiceView::close() {
   open_ = false;
   const bool hadFocus = hasFocus();
   hide();
+  app_.stageMC.guardPresses();  // the second tap of a double tap on Close is not the game's
   pressId_ = -1;
   pressedDown_ = shownPressed_ = 0;
   if (hadFocus) {
@@ -305,7 +308,7 @@ void GameServiceView::setPressed(std::uint64_t uid) {
 void GameServiceView::pressAt(int id, QPointF windowPos) {
   const ui::Point p = toStage(windowPos);
   if (pressId_ < 0) {
-    const ui::Control* hit = stage_.hitTest(p);
+    const ui::Control* hit = stage_.pressTarget(p);
     pressId_ = id;
     pressedDown_ = hit && hit->kind == Kind::Button ? hit->uid() : 0;
     setPressed(pressedDown_);

@@ -57,7 +57,7 @@ class GameServiceView : public QWidget {
 
  public:
   // Listens on the service's `onShow` for as long as it lives.
-  GameServiceView(QWidget& over, LocalGameService& service, const app::AppController& app);
+  GameServiceView(QWidget& over, LocalGameService& service, app::AppController& app);
   ~GameServiceView() override;
 
   void open(LocalGameService::View view, const std::string& leaderboard);
@@ -90,7 +90,7 @@ class GameServiceView : public QWidget {
 
   QWidget& over_;
   LocalGameService& service_;
-  const app::AppController& app_;
+  app::AppController& app_;
   ui::Stage stage_;
   Renderer renderer_;
   bool open_ = false;

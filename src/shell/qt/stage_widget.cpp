@@ -9,9 +9,9 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QTouchEvent>
+#include <QValidator>
 #include <QWheelEvent>
 #include <algorithm>
 #include <limits>
@@ -29,6 +29,28 @@ constexpr int kFrameMs = 16;
 QString qs(const std::string& s) {
   return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
+
+// What a field takes: at most its maximum of characters (code points, as the core's counters and
+// the service count them; QLineEdit's own maximum counts UTF-16 units, an emoji twice), digits
+// only where asked. A change beyond is refused whole, as typing past a full field is.
+class FieldValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+  int maxChars = 0;
+  bool digitsOnly = false;
+  State validate(QString& input, int&) const override {
+    if (digitsOnly) {
+      for (QChar ch : input)
+        if (ch < u'0' || ch > u'9') return Invalid;
+    }
+    if (maxChars > 0) {
+      qsizetype chars = 0;
+      for (qsizetype i = 0; i < input.size(); ++i) chars += !input[i].isLowSurrogate();
+      if (chars > maxChars) return Invalid;
+    }
+    return Acceptable;
+  }
+};
 
 ui::Control* findUid(ui::Stage& s, std::uint64_t uid) {
   if (ui::Control* c = s.top().findUid(uid)) return c;
@@ -72,10 +94,7 @@ class StageWidget::QtWakeSource : public WakeSource {
 };
 
 StageWidget::StageWidget(app::AppController& app, QWidget* parent)
-    : QWidget(parent),
-      app_(app),
-      frameTick_(app.scheduler(), app.stageMC),
-      digits_(std::make_unique<QRegularExpressionValidator>(QRegularExpression("[0-9]*"))) {
+    : QWidget(parent), app_(app), frameTick_(app.scheduler(), app.stageMC) {
   setAttribute(Qt::WA_AcceptTouchEvents);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
@@ -99,7 +118,6 @@ StageWidget::StageWidget(app::AppController& app, QWidget* parent)
 StageWidget::~StageWidget() {
   QCoreApplication::instance()->removeEventFilter(this);
   app_.stageMC.onRedrawRequest = nullptr;
-  // The line edits use the validator: they go first.
   inputs_.clear();
 }
 
@@ -234,7 +252,7 @@ void StageWidget::pressAt(int id, QPointF windowPos) {
   const QPointF sp = letterbox().toStage(windowPos);
   const ui::Point p{sp.x(), sp.y()};
   if (pressId_ < 0) {
-    ui::Control* hit = app_.stageMC.hitTest(p);
+    ui::Control* hit = app_.stageMC.pressTarget(p);
     pressId_ = id;
     pressedDown_ = shownPressed_ = hit ? hit->uid() : 0;
   }
@@ -349,6 +367,7 @@ void StageWidget::paintEvent(QPaintEvent* e) {
   rs.hasNativeField = [this](std::uint64_t uid) { return inputs_.count(uid) != 0; };
   renderer_.paint(p, app_.stageMC, rs, e->region());
   p.end();
+  app_.stageMC.painted();
   ++paints_;
   rearm();  // art that moves by itself may have come or gone
   if (!painted_) {
@@ -381,6 +400,8 @@ void StageWidget::syncTextInputs(const std::vector<ui::Control*>& shown) {
     if (!in.edit) {
       in.edit = std::make_unique<QLineEdit>(this);
       in.edit->setFrame(false);
+      in.validator = std::make_unique<FieldValidator>();
+      in.edit->setValidator(in.validator.get());
       in.edit->setText(qs(c->text));
       in.synced = c->text;
       connect(in.edit.get(), &QLineEdit::textEdited, this, [this, uid](const QString& s) {
@@ -394,19 +415,23 @@ void StageWidget::syncTextInputs(const std::vector<ui::Control*>& shown) {
         }
       });
       in.edit->show();
+      // Back from under a dialog: the typing goes on where it was.
+      if (uid == refocus_) {
+        in.edit->setFocus(Qt::OtherFocusReason);
+        refocus_ = 0;
+      }
     }
     QLineEdit& ed = *in.edit;
     if (c->text != in.synced) {
       ed.setText(qs(c->text));
       in.synced = c->text;
     }
-    ed.setMaxLength(c->maxLength > 0 ? c->maxLength : 32767);
     // Names go through the input method (kana-kanji conversion); passwords take digits only.
     const Qt::InputMethodHints hints = c->digitsOnly ? Qt::ImhDigitsOnly : Qt::ImhNone;
-    if (ed.inputMethodHints() != hints) {
-      ed.setInputMethodHints(hints);
-      ed.setValidator(c->digitsOnly ? digits_.get() : nullptr);
-    }
+    if (ed.inputMethodHints() != hints) ed.setInputMethodHints(hints);
+    auto* v = static_cast<FieldValidator*>(in.validator.get());
+    v->maxChars = c->maxLength;
+    v->digitsOnly = c->digitsOnly;
     const ui::Rect sr = c->stageRect();
     const QRect geo = lb.toWindow(QRectF(sr.x, sr.y, sr.w, sr.h)).toAlignedRect();
     if (ed.geometry() != geo) ed.setGeometry(geo);
@@ -423,7 +448,10 @@ void StageWidget::syncTextInputs(const std::vector<ui::Control*>& shown) {
       ++it;
       continue;
     }
-    hadFocus = hadFocus || it->second.edit->hasFocus();
+    const bool focused = it->second.edit->hasFocus();
+    hadFocus = hadFocus || focused;
+    // Covered, not gone: it takes the focus again once uncovered.
+    if (focused && findUid(app_.stageMC, it->first)) refocus_ = it->first;
     // May be the widget whose signal is being handled: let the event loop delete it.
     QLineEdit* gone = it->second.edit.release();
     gone->hide();
@@ -446,7 +474,12 @@ bool StageWidget::touchDevice() {
 void StageWidget::focusTextInput(std::uint64_t controlUid) {
   syncTextInputs();
   QLineEdit* edit = textInputFor(controlUid);
-  if (!edit) return;
+  if (!edit) {
+    // Under a dialog: focused once the dialog is gone.
+    const ui::Control* c = findUid(app_.stageMC, controlUid);
+    if (c && c->kind == ui::Kind::TextInput && c->shown()) refocus_ = controlUid;
+    return;
+  }
   edit->setFocus(Qt::OtherFocusReason);
   if (touchDevice()) QGuiApplication::inputMethod()->show();
 }

@@ -13,7 +13,7 @@
 #include "ui/frame_tick.h"
 
 class QLineEdit;
-class QRegularExpressionValidator;
+class QValidator;
 
 namespace app {
 class AppController;
@@ -58,7 +58,9 @@ class StageWidget : public QWidget {
   void timeDue();
   // After any turn of the core: repaint if what is drawn changed, and re-arm the wake-ups.
   void settle();
-  // Creates, moves, updates and removes the line edits of the shown text inputs.
+  // Creates, moves, updates and removes the line edits of the shown text inputs. A field that a
+  // cover or dialog lies over has none: its text is drawn in the stage, beneath what covers it,
+  // and it takes no typing.
   void syncTextInputs();
   // Focuses the line edit over the control (laying it first if needed) and, on a device with a
   // touch screen, asks for the on-screen keyboard.
@@ -93,6 +95,7 @@ class StageWidget : public QWidget {
 
  private:
   struct TextInput {
+    std::unique_ptr<QValidator> validator;  // what the edit takes; outlives it
     std::unique_ptr<QLineEdit> edit;
     std::string synced;  // the control text the edit last showed or wrote
   };
@@ -122,8 +125,8 @@ class StageWidget : public QWidget {
   int pressId_ = -1;                // the touch that drives the pressed look
   std::uint64_t pressedDown_ = 0;   // control it went down on
   std::uint64_t shownPressed_ = 0;  // drawn pressed: the pointer is still over it
-  std::unique_ptr<QRegularExpressionValidator> digits_;
   std::map<std::uint64_t, TextInput> inputs_;
+  std::uint64_t refocus_ = 0;  // a field that had the focus when a dialog covered it
 };
 
 }  // namespace shell

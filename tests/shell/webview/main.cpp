@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "temp_home.h"
+
 // Qt WebEngine's own code frees some of its objects through a base of another size, which
 // AddressSanitizer reports as a mismatch on every page; that check is off in this program only,
 // the one that runs the engine in-process.
@@ -47,6 +49,7 @@ class EngineEnvironment : public ::testing::Environment {
 // Like the game: a plain application, the engine loaded as a module when the first page opens.
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  const shelltest::TemporaryHome home;
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
   QApplication app(argc, argv);

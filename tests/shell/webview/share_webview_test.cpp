@@ -122,6 +122,7 @@ struct ShareWindow {
   bool tap(const std::string& name) {
     ui::Control* c = t.find(name);
     if (!c || !c->shown()) return false;
+    t.waitForPresses();
     const ui::Rect r = c->stageRect();
     const QPointF at = w.letterbox().toWindow(QPointF(r.x + r.w / 2, r.y + r.h / 2));
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
