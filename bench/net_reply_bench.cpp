@@ -45,8 +45,8 @@ void BM_FriendList200(benchmark::State& state) {
   for (auto _ : state) {
     auto reply = net::parseServerReply(body);
     auto list = net::readFriendList(*reply);
-    benchmark::DoNotOptimize(list.data());
-    if (list.size() != 200) state.SkipWithError("wrong row count");
+    benchmark::DoNotOptimize(list);
+    if (!list || list->size() != 200) state.SkipWithError("wrong row count");
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
 }
@@ -57,9 +57,12 @@ void BM_RankingList100(benchmark::State& state) {
   for (auto _ : state) {
     auto reply = net::parseServerReply(body);
     auto list = net::readRankingList(*reply, "10000050");
-    auto place = net::placeText(list, 2);
+    if (!list || list->rows.size() != 100 || !list->playerNum) {
+      state.SkipWithError("wrong rows");
+      break;
+    }
+    auto place = net::placeText(*list, 2);
     benchmark::DoNotOptimize(place.data());
-    if (list.rows.size() != 100 || !list.playerNum) state.SkipWithError("wrong rows");
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
 }

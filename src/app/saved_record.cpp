@@ -91,9 +91,12 @@ void SavedRecord::loadData() {
         },
         kFieldOf[i]);
   }
-  // The account of the maker's other apps, when this one has none.
-  if (app.user.secretID.empty()) app.accounts.loadDataLinkFiles();
-  if (!app.user.secretID.empty()) app.accounts.syncUserName(app.user.secretID);
+  // The account of the maker's other apps, when this one has none; adopting it asks for its
+  // name, so the name is asked for once either way.
+  if (app.user.secretID.empty())
+    app.accounts.loadDataLinkFiles();
+  else
+    app.accounts.syncUserName(app.user.secretID);
 }
 
 void SavedRecord::saveData() {

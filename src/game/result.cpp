@@ -155,7 +155,6 @@ void Result::r_decideName(const std::string& name) {
           },
           [this] { registration.openRefused(app, kScNo, *this); },
           [this](const std::string& text) { registration.openError(app, kScNo, text, *this); },
-          [this] { clearMenus(); },
           [this](const std::string& text) { showScoreError(text); },
       });
 }

@@ -75,13 +75,13 @@ TEST(NetReply, TextsAreTrimmedUnescapedAndEmptyWhenMissing) {
 }
 
 TEST(NetReply, DeepNestingIsReadWithoutExhaustingTheStack) {
-  constexpr int kDepth = 1'000'000;
+  constexpr int kDepth = 400'000;  // within the reply limit, far beyond any stack
   std::string name;
   for (int i = 0; i < kDepth; ++i) name += "<a>";
   name += "x";
   for (int i = 0; i < kDepth; ++i) name += "</a>";
-  const auto reply = parseServerReply(
-      envelope("<result>true</result><data><name>" + name + "</name></data>"));
+  const auto reply =
+      parseServerReply(envelope("<result>true</result><data><name>" + name + "</name></data>"));
   ASSERT_TRUE(reply);
   EXPECT_EQ(readUserName(*reply), "x");
 }
@@ -92,10 +92,10 @@ TEST(NetReply, NamedDataFields) {
                "    <secret_id>abc9</secret_id>\n    <name>やまだ</name>\n    <pass>0042</pass>\n"
                "  </data>"));
   ASSERT_TRUE(reply);
-  const RegisteredIds ids = readRegistration(*reply);
+  const RegisteredIds ids = readRegistration(*reply).value();
   EXPECT_EQ(ids.user_id, "1234");
   EXPECT_EQ(ids.secret_id, "abc9");
-  const TransferredAccount account = readTransferredAccount(*reply);
+  const TransferredAccount account = readTransferredAccount(*reply).value();
   EXPECT_EQ(account.user_id, "1234");
   EXPECT_EQ(account.secret_id, "abc9");
   EXPECT_EQ(account.name, "やまだ");
@@ -103,8 +103,8 @@ TEST(NetReply, NamedDataFields) {
 
   const auto empty = parseServerReply(envelope("<result>true</result>"));
   ASSERT_TRUE(empty);
-  EXPECT_EQ(readRegistration(*empty).user_id, "");
-  EXPECT_EQ(readTransferredAccount(*empty).name, "");
+  EXPECT_EQ(readRegistration(*empty).value().user_id, "");
+  EXPECT_EQ(readTransferredAccount(*empty).value().name, "");
 }
 
 TEST(NetReply, FriendRowsWhateverTheirElementNames) {
@@ -125,7 +125,7 @@ TEST(NetReply, FriendRowsWhateverTheirElementNames) {
       {"A", "1", 1}, {"B", "2", 2}, {"C", "3", 0}, {"D", "4", 0}, {"E", "5", 0},
       {"F", "6", 0}, {"G", "7", 0}, {"H", "", 0},  {"", "", 0},
   };
-  const std::vector<FriendEntry> list = readFriendList(*reply);
+  const std::vector<FriendEntry> list = readFriendList(*reply).value();
   EXPECT_EQ(list, expected);
   EXPECT_EQ(confirmedFriends(list), 1);
 }
@@ -135,7 +135,7 @@ TEST(NetReply, FriendListWithoutRows) {
                             "<result>true</result>"}) {
     const auto reply = parseServerReply(envelope(inner));
     ASSERT_TRUE(reply) << inner;
-    EXPECT_TRUE(readFriendList(*reply).empty()) << inner;
+    EXPECT_TRUE(readFriendList(*reply).value().empty()) << inner;
   }
 }
 
@@ -214,7 +214,7 @@ TEST(NetReply, RankingRowsAndThePlayersPlace) {
       row(3, "me", "わたし", "2", "83456"),
   }));
   ASSERT_TRUE(reply);
-  const RankingList list = readRankingList(*reply, "me");
+  const RankingList list = readRankingList(*reply, "me").value();
   const std::vector<RankingRow> expected = {
       {"いち", 3, 60000}, {"に", 12, 0}, {"わたし", 2, 83456}};
   EXPECT_EQ(list.rows, expected);
@@ -224,14 +224,14 @@ TEST(NetReply, RankingRowsAndThePlayersPlace) {
   EXPECT_EQ(placeText(list, 1), "現在3位\nスコア：2点");
   EXPECT_EQ(placeText(list, 0), "現在3位\nスコア：2点\u3000タイム：01'23\"45");
 
-  const RankingList absent = readRankingList(*reply, "someone else");
+  const RankingList absent = readRankingList(*reply, "someone else").value();
   EXPECT_EQ(absent.rows, expected);
   EXPECT_FALSE(absent.playerNum);
   EXPECT_EQ(placeText(absent, 2), "現在\u3000順位外");
   // Without an account no row is the player's, not even one without a user_id.
   const auto anonymous = parseServerReply(rankingReply({"<name>x</name><num>1</num>"}));
   ASSERT_TRUE(anonymous);
-  EXPECT_FALSE(readRankingList(*anonymous, "").playerNum);
+  EXPECT_FALSE(readRankingList(*anonymous, "").value().playerNum);
 }
 
 TEST(NetReply, PlayersPlaceEdgeCases) {
@@ -260,7 +260,7 @@ TEST(NetReply, PlayersPlaceEdgeCases) {
   for (const Case& c : cases) {
     const auto reply = parseServerReply(rankingReply(c.rows));
     ASSERT_TRUE(reply) << c.what;
-    EXPECT_EQ(placeText(readRankingList(*reply, "me"), 2), c.place) << c.what;
+    EXPECT_EQ(placeText(readRankingList(*reply, "me").value(), 2), c.place) << c.what;
   }
 }
 
@@ -277,7 +277,7 @@ TEST(NetReply, OwnRecordsAreLabelledByTheirDate) {
       "<r><score>x</score></r></data>"));
   ASSERT_TRUE(reply);
   const std::vector<RankingRow> expected = {{"2025-04-01 10:00:00", 3, 83456}, {"", 0, 0}};
-  EXPECT_EQ(readSelfRanking(*reply), expected);
+  EXPECT_EQ(readSelfRanking(*reply).value(), expected);
 }
 
 TEST(NetReply, NewsDocument) {

@@ -243,7 +243,6 @@ void FriendMenu::fm_TransfarID2() {
         menuDispID2.arm("btnClose", [this] { fm_closeMenu(); });
       },
       [this](const std::string& text) { openErrorID(text); },
-      [this] { clearFriendAllMenu(); },
   });
 }
 
@@ -291,7 +290,6 @@ void FriendMenu::fm_sendIDPASS2(const std::string& pass) {
                                         menuEntryIDE_ER.arm("btnClose", [this] { fm_closeMenu(); });
                                       },
                                       [this](const std::string& text) { openErrorID(text); },
-                                      [this] { clearFriendAllMenu(); },
                                   });
 }
 
@@ -330,7 +328,6 @@ void FriendMenu::fm_decideName(const std::string& name) {
                              },
                              [this] { registration.openRefused(app, kScNo, *this); },
                              [this](const std::string& text) { openErrorID(text); },
-                             [this] { clearFriendAllMenu(); },
                              {},  // no play is sent from here
                          });
 }

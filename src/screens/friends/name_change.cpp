@@ -114,7 +114,8 @@ void NameChange::cn_change() {
   if (!field || field->text.empty() || field->text == app.user.userName) return;
   // 3-4. The account stores the new name; the notices are this screen's.
   app.accounts.changeUserName(
-      field->text, {[this] { cn_dispNotice("menuMC"); }, [this] { cn_dispNotice("menuNG"); }});
+      field->text, {[this] { cn_dispNotice("menuMC"); }, [this] { cn_dispNotice("menuNG"); },
+                    [this](const std::string& text) { app.flow.showSystemError(text); }});
 }
 
 void NameChange::cn_dispNotice(const char* notice) {

@@ -160,11 +160,14 @@ void RankingListScreen::setEntryValues() {
 
 void RankingListScreen::leave() {
   rowCount_ = 0;
+  app.rankings.clearLists();
 }
 
 void RankingListScreen::setScreen(Handlers h) {
   handlers_ = std::move(h);
   ui::Control& root = app.stageMC.scene();
+  // Nothing is shown, and no tab marked, until the first load has answered.
+  app.rankings.clearLists();
   app.rankings.rankLevel = app.gameLevel;
   if (kind_ != RankingKind::Self) app.rankings.rankTerm = 3;
   app.flow.showCover(false);
@@ -201,8 +204,8 @@ void RankingListScreen::setScreen(Handlers h) {
 }
 
 void RankingListScreen::loadList(int level, int term) {
-  app.rankings.rankingList.clear();
-  app.flow.dispLoaderMC();
+  // The rows, the marked tabs and rankLevel/rankTerm stay those of the last good load until this
+  // one answers; a tab whose load failed stays unmarked, so a tap on it asks again.
   const std::string& secretID = app.user.secretID;
   switch (kind_) {
     case RankingKind::World:
@@ -283,8 +286,8 @@ void RankingListScreen::dispList() {
   base->rect.h = std::max(kWindowH, rowsHeight);
   app.flick.setContentHeight(rowsHeight);
   if (ui::Control* empty = root.get("emptyMC")) empty->visible = list.empty();
-  // 6.
-  app.flow.deleteLoaderMC(0);
+  // 6. The indicator went when the reply came.
+  app.flow.showCover(false);
 }
 
 void RankingListScreen::removeAllEvent(ui::Control& c) {
@@ -300,14 +303,12 @@ void RankingListScreen::dispLevel(const std::string& tabName) {
   const int level = tabLevel(tabName);
   if (level < 0) return;
   app.sound.playSE("Tap");
-  app.rankings.rankLevel = level;
-  loadList(app.rankings.rankLevel, app.rankings.rankTerm);
+  loadList(level, app.rankings.rankTerm);
 }
 
 void RankingListScreen::dispTerm(int term) {
   app.sound.playSE("Tap");
-  app.rankings.rankTerm = term;
-  loadList(app.rankings.rankLevel, app.rankings.rankTerm);
+  loadList(app.rankings.rankLevel, term);
 }
 
 }  // namespace screens
