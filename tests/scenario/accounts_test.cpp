@@ -395,8 +395,8 @@ TEST(NameChange, EveryEnding) {
   const Case cases[] = {
       {"true", TestApp::envelope("true"), "新名", "changed"},
       {"false", TestApp::envelope("false", "", "x"), "旧名", "refused"},
-      {"no connection", std::nullopt, "旧名", ""},
-      {"neither", TestApp::envelope(""), "旧名", ""},
+      {"no connection", std::nullopt, "旧名", "failed 通信エラーが発生しました"},
+      {"neither", TestApp::envelope(""), "旧名", "failed 通信エラーが発生しました"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -406,7 +406,8 @@ TEST(NameChange, EveryEnding) {
     ASSERT_TRUE(t.reply("getname/", TestApp::envelope("false")));
     std::string shown;
     t.app->accounts.changeUserName("新名",
-                                   {[&] { shown = "changed"; }, [&] { shown = "refused"; }});
+                                   {[&] { shown = "changed"; }, [&] { shown = "refused"; },
+                                    [&](const std::string& text) { shown = "failed " + text; }});
     const std::vector<std::pair<std::string, std::string>> form = {{"secret_id", "sec6"},
                                                                    {"name", "新名"}};
     EXPECT_EQ(t.sentForm("changename/"), form);
