@@ -345,6 +345,11 @@ TEST(NameSync, AtStartUpEveryEnding) {
       {"false", TestApp::envelope("false", "", "no"), "古い名前"},
       {"no connection", std::nullopt, "古い名前"},
       {"neither", TestApp::envelope("yes", "<name>x</name>"), "古い名前"},
+      // Longer than any name the service issues: refused, so the record stays readable.
+      {"a name of 257 bytes",
+       TestApp::envelope("true", "<name>" + std::string(257, 'n') + "</name>"), "古い名前"},
+      {"a name of 1.2 MB",
+       TestApp::envelope("true", "<name>" + std::string(1'200'000, 'n') + "</name>"), "古い名前"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -358,6 +363,7 @@ TEST(NameSync, AtStartUpEveryEnding) {
     EXPECT_EQ(t.app->user.userName, c.name);
     EXPECT_EQ(savedText(t, storage::save_pos::userName), c.name);
     EXPECT_EQ(shownDialog(t), "");
+    EXPECT_FALSE(std::filesystem::exists(t.paths.priv / "UserInfo.rec.corrupt-1"));
   }
 }
 

@@ -373,5 +373,34 @@ TEST_F(UserRecordTest, AFileLongerThanAnyRecordIsMovedAsideUnread) {
   EXPECT_TRUE(store.mayWrite());
 }
 
+// One bound for both sides: a record the writer accepts is one the reader accepts, and one byte
+// more is refused before anything is written, so the stored record stays readable.
+TEST_F(UserRecordTest, ARecordAtTheBoundRoundTripsAndOnePastItIsRefusedBeforeWriting) {
+  const SaveArray before = defaultSaveArray(false);
+  ASSERT_TRUE(store.save(before));
+  const std::string bytes = readFile(store.file());
+
+  SaveArray atBound = defaultSaveArray(false);
+  const std::size_t rest = encodeRecord(atBound).size();
+  ASSERT_LT(rest, UserRecordStore::kMaxRecordBytes);
+  // Plain letters are stored as they are: each adds one byte to the file.
+  atBound[save_pos::userName] = std::string(UserRecordStore::kMaxRecordBytes - rest, 'n');
+  ASSERT_EQ(encodeRecord(atBound).size(), UserRecordStore::kMaxRecordBytes);
+  ASSERT_TRUE(store.save(atBound));
+  EXPECT_EQ(UserRecordStore(dir.path(), "UserInfo").load(), atBound);
+
+  ASSERT_TRUE(store.save(before));
+  SaveArray past = atBound;
+  std::get<std::string>(past[save_pos::userName]) += 'n';
+  const Status s = store.save(past);
+  EXPECT_FALSE(s);
+  EXPECT_FALSE(s.error.empty());
+  EXPECT_EQ(readFile(store.file()), bytes);
+  EXPECT_EQ(filesIn(dir.path()), std::vector<fs::path>{"UserInfo.rec"});
+  UserRecordStore next(dir.path(), "UserInfo");
+  EXPECT_EQ(next.load(), before);
+  EXPECT_FALSE(next.lastLoadIssue()) << "nothing is moved aside";
+}
+
 }  // namespace
 }  // namespace storage
