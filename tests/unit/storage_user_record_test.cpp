@@ -13,6 +13,7 @@
 #include "storage/user_record.h"
 #include "storage_temp_dir.h"
 #include "support/faulty_files.h"
+#include "support/file_size_limit.h"
 
 namespace storage {
 namespace {
@@ -190,25 +191,7 @@ TEST(UserRecordSave, FailsWithTextWhenTheDirectoryCannotExist) {
   EXPECT_EQ(store.load(), std::nullopt);
 }
 
-// Limits the size of files this process may write, so that a write fails even for root.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);  // get EFBIG instead of being killed
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit lim = old_;
-    lim.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &lim);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, oldHandler_);
-  }
-
- private:
-  rlimit old_{};
-  void (*oldHandler_)(int);
-};
+using testing_support::FileSizeLimit;
 
 TEST_F(UserRecordTest, FailedWriteLeavesTheOldRecord) {
   const SaveArray before = defaultSaveArray(false);
