@@ -7,6 +7,7 @@
 
 #include "net/replies.h"
 #include "net/reply.h"
+#include "platform/http.h"
 
 namespace net {
 namespace {
@@ -301,6 +302,84 @@ TEST(NetReply, NewsDocument) {
   for (const char* body : {"", "<information><info></information>", "not xml"}) {
     EXPECT_FALSE(parseNewsDocument(body)) << body;
   }
+}
+
+std::string repeat(const std::string& part, std::size_t n) {
+  std::string out;
+  out.reserve(part.size() * n);
+  for (std::size_t i = 0; i < n; ++i) out += part;
+  return out;
+}
+
+// A well-formed "true" reply of exactly `size` bytes.
+std::string bodyOfSize(std::size_t size) {
+  const std::string head = "<response><result>true</result><!--";
+  const std::string tail = "--></response>";
+  return head + std::string(size - head.size() - tail.size(), 'x') + tail;
+}
+
+// Each bound holds at its value and refuses one past it, so a hostile reply costs at most the
+// bounded memory and never reaches the player's record.
+TEST(NetReply, EnvelopeBoundsAtAndJustPastTheirLimits) {
+  const auto data = [](const std::string& inner) {
+    return envelope("<result>true</result><data>" + inner + "</data>");
+  };
+  const std::string row = "<r><name>a</name></r>";
+  struct Case {
+    const char* what;
+    std::string body;
+    bool read;
+  } cases[] = {
+      {"rows at the bound", data(repeat(row, kMaxDataChildren)), true},
+      {"one row more", data(repeat(row, kMaxDataChildren + 1)), false},
+      {"fields at the bound", data("<r>" + repeat("<f>1</f>", kMaxRowFields) + "</r>"), true},
+      {"one field more", data("<r>" + repeat("<f>1</f>", kMaxRowFields + 1) + "</r>"), false},
+      {"a field text at the bound", data("<r><f>" + std::string(kMaxTextBytes, 'x') + "</f></r>"),
+       true},
+      {"one byte more", data("<r><f>" + std::string(kMaxTextBytes + 1, 'x') + "</f></r>"), false},
+      {"error_msg one byte past",
+       envelope("<result>false</result><error_msg>" + std::string(kMaxTextBytes + 1, 'x') +
+                "</error_msg>"),
+       false},
+      // A comment counts towards the body, not towards any text: a body at the limit parses.
+      {"a body at the platform's limit", bodyOfSize(platform::kMaxReplyBytes), true},
+      {"one byte past it", bodyOfSize(platform::kMaxReplyBytes + 1), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(parseServerReply(c.body).has_value(), c.read) << c.what;
+  }
+}
+
+TEST(NetReply, EachReplyKindRefusesWhatTheServiceNeverSends) {
+  const auto reply = [](const std::string& inner) {
+    return parseServerReply(envelope("<result>true</result><data>" + inner + "</data>")).value();
+  };
+  const std::string longName(kMaxNameBytes + 1, 'n');
+  const std::string name(kMaxNameBytes, 'n');
+  const std::string longId(kMaxIdBytes + 1, '1');
+  EXPECT_TRUE(readUserName(reply("<name>" + name + "</name>")));
+  EXPECT_FALSE(readUserName(reply("<name>" + longName + "</name>")));
+  EXPECT_FALSE(readOneTimePass(reply("<pass>" + longId + "</pass>")));
+  EXPECT_FALSE(
+      readRegistration(reply("<user_id>1</user_id><secret_id>" + longId + "</secret_id>")));
+  EXPECT_FALSE(readTransferredAccount(reply("<user_id>1</user_id><name>" + longName + "</name>")));
+  EXPECT_TRUE(readFriendList(reply(repeat("<f><name>" + name + "</name></f>", kMaxFriendRows))));
+  EXPECT_FALSE(readFriendList(reply("<f><name>" + longName + "</name></f>")));
+  EXPECT_FALSE(readFriendList(reply("<f><user_id>" + longId + "</user_id></f>")));
+  EXPECT_FALSE(readRankingList(reply("<r><name>" + longName + "</name></r>"), ""));
+  EXPECT_FALSE(readSelfRanking(reply("<r><created>" + longName + "</created></r>")));
+
+  const auto news = [](std::size_t items, std::size_t comment) {
+    return parseNewsDocument("<information>" +
+                             repeat("<info><comment>" + std::string(comment, 'c') +
+                                        "</comment><date>2026-12-01</date></info>",
+                                    items) +
+                             "</information>");
+  };
+  EXPECT_TRUE(news(kMaxNewsItems, 1));
+  EXPECT_FALSE(news(kMaxNewsItems + 1, 1));
+  EXPECT_TRUE(news(1, kMaxNewsCommentBytes));
+  EXPECT_FALSE(news(1, kMaxNewsCommentBytes + 1));
 }
 
 }  // namespace
