@@ -190,9 +190,10 @@ class ScriptedServer {
       }
     });
   }
-  std::string url() const {
-    return "http://127.0.0.1:" + std::to_string(server_.serverPort()) + "/friend/list/";
+  std::string base() const {
+    return "http://127.0.0.1:" + std::to_string(server_.serverPort()) + "/";
   }
+  std::string url() const { return base() + "friend/list/"; }
   int requests = 0;
   int closed = 0;
 
@@ -293,6 +294,32 @@ TEST(ShellHttp, ACancelledRequestIsAbortedAndNeverCallsBack) {
   http.cancel(id + 100);
   QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
   EXPECT_FALSE(called);
+}
+
+// The game gives up on a request (its screen was left, or 30 s passed) and the shell lets the
+// connection go at once, rather than when the service finally answers.
+TEST(ShellHttp, TheGameAbortsTheTransfersItGaveUpOn) {
+  ScriptedServer server([](QTcpSocket*) {});  // never answers
+  shell::QtHttp http;
+  app::DeploymentSettings settings;
+  settings.productionBaseURL = server.base();
+  testing_support::TestApp t("ja", settings, http);
+  t.start();
+
+  // A screen's own request, and the screen left.
+  t.app->flow.gotoScene(app::SceneId::News);
+  ASSERT_TRUE(waitFor([&] { return server.requests == 1; }));
+  t.app->flow.gotoScene(app::SceneId::Other);
+  EXPECT_EQ(http.inFlight(), 0u);
+  EXPECT_TRUE(waitFor([&] { return server.closed == 1; }));
+
+  // A request of the whole app, past the game's time-out.
+  t.app->notifications.getNewsCount();
+  ASSERT_TRUE(waitFor([&] { return server.requests == 2; }));
+  t.advanceTimeOnly(app::ServiceClient::kTimeoutMs);
+  EXPECT_EQ(t.app->service.pending(), 0);
+  EXPECT_EQ(http.inFlight(), 0u);
+  EXPECT_TRUE(waitFor([&] { return server.closed == 2; }));
 }
 
 TEST(ShellPlatform, AppInfoLanguageOverrideAndDescriptorNames) {
