@@ -159,15 +159,15 @@ TEST(PendingPlaysFile, RoundTripAndEveryOtherShapeRefused) {
   EXPECT_EQ(decodePendingPlays(encodePendingPlays(kept)), kept);
   for (const char* text : {
            "",
-           "maze pending plays 1 12345",                                  // no line end
-           "maze pending plays 2 12345\n",                                // another version
-           "maze pending plays 1 0\n",                                    // no batch
-           "maze pending plays 1 -4\n",                                   // no batch
-           "maze pending plays 1 12345\n2026-12-23\t10:00:00\n",         // no play
-           "maze pending plays 1 12345\n2026-12-23\t10:00:00\t-1\n",     // negative
-           "maze pending plays 1 12345\n2026-12-23\t10:00:00\t1x\n",     // not a number
-           "maze pending plays 1 12345\n2026'12\t10:00:00\t1\n",         // not a date
-           "maze pending plays 1 12345\n2026-12-23\t10:00:00\t1",        // cut off
+           "maze pending plays 1 12345",                              // no line end
+           "maze pending plays 2 12345\n",                            // another version
+           "maze pending plays 1 0\n",                                // no batch
+           "maze pending plays 1 -4\n",                               // no batch
+           "maze pending plays 1 12345\n2026-12-23\t10:00:00\n",      // no play
+           "maze pending plays 1 12345\n2026-12-23\t10:00:00\t-1\n",  // negative
+           "maze pending plays 1 12345\n2026-12-23\t10:00:00\t1x\n",  // not a number
+           "maze pending plays 1 12345\n2026'12\t10:00:00\t1\n",      // not a date
+           "maze pending plays 1 12345\n2026-12-23\t10:00:00\t1",     // cut off
        }) {
     EXPECT_FALSE(decodePendingPlays(text)) << text;
   }
