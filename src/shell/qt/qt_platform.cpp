@@ -74,7 +74,14 @@ platform::Http::RequestId QtHttp::post(const std::string& url, const std::string
   t->deadline = std::make_unique<QTimer>();
   t->deadline->setSingleShot(true);
   QObject::connect(t->deadline.get(), &QTimer::timeout, context_.get(), [this, id] {
-    if (auto it = transfers_.find(id); it != transfers_.end()) stop(*it->second, "no end in time");
+    // Ended from the next turn of the loop: the ending deletes this very timer.
+    QMetaObject::invokeMethod(
+        context_.get(),
+        [this, id] {
+          if (auto it = transfers_.find(id); it != transfers_.end())
+            stop(*it->second, "no end in time");
+        },
+        Qt::QueuedConnection);
   });
   t->deadline->start(deadlineMs_);
   transfers_.emplace(id, std::move(t));
