@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/app_controller.h"
+#include "storage/user_record.h"
 #include "support/test_app.h"
 
 using testing_support::TestApp;
@@ -308,6 +309,33 @@ std::vector<Request> requests() {
        true,
        "btnReturn",
        "friend"},
+      {"removal of a friend",
+       "friend/delete/",
+       [](TestApp& t) {
+         onFriendList(t);
+         ASSERT_TRUE(t.tap("listBaseMC/0/btnDelete"));
+         ASSERT_TRUE(t.tap("menuMC/btnY"));
+       },
+       TestApp::envelope("true"),
+       {"menuNG"},
+       systemService,
+       systemConnect,
+       systemConnect,
+       true,
+       "btnReturn",
+       "friend"},
+      {"the account's name at start-up", "getname/",
+       [](TestApp& t) {
+         storage::SaveArray v = storage::defaultSaveArray(false);
+         v[storage::save_pos::userName] = std::string("わたし");
+         v[storage::save_pos::userID] = std::string("100000001");
+         v[storage::save_pos::secretID] = std::string("SECRET1");
+         v[storage::save_pos::nextMsgDate] = std::string("2099-01-01");  // no notice on the title
+         ASSERT_TRUE(storage::UserRecordStore(t.paths.priv, "UserInfo").save(v));
+         t.startToTitle();
+       },
+       TestApp::envelope("true", "<name>あたらしい</name>"), none, none, none, none, false,
+       "btnStart", "select"},
       {"world ranking", "ranking/maze/list/world/past/",
        [](TestApp& t) {
          t.startToTitle();
