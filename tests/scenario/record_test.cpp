@@ -389,6 +389,31 @@ TEST(HistoryFaults, APlayTheHistoryRefusesIsKeptAndWrittenOnceWhenItCanBe) {
   }
 }
 
+// A history that cannot even be opened at start-up (here a folder stands in its place) is told
+// in the player's language, and the plays of that run are kept until it can be.
+TEST(HistoryFaults, AHistoryThatCannotBeOpenedIsToldInThePlayersLanguage) {
+  for (const char* lang : {"ja", "en"}) {
+    SCOPED_TRACE(lang);
+    TestApp t(lang);
+    std::filesystem::create_directories(t.paths.priv / "playData.db");
+    t.start();
+    t.advance(3000);
+    const std::string want = std::string(lang) == "ja" ? "プレイの記録を開けませんでした。"
+                                                       : "The play history could not be opened.";
+    EXPECT_TRUE(errorShown(t, want)) << t.text("menuErrorSystem/errorMSG");
+    ASSERT_TRUE(t.tap("menuErrorSystem/btnY"));
+    t.app->history.SQLaddRecord("2026-12-23", "10:00:00", 61000);
+    EXPECT_TRUE(errorShown(t, std::string(lang) == "ja" ? kKeptJa : kKeptEn));
+    ASSERT_TRUE(t.tap("menuErrorSystem/btnY"));
+    std::filesystem::remove(t.app->config.dbFile);
+    t.app->history.SQLaddRecord("2026-12-23", "10:05:00", 0);
+    EXPECT_FALSE(t.visible("menuErrorSystem"));
+    const auto rows = testing_support::historyRows(t.app->config.dbFile);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(std::get<2>(rows[0]), 61000);
+  }
+}
+
 // A kept file that outlived its writing (removal failed, or the game stopped right after the
 // rows went in) adds nothing a second time.
 TEST(HistoryFaults, AKeptFileWhoseRowsAreInTheHistoryAddsNothing) {
