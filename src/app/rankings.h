@@ -38,7 +38,8 @@ class Rankings {
 
   AppController& app;
 
-  // The level and period the ranking screens show (set on their entry).
+  // The level and period the ranking screens show: those of the last list that loaded (the
+  // level is -1 on a list screen before its first load has answered).
   int rankLevel = 0;
   int rankTerm = 3;
   std::vector<net::RankingRow> rankingList;

@@ -258,7 +258,7 @@ TEST(RankingScreens, EntryAfterAPlayOfLevelTwo) {
     EXPECT_TRUE(t.visible("coverScreenMC"));
     EXPECT_EQ(t.text("coverScreenMC/msgMC"), "");
     EXPECT_EQ(tabsShown(t, s.periods), std::vector<bool>(s.periods ? 7 : 4, true));
-    EXPECT_EQ(t.app->rankings.rankLevel, 2);
+    EXPECT_EQ(t.app->rankings.rankLevel, -1) << "nothing shown yet";
     if (s.periods) {
       EXPECT_EQ(t.app->rankings.rankTerm, 3);
     }
@@ -267,6 +267,7 @@ TEST(RankingScreens, EntryAfterAPlayOfLevelTwo) {
     EXPECT_EQ(form, (std::vector<std::pair<std::string, std::string>>{{"secret_id", "SECRET1"},
                                                                       {"level", "2"}}));
     ASSERT_TRUE(t.reply(s.past, rows(3)));
+    EXPECT_EQ(t.app->rankings.rankLevel, 2);
     // Level 2 and all time chosen: their tabs hidden, with the chosen marks beneath.
     std::vector<bool> want = {true, true, false, true};
     if (s.periods) want.insert(want.end(), {true, true, false});
@@ -492,6 +493,42 @@ TEST(RankingScreens, AFailedLoadKeepsThePreviousRowsAndTabsAndItsTabAsksAgain) {
   }
 }
 
+// A first load that fails leaves nothing shown: no tab marked, no level a share would name; any
+// tab then asks for its list, the entry's level for a period tab.
+TEST(RankingScreens, AFailedFirstLoadShowsNothingAndEveryTabAsks) {
+  for (const ListScreen& s : kScreens) {
+    SCOPED_TRACE(s.scene);
+    TestApp t;
+    registered(t);
+    t.app->gameLevel = 2;
+    toHub(t);
+    ASSERT_TRUE(t.tap(s.button));
+    EXPECT_EQ(field(t.sentForm(s.past), "level"), "2");
+    ASSERT_TRUE(t.failRequest(s.past));
+    ASSERT_TRUE(t.tap("menuErrorSystem/btnY"));
+    for (int level = 0; level < 4; ++level) {
+      EXPECT_FALSE(t.visible("markLv_" + std::to_string(level + 3)));
+      EXPECT_TRUE(t.visible("btn_" + std::to_string(level + 3)));
+    }
+    EXPECT_EQ(t.app->rankings.rankLevel, -1);
+    EXPECT_EQ(t.app->rankings.rankMessage, "");
+    if (s.periods) {
+      EXPECT_TRUE(t.visible("btnAll"));
+      ASSERT_TRUE(t.tap("btnDay"));
+      EXPECT_EQ(field(t.sentForm(s.daily), "level"), "2");
+      ASSERT_TRUE(t.reply(s.daily, rows(1)));
+      EXPECT_EQ(t.app->rankings.rankLevel, 2);
+      EXPECT_TRUE(t.visible("markLv_5"));
+      EXPECT_TRUE(t.visible("markDay"));
+    } else {
+      ASSERT_TRUE(t.tap("btn_5"));
+      ASSERT_TRUE(t.reply(s.past, rows(1)));
+      EXPECT_EQ(t.app->rankings.rankLevel, 2);
+      EXPECT_TRUE(t.visible("markLv_5"));
+    }
+  }
+}
+
 TEST(RankingScreens, TheLockMarkCoversTheFourthLevelUntilItOpens) {
   struct Case {
     int lockLevel;
@@ -555,8 +592,9 @@ TEST(RankingScreens, BackToTheHubOrTheTitleEndsTheScrolling) {
       t.app->gameLevel = 1;
       if (key) toHub(t);
       ASSERT_TRUE(t.tap(s.button));
-      EXPECT_EQ(t.app->rankings.rankLevel, 1);
       EXPECT_EQ(field(t.sentForm(s.past), "level"), "1");
+      ASSERT_TRUE(t.reply(s.past, rows(1)));
+      EXPECT_EQ(t.app->rankings.rankLevel, 1);
     }
   }
 }

@@ -166,9 +166,10 @@ void RankingListScreen::leave() {
 void RankingListScreen::setScreen(Handlers h) {
   handlers_ = std::move(h);
   ui::Control& root = app.stageMC.scene();
-  // Nothing is shown, and no tab marked, until the first load has answered.
+  // Nothing is shown, no tab marked and no level named by a share until the first load has
+  // answered: it asks for the level last played, all time.
   app.rankings.clearLists();
-  app.rankings.rankLevel = app.gameLevel;
+  app.rankings.rankLevel = -1;
   if (kind_ != RankingKind::Self) app.rankings.rankTerm = 3;
   app.flow.showCover(false);
   app.flow.hideSystemError();
@@ -200,7 +201,7 @@ void RankingListScreen::setScreen(Handlers h) {
   ui::Control* base = root.get("listBaseMC");
   ui::Control* mask = root.get("listMaskMC");
   if (base && mask) app.flick.setList(*base, *mask);
-  loadList(app.rankings.rankLevel, app.rankings.rankTerm);
+  loadList(app.gameLevel, app.rankings.rankTerm);
 }
 
 void RankingListScreen::loadList(int level, int term) {
@@ -308,7 +309,9 @@ void RankingListScreen::dispLevel(const std::string& tabName) {
 
 void RankingListScreen::dispTerm(int term) {
   app.sound.playSE("Tap");
-  loadList(app.rankings.rankLevel, term);
+  // Before any list has loaded, the period is asked for the entry's level.
+  const int level = app.rankings.rankLevel >= 0 ? app.rankings.rankLevel : app.gameLevel;
+  loadList(level, term);
 }
 
 }  // namespace screens
