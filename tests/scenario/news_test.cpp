@@ -128,6 +128,9 @@ TEST(NewsScreen, RowsStackByTheirMeasuredHeights) {
   EXPECT_EQ(t.app->flick.contentY(), -t.app->flick.listMaxHeight);
   ui::Control* last = row(t, 4);
   EXPECT_NEAR(last->stagePos().y + std::floor(last->rect.h), 144 + window, 1);
+  // Leaving releases the items with their memory.
+  ASSERT_TRUE(t.tap("btnReturn"));
+  EXPECT_EQ(t.app->rankings.newsList.capacity(), 0u);
 }
 
 TEST(NewsScreen, AnEmptyReplyShowsAStillEmptyScreenAndMarksTheNewsRead) {
