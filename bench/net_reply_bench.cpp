@@ -1,13 +1,14 @@
 // Parsing the service's longest replies on the event thread: a friend list of 200 rows and a
 // ranking list of 100 rows, from the body text to the rows the screens show; and a friend list
 // of 200 rows and a world ranking of 100 rows from their replies to the rows laid out on their
-// screens.
+// screens; and a hostile list at the reply limit, refused.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "net/replies.h"
 #include "net/reply.h"
+#include "platform/http.h"
 #include "screens/friends/friend_list.h"
 #include "screens/ranking/ranking_world.h"
 #include "support/test_app.h"
@@ -45,8 +46,8 @@ void BM_FriendList200(benchmark::State& state) {
   for (auto _ : state) {
     auto reply = net::parseServerReply(body);
     auto list = net::readFriendList(*reply);
-    benchmark::DoNotOptimize(list.data());
-    if (list.size() != 200) state.SkipWithError("wrong row count");
+    benchmark::DoNotOptimize(list);
+    if (!list || list->size() != 200) state.SkipWithError("wrong row count");
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
 }
@@ -57,9 +58,12 @@ void BM_RankingList100(benchmark::State& state) {
   for (auto _ : state) {
     auto reply = net::parseServerReply(body);
     auto list = net::readRankingList(*reply, "10000050");
-    auto place = net::placeText(list, 2);
+    if (!list || list->rows.size() != 100 || !list->playerNum) {
+      state.SkipWithError("wrong rows");
+      break;
+    }
+    auto place = net::placeText(*list, 2);
     benchmark::DoNotOptimize(place.data());
-    if (list.rows.size() != 100 || !list.playerNum) state.SkipWithError("wrong rows");
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
 }
@@ -113,6 +117,25 @@ void BM_RankingList100ParsedAndLaidOut(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
 }
 BENCHMARK(BM_RankingList100ParsedAndLaidOut)->Unit(benchmark::kMicrosecond);
+
+// A hostile friend list just under the reply limit (platform::kMaxReplyBytes): parsed, found to
+// hold more rows than any list, and refused. What a broken service can cost the event thread
+// per reply.
+void BM_FriendListRefusedAtTheReplyLimit(benchmark::State& state) {
+  std::string body = friendListReply(0);
+  const std::string tail = "  </data>\n</response>\n";
+  body.resize(body.size() - tail.size());
+  const std::string row = "<f><name>" + std::string(100, 'n') + "</name><user_id>1</user_id></f>";
+  while (body.size() + row.size() + tail.size() <= platform::kMaxReplyBytes) body += row;
+  body += tail;
+  for (auto _ : state) {
+    auto reply = net::parseServerReply(body);
+    benchmark::DoNotOptimize(reply);
+    if (reply) state.SkipWithError("a reply past the row bound was read");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
+}
+BENCHMARK(BM_FriendListRefusedAtTheReplyLimit)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

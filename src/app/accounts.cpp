@@ -118,26 +118,28 @@ void Accounts::nameEntry(const std::string& name, int scNo, RegistrationUi ui) {
           [this, entName, scNo, play, scoreFailed](const net::Completion& c) {
             onCompleteNameEntry(c, entName, scNo, play, scoreFailed);
           },
-          [ui](const net::Completion& c) {
-            if (succeeded(c))
+          [this, ui](const net::Completion& c) {
+            if (succeeded(c) && net::readRegistration(c.reply))
               run(ui.registered);
             else if (refused(c))
               run(ui.refused);
-            else
-              run(ui.unanswered);
+            else  // no answer to read: told as a failed connection
+              run(ui.failed, app.service.getServerConnectErrorMsg());
           }),
       scope.guard([this] { onErrorNameEntry(); },
-                  [this, ui] { run(ui.failed, app.service.getServerConnectErrorMsg()); }));
+                  [this, ui] { run(ui.failed, app.service.getServerConnectErrorMsg()); }),
+      ServiceClient::kWaited);
 }
 
 void Accounts::onCompleteNameEntry(const net::Completion& c, const std::string& entName, int scNo,
                                    const ScoreSent& play,
                                    const Rankings::ScoreFailed& scoreFailed) {
   if (!succeeded(c)) return;
-  const net::RegisteredIds ids = net::readRegistration(c.reply);
+  const std::optional<net::RegisteredIds> ids = net::readRegistration(c.reply);
+  if (!ids) return;
   app.user.userName = entName;
-  app.user.userID = ids.user_id;
-  app.user.secretID = ids.secret_id;
+  app.user.userID = ids->user_id;
+  app.user.secretID = ids->secret_id;
   app.saveData();
   if (scNo == 2) sendScoreAfterRegistration(app.user.secretID, play, scoreFailed);
 }
@@ -157,7 +159,10 @@ void Accounts::syncUserName(const std::string& secretID) {
 
 void Accounts::onCompleteGetUserName(const net::Completion& c) {
   if (!succeeded(c)) return;
-  app.user.userName = net::readUserName(c.reply);
+  // A name longer than the service issues is no name: the stored one stays.
+  std::optional<std::string> name = net::readUserName(c.reply);
+  if (!name) return;
+  app.user.userName = std::move(*name);
   app.saveData();
 }
 
@@ -169,13 +174,17 @@ void Accounts::changeUserName(const std::string& name, ChangeNameUi ui) {
   app.service.send(
       net::changeUserName(app.user.secretID, entName),
       scope.guard([this, entName](const net::Completion& c) { onCompleteChangeName(c, entName); },
-                  [ui](const net::Completion& c) {
+                  [this, ui](const net::Completion& c) {
                     if (succeeded(c))
                       run(ui.changed);
                     else if (refused(c))
                       run(ui.refused);
+                    else
+                      run(ui.failed, app.service.getServerConnectErrorMsg());
                   }),
-      [this] { onErrorChangeName(); });
+      scope.guard([this] { onErrorChangeName(); },
+                  [this, ui] { run(ui.failed, app.service.getServerConnectErrorMsg()); }),
+      ServiceClient::kWaited);
 }
 
 void Accounts::onCompleteChangeName(const net::Completion& c, const std::string& entName) {
@@ -189,15 +198,18 @@ void Accounts::onCompleteChangeName(const net::Completion& c, const std::string&
 void Accounts::getOneTimePass2(OneTimePassUi ui) {
   SceneScope& scope = app.flow.scope();
   app.service.send(
-      net::getOneTimePass2(app.user.secretID), scope.guard([ui](const net::Completion& c) {
-        if (succeeded(c))
-          run(ui.issued, net::readOneTimePass(c.reply));
+      net::getOneTimePass2(app.user.secretID), scope.guard([this, ui](const net::Completion& c) {
+        const std::optional<std::string> pass =
+            succeeded(c) ? net::readOneTimePass(c.reply) : std::nullopt;
+        if (pass)
+          run(ui.issued, *pass);
         else if (refused(c))
           run(ui.failed, c.reply.error_msg);
         else
-          run(ui.unanswered);
+          run(ui.failed, app.service.getServerConnectErrorMsg());
       }),
-      scope.guard([this, ui] { run(ui.failed, app.service.getServerConnectErrorMsg()); }));
+      scope.guard([this, ui] { run(ui.failed, app.service.getServerConnectErrorMsg()); }),
+      ServiceClient::kWaited);
 }
 
 void Accounts::getSecretID2(const std::string& pass, TransferUi ui) {
@@ -205,23 +217,27 @@ void Accounts::getSecretID2(const std::string& pass, TransferUi ui) {
   app.service.send(
       net::getSecretID2(pass),
       scope.guard([this](const net::Completion& c) { onCompleteGetSecretID2(c); },
-                  [ui](const net::Completion& c) {
-                    if (succeeded(c))
-                      run(ui.taken, net::readTransferredAccount(c.reply).name);
+                  [this, ui](const net::Completion& c) {
+                    const std::optional<net::TransferredAccount> a =
+                        succeeded(c) ? net::readTransferredAccount(c.reply) : std::nullopt;
+                    if (a)
+                      run(ui.taken, a->name);
                     else if (refused(c))
                       run(ui.refused);
                     else
-                      run(ui.unanswered);
+                      run(ui.failed, app.service.getServerConnectErrorMsg());
                   }),
-      scope.guard([this, ui] { run(ui.failed, app.service.getServerConnectErrorMsg()); }));
+      scope.guard([this, ui] { run(ui.failed, app.service.getServerConnectErrorMsg()); }),
+      ServiceClient::kWaited);
 }
 
 void Accounts::onCompleteGetSecretID2(const net::Completion& c) {
   if (!succeeded(c)) return;
-  const net::TransferredAccount a = net::readTransferredAccount(c.reply);
-  app.user.userID = a.user_id;
-  app.user.secretID = a.secret_id;
-  app.user.userName = a.name;
+  const std::optional<net::TransferredAccount> a = net::readTransferredAccount(c.reply);
+  if (!a) return;
+  app.user.userID = a->user_id;
+  app.user.secretID = a->secret_id;
+  app.user.userName = a->name;
   app.saveData();
   // The account taken over is the one the maker's other apps find from now on.
   saveDataLinkFiles();

@@ -36,12 +36,11 @@ class Accounts {
 
   // What the registration dialogs show for each ending.
   struct RegistrationUi {
-    std::function<void()> registered;                // menuEntry2 and the scene's follow-up
-    std::function<void()> refused;                   // menuError
-    std::function<void(const std::string&)> failed;  // menuErrorID with the connection text
-    // A reply that is neither "true" nor "false", or no XML at all: no dialog follows, so the
-    // cover that the sending dialog left must go.
-    std::function<void()> unanswered;
+    std::function<void()> registered;  // menuEntry2 and the scene's follow-up
+    std::function<void()> refused;     // menuError
+    // menuErrorID with the connection text: no connection, and also a reply that is neither
+    // "true" nor "false" or cannot be read, so that every ending opens a dialog.
+    std::function<void(const std::string&)> failed;
     // From the result: the play's score submission was refused or not sent (menuErrorID).
     Rankings::ScoreFailed scoreFailed;
   };
@@ -54,16 +53,18 @@ class Accounts {
                            const Rankings::ScoreFailed& scoreFailed = {});
   void onErrorNameEntry() {}  // nothing changes; the dialog shows the connection text
 
-  // Refreshes userName from the service; failures change nothing and show nothing.
+  // Refreshes userName from the service; failures change nothing and show nothing. A name
+  // longer than net::kMaxNameBytes is refused as a malformed reply.
   void syncUserName(const std::string& secretID);
   void onCompleteGetUserName(const net::Completion& c);
   void onErrorGetUserName() {}
 
   struct ChangeNameUi {
-    std::function<void()> changed;  // the success notice
-    std::function<void()> refused;  // the failure notice
+    std::function<void()> changed;                   // the success notice
+    std::function<void()> refused;                   // the failure notice
+    std::function<void(const std::string&)> failed;  // the system error with the connection text
   };
-  // A transport failure shows nothing and leaves the name as it was.
+  // Any ending but "true" leaves the name as it was.
   void changeUserName(const std::string& name, ChangeNameUi ui);
   void onCompleteChangeName(const net::Completion& c, const std::string& entName);
   void onErrorChangeName() {}
@@ -71,7 +72,6 @@ class Accounts {
   struct OneTimePassUi {
     std::function<void(const std::string& pass)> issued;  // menuDispID2
     std::function<void(const std::string& text)> failed;  // menuErrorID: error_msg or connection
-    std::function<void()> unanswered;                     // neither "true" nor "false"
   };
   // Issues a password that moves this device's account to another device.
   void getOneTimePass2(OneTimePassUi ui);
@@ -80,7 +80,6 @@ class Accounts {
     std::function<void(const std::string& name)> taken;   // menuEntryIDE_OK
     std::function<void()> refused;                        // menuEntryIDE_ER
     std::function<void(const std::string& text)> failed;  // menuErrorID with the connection text
-    std::function<void()> unanswered;                     // neither "true" nor "false"
   };
   // Takes over the account that `pass` names; it replaces any account of this device. Only the
   // friend menu (scene number 1) offers it; its dialogs keep the number.

@@ -19,9 +19,12 @@ void ConnectionErrorDialog::init(const std::string& message, std::function<void(
   });
 }
 
-void Friends::readRows(Ticket ticket, const net::ServerReply& reply) {
+bool Friends::readRows(Ticket ticket, const net::ServerReply& reply) {
+  std::optional<std::vector<net::FriendEntry>> rows = net::readFriendList(reply);
+  if (!rows) return false;
   // A fetch overtaken by a later one leaves the list to the later one's reply.
-  if (latest_.isLatest(ticket)) app.friendList = net::readFriendList(reply);
+  if (latest_.isLatest(ticket)) app.friendList = std::move(*rows);
+  return true;
 }
 
 // ---- List fetches ----
@@ -49,15 +52,17 @@ void Friends::getFriendList(const std::string& secretID, Next nextFunction) {
       [this, ticket, token, next = nextFunction](const net::Completion& c) {
         onCompleteGetFriendList(ticket, token, next, c);
       },
-      [this, token, next = nextFunction] { onErrorGetFriendList(token, next); });
+      [this, token, next = nextFunction] { onErrorGetFriendList(token, next); },
+      ServiceClient::kScreenRead);
 }
 
 void Friends::onCompleteGetFriendList(Ticket ticket, Token token, const Next& nextFunction,
                                       const net::Completion& c) {
-  if (c.outcome == Outcome::success) {
-    readRows(ticket, c.reply);
-  } else if (c.outcome == Outcome::refusal && token.live()) {
-    app.flow.showSystemError(c.reply.error_msg);
+  if (c.outcome == Outcome::refusal) {
+    if (token.live()) app.flow.showSystemError(c.reply.error_msg);
+  } else if (c.outcome != Outcome::success || !readRows(ticket, c.reply)) {
+    // No list to read: the player is told, as for a failed connection.
+    if (token.live()) app.flow.showSystemError(app.service.getServerConnectErrorMsg());
   }
   // Whatever the reply was, a malformed body included: the screen waits for it.
   if (nextFunction) nextFunction();
@@ -76,12 +81,14 @@ void Friends::getDayStartFriendList(const std::string& secretID, Next nextFuncti
       [this, ticket, next = nextFunction](const net::Completion& c) {
         onCompleteDayStartGetFriendList(ticket, next, c);
       },
-      [this, token, next = nextFunction] { onErrorDayStartGetFriendList(token, next); });
+      [this, token, next = nextFunction] { onErrorDayStartGetFriendList(token, next); },
+      ServiceClient::kScreenRead);
 }
 
 void Friends::onCompleteDayStartGetFriendList(Ticket ticket, const Next& nextFunction,
                                               const net::Completion& c) {
-  if (c.outcome == Outcome::success) readRows(ticket, c.reply);
+  // A list too long to be the service's reads as a refusal: the list stays empty.
+  if (c.outcome == Outcome::success) (void)readRows(ticket, c.reply);
   // A refusal shows nothing; the title goes on, also after a body that is not XML.
   if (nextFunction) nextFunction();
 }
@@ -101,15 +108,18 @@ void Friends::getUserNameFromID(const std::string& secretID, const std::string& 
   app.service.send(
       net::getUserNameFromID(secretID, userID),
       [this, token](const net::Completion& c) { onCompleteGetUserNameFromID(token, c); },
-      [this, token] { onErrorGetUserNameFromID(token); });
+      [this, token] { onErrorGetUserNameFromID(token); }, ServiceClient::kWaited);
 }
 
 void Friends::onCompleteGetUserNameFromID(Token token, const net::Completion& c) {
   if (!token.live()) return;
   auto& search = app.scene<screens::FriendSearch>();
-  // Anything but "true" is "not found": the search screen shows nothing else while it waits.
-  if (c.outcome == Outcome::success)
-    search.fs_searchFound(net::readUserName(c.reply));
+  // Anything but a readable "true" is "not found": the search screen shows nothing else while it
+  // waits.
+  const std::optional<std::string> name =
+      c.outcome == Outcome::success ? net::readUserName(c.reply) : std::nullopt;
+  if (name)
+    search.fs_searchFound(*name);
   else
     search.fs_searchNotFound();
 }
@@ -123,7 +133,7 @@ void Friends::demandFriend(const std::string& secretID, const std::string& userI
   app.service.send(
       net::demandFriend(secretID, userID),
       [this, token](const net::Completion& c) { onCompleteDemandFriend(token, c); },
-      [this, token] { onErrorDemandFriend(token); });
+      [this, token] { onErrorDemandFriend(token); }, ServiceClient::kWaited);
 }
 
 void Friends::onCompleteDemandFriend(Token token, const net::Completion& c) {
@@ -145,7 +155,7 @@ void Friends::approvalFriend(const std::string& secretID, const std::string& use
   app.service.send(
       net::approvalFriend(secretID, userID),
       [this, token](const net::Completion& c) { onCompleteApprovalFriend(token, c); },
-      [this, token] { onErrorApprovalFriend(token); });
+      [this, token] { onErrorApprovalFriend(token); }, ServiceClient::kWaited);
 }
 
 void Friends::onCompleteApprovalFriend(Token token, const net::Completion& c) {
@@ -161,8 +171,8 @@ void Friends::onCompleteApprovalFriend(Token token, const net::Completion& c) {
       app.flow.showSystemError(c.reply.error_msg);
       break;
     default:
-      // No answer to show: lift the cover the question left, so the screen is usable.
-      app.flow.showCover(false);
+      // No answer to read: told as a failed connection; the row stays as it was.
+      app.flow.showSystemError(app.service.getServerConnectErrorMsg());
       break;
   }
 }
@@ -176,22 +186,29 @@ void Friends::refuseFriend(const std::string& secretID, const std::string& userI
   app.service.send(
       net::refuseFriend(secretID, userID),
       [this, token](const net::Completion& c) { onCompleteRefuseFriend(token, c); },
-      [this, token] { onErrorRefuseFriend(token); });
+      [this, token] { onErrorRefuseFriend(token); }, ServiceClient::kWaited);
 }
 
 void Friends::onCompleteRefuseFriend(Token token, const net::Completion& c) {
   if (!token.live()) return;
   auto& list = app.scene<screens::FriendList>();
-  if (c.outcome == Outcome::success) {
-    list.fl_dispNG();
-    loadFriendList(list.scope().guard([&list] { list.dispFriendList(); }));
-  } else {
-    app.flow.showCover(false);
+  // The player is told of every ending: the row is still there after any but "true".
+  switch (c.outcome) {
+    case Outcome::success:
+      list.fl_dispNG();
+      loadFriendList(list.scope().guard([&list] { list.dispFriendList(); }));
+      break;
+    case Outcome::refusal:
+      app.flow.showSystemError(c.reply.error_msg);
+      break;
+    default:
+      app.flow.showSystemError(app.service.getServerConnectErrorMsg());
+      break;
   }
 }
 
 void Friends::onErrorRefuseFriend(Token token) {
-  if (token.live()) app.flow.showCover(false);
+  if (token.live()) app.flow.showSystemError(app.service.getServerConnectErrorMsg());
 }
 
 }  // namespace app

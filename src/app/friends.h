@@ -66,7 +66,9 @@ class Friends {
   ConnectionErrorDialog menuErrorConnection;
 
  private:
-  void readRows(Ticket ticket, const net::ServerReply& reply);
+  // False when the reply holds no list the service could have sent (too many rows, a name or
+  // ID too long); the list is then left as it is.
+  bool readRows(Ticket ticket, const net::ServerReply& reply);
   net::LatestRequest latest_;
 };
 

@@ -99,6 +99,9 @@ void Notifications::onCompletePermission(const Token& token, const PNext& next,
     if (next && token.live()) next(app.user.PushNotifFlag);
   } else if (c.outcome == net::Outcome::refusal) {
     if (token.live()) app.flow.showSystemError(c.reply.error_msg);
+  } else {
+    // No answer to read: the switch keeps its state, and the player learns why.
+    onErrorPermission(token);
   }
 }
 

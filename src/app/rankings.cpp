@@ -32,57 +32,73 @@ void Rankings::onErrorSendScore(const ScoreFailed& failed) {
 // ---- Ranking lists ----
 
 void Rankings::getWorldRankingList(const std::string& secretID, int level, int term, Next disp) {
-  getPlacedList(net::getWorldRankingList(app.config.sendScoreAppName, secretID, level, term), term,
-                std::move(disp));
+  getPlacedList(net::getWorldRankingList(app.config.sendScoreAppName, secretID, level, term), level,
+                term, std::move(disp));
 }
 
 void Rankings::getFriendRankingList(const std::string& secretID, int level, int term, Next disp) {
-  getPlacedList(net::getFriendRankingList(app.config.sendScoreAppName, secretID, level, term), term,
-                std::move(disp));
+  getPlacedList(net::getFriendRankingList(app.config.sendScoreAppName, secretID, level, term),
+                level, term, std::move(disp));
 }
 
-void Rankings::getPlacedList(const net::Request& request, int term, Next disp) {
-  rankingList.clear();
-  rankMessage = net::rankingHeading(term);
+void Rankings::getPlacedList(const net::Request& request, int level, int term, Next disp) {
   const Ticket ticket = latest_.start();
   const Token token = app.flow.scope().token();
   app.service.send(
       request,
-      [this, ticket, token, disp = std::move(disp)](const net::Completion& c) {
-        onCompleteGetRankingList(ticket, token, disp, c);
+      [this, ticket, token, level, term, disp = std::move(disp)](const net::Completion& c) {
+        onCompleteGetRankingList(ticket, token, level, term, disp, c);
       },
-      [this, token] { onErrorGetRankingList(token); });
+      [this, token] { onErrorGetRankingList(token); }, ServiceClient::kWaitedScreenRead);
 }
 
-void Rankings::onCompleteGetRankingList(Ticket ticket, Token token, const Next& disp,
-                                        const net::Completion& c) {
-  if (c.outcome == Outcome::refusal) return failList(token, c.reply.error_msg);
-  if (c.outcome != Outcome::success || !latest_.isLatest(ticket)) return;
-  const net::RankingList list = net::readRankingList(c.reply, app.user.userID);
-  rankingList.insert(rankingList.end(), list.rows.begin(), list.rows.end());
-  rankMessage += net::placeText(list, app.config.SNSScoreType);
-  if (token.live() && disp) disp();
+bool Rankings::answered(Token token, Ticket ticket, const net::Completion& c) {
+  // Only the latest load of the showing that is still on screen changes what it shows.
+  if (!token.live() || !latest_.isLatest(ticket)) return false;
+  if (c.outcome == Outcome::refusal) {
+    failList(token, c.reply.error_msg);
+    return false;
+  }
+  if (c.outcome != Outcome::success) {
+    failList(token, app.service.getServerConnectErrorMsg());
+    return false;
+  }
+  return true;
+}
+
+void Rankings::onCompleteGetRankingList(Ticket ticket, Token token, int level, int term,
+                                        const Next& disp, const net::Completion& c) {
+  if (!answered(token, ticket, c)) return;
+  std::optional<net::RankingList> list = net::readRankingList(c.reply, app.user.userID);
+  if (!list) return failList(token, app.service.getServerConnectErrorMsg());
+  // The level, the period, the rows and the place change together: the tabs marked, the rows
+  // shown and what a share names always belong to one load.
+  rankLevel = level;
+  rankTerm = term;
+  rankMessage = net::rankingHeading(term) + net::placeText(*list, app.config.SNSScoreType);
+  rankingList = std::move(list->rows);
+  if (disp) disp();
 }
 
 void Rankings::getSelfRankingList(const std::string& secretID, int level, Next disp) {
-  rankingList.clear();
   const Ticket ticket = latest_.start();
   const Token token = app.flow.scope().token();
   app.service.send(
       net::getSelfRankingList(app.config.sendScoreAppName, secretID, level),
-      [this, ticket, token, disp = std::move(disp)](const net::Completion& c) {
-        onCompleteGetSelfRankingList(ticket, token, disp, c);
+      [this, ticket, token, level, disp = std::move(disp)](const net::Completion& c) {
+        onCompleteGetSelfRankingList(ticket, token, level, disp, c);
       },
-      [this, token] { onErrorGetRankingList(token); });
+      [this, token] { onErrorGetRankingList(token); }, ServiceClient::kWaitedScreenRead);
 }
 
-void Rankings::onCompleteGetSelfRankingList(Ticket ticket, Token token, const Next& disp,
+void Rankings::onCompleteGetSelfRankingList(Ticket ticket, Token token, int level, const Next& disp,
                                             const net::Completion& c) {
-  if (c.outcome == Outcome::refusal) return failList(token, c.reply.error_msg);
-  if (c.outcome != Outcome::success || !latest_.isLatest(ticket)) return;
-  const std::vector<net::RankingRow> rows = net::readSelfRanking(c.reply);
-  rankingList.insert(rankingList.end(), rows.begin(), rows.end());
-  if (token.live() && disp) disp();
+  if (!answered(token, ticket, c)) return;
+  std::optional<std::vector<net::RankingRow>> rows = net::readSelfRanking(c.reply);
+  if (!rows) return failList(token, app.service.getServerConnectErrorMsg());
+  rankLevel = level;
+  rankingList = std::move(*rows);
+  if (disp) disp();
 }
 
 void Rankings::onErrorGetRankingList(Token token) {
@@ -95,22 +111,31 @@ void Rankings::failList(Token token, const std::string& text) {
   app.flow.showSystemError(text);
 }
 
+void Rankings::clearLists() {
+  // Swapped with empty ones rather than cleared, so their memory goes too.
+  std::vector<net::RankingRow>().swap(rankingList);
+  std::string().swap(rankMessage);
+  std::vector<net::NewsItem>().swap(newsList);
+}
+
 // ---- News ----
 
 void Rankings::getNewsList(Next disp) {
-  newsList.clear();
   const Token token = app.flow.scope().token();
   app.service.sendDocument(
       net::getNewsList(app.config.sendScoreAppName),
       [this, token, disp = std::move(disp)](const std::string& body) {
         onCompleteGetNewsList(token, disp, body);
       },
-      [this, token] { onErrorGetNewsList(token); });
+      [this, token] { onErrorGetNewsList(token); }, ServiceClient::kScreenRead);
 }
 
 void Rankings::onCompleteGetNewsList(Token token, const Next& disp, const std::string& body) {
   auto items = net::parseNewsDocument(body);
-  if (!items) return;
+  if (!items) {
+    // Not the news: told as a failed connection, and the news stay unread.
+    return onErrorGetNewsList(token);
+  }
   newsList = std::move(*items);
   app.user.checkNewsDay = storage::newsDayText(app.pf.clock.localTime());
   app.saveData();

@@ -38,7 +38,8 @@ class Rankings {
 
   AppController& app;
 
-  // The level and period the ranking screens show (set on their entry).
+  // The level and period the ranking screens show: those of the last list that loaded (the
+  // level is -1 on a list screen before its first load has answered).
   int rankLevel = 0;
   int rankTerm = 3;
   std::vector<net::RankingRow> rankingList;
@@ -51,29 +52,35 @@ class Rankings {
   void onCompleteSendScore(const net::Completion& c, const ScoreFailed& failed);
   void onErrorSendScore(const ScoreFailed& failed);
 
-  // List fetches: each empties rankingList as it goes out, and only the latest one's reply
-  // fills it, so a late reply of a screen already left never mixes into the next screen's
-  // rows. `disp` is the screen's display operation, run after a reply that was read. A refusal
-  // or no connection removes the loading indicator with the cover left up and opens the system
-  // error dialog; a malformed reply, or one neither "true" nor "false", does nothing (the
-  // indicator goes at its own time-out).
+  // List fetches, with the cover and the loading indicator until they end; leaving the screen
+  // cancels them. Only the latest load of the showing still on screen changes what it shows:
+  // on a readable "true" it sets rankLevel, rankTerm, rankingList and rankMessage together and
+  // runs `disp`, the screen's display operation. Any other ending (a refusal, no connection, a
+  // malformed reply, one neither "true" nor "false", more rows or longer names than the service
+  // sends) keeps all of them as the last good load left them and opens the system error dialog
+  // with error_msg or the connection text.
   void getWorldRankingList(const std::string& secretID, int level, int term, Next disp);
   void getFriendRankingList(const std::string& secretID, int level, int term, Next disp);
   void getSelfRankingList(const std::string& secretID, int level, Next disp);
-  void onCompleteGetRankingList(Ticket ticket, Token token, const Next& disp,
+  void onCompleteGetRankingList(Ticket ticket, Token token, int level, int term, const Next& disp,
                                 const net::Completion& c);
-  void onCompleteGetSelfRankingList(Ticket ticket, Token token, const Next& disp,
+  void onCompleteGetSelfRankingList(Ticket ticket, Token token, int level, const Next& disp,
                                     const net::Completion& c);
   void onErrorGetRankingList(Token token);
+  // Drops the rows, the place text and the news with their memory (a list screen left).
+  void clearLists();
 
   // The news document. Every reply that parses fills newsList, stamps checkNewsDay with this
-  // moment and saves the record; no connection shows the system error over the cover.
+  // moment and saves the record; no connection, or a reply that is not the news document, shows
+  // the system error with the connection text over the cover. Leaving the screen cancels it.
   void getNewsList(Next disp);
   void onCompleteGetNewsList(Token token, const Next& disp, const std::string& body);
   void onErrorGetNewsList(Token token);
 
  private:
-  void getPlacedList(const net::Request& request, int term, Next disp);
+  void getPlacedList(const net::Request& request, int level, int term, Next disp);
+  // Whether a list reply is one to read; otherwise its error is shown.
+  bool answered(Token token, Ticket ticket, const net::Completion& c);
   void failList(Token token, const std::string& text);
   net::LatestRequest latest_;
 };

@@ -91,9 +91,12 @@ void SavedRecord::loadData() {
         },
         kFieldOf[i]);
   }
-  // The account of the maker's other apps, when this one has none.
-  if (app.user.secretID.empty()) app.accounts.loadDataLinkFiles();
-  if (!app.user.secretID.empty()) app.accounts.syncUserName(app.user.secretID);
+  // The account of the maker's other apps, when this one has none; adopting it asks for its
+  // name, so the name is asked for once either way.
+  if (app.user.secretID.empty())
+    app.accounts.loadDataLinkFiles();
+  else
+    app.accounts.syncUserName(app.user.secretID);
 }
 
 void SavedRecord::saveData() {
@@ -105,7 +108,12 @@ void SavedRecord::saveData() {
 
 void History::openSQL() {
   const storage::Status st = dbConnect.open(app.config.dbFile);
-  if (!st.ok) SQLSaveErrorHandler(st.error);
+  if (!st.ok) {
+    SQLSaveErrorHandler(openFailedMsg());
+    return;
+  }
+  // Kept plays of an earlier run; if the history still refuses them they wait for the next play.
+  (void)writeKept();
 }
 
 void History::savePlayData(std::int64_t play) {
@@ -113,22 +121,57 @@ void History::savePlayData(std::int64_t play) {
   SQLaddRecord(storage::dayString(t), storage::timeOfDay(t), storage::capPlayTime(play));
 }
 
-void History::SQLaddRecord(const std::string& date, const std::string& time, int play) {
-  if (!dbConnect.isOpen()) {
-    // A failed open at start-up is retried by the next play.
-    const storage::Status st = dbConnect.open(app.config.dbFile);
-    if (!st.ok) {
-      SQLSaveErrorHandler(st.error);
-      return;
-    }
+std::filesystem::path History::pendingFile() const {
+  return std::filesystem::path(app.config.dbFile).replace_extension(".pending");
+}
+
+bool History::writeKept() {
+  storage::PendingPlays pending(pendingFile());
+  const std::optional<storage::KeptPlays> kept = pending.load();
+  // A kept file that cannot be read is left as it is for the player's sake, and does not hold
+  // back the plays that follow.
+  if (!kept || kept->rows.empty()) return true;
+  if (!dbConnect.isOpen()) return false;
+  if (!dbConnect.addKeptRecords(*kept).ok) {
+    dbConnect.close();  // the next try opens afresh
+    return false;
   }
-  const storage::Status st = dbConnect.addRecord(date, time, play);
-  if (!st.ok) SQLSaveErrorHandler(st.error);
+  // A file that outlives this removal is harmless: its rows are not added twice.
+  (void)pending.clear();
+  return true;
+}
+
+void History::SQLaddRecord(const std::string& date, const std::string& time, int play) {
+  // A failed open at start-up is retried by the next play.
+  if (!dbConnect.isOpen()) (void)dbConnect.open(app.config.dbFile);
+  if (dbConnect.isOpen() && writeKept()) {
+    if (dbConnect.addRecord(date, time, play).ok) return;
+    dbConnect.close();  // the next try opens afresh
+  }
+  storage::PendingPlays pending(pendingFile());
+  const storage::Status kept = pending.add({date, time, play});
+  SQLSaveErrorHandler(kept.ok ? playKeptMsg() : playLostMsg());
 }
 
 void History::SQLSaveErrorHandler(const std::string& error) {
   // An abandoned play moves to the next scene at once; the error must still reach the player.
   app.flow.showDataError(error);
+}
+
+std::string History::playKeptMsg() const {
+  return app.tr(
+      "プレイの記録を保存できませんでした。記録は残してあり、次に保存できるときに書き込みます。",
+      "This play could not be saved to the history. It is kept and will be written as soon as "
+      "the history can be saved again.");
+}
+
+std::string History::playLostMsg() const {
+  return app.tr("プレイの記録を保存できませんでした。",
+                "This play could not be saved to the history.");
+}
+
+std::string History::openFailedMsg() const {
+  return app.tr("プレイの記録を開けませんでした。", "The play history could not be opened.");
 }
 
 }  // namespace app

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 
+#include "storage/pending_plays.h"
 #include "storage/play_history.h"
 #include "storage/user_record.h"
 
@@ -41,12 +43,28 @@ class History {
   explicit History(AppController& a) : app(a) {}
   AppController& app;
 
+  // Opens the history, then writes the plays kept while it could not be written.
   void openSQL();
   void savePlayData(std::int64_t play);
+  // Adds the row after any kept ones. A row the history does not take (locked beyond the busy
+  // time-out, full, read-only) is kept in the pending file and written by the next play or the
+  // next start; the player is told in their language that it is kept.
   void SQLaddRecord(const std::string& date, const std::string& time, int play);
   void SQLSaveErrorHandler(const std::string& error);
 
+  // The kept plays' file beside the history ("playData.pending").
+  std::filesystem::path pendingFile() const;
+  // The texts the player sees: the play kept, the play lost (not even the pending file could be
+  // written), the history not opened at start-up.
+  std::string playKeptMsg() const;
+  std::string playLostMsg() const;
+  std::string openFailedMsg() const;
+
   storage::PlayHistory dbConnect;
+
+ private:
+  // Writes the kept plays; false while they are still waiting (nothing newer may go first).
+  bool writeKept();
 };
 
 }  // namespace app

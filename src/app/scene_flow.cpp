@@ -41,6 +41,7 @@ void SceneFlow::gotoScene(SceneId id) {
   Scene& leaving = app.scene(current);
   app.stageMC.clearScene();
   leaving.scope().end();
+  app.service.dropScreenRequests();
   leaving.leave();
   current = id;
   Scene& entering = app.scene(id);

@@ -155,7 +155,6 @@ void Result::r_decideName(const std::string& name) {
           },
           [this, name] { registration.openRefused(app, kScNo, name, *this); },
           [this](const std::string& text) { registration.openError(app, kScNo, text, *this); },
-          [this] { clearMenus(); },
           [this](const std::string& text) { showScoreError(text); },
       });
 }

@@ -5,31 +5,54 @@
 
 #include "game/result.h"
 #include "net/xml_read.h"
+#include "platform/http.h"
 
 namespace net {
 
-RegisteredIds readRegistration(const ServerReply& reply) {
-  return {reply.dataField("user_id"), reply.dataField("secret_id")};
+namespace {
+
+bool fits(const std::string& text, std::size_t maxBytes) {
+  return text.size() <= maxBytes;
 }
 
-std::string readUserName(const ServerReply& reply) {
-  return reply.dataField("name");
+}  // namespace
+
+std::optional<RegisteredIds> readRegistration(const ServerReply& reply) {
+  RegisteredIds ids{reply.dataField("user_id"), reply.dataField("secret_id")};
+  if (!fits(ids.user_id, kMaxIdBytes) || !fits(ids.secret_id, kMaxIdBytes)) return std::nullopt;
+  return ids;
 }
 
-std::string readOneTimePass(const ServerReply& reply) {
-  return reply.dataField("pass");
+std::optional<std::string> readUserName(const ServerReply& reply) {
+  std::string name = reply.dataField("name");
+  if (!fits(name, kMaxNameBytes)) return std::nullopt;
+  return name;
 }
 
-TransferredAccount readTransferredAccount(const ServerReply& reply) {
-  return {reply.dataField("user_id"), reply.dataField("secret_id"), reply.dataField("name")};
+std::optional<std::string> readOneTimePass(const ServerReply& reply) {
+  std::string pass = reply.dataField("pass");
+  if (!fits(pass, kMaxIdBytes)) return std::nullopt;
+  return pass;
 }
 
-std::vector<FriendEntry> readFriendList(const ServerReply& reply) {
+std::optional<TransferredAccount> readTransferredAccount(const ServerReply& reply) {
+  TransferredAccount a{reply.dataField("user_id"), reply.dataField("secret_id"),
+                       reply.dataField("name")};
+  if (!fits(a.user_id, kMaxIdBytes) || !fits(a.secret_id, kMaxIdBytes) ||
+      !fits(a.name, kMaxNameBytes))
+    return std::nullopt;
+  return a;
+}
+
+std::optional<std::vector<FriendEntry>> readFriendList(const ServerReply& reply) {
+  if (reply.data.size() > kMaxFriendRows) return std::nullopt;
   std::vector<FriendEntry> list;
   list.reserve(reply.data.size());
   for (const ReplyElement& row : reply.data) {
-    list.push_back(
-        {row.field("name"), row.field("user_id"), parseDecimal(row.field("status")).value_or(0)});
+    FriendEntry e{row.field("name"), row.field("user_id"),
+                  parseDecimal(row.field("status")).value_or(0)};
+    if (!fits(e.name, kMaxNameBytes) || !fits(e.user_id, kMaxIdBytes)) return std::nullopt;
+    list.push_back(std::move(e));
   }
   return list;
 }
@@ -47,7 +70,8 @@ int readPermission(const ServerReply& reply) {
   return parseDecimal(reply.permission).value_or(0);
 }
 
-RankingList readRankingList(const ServerReply& reply, std::string_view userID) {
+std::optional<RankingList> readRankingList(const ServerReply& reply, std::string_view userID) {
+  if (reply.data.size() > kMaxRankingRows) return std::nullopt;
   RankingList list;
   list.rows.reserve(reply.data.size());
   for (const ReplyElement& row : reply.data) {
@@ -55,18 +79,24 @@ RankingList readRankingList(const ServerReply& reply, std::string_view userID) {
       list.playerNum = leadingInteger(row.field("num"));
       list.playerRow = list.rows.size();
     }
-    list.rows.push_back({row.field("name"), leadingInteger(row.field("score")),
-                         leadingInteger(row.field("response"))});
+    RankingRow r{row.field("name"), leadingInteger(row.field("score")),
+                 leadingInteger(row.field("response"))};
+    if (!fits(r.label, kMaxNameBytes)) return std::nullopt;
+    list.rows.push_back(std::move(r));
   }
   return list;
 }
 
-std::vector<RankingRow> readSelfRanking(const ServerReply& reply) {
+std::optional<std::vector<RankingRow>> readSelfRanking(const ServerReply& reply) {
+  if (reply.data.size() > kMaxRankingRows) return std::nullopt;
   std::vector<RankingRow> rows;
   rows.reserve(reply.data.size());
   for (const ReplyElement& row : reply.data) {
-    rows.push_back({row.field("created"), leadingInteger(row.field("score")),
-                    leadingInteger(row.field("response"))});
+    RankingRow r{row.field("created"), leadingInteger(row.field("score")),
+                 leadingInteger(row.field("response"))};
+    // The label is a date and time; a name's bound is ample for it.
+    if (!fits(r.label, kMaxNameBytes)) return std::nullopt;
+    rows.push_back(std::move(r));
   }
   return rows;
 }
@@ -101,12 +131,16 @@ std::string placeText(const RankingList& list, int snsScoreType) {
 }
 
 std::optional<std::vector<NewsItem>> parseNewsDocument(std::string_view body) {
+  if (body.size() > platform::kMaxReplyBytes) return std::nullopt;
   pugi::xml_document doc;
   if (!xml::loadDocument(doc, body)) return std::nullopt;
   std::vector<NewsItem> items;
   for (pugi::xml_node info : doc.document_element().children("info")) {
-    items.push_back(
-        {xml::elementText(info.child("comment")), xml::elementText(info.child("date"))});
+    if (items.size() == kMaxNewsItems) return std::nullopt;
+    NewsItem item{xml::elementText(info.child("comment")), xml::elementText(info.child("date"))};
+    if (!fits(item.comment, kMaxNewsCommentBytes) || !fits(item.date, kMaxNewsDateBytes))
+      return std::nullopt;
+    items.push_back(std::move(item));
   }
   return items;
 }

@@ -5,6 +5,7 @@
 #include <pugixml.hpp>
 
 #include "net/xml_read.h"
+#include "platform/http.h"
 
 namespace net {
 namespace {
@@ -42,6 +43,7 @@ std::string ServerReply::dataField(std::string_view name) const {
 }
 
 std::optional<ServerReply> parseServerReply(std::string_view body) {
+  if (body.size() > platform::kMaxReplyBytes) return std::nullopt;
   pugi::xml_document doc;
   if (!xml::loadDocument(doc, body)) return std::nullopt;
   const pugi::xml_node root = doc.document_element();
@@ -51,13 +53,21 @@ std::optional<ServerReply> parseServerReply(std::string_view body) {
   reply.error_msg = xml::elementText(root.child("error_msg"));
   reply.badge = xml::elementText(root.child("badge"));
   reply.permission = xml::elementText(root.child("permission"));
+  for (const std::string* t : {&reply.result, &reply.error_msg, &reply.badge, &reply.permission})
+    if (t->size() > kMaxTextBytes) return std::nullopt;
   for (pugi::xml_node child : root.child("data").children()) {
     if (child.type() != pugi::node_element) continue;
+    if (reply.data.size() == kMaxDataChildren) return std::nullopt;
     ReplyElement element;
     element.name = child.name();
     element.text = xml::elementText(child);
+    if (element.text.size() > kMaxTextBytes) return std::nullopt;
     for (pugi::xml_node f : child.children()) {
-      if (f.type() == pugi::node_element) element.fields.push_back({f.name(), xml::elementText(f)});
+      if (f.type() != pugi::node_element) continue;
+      if (element.fields.size() == kMaxRowFields) return std::nullopt;
+      ReplyField field{f.name(), xml::elementText(f)};
+      if (field.text.size() > kMaxTextBytes) return std::nullopt;
+      element.fields.push_back(std::move(field));
     }
     reply.data.push_back(std::move(element));
   }

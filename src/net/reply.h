@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -47,8 +48,15 @@ struct ServerReply {
   std::string dataField(std::string_view name) const;
 };
 
+// Bounds of the envelope, above every reply kind's own (src/net/replies.h): children of <data>,
+// fields of one row, and the bytes of any one text (error_msg included).
+inline constexpr std::size_t kMaxDataChildren = 1000;
+inline constexpr std::size_t kMaxRowFields = 32;
+inline constexpr std::size_t kMaxTextBytes = 16 * 1024;
+
 // The envelope of a reply body (UTF-8); nullopt when the body is not a well-formed XML document
-// with one root element (an empty body included).
+// with one root element (an empty body included), is longer than platform::kMaxReplyBytes, or
+// holds more than the bounds above.
 std::optional<ServerReply> parseServerReply(std::string_view body);
 
 // The whole text as a decimal integer ("-" allowed, no other sign or space); nullopt when it is

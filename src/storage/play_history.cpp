@@ -84,4 +84,43 @@ Status PlayHistory::addRecord(std::string_view date, std::string_view time, int 
   return result;
 }
 
+Status PlayHistory::addKeptRecords(const KeptPlays& kept) {
+  if (!db_) return Status::failure("play history is not open");
+  if (kept.rows.empty()) return Status::success();
+  int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  int mark = 0;
+  if (rc == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    rc = sqlite3_prepare_v2(db_, "PRAGMA user_version", -1, &st, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(st) == SQLITE_ROW ? SQLITE_OK : sqlite3_errcode(db_);
+    if (rc == SQLITE_OK) mark = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+  }
+  if (rc == SQLITE_OK && mark != kept.batch) {
+    for (std::size_t i = 0; rc == SQLITE_OK && i < kept.rows.size(); ++i) {
+      const PlayRow& r = kept.rows[i];
+      sqlite3_reset(insert_);
+      sqlite3_clear_bindings(insert_);
+      rc = sqlite3_bind_text(insert_, 1, r.date.data(), static_cast<int>(r.date.size()),
+                             SQLITE_TRANSIENT);
+      if (rc == SQLITE_OK)
+        rc = sqlite3_bind_text(insert_, 2, r.time.data(), static_cast<int>(r.time.size()),
+                               SQLITE_TRANSIENT);
+      if (rc == SQLITE_OK) rc = sqlite3_bind_int(insert_, 3, r.play);
+      if (rc == SQLITE_OK) rc = sqlite3_step(insert_);
+      if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    }
+    sqlite3_reset(insert_);
+    // The batch id is a number the app made, never outside text.
+    const std::string setMark = "PRAGMA user_version = " + std::to_string(kept.batch);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db_, setMark.c_str(), nullptr, nullptr, nullptr);
+  }
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) return Status::success();
+  Status failed = Status::failure(sqlite3_errmsg(db_));
+  // Nothing of it stays: the rows remain kept for the next try.
+  if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  return failed;
+}
+
 }  // namespace storage

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "storage/pending_plays.h"
 #include "storage/status.h"
 
 struct sqlite3;
@@ -39,13 +41,18 @@ class PlayHistory {
   Status open(const std::string& path);
   // Adds one row (date as a DayString, time "hh:mm:ss", play in ms, 0 for an abandoned play).
   Status addRecord(std::string_view date, std::string_view time, int play);
+  // Adds kept plays in one transaction, all or none, and marks the history with their batch
+  // (its user_version) in the same transaction. A batch the history is already marked with is
+  // in it (its file outlived the writing): nothing is added, so a play is never written twice.
+  Status addKeptRecords(const KeptPlays& kept);
+  // Drops the connection; the next open() makes a fresh one (a write refused on a connection
+  // that opened a read-only file stays refused on it).
+  void close();
   bool isOpen() const { return db_ != nullptr; }
   // The connection's busy time-out as SQLite reports it; -1 when not open.
   int busyTimeoutMs() const;
 
  private:
-  void close();
-
   sqlite3* db_ = nullptr;
   sqlite3_stmt* insert_ = nullptr;
 };

@@ -264,7 +264,12 @@ Status UserRecordStore::save(const SaveArray& values) {
   fs::create_directories(directory_, ec);
   if (ec) return Status::failure("cannot create " + directory_.string() + ": " + ec.message());
 
-  return replaceFileAtomically(directory_, file_, encodeRecord(values), beforeRename_);
+  // What load() would refuse is never written: the record on disk stays the last readable one.
+  const std::string text = encodeRecord(values);
+  if (text.size() > kMaxRecordBytes)
+    return Status::failure("record " + file_.filename().string() + " would be longer than " +
+                           std::to_string(kMaxRecordBytes) + " bytes; not written");
+  return replaceFileAtomically(directory_, file_, text, beforeRename_);
 }
 
 void UserRecordStore::removeStaleTemporaries() const {

@@ -49,7 +49,8 @@ class UserRecordStore {
   // false stops the save right there, leaving everything as a process killed at that point would.
   using BeforeRenameHook = std::function<bool()>;
 
-  // Largest record file read; anything longer was never written by save().
+  // Largest record file: load() reads up to this many bytes, and save() refuses a record whose
+  // text would be longer, so whatever was written can be read back.
   static constexpr std::size_t kMaxRecordBytes = 1 << 20;
 
   UserRecordStore(std::filesystem::path directory, std::string recordName,
@@ -59,8 +60,8 @@ class UserRecordStore {
   // one that could not be read).
   std::optional<SaveArray> load();
   // Replaces the record with `values`; on failure the previous record stays as it was. Refused
-  // while a record that load() could not read or move aside is still in place: writing would
-  // replace an account that was never seen.
+  // for a record longer than kMaxRecordBytes, and while a record that load() could not read or move
+  // aside is still in place: writing would replace an account that was never seen.
   Status save(const SaveArray& values);
 
   // Set by load() when it found a record it could not use.

@@ -67,7 +67,7 @@ TEST_F(Devices, RegisterSyncTheNameAndMoveTheAccountToTwoMoreDevices) {
 
   // A new name on the service, and the friend menu fetching it when the device lost it.
   bool changed = false;
-  a->app->accounts.changeUserName("迷路じろう", {[&] { changed = true; }, {}});
+  a->app->accounts.changeUserName("迷路じろう", {[&] { changed = true; }, {}, {}});
   ASSERT_TRUE(idle(*a));
   ASSERT_TRUE(changed);
   a->app->user.userName.clear();

@@ -29,16 +29,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       require(trimmed(e.text));
       for (const net::ReplyField& f : e.fields) require(trimmed(f.text));
     }
-    const auto friends = net::readFriendList(*reply);
-    require(friends.size() == reply->data.size());
-    require(net::confirmedFriends(friends) <= static_cast<int>(friends.size()));
-    for (std::string_view user : {"", "1", "me"}) {
-      const net::RankingList list = net::readRankingList(*reply, user);
-      require(list.rows.size() == reply->data.size());
-      require(!list.playerNum || list.playerRow < list.rows.size());
-      for (int type : {0, 1, 2}) require(!net::placeText(list, type).empty());
+    // Within the envelope's bounds every reader's own bound holds too, or it refuses the reply.
+    if (const auto friends = net::readFriendList(*reply)) {
+      require(friends->size() == reply->data.size());
+      require(net::confirmedFriends(*friends) <= static_cast<int>(friends->size()));
     }
-    require(net::readSelfRanking(*reply).size() == reply->data.size());
+    for (std::string_view user : {"", "1", "me"}) {
+      const auto list = net::readRankingList(*reply, user);
+      if (!list) continue;
+      require(list->rows.size() == reply->data.size());
+      require(!list->playerNum || list->playerRow < list->rows.size());
+      for (int type : {0, 1, 2}) require(!net::placeText(*list, type).empty());
+    }
+    if (const auto self = net::readSelfRanking(*reply)) require(self->size() == reply->data.size());
+    require(reply->data.size() <= net::kMaxDataChildren);
     (void)net::readBadge(*reply);
     (void)net::readPermission(*reply);
     (void)net::readRegistration(*reply);
@@ -47,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)net::readUserName(*reply);
   }
   if (const auto news = net::parseNewsDocument(body)) {
+    require(news->size() <= net::kMaxNewsItems);
     for (const net::NewsItem& n : *news) require(trimmed(n.comment) && trimmed(n.date));
   }
   return 0;

@@ -132,8 +132,12 @@ TEST(Registration, FromTheFriendMenuEveryEnding) {
       {"no connection", "ja", std::nullopt, "menuErrorID", kConnectJa, false},
       {"no connection, English", "en", std::nullopt, "menuErrorID", "Connect error", false},
       {"no connection, French", "fr", std::nullopt, "menuErrorID", "Connect error", false},
-      {"TRUE in capitals", "ja", TestApp::envelope("TRUE", "<user_id>1</user_id>"), "", "", false},
-      {"not XML", "ja", "<response><result>true", "", "", false},
+      // No answer to read is told as a failed connection.
+      {"TRUE in capitals", "ja", TestApp::envelope("TRUE", "<user_id>1</user_id>"), "menuErrorID",
+       kConnectJa, false},
+      {"not XML", "ja", "<response><result>true", "menuErrorID", kConnectJa, false},
+      {"IDs longer than the service issues", "ja", registered(std::string(200, '1'), "secret1"),
+       "menuErrorID", kConnectJa, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -142,16 +146,18 @@ TEST(Registration, FromTheFriendMenuEveryEnding) {
     openNameEntry(t);
     typeName(t, "menuEntry/nameMC", "迷路たろう");
     ASSERT_TRUE(t.tap("menuEntry/btnDecide"));
-    // The dialog goes, the cover stays while the request is out.
+    // The dialog goes; the cover and the indicator stay while the request is out.
     EXPECT_EQ(shownDialog(t), "");
     EXPECT_TRUE(t.visible("coverScreenMC"));
+    EXPECT_TRUE(t.app->flow.loaderShown());
     ASSERT_EQ(t.pendingCount("regist/"), 1);
     const std::vector<std::pair<std::string, std::string>> form = {{"name", "迷路たろう"}};
     EXPECT_EQ(t.sentForm("regist/"), form);
     ASSERT_TRUE(c.reply ? t.reply("regist/", *c.reply) : t.failRequest("regist/"));
 
     EXPECT_EQ(shownDialog(t), c.dialog);
-    EXPECT_EQ(t.visible("coverScreenMC"), std::string(c.dialog) != "");
+    EXPECT_TRUE(t.visible("coverScreenMC"));
+    EXPECT_FALSE(t.app->flow.loaderShown());
     if (std::string(c.dialog) == "menuErrorID") {
       EXPECT_EQ(t.text("menuErrorID/errorMSG"), c.errorText);
     }
@@ -409,6 +415,11 @@ TEST(NameSync, AtStartUpEveryEnding) {
       {"false", TestApp::envelope("false", "", "no"), "古い名前"},
       {"no connection", std::nullopt, "古い名前"},
       {"neither", TestApp::envelope("yes", "<name>x</name>"), "古い名前"},
+      // Longer than any name the service issues: refused, so the record stays readable.
+      {"a name of 257 bytes",
+       TestApp::envelope("true", "<name>" + std::string(257, 'n') + "</name>"), "古い名前"},
+      {"a name of 1.2 MB",
+       TestApp::envelope("true", "<name>" + std::string(1'200'000, 'n') + "</name>"), "古い名前"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -422,6 +433,7 @@ TEST(NameSync, AtStartUpEveryEnding) {
     EXPECT_EQ(t.app->user.userName, c.name);
     EXPECT_EQ(savedText(t, storage::save_pos::userName), c.name);
     EXPECT_EQ(shownDialog(t), "");
+    EXPECT_FALSE(std::filesystem::exists(t.paths.priv / "UserInfo.rec.corrupt-1"));
   }
 }
 
@@ -459,8 +471,8 @@ TEST(NameChange, EveryEnding) {
   const Case cases[] = {
       {"true", TestApp::envelope("true"), "新名", "changed"},
       {"false", TestApp::envelope("false", "", "x"), "旧名", "refused"},
-      {"no connection", std::nullopt, "旧名", ""},
-      {"neither", TestApp::envelope(""), "旧名", ""},
+      {"no connection", std::nullopt, "旧名", "failed 通信エラーが発生しました"},
+      {"neither", TestApp::envelope(""), "旧名", "failed 通信エラーが発生しました"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -470,7 +482,8 @@ TEST(NameChange, EveryEnding) {
     ASSERT_TRUE(t.reply("getname/", TestApp::envelope("false")));
     std::string shown;
     t.app->accounts.changeUserName("新名",
-                                   {[&] { shown = "changed"; }, [&] { shown = "refused"; }});
+                                   {[&] { shown = "changed"; }, [&] { shown = "refused"; },
+                                    [&](const std::string& text) { shown = "failed " + text; }});
     const std::vector<std::pair<std::string, std::string>> form = {{"secret_id", "sec6"},
                                                                    {"name", "新名"}};
     EXPECT_EQ(t.sentForm("changename/"), form);
@@ -511,7 +524,10 @@ TEST(Transfer, IssuingAPasswordEveryEnding) {
       {"false without error_msg", "ja", "<r><result>false</result></r>", "menuErrorID", ""},
       {"no connection", "ja", std::nullopt, "menuErrorID", kConnectJa},
       {"no connection, English", "en", std::nullopt, "menuErrorID", "Connect error"},
-      {"neither", "ja", TestApp::envelope("maybe"), "", ""},
+      {"neither", "ja", TestApp::envelope("maybe"), "menuErrorID", kConnectJa},
+      {"a password longer than the service issues", "ja",
+       TestApp::envelope("true", "<pass>" + std::string(300, '1') + "</pass>"), "menuErrorID",
+       kConnectJa},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -560,7 +576,9 @@ TEST(Transfer, TakingOverEveryEnding) {
        true},
       {"false", true, TestApp::envelope("false", "", "x"), "menuEntryIDE_ER", false},
       {"no connection", false, std::nullopt, "menuErrorID", false},
-      {"neither", false, "<r/>", "", false},
+      {"neither", false, "<r/>", "menuErrorID", false},
+      {"a name longer than the service issues", false,
+       transferred("100000008", "sec8", std::string(300, 'n')), "menuErrorID", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -691,8 +709,8 @@ TEST(SharedIdFile, AdoptedAtStartUpWhenTheRecordHasNoAccount) {
   EXPECT_EQ(t.app->user.userID, "100000011");
   EXPECT_EQ(t.app->user.secretID, "sec11");
   EXPECT_EQ(savedText(t, storage::save_pos::secretID), "sec11");
-  // One synchronisation from the adoption, one from the start-up itself.
-  EXPECT_EQ(t.pendingCount("getname/"), 2);
+  // One synchronisation, from the adoption.
+  EXPECT_EQ(t.pendingCount("getname/"), 1);
   ASSERT_TRUE(t.reply("getname/", TestApp::envelope("true", "<name>共有</name>")));
   EXPECT_EQ(savedText(t, storage::save_pos::userName), "共有");
   // The file is read, not rewritten.

@@ -43,6 +43,19 @@ const Ending kTransport{"transport failure", std::nullopt};
 const Ending kNeither{"TRUE in capitals", TestApp::envelope("TRUE")};
 const Ending kMalformed{"not XML", std::string("<response><result>true</result>")};
 
+// Rows of a friend list reply.
+std::string manyRows(std::size_t n, const std::string& name = "f") {
+  std::string rows;
+  for (std::size_t i = 0; i < n; ++i)
+    rows += "<f><name>" + name + "</name><user_id>" + std::to_string(i) +
+            "</user_id><status>1</status></f>";
+  return rows;
+}
+// More rows, or a longer name, than the service ever sends.
+const Ending kTooManyRows{"1001 rows", TestApp::envelope("true", manyRows(1001))};
+const Ending kLongName{"a name of 257 bytes",
+                       TestApp::envelope("true", manyRows(1, std::string(257, 'n')))};
+
 // A registered player on the title.
 void registered(TestApp& t) {
   t.startToTitle();
@@ -129,8 +142,11 @@ TEST(FriendListScreen, ListFetchFailures) {
       {kTransport, "ja", "通信エラーが発生しました"},
       {kTransport, "en", "Connect error"},
       {kTransport, "fr", "Connect error"},
-      {kNeither, "ja", std::nullopt},
-      {kMalformed, "ja", std::nullopt},
+      // No list to read is told as a failed connection.
+      {kNeither, "ja", "通信エラーが発生しました"},
+      {kMalformed, "ja", "通信エラーが発生しました"},
+      {kTooManyRows, "ja", "通信エラーが発生しました"},
+      {kLongName, "en", "Connect error"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.ending.what) + " " + c.lang);
@@ -164,8 +180,8 @@ TEST(FriendListScreen, ApprovalOutcomes) {
       {{"true", TestApp::envelope("true")}, true, std::nullopt},
       {kRefused, false, "サービスのメッセージ"},
       {kTransport, false, "通信エラーが発生しました"},
-      {kNeither, false, std::nullopt},
-      {kMalformed, false, std::nullopt},
+      {kNeither, false, "通信エラーが発生しました"},
+      {kMalformed, false, "通信エラーが発生しました"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ending.what);
@@ -178,16 +194,17 @@ TEST(FriendListScreen, ApprovalOutcomes) {
     ASSERT_TRUE(t.tap("menuBecomeF/btnY"));
     EXPECT_FALSE(t.visible("menuBecomeF"));
     EXPECT_TRUE(t.visible("coverScreenMC")) << "the cover waits for the answer";
+    EXPECT_TRUE(t.app->flow.loaderShown()) << "and says so";
     EXPECT_EQ(t.sentForm("friend/change/"), (Form{{"secret_id", "SECRET1"}, {"user_id", "202"}}));
     ASSERT_TRUE(end(t, "friend/change/", c.ending));
+    EXPECT_FALSE(t.app->flow.loaderShown());
     EXPECT_EQ(t.visible("menuOK"), c.friends);
     EXPECT_EQ(t.pendingCount("friend/list/"), c.friends ? 1 : 0);
     EXPECT_EQ(t.visible("menuErrorSystem"), c.dialog.has_value());
     if (c.dialog) {
       EXPECT_EQ(t.text("menuErrorSystem/errorMSG"), *c.dialog);
     }
-    EXPECT_EQ(t.visible("coverScreenMC"), c.friends || c.dialog.has_value())
-        << "no answer to show leaves the screen usable";
+    EXPECT_TRUE(t.visible("coverScreenMC")) << "under the dialog that tells the ending";
     if (c.friends) {
       // Redrawn while the notice is open.
       ASSERT_TRUE(
@@ -206,16 +223,17 @@ TEST(FriendListScreen, RefusalAndRemovalOutcomes) {
   struct Case {
     Via via;
     Ending ending;
-    bool removed;  // menuNG and a fresh fetch; otherwise only the cover goes
+    bool removed;  // menuNG and a fresh fetch; otherwise the system error with this text
+    const char* error = "";
   } cases[] = {
       {Via::Refuse, {"true", TestApp::envelope("true")}, true},
       {Via::Remove, {"true", TestApp::envelope("true")}, true},
-      {Via::Refuse, kRefused, false},
-      {Via::Remove, kRefused, false},
-      {Via::Remove, kTransport, false},
-      {Via::Refuse, kTransport, false},
-      {Via::Remove, kNeither, false},
-      {Via::Refuse, kMalformed, false},
+      {Via::Refuse, kRefused, false, "サービスのメッセージ"},
+      {Via::Remove, kRefused, false, "サービスのメッセージ"},
+      {Via::Remove, kTransport, false, "通信エラーが発生しました"},
+      {Via::Refuse, kTransport, false, "通信エラーが発生しました"},
+      {Via::Remove, kNeither, false, "通信エラーが発生しました"},
+      {Via::Refuse, kMalformed, false, "通信エラーが発生しました"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.via == Via::Refuse ? "refuse " : "remove ") + c.ending.what);
@@ -234,10 +252,19 @@ TEST(FriendListScreen, RefusalAndRemovalOutcomes) {
       id = "201";
     }
     EXPECT_EQ(t.sentForm("friend/delete/"), (Form{{"secret_id", "SECRET1"}, {"user_id", id}}));
+    EXPECT_TRUE(t.app->flow.loaderShown());
     ASSERT_TRUE(end(t, "friend/delete/", c.ending));
+    EXPECT_FALSE(t.app->flow.loaderShown());
     EXPECT_EQ(t.visible("menuNG"), c.removed);
-    EXPECT_EQ(t.visible("coverScreenMC"), c.removed);
-    EXPECT_FALSE(t.visible("menuErrorSystem"));
+    EXPECT_TRUE(t.visible("coverScreenMC"));
+    EXPECT_EQ(t.visible("menuErrorSystem"), !c.removed);
+    if (!c.removed) {
+      EXPECT_EQ(t.text("menuErrorSystem/errorMSG"), c.error);
+      // The row is still there, and the screen usable once the dialog is closed.
+      EXPECT_EQ(t.find("listBaseMC")->children().size(), 2u);
+      ASSERT_TRUE(t.tap("menuErrorSystem/btnY"));
+      EXPECT_FALSE(t.visible("coverScreenMC"));
+    }
     EXPECT_EQ(t.pendingCount("friend/list/"), c.removed ? 1 : 0);
     if (c.removed) {
       ASSERT_TRUE(t.reply("friend/list/", listReply({{"はなこ", "201", "1"}})));
@@ -324,15 +351,12 @@ TEST(FriendListScreen, ASecondFriendApprovedHereUnlocksAtTheNextEntry) {
 
 TEST(FriendListScreen, RepliesAfterTheScreenWasLeftTouchNoControl) {
   // Each request is answered after the player went back to the friend menu: no dialog opens
-  // there (a lookup of a control this screen owns would fail the test), the list still takes
-  // the rows of its own fetch.
+  // there (a lookup of a control this screen owns would fail the test). The screen's own list
+  // fetch is cancelled with it (below).
   struct Case {
     const char* path;
     Ending ending;
   } cases[] = {
-      {"friend/list/", {"rows", listReply({{"a", "1", "1"}})}},
-      {"friend/list/", kRefused},
-      {"friend/list/", kTransport},
       {"friend/change/", {"true", TestApp::envelope("true")}},
       {"friend/change/", kRefused},
       {"friend/delete/", {"true", TestApp::envelope("true")}},
@@ -361,47 +385,44 @@ TEST(FriendListScreen, RepliesAfterTheScreenWasLeftTouchNoControl) {
     EXPECT_FALSE(t.visible("coverScreenMC"));
     EXPECT_FALSE(t.visible("menuErrorSystem"));
     EXPECT_EQ(t.pendingCount("friend/list/"), 0) << "no fetch to redraw a screen that is gone";
-    if (c.ending.body && *c.ending.body == listReply({{"a", "1", "1"}})) {
-      EXPECT_EQ(t.app->friendList.size(), 1u);
-    }
   }
 }
 
-TEST(FriendListScreen, OverlappingFetchesKeepOnlyTheLatestRows) {
-  // The title's day-start fetch is still out when the friend list screen fetches its own.
-  for (bool latestFirst : {false, true}) {
-    SCOPED_TRACE(latestFirst ? "latest reply first" : "latest reply last");
-    TestApp t;
-    t.start();
-    t.app->user.secretID = "SECRET1";
-    t.advance(3000);
-    ASSERT_EQ(t.scene(), "title");
-    ASSERT_EQ(t.pendingCount("friend/list/"), 1);
-    t.app->flow.gotoScene(app::SceneId::FriendList);
-    ASSERT_EQ(t.pendingCount("friend/list/"), 2);
-    const std::string older =
-        listReply({{"old1", "1", "1"}, {"old2", "2", "1"}, {"old3", "3", "1"}});
-    const std::string latest = listReply({{"new", "9", "2"}});
-    if (latestFirst) {
-      // reply() ends the oldest request first: answer the older one last by failing nothing and
-      // swapping the pending order.
-      std::vector<std::size_t> lists;
-      for (std::size_t i = 0; i < t.http.pending.size(); ++i) {
-        if (t.http.pending[i].url.ends_with("friend/list/")) lists.push_back(i);
-      }
-      ASSERT_EQ(lists.size(), 2u);
-      std::swap(t.http.pending[lists[0]], t.http.pending[lists[1]]);
-      ASSERT_TRUE(t.reply("friend/list/", latest));
-      ASSERT_TRUE(t.reply("friend/list/", older));
-    } else {
-      ASSERT_TRUE(t.reply("friend/list/", older));
-      ASSERT_TRUE(t.reply("friend/list/", latest));
-    }
-    ASSERT_EQ(t.app->friendList.size(), 1u);
-    EXPECT_EQ(t.app->friendList[0].name, "new");
-    EXPECT_EQ(t.find("listBaseMC")->children().size(), 1u);
-    EXPECT_EQ(t.text("listBaseMC/0/fnameMC"), "new");
-  }
+TEST(FriendListScreen, LeavingCancelsItsFetchAndReleasesTheRows) {
+  TestApp t;
+  registered(t);
+  ASSERT_NO_FATAL_FAILURE(onList(t, {{"はなこ", "201", "1"}, {"じろう", "202", "2"}}));
+  ASSERT_TRUE(t.tap("btnReturn"));
+  EXPECT_TRUE(t.app->friendList.empty());
+  EXPECT_EQ(t.app->friendList.capacity(), 0u) << "the rows' memory goes with the screen";
+  // A fetch still out when the player leaves is aborted; nothing of it comes back.
+  t.app->flow.gotoScene(app::SceneId::FriendList);
+  ASSERT_EQ(t.pendingCount("friend/list/"), 1);
+  t.back();
+  EXPECT_EQ(t.pendingCount("friend/list/"), 0);
+  EXPECT_EQ(t.http.cancelledUrls,
+            std::vector<std::string>{t.app->service.sBaseURL + "friend/list/"});
+  EXPECT_TRUE(t.app->friendList.empty());
+}
+
+TEST(FriendListScreen, TheTitlesFetchStillOutIsCancelledSoOnlyTheScreensRowsFill) {
+  // The title's day-start fetch is still out when the friend list screen fetches its own: the
+  // title's is the title's alone and goes with it.
+  TestApp t;
+  t.start();
+  t.app->user.secretID = "SECRET1";
+  t.advance(3000);
+  ASSERT_EQ(t.scene(), "title");
+  ASSERT_EQ(t.pendingCount("friend/list/"), 1);
+  t.app->flow.gotoScene(app::SceneId::FriendList);
+  ASSERT_EQ(t.pendingCount("friend/list/"), 1);
+  EXPECT_EQ(t.http.cancelledUrls,
+            std::vector<std::string>{t.app->service.sBaseURL + "friend/list/"});
+  ASSERT_TRUE(t.reply("friend/list/", listReply({{"new", "9", "2"}})));
+  ASSERT_EQ(t.app->friendList.size(), 1u);
+  EXPECT_EQ(t.app->friendList[0].name, "new");
+  EXPECT_EQ(t.find("listBaseMC")->children().size(), 1u);
+  EXPECT_EQ(t.text("listBaseMC/0/fnameMC"), "new");
 }
 
 TEST(FriendListScreen, ThirtyRowsScrollAndOnlyTheRowsInTheWindowTakeTaps) {

@@ -1,6 +1,8 @@
 // The friend search screen and the day-start friend list, with scripted service replies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -77,7 +79,14 @@ TEST(FriendSearchScreen, SearchOutcomes) {
     Ending ending;
     bool found;
   } cases[] = {
-      {kTrue, true}, {kRefused, false}, {kTransport, false}, {kNeither, false}, {kMalformed, false},
+      {kTrue, true},
+      {kRefused, false},
+      {kTransport, false},
+      {kNeither, false},
+      {kMalformed, false},
+      {{"a name longer than the service issues",
+        TestApp::envelope("true", "<name>" + std::string(257, 'x') + "</name>")},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ending.what);
@@ -85,10 +94,13 @@ TEST(FriendSearchScreen, SearchOutcomes) {
     onSearch(t);
     type(t, "friendIDMC", " 2001 ");  // sent as typed, spaces included
     ASSERT_TRUE(t.tap("btnSearch"));
-    EXPECT_FALSE(t.visible("coverScreenMC")) << "nothing is shown while it is pending";
+    // The player waits for the answer: the cover and the indicator, until a dialog opens.
+    EXPECT_TRUE(t.visible("coverScreenMC"));
+    EXPECT_TRUE(t.app->flow.loaderShown());
     EXPECT_EQ(t.sentForm("friend/getname/"),
               (Form{{"secret_id", "SECRET1"}, {"user_id", " 2001 "}}));
     ASSERT_TRUE(end(t, "friend/getname/", c.ending));
+    EXPECT_FALSE(t.app->flow.loaderShown());
     EXPECT_TRUE(t.visible("coverScreenMC"));
     EXPECT_EQ(t.visible("foundMC"), c.found);
     EXPECT_EQ(t.visible("notFoundMC"), !c.found);
@@ -242,5 +254,8 @@ TEST(DayStartFriendList, ARequestThatNeverEndsReachesTheDialogAfterTheTimeOut) {
   t.advanceTimeOnly(app::ServiceClient::kTimeoutMs);
   EXPECT_TRUE(t.visible("menuErrorConnection"));
   ASSERT_TRUE(t.tap("menuErrorConnection/btnY"));
-  EXPECT_EQ(t.pendingCount("friend/list/"), 2) << "the timed-out one is still with the platform";
+  EXPECT_EQ(t.pendingCount("friend/list/"), 1) << "the timed-out one was aborted";
+  EXPECT_EQ(std::count(t.http.cancelledUrls.begin(), t.http.cancelledUrls.end(),
+                       t.app->service.sBaseURL + "friend/list/"),
+            1);
 }

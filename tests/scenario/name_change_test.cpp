@@ -65,13 +65,14 @@ TEST(NameChangeScreen, AnswersAndTheirTwoSecondNotices) {
   struct Case {
     const char* what;
     std::optional<std::string> body;  // nullopt: transport failure
-    const char* notice;               // nullptr: nothing shown
+    const char* notice;               // nullptr: the system error with the connection text
     const char* nameAfter;
   } cases[] = {
       {"true", TestApp::envelope("true"), "menuMC", "あたらしい名前"},
       {"false", TestApp::envelope("false", "", "ng"), "menuNG", "まえの名前"},
       {"transport failure", std::nullopt, nullptr, "まえの名前"},
       {"neither", TestApp::envelope("maybe"), nullptr, "まえの名前"},
+      {"not XML", std::string("<r><result>true"), nullptr, "まえの名前"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -82,10 +83,18 @@ TEST(NameChangeScreen, AnswersAndTheirTwoSecondNotices) {
     EXPECT_EQ(t.sentForm("changename/"),
               (std::vector<std::pair<std::string, std::string>>{{"secret_id", "SECRET1"},
                                                                 {"name", "あたらしい名前"}}));
-    EXPECT_FALSE(t.visible("coverScreenMC")) << "nothing is shown while it is pending";
+    // The player waits for the answer: the cover and the indicator keep a second decide away.
+    EXPECT_TRUE(t.visible("coverScreenMC"));
+    EXPECT_TRUE(t.app->flow.loaderShown());
     ASSERT_TRUE(c.body ? t.reply("changename/", *c.body) : t.failRequest("changename/"));
+    EXPECT_FALSE(t.app->flow.loaderShown());
     EXPECT_EQ(t.app->user.userName, c.nameAfter);
-    EXPECT_EQ(t.visible("coverScreenMC"), c.notice != nullptr);
+    EXPECT_TRUE(t.visible("coverScreenMC"));
+    EXPECT_EQ(t.visible("menuErrorSystem"), c.notice == nullptr);
+    if (!c.notice) {
+      EXPECT_EQ(t.text("menuErrorSystem/errorMSG"), "通信エラーが発生しました");
+      ASSERT_TRUE(t.tap("menuErrorSystem/btnY"));
+    }
     EXPECT_EQ(t.visible("menuMC"), c.notice && std::string(c.notice) == "menuMC");
     EXPECT_EQ(t.visible("menuNG"), c.notice && std::string(c.notice) == "menuNG");
     EXPECT_EQ(t.text("oldNameMC"), "まえの名前") << "the notice first, the name after it";
@@ -135,12 +144,15 @@ TEST(NameChangeScreen, AnAnswerAfterTheScreenWasLeftStillStoresTheName) {
   onNameChange(t);
   t.find("nameMC")->text = "あたらしい名前";
   ASSERT_TRUE(t.tap("btnDecide"));
-  ASSERT_TRUE(t.tap("btnReturn"));
-  ASSERT_EQ(t.scene(), "friend");
+  t.back();  // the cover blocks taps, not the back key
+  ASSERT_EQ(t.scene(), "title");
+  t.app->flow.gotoScene(app::SceneId::Friend);
+  ASSERT_FALSE(t.app->flow.loaderShown()) << "the indicator went with its screen";
   ASSERT_TRUE(t.reply("changename/", TestApp::envelope("true")));
   EXPECT_EQ(t.app->user.userName, "あたらしい名前");
   EXPECT_FALSE(t.visible("coverScreenMC"));
-  EXPECT_EQ(t.scheduler.pendingTimers(), 0u) << "no notice timer for a screen that is gone";
+  // No notice timer for a screen that is gone; only the title's badge request still waits.
+  EXPECT_EQ(t.scheduler.pendingTimers(), static_cast<std::size_t>(t.app->service.pending()));
 }
 
 TEST(NameChangeScreen, LeavingDuringTheNoticeDropsItsTimer) {

@@ -129,6 +129,9 @@ TEST(NewsScreen, RowsStackByTheirMeasuredHeights) {
   EXPECT_EQ(t.app->flick.contentY(), -t.app->flick.listMaxHeight);
   ui::Control* last = row(t, 4);
   EXPECT_NEAR(last->stagePos().y + std::floor(last->rect.h), 144 + window, 1);
+  // Leaving releases the items with their memory.
+  ASSERT_TRUE(t.tap("btnReturn"));
+  EXPECT_EQ(t.app->rankings.newsList.capacity(), 0u);
 }
 
 // A row's date is the day as a player reads it, in the player's language, without the seconds
@@ -193,34 +196,32 @@ TEST(NewsScreen, AnEmptyReplyShowsAStillEmptyScreenAndMarksTheNewsRead) {
   EXPECT_EQ(form[0], (std::pair<std::string, std::string>{"date", "2026-12-23 11:02:03"}));
 }
 
-// Back button or back key before the reply: the reply still marks the news read and draws
-// nothing, on the title or on a news screen entered again.
-TEST(NewsScreen, AReplyAfterLeavingMarksReadAndDrawsNothing) {
+// Back button or back key before the reply: the request goes with the screen, so the news stay
+// unread and nothing is drawn, on the title or on a news screen entered again.
+TEST(NewsScreen, LeavingCancelsTheRequestAndKeepsTheNewsUnread) {
   for (const bool key : {false, true}) {
     SCOPED_TRACE(key ? "back key" : "back button");
     TestApp t;
     onNews(t);
+    const std::string before = t.app->user.checkNewsDay;
     if (key)
       t.back();
     else
       ASSERT_TRUE(t.tap("btnReturn"));
     ASSERT_EQ(t.scene(), "title");
-    ASSERT_TRUE(t.reply(kNews, document({{"one", "2026-12-20"}})));
-    EXPECT_EQ(t.app->user.checkNewsDay, "2026-12-23 11:02:03");
-    EXPECT_EQ(savedNewsDay(t), "2026-12-23 11:02:03");
+    EXPECT_EQ(t.pendingCount(kNews), 0);
+    EXPECT_EQ(t.http.cancelledUrls, std::vector<std::string>{t.app->service.sBaseURL + kNews});
+    EXPECT_EQ(t.app->user.checkNewsDay, before);
     EXPECT_EQ(t.textMeasure.measured, 0);
     EXPECT_EQ(t.find("newsDocMC0"), nullptr);
     EXPECT_FALSE(t.visible("coverScreenMC"));
 
-    // Entered again: the earlier request's late failure shows nothing over the new showing,
-    // whose own reply draws it.
+    // Entered again: only the new showing's request is out, and its reply draws it.
     ASSERT_TRUE(t.tap("btnNews"));
     ASSERT_EQ(t.scene(), "news");
     ASSERT_TRUE(t.tap("btnReturn"));
     ASSERT_TRUE(t.tap("btnNews"));
-    ASSERT_EQ(t.pendingCount(kNews), 2);
-    ASSERT_TRUE(t.failRequest(kNews));
-    EXPECT_FALSE(t.visible("menuErrorSystem"));
+    ASSERT_EQ(t.pendingCount(kNews), 1);
     ASSERT_TRUE(t.reply(kNews, document({{"two", "2026-12-21"}, {"three", "2026-12-22"}})));
     EXPECT_EQ(rowCount(t), 2);
     EXPECT_EQ(t.text("listBaseMC/newsDocMC1/dateText"), "2026年12月22日");

@@ -258,7 +258,7 @@ TEST(RankingScreens, EntryAfterAPlayOfLevelTwo) {
     EXPECT_TRUE(t.visible("coverScreenMC"));
     EXPECT_EQ(t.text("coverScreenMC/msgMC"), "");
     EXPECT_EQ(tabsShown(t, s.periods), std::vector<bool>(s.periods ? 7 : 4, true));
-    EXPECT_EQ(t.app->rankings.rankLevel, 2);
+    EXPECT_EQ(t.app->rankings.rankLevel, -1) << "nothing shown yet";
     if (s.periods) {
       EXPECT_EQ(t.app->rankings.rankTerm, 3);
     }
@@ -267,6 +267,7 @@ TEST(RankingScreens, EntryAfterAPlayOfLevelTwo) {
     EXPECT_EQ(form, (std::vector<std::pair<std::string, std::string>>{{"secret_id", "SECRET1"},
                                                                       {"level", "2"}}));
     ASSERT_TRUE(t.reply(s.past, rows(3)));
+    EXPECT_EQ(t.app->rankings.rankLevel, 2);
     // Level 2 and all time chosen: their tabs hidden, with the chosen marks beneath.
     std::vector<bool> want = {true, true, false, true};
     if (s.periods) want.insert(want.end(), {true, true, false});
@@ -351,11 +352,13 @@ TEST(RankingScreens, TabsLoadTheirListAndPutTheContentBack) {
     int before = taps(t);
     ASSERT_TRUE(t.tap("btn_3"));
     EXPECT_EQ(taps(t), before + 1);
-    EXPECT_EQ(t.app->rankings.rankLevel, 0);
+    // The level shown stays the last load's until the new one answers.
+    EXPECT_EQ(t.app->rankings.rankLevel, 1);
     EXPECT_TRUE(t.app->flow.loaderShown());
-    EXPECT_TRUE(t.app->rankings.rankingList.empty());
+    EXPECT_EQ(t.app->rankings.rankingList.size(), 20u);
     EXPECT_EQ(field(t.sentForm(s.past), "level"), "0");
     ASSERT_TRUE(t.reply(s.past, rows(2, "q")));
+    EXPECT_EQ(t.app->rankings.rankLevel, 0);
     EXPECT_EQ(t.app->flick.contentY(), 285);
     EXPECT_FALSE(t.visible("btn_3"));
     EXPECT_TRUE(t.visible("btn_4"));
@@ -380,9 +383,9 @@ TEST(RankingScreens, TabsLoadTheirListAndPutTheContentBack) {
         ASSERT_TRUE(t.reply(s.daily, rows(1)));
       }
       ASSERT_TRUE(t.tap(term.tab));
-      EXPECT_EQ(t.app->rankings.rankTerm, term.term);
       EXPECT_EQ(field(t.sentForm(path), "level"), "0");
       ASSERT_TRUE(t.reply(path, rows(4)));
+      EXPECT_EQ(t.app->rankings.rankTerm, term.term);
       for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(t.visible(kTermTabs[i]), i != term.term - 1) << kTermTabs[i];
       }
@@ -417,36 +420,12 @@ TEST(RankingScreens, ASilentServiceEndsInTheConnectionError) {
   }
 }
 
-// A reply that cannot be read draws nothing and opens nothing: the indicator and the cover go at
-// the indicator's own time-out, sixty seconds after the load began, and the screen is usable.
-TEST(RankingScreens, AnUnreadReplyLeavesTheIndicatorToItsSixtySeconds) {
-  for (const ListScreen& s : kScreens) {
-    for (const char* body :
-         {"<response><result>true</result><data>", "<response><result>maybe</result></response>"}) {
-      SCOPED_TRACE(std::string(s.scene) + " " + body);
-      TestApp t;
-      onList(t, s, 0, rows(2));
-      ASSERT_TRUE(t.tap("btn_4"));
-      t.advanceTimeOnly(1000);
-      ASSERT_TRUE(t.reply(s.past, body));
-      t.advanceTimeOnly(58999);
-      EXPECT_TRUE(t.app->flow.loaderShown());
-      EXPECT_TRUE(t.visible("coverScreenMC"));
-      t.advanceTimeOnly(1);
-      EXPECT_FALSE(t.app->flow.loaderShown());
-      EXPECT_FALSE(t.visible("coverScreenMC"));
-      EXPECT_FALSE(t.visible("menuErrorSystem"));
-      // The rows of the last good load, and the screen answers again.
-      EXPECT_EQ(rowText(t, 1, "nameMC"), "p1");
-      ASSERT_TRUE(t.tap("btn_5"));
-      ASSERT_TRUE(t.reply(s.past, rows(1, "r")));
-      EXPECT_EQ(rowText(t, 0, "nameMC"), "r0");
-      EXPECT_FALSE(t.visible("coverScreenMC"));
-    }
-  }
-}
-
-TEST(RankingScreens, AFailedLoadKeepsThePreviousRowsAndTabs) {
+// Whatever a tab's load ends in, the tab marked, the level and period held, the rows shown and
+// the place a share would name belong to one load: the last good one. The tab whose load failed
+// stays unmarked and asks again when tapped.
+TEST(RankingScreens, AFailedLoadKeepsThePreviousRowsAndTabsAndItsTabAsksAgain) {
+  std::string tooMany;
+  for (int i = 0; i < 1001; ++i) tooMany += "<r><name>x</name></r>";
   struct Ending {
     const char* what;
     bool transportFailure;
@@ -456,6 +435,13 @@ TEST(RankingScreens, AFailedLoadKeepsThePreviousRowsAndTabs) {
       {"refused", false, TestApp::envelope("false", "", "メンテナンス中です"),
        "メンテナンス中です"},
       {"no connection", true, "", kConnectJa},
+      {"malformed", false, "<response><result>true</result><data>", kConnectJa},
+      {"neither", false, "<response><result>maybe</result></response>", kConnectJa},
+      {"more rows than the service sends", false, TestApp::envelope("true", tooMany), kConnectJa},
+      {"a name longer than the service issues", false,
+       TestApp::envelope("true", "<r><name>" + std::string(257, 'n') + "</name><created>" +
+                                     std::string(257, 'c') + "</created></r>"),
+       kConnectJa},
   };
   for (const ListScreen& s : kScreens) {
     for (const Ending& e : endings) {
@@ -469,25 +455,76 @@ TEST(RankingScreens, AFailedLoadKeepsThePreviousRowsAndTabs) {
         path = s.daily;
         ASSERT_TRUE(t.reply(path, rows(3)));
       }
+      const std::string message = t.app->rankings.rankMessage;
       ASSERT_TRUE(t.tap("btn_3"));
+      EXPECT_TRUE(t.app->flow.loaderShown());
       ASSERT_TRUE(e.transportFailure ? t.failRequest(path) : t.reply(path, e.body));
       ASSERT_TRUE(t.visible("menuErrorSystem"));
       EXPECT_EQ(t.text("menuErrorSystem/errorMSG"), e.text);
       EXPECT_TRUE(t.visible("coverScreenMC"));
       EXPECT_FALSE(t.app->flow.loaderShown());
-      // Rows and tabs of the last good load stay; the state holds the new choice.
+      // Rows, tabs and state of the last good load stay together.
       EXPECT_EQ(rowText(t, 2, "nameMC"), "p2");
       EXPECT_TRUE(t.visible("btn_3"));
       EXPECT_FALSE(t.visible("btn_5"));
-      EXPECT_TRUE(t.app->rankings.rankingList.empty());
-      EXPECT_EQ(t.app->rankings.rankLevel, 0);
+      EXPECT_TRUE(t.visible("markLv_5"));
+      EXPECT_FALSE(t.visible("markLv_3"));
+      EXPECT_EQ(t.app->rankings.rankingList.size(), 3u);
+      EXPECT_EQ(t.app->rankings.rankLevel, 2);
+      EXPECT_EQ(t.app->rankings.rankMessage, message);
       if (s.periods) {
-        EXPECT_EQ(t.app->rankings.rankMessage, "今日のランキング ");
+        EXPECT_EQ(t.app->rankings.rankTerm, 1);
         EXPECT_FALSE(t.visible("btnDay"));
       }
       ASSERT_TRUE(t.tap("menuErrorSystem/btnY"));
       EXPECT_FALSE(t.visible("coverScreenMC"));
       EXPECT_EQ(t.scene(), s.scene);
+      // The failed tab asks again, and its answer moves rows, mark and level together.
+      ASSERT_TRUE(t.tap("btn_3"));
+      EXPECT_EQ(field(t.sentForm(path), "level"), "0");
+      ASSERT_TRUE(t.reply(path, rows(1, "r")));
+      EXPECT_EQ(rowText(t, 0, "nameMC"), "r0");
+      EXPECT_FALSE(t.visible("btn_3"));
+      EXPECT_TRUE(t.visible("markLv_3"));
+      EXPECT_TRUE(t.visible("btn_5"));
+      EXPECT_EQ(t.app->rankings.rankLevel, 0);
+      EXPECT_FALSE(t.visible("coverScreenMC"));
+    }
+  }
+}
+
+// A first load that fails leaves nothing shown: no tab marked, no level a share would name; any
+// tab then asks for its list, the entry's level for a period tab.
+TEST(RankingScreens, AFailedFirstLoadShowsNothingAndEveryTabAsks) {
+  for (const ListScreen& s : kScreens) {
+    SCOPED_TRACE(s.scene);
+    TestApp t;
+    registered(t);
+    t.app->gameLevel = 2;
+    toHub(t);
+    ASSERT_TRUE(t.tap(s.button));
+    EXPECT_EQ(field(t.sentForm(s.past), "level"), "2");
+    ASSERT_TRUE(t.failRequest(s.past));
+    ASSERT_TRUE(t.tap("menuErrorSystem/btnY"));
+    for (int level = 0; level < 4; ++level) {
+      EXPECT_FALSE(t.visible("markLv_" + std::to_string(level + 3)));
+      EXPECT_TRUE(t.visible("btn_" + std::to_string(level + 3)));
+    }
+    EXPECT_EQ(t.app->rankings.rankLevel, -1);
+    EXPECT_EQ(t.app->rankings.rankMessage, "");
+    if (s.periods) {
+      EXPECT_TRUE(t.visible("btnAll"));
+      ASSERT_TRUE(t.tap("btnDay"));
+      EXPECT_EQ(field(t.sentForm(s.daily), "level"), "2");
+      ASSERT_TRUE(t.reply(s.daily, rows(1)));
+      EXPECT_EQ(t.app->rankings.rankLevel, 2);
+      EXPECT_TRUE(t.visible("markLv_5"));
+      EXPECT_TRUE(t.visible("markDay"));
+    } else {
+      ASSERT_TRUE(t.tap("btn_5"));
+      ASSERT_TRUE(t.reply(s.past, rows(1)));
+      EXPECT_EQ(t.app->rankings.rankLevel, 2);
+      EXPECT_TRUE(t.visible("markLv_5"));
     }
   }
 }
@@ -521,8 +558,9 @@ TEST(RankingScreens, TheLockMarkCoversTheFourthLevelUntilItOpens) {
         EXPECT_EQ(t.app->rankings.rankLevel, 0);
         EXPECT_EQ(rowText(t, 1, "nameMC"), "p1");
       } else {
-        EXPECT_EQ(t.app->rankings.rankLevel, 3);
         EXPECT_EQ(field(t.sentForm(s.past), "level"), "3");
+        ASSERT_TRUE(t.reply(s.past, rows(1)));
+        EXPECT_EQ(t.app->rankings.rankLevel, 3);
       }
     }
   }
@@ -554,8 +592,9 @@ TEST(RankingScreens, BackToTheHubOrTheTitleEndsTheScrolling) {
       t.app->gameLevel = 1;
       if (key) toHub(t);
       ASSERT_TRUE(t.tap(s.button));
-      EXPECT_EQ(t.app->rankings.rankLevel, 1);
       EXPECT_EQ(field(t.sentForm(s.past), "level"), "1");
+      ASSERT_TRUE(t.reply(s.past, rows(1)));
+      EXPECT_EQ(t.app->rankings.rankLevel, 1);
     }
   }
 }

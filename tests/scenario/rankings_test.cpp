@@ -239,11 +239,14 @@ TEST(RankingLists, RankMessageByTermAndScoreType) {
       t.app->rankings.getWorldRankingList("sec1", 2, c.term, disp);
     else
       t.app->rankings.getFriendRankingList("sec1", 2, c.term, disp);
-    EXPECT_TRUE(t.app->rankings.rankingList.empty());
+    // What is shown stays until the answer replaces it.
+    EXPECT_EQ(t.app->rankings.rankingList.size(), 1u);
     EXPECT_EQ(field(t.sentForm(c.path), "level"), "2");
     EXPECT_EQ(field(t.sentForm(c.path), "secret_id"), "sec1");
     ASSERT_TRUE(t.reply(c.path, c.body));
     EXPECT_EQ(t.app->rankings.rankMessage, c.message);
+    EXPECT_EQ(t.app->rankings.rankLevel, 2);
+    EXPECT_EQ(t.app->rankings.rankTerm, c.term);
     EXPECT_EQ(shown, 1);
   }
 }
@@ -258,7 +261,7 @@ TEST(RankingLists, RowsInReplyOrder) {
   EXPECT_EQ(t.app->rankings.rankingList, world);
 
   t.app->rankings.getSelfRankingList("sec1", 3, [] {});
-  EXPECT_TRUE(t.app->rankings.rankingList.empty());
+  EXPECT_EQ(t.app->rankings.rankingList, world);
   EXPECT_EQ(field(t.sentForm("ranking/maze/list/self/"), "level"), "3");
   const std::string message = t.app->rankings.rankMessage;
   ASSERT_TRUE(t.reply("ranking/maze/list/self/",
@@ -278,12 +281,13 @@ TEST(RankingLists, FailuresKeepTheHeadingAndRaiseTheSystemError) {
     const char* what;
     bool transportFailure;
     std::string body;
-    std::string dialogText;  // empty: nothing happens, the indicator stays for its time-out
+    std::string dialogText;
   } cases[] = {
       {"refusal", false, TestApp::envelope("false", "", "メンテナンス中"), "メンテナンス中"},
       {"no connection", true, "", kConnectJa},
-      {"neither", false, TestApp::envelope("", row(1, "100000001", "me", 1)), ""},
-      {"malformed", false, "<response><result>true</result><data>", ""},
+      // Nothing to read is told like no connection.
+      {"neither", false, TestApp::envelope("", row(1, "100000001", "me", 1)), kConnectJa},
+      {"malformed", false, "<response><result>true</result><data>", kConnectJa},
   };
   const std::string path = "ranking/maze/list/friend/weekly/";
   for (const Case& c : cases) {
@@ -291,24 +295,24 @@ TEST(RankingLists, FailuresKeepTheHeadingAndRaiseTheSystemError) {
     TestApp t;
     waitingForList(t);
     int shown = 0;
+    const std::string message = t.app->rankings.rankMessage;
     t.app->rankings.getFriendRankingList("sec1", 1, 2, [&] { ++shown; });
     ASSERT_TRUE(c.transportFailure ? t.failRequest(path) : t.reply(path, c.body));
     EXPECT_EQ(shown, 0);
+    // The last good load stays whole: its (empty) rows, its place, its level and period.
     EXPECT_TRUE(t.app->rankings.rankingList.empty());
-    EXPECT_EQ(t.app->rankings.rankMessage, "今週のランキング ");
+    EXPECT_EQ(t.app->rankings.rankMessage, message);
+    EXPECT_EQ(t.app->rankings.rankTerm, 3);
     EXPECT_TRUE(t.visible("coverScreenMC"));
-    const bool told = !c.dialogText.empty();
-    EXPECT_EQ(t.app->flow.loaderShown(), !told);
-    EXPECT_EQ(t.visible("menuErrorSystem"), told);
-    if (told) {
-      EXPECT_EQ(t.text("menuErrorSystem/errorMSG"), c.dialogText);
-      ASSERT_TRUE(t.tap("menuErrorSystem/btnY"));
-      EXPECT_FALSE(t.visible("coverScreenMC"));
-    }
+    EXPECT_FALSE(t.app->flow.loaderShown());
+    EXPECT_TRUE(t.visible("menuErrorSystem"));
+    EXPECT_EQ(t.text("menuErrorSystem/errorMSG"), c.dialogText);
+    ASSERT_TRUE(t.tap("menuErrorSystem/btnY"));
+    EXPECT_FALSE(t.visible("coverScreenMC"));
   }
 }
 
-TEST(RankingLists, ALateReplyChangesStateButNotTheScreenAndNeverAfterANewerRequest) {
+TEST(RankingLists, LeavingCancelsTheLoadAndAnOvertakenReplyIsNotRead) {
   const std::string world = "ranking/maze/list/world/daily/";
   const std::string self = "ranking/maze/list/self/";
   {
@@ -318,10 +322,11 @@ TEST(RankingLists, ALateReplyChangesStateButNotTheScreenAndNeverAfterANewerReque
     int shown = 0;
     t.app->rankings.getWorldRankingList("sec1", 0, 1, [&] { ++shown; });
     t.app->flow.gotoScene(app::SceneId::Ranking);
-    ASSERT_TRUE(t.reply(world, kWorldWithMe));
+    EXPECT_EQ(t.pendingCount(world), 0) << "aborted with its screen";
     EXPECT_FALSE(t.visible("menuErrorSystem"));
-    EXPECT_EQ(t.app->rankings.rankingList.size(), 4u);
-    EXPECT_EQ(t.app->rankings.rankMessage, "今日のランキング 現在3位\nタイム：01'23\"45");
+    EXPECT_TRUE(t.app->rankings.rankingList.empty());
+    EXPECT_EQ(t.app->rankings.rankingList.capacity(), 0u) << "released with the screen";
+    EXPECT_EQ(t.app->rankings.rankMessage, "");
     EXPECT_EQ(shown, 0);
   }
   {
@@ -383,7 +388,8 @@ TEST(News, EveryParsedReplyMarksTheNewsRead) {
     if (c.read) {
       EXPECT_EQ(std::get<std::string>((*saved)[storage::save_pos::checkNewsDay]), want);
     }
-    EXPECT_EQ(t.visible("menuErrorSystem"), c.transportFailure);
-    EXPECT_EQ(t.visible("coverScreenMC"), c.transportFailure);
+    // A reply that is not the news is told like no connection.
+    EXPECT_EQ(t.visible("menuErrorSystem"), !c.read);
+    EXPECT_EQ(t.visible("coverScreenMC"), !c.read);
   }
 }

@@ -8,10 +8,13 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 
+#include "storage/pending_plays.h"
 #include "storage/user_record.h"
 #include "support/faulty_files.h"
+#include "support/file_size_limit.h"
 #include "support/test_app.h"
 
 using testing_support::FaultyFiles;
@@ -272,38 +275,165 @@ void toTitleWithoutNotice(TestApp& t) {
 
 // Abandoning a play moves on at once; a row that could not be written is reported on the screen
 // it moves to, once, and the next play writes its row again.
-TEST(HistoryFaults, AFailedRowOfAnAbandonedPlayIsShownOnTheNextScreen) {
-  for (bool fromGame : {false, true}) {
-    SCOPED_TRACE(fromGame ? "game pause menu" : "countdown pause menu");
-    TestApp t;
-    toTitleWithoutNotice(t);
-    t.app->user.dispHelpFlag = 1;
-    auto abandon = [&] {
-      t.app->flow.gotoScene(app::SceneId::Count);
-      if (fromGame) {
-        t.advance(3000);
-        ASSERT_EQ(t.scene(), "game");
-      }
-      ASSERT_TRUE(t.tap("btnStopGame"));
-      ASSERT_TRUE(t.tap("menuMC/btnGameEnd"));
-      ASSERT_EQ(t.scene(), "select");
-    };
-    {
-      HistoryLock lock(t.app->config.dbFile);
-      abandon();
-      EXPECT_TRUE(errorShown(t, "database is locked"));
-      EXPECT_FALSE(t.tap("btn0"));  // under the cover
-      ASSERT_TRUE(t.tap("menuErrorSystem/btnY"));
-      EXPECT_FALSE(t.visible("coverScreenMC"));
+const std::string kKeptJa =
+    "プレイの記録を保存できませんでした。記録は残してあり、次に保存できるときに書き込みます。";
+const std::string kKeptEn =
+    "This play could not be saved to the history. It is kept and will be written as soon as the "
+    "history can be saved again.";
+
+// A history that cannot be written while it lives: held by another connection, full, or marked
+// read-only in its header (as a newer writer would leave it; root ignores file modes).
+class HistoryFault {
+ public:
+  enum class Kind { locked, full, readOnly };
+  HistoryFault(Kind kind, const std::string& db) : db_(db), kind_(kind) {
+    switch (kind) {
+      case Kind::locked:
+        lock_ = std::make_unique<HistoryLock>(db);
+        break;
+      case Kind::full:
+        // The history's pages and journal lie past this; the small files the game writes do not.
+        limit_ = std::make_unique<testing_support::FileSizeLimit>(1024);
+        break;
+      case Kind::readOnly:
+        setWriteVersion(3);
+        break;
     }
-    EXPECT_TRUE(testing_support::historyRows(t.app->config.dbFile).empty());
-    // Closed once, it stays closed; the next play writes its row.
-    abandon();
+  }
+  HistoryFault(const HistoryFault&) = delete;
+  HistoryFault& operator=(const HistoryFault&) = delete;
+  ~HistoryFault() {
+    if (kind_ == Kind::readOnly) setWriteVersion(1);
+  }
+
+ private:
+  void setWriteVersion(char v) {
+    std::fstream f(db_, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(18);
+    f.put(v);
+    // A new change counter makes every connection read the header again.
+    f.seekg(24);
+    char counter[4];
+    f.read(counter, 4);
+    counter[3] = static_cast<char>(counter[3] + 1);
+    f.seekp(24);
+    f.write(counter, 4);
+    ASSERT_TRUE(f.good());
+  }
+  std::string db_;
+  Kind kind_;
+  std::unique_ptr<HistoryLock> lock_;
+  std::unique_ptr<testing_support::FileSizeLimit> limit_;
+};
+
+// A play the history refuses is kept, the player is told so in their language, and it reaches
+// the history once the history takes rows again (the next play or the next start), once.
+TEST(HistoryFaults, APlayTheHistoryRefusesIsKeptAndWrittenOnceWhenItCanBe) {
+  struct Case {
+    const char* what;
+    HistoryFault::Kind fault;
+    const char* lang;
+    const std::string& text;
+  } cases[] = {
+      {"locked", HistoryFault::Kind::locked, "ja", kKeptJa},
+      {"full", HistoryFault::Kind::full, "en", kKeptEn},
+      {"read-only", HistoryFault::Kind::readOnly, "ja", kKeptJa},
+  };
+  for (const Case& c : cases) {
+    for (const bool byRestart : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (byRestart ? ", next start" : ", next play"));
+      TestApp t(c.lang);
+      toTitleWithoutNotice(t);
+      t.app->user.dispHelpFlag = 1;
+      const std::string db = t.app->config.dbFile;
+      const std::filesystem::path pending = t.app->history.pendingFile();
+      auto abandon = [&] {
+        t.app->flow.gotoScene(app::SceneId::Count);
+        ASSERT_TRUE(t.tap("btnStopGame"));
+        ASSERT_TRUE(t.tap("menuMC/btnGameEnd"));
+        ASSERT_EQ(t.scene(), "select");
+      };
+      {
+        HistoryFault fault(c.fault, db);
+        ASSERT_NO_FATAL_FAILURE(abandon());
+        EXPECT_TRUE(errorShown(t, c.text)) << t.text("menuErrorSystem/errorMSG");
+        ASSERT_TRUE(t.tap("menuErrorSystem/btnY"));
+        // Two plays refused: both kept, in order.
+        ASSERT_NO_FATAL_FAILURE(abandon());
+        EXPECT_TRUE(errorShown(t, c.text));
+        ASSERT_TRUE(t.tap("menuErrorSystem/btnY"));
+      }
+      EXPECT_TRUE(testing_support::historyRows(db).empty());
+      EXPECT_TRUE(std::filesystem::exists(pending));
+      if (byRestart) {
+        t.app.reset();
+        t.app = std::make_unique<app::AppController>(t.platform, app::DeploymentSettings{});
+        t.start();
+        EXPECT_EQ(testing_support::historyRows(db).size(), 2u);
+      } else {
+        ASSERT_NO_FATAL_FAILURE(abandon());
+        EXPECT_FALSE(t.visible("menuErrorSystem"));
+        EXPECT_EQ(testing_support::historyRows(db).size(), 3u);
+      }
+      EXPECT_FALSE(std::filesystem::exists(pending));
+      // Never twice: the plays that follow add their own rows only.
+      const std::size_t before = testing_support::historyRows(db).size();
+      if (byRestart) {
+        t.app->user.dispHelpFlag = 1;
+        t.advance(3000);
+        if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
+      }
+      ASSERT_NO_FATAL_FAILURE(abandon());
+      EXPECT_EQ(testing_support::historyRows(db).size(), before + 1);
+    }
+  }
+}
+
+// A history that cannot even be opened at start-up (here a folder stands in its place) is told
+// in the player's language, and the plays of that run are kept until it can be.
+TEST(HistoryFaults, AHistoryThatCannotBeOpenedIsToldInThePlayersLanguage) {
+  for (const char* lang : {"ja", "en"}) {
+    SCOPED_TRACE(lang);
+    TestApp t(lang);
+    std::filesystem::create_directories(t.paths.priv / "playData.db");
+    t.start();
+    t.advance(3000);
+    const std::string want = std::string(lang) == "ja" ? "プレイの記録を開けませんでした。"
+                                                       : "The play history could not be opened.";
+    EXPECT_TRUE(errorShown(t, want)) << t.text("menuErrorSystem/errorMSG");
+    ASSERT_TRUE(t.tap("menuErrorSystem/btnY"));
+    t.app->history.SQLaddRecord("2026-12-23", "10:00:00", 61000);
+    EXPECT_TRUE(errorShown(t, std::string(lang) == "ja" ? kKeptJa : kKeptEn));
+    ASSERT_TRUE(t.tap("menuErrorSystem/btnY"));
+    std::filesystem::remove(t.app->config.dbFile);
+    t.app->history.SQLaddRecord("2026-12-23", "10:05:00", 0);
     EXPECT_FALSE(t.visible("menuErrorSystem"));
     const auto rows = testing_support::historyRows(t.app->config.dbFile);
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(std::get<2>(rows[0]), 0);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(std::get<2>(rows[0]), 61000);
   }
+}
+
+// A kept file that outlived its writing (removal failed, or the game stopped right after the
+// rows went in) adds nothing a second time.
+TEST(HistoryFaults, AKeptFileWhoseRowsAreInTheHistoryAddsNothing) {
+  TestApp t;
+  toTitleWithoutNotice(t);
+  const std::string db = t.app->config.dbFile;
+  const std::filesystem::path pending = t.app->history.pendingFile();
+  storage::PendingPlays file(pending);
+  ASSERT_TRUE(file.add({"2026-12-22", "09:00:00", 61000}));
+  const std::optional<storage::KeptPlays> kept = file.load();
+  ASSERT_TRUE(kept);
+  // Written, and the file left behind, as after a removal that failed.
+  ASSERT_TRUE(t.app->history.dbConnect.addKeptRecords(*kept));
+  ASSERT_TRUE(std::filesystem::exists(pending));
+  t.app->history.SQLaddRecord("2026-12-23", "10:00:00", 0);
+  const auto rows = testing_support::historyRows(db);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(std::get<2>(rows[0]), 61000);
+  EXPECT_EQ(std::get<2>(rows[1]), 0);
+  EXPECT_FALSE(std::filesystem::exists(pending));
 }
 
 // A save that fails as the countdown starts is not laid over the running board: it waits for the

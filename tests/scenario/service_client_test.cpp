@@ -85,7 +85,9 @@ TEST(ServiceClient, ARequestWithoutAnEndFailsAfterThirtySecondsAndItsLateReplyIs
   t.advanceTimeOnly(1);
   EXPECT_EQ(e.errors, 1);
   EXPECT_EQ(t.app->service.pending(), 0);
-  ASSERT_TRUE(t.reply("getname/", TestApp::envelope("true")));
+  // The transfer given up on is aborted: nothing of it can come back.
+  EXPECT_EQ(t.pendingCount("getname/"), 0);
+  EXPECT_EQ(t.http.cancelledUrls, std::vector<std::string>{t.app->service.sBaseURL + "getname/"});
   EXPECT_EQ(e.completions, 0);
   EXPECT_EQ(e.errors, 1);
 }

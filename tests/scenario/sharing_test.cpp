@@ -304,8 +304,8 @@ TEST(FacebookShare, ClosedByItsButtonOrByLeaving) {
   EXPECT_FALSE(t.visible("coverScreenMC"));
 }
 
-// A list that failed to load leaves only its heading: what is shared ends with the heading, the
-// separator and the link.
+// A list that failed to load leaves the last good load in place: what is shared names the level
+// and the period that are shown, never the choice that failed.
 TEST(Shares, AfterAFailedListLoad) {
   TestApp t;
   onRankingWorld(t);
@@ -316,11 +316,14 @@ TEST(Shares, AfterAFailedListLoad) {
   ASSERT_TRUE(t.failRequest("ranking/maze/list/world/weekly/"));
   ASSERT_TRUE(t.tap("menuErrorSystem/btnY"));
   ASSERT_FALSE(t.visible("coverScreenMC"));
-  ASSERT_EQ(t.app->rankings.rankMessage, "今週のランキング ");
+  const std::string shown = "すべてのランキング 現在\u3000順位外";
+  ASSERT_EQ(t.app->rankings.rankMessage, shown);
+  EXPECT_FALSE(t.visible("markWeek"));
+  EXPECT_TRUE(t.visible("markAll"));
 
   t.app->sharing.goTwitter(ShareFrom::World);
   const std::string tweet = t.app->sharing.tw_postMessage;
-  const std::string tail = "今週のランキング  %0D" + t.app->config.ftURL;
+  const std::string tail = shown + " %0D" + t.app->config.ftURL;
   ASSERT_GE(tweet.size(), tail.size());
   EXPECT_EQ(tweet.substr(tweet.size() - tail.size()), tail);
   EXPECT_NE(tweet.find("難易度：むずかしい"), std::string::npos);
@@ -329,7 +332,7 @@ TEST(Shares, AfterAFailedListLoad) {
 
   t.app->sharing.goLine(ShareFrom::World);
   ASSERT_EQ(t.browser.opened.size(), 1u);
-  const std::string lineTail = app::percentEncode("今週のランキング  \n" + t.app->config.ftURL);
+  const std::string lineTail = app::percentEncode(shown + " \n" + t.app->config.ftURL);
   const std::string& url = t.browser.opened[0];
   ASSERT_GE(url.size(), lineTail.size());
   EXPECT_EQ(url.substr(url.size() - lineTail.size()), lineTail);

@@ -277,8 +277,8 @@ TEST(TitleBadge, SendsTheStoredNewsDateAndOutlivesASilentService) {
   EXPECT_EQ(t.app->service.pending(), 0);
   EXPECT_FALSE(t.visible("badgeMC"));
   EXPECT_FALSE(t.visible("coverScreenMC"));
-  // The reply that comes after all changes nothing.
-  EXPECT_TRUE(t.reply("badge/ios/", badgeReply("4")));
+  // The transfer given up on is aborted: no reply can come after all.
+  EXPECT_EQ(t.pendingCount("badge/ios/"), 0);
   EXPECT_FALSE(t.visible("badgeMC"));
 }
 
@@ -338,9 +338,11 @@ TEST(PushPermission, OutcomesOfRegisterAndChange) {
        -1, ""},
       {"register, no connection (ja)", false, 1, "ja", "", true, 1, -1, "通信エラーが発生しました"},
       {"register, no connection (fr)", false, 1, "fr", "", true, 1, -1, "Connect error"},
+      // Nothing to read is told like no connection; the switch stays.
       {"register, neither", false, 1, "ja",
-       TestApp::envelope("ok", "", "", "<permission>0</permission>"), false, 1, -1, nullptr},
-      {"register, not XML", false, 1, "ja", "<response>", false, 1, -1, nullptr},
+       TestApp::envelope("ok", "", "", "<permission>0</permission>"), false, 1, -1,
+       "通信エラーが発生しました"},
+      {"register, not XML", false, 1, "ja", "<response>", false, 1, -1, "通信エラーが発生しました"},
       {"change 0 to 1", true, 0, "ja", perm1, false, 1, 1, nullptr},
       {"change 1 to 0", true, 1, "ja", perm0, false, 0, 0, nullptr},
       {"change, service keeps 1", true, 1, "ja", perm1, false, 1, 1, nullptr},
@@ -593,8 +595,8 @@ TEST(TitleDayStart, ConnectionDialogAsksAgainUntilAReply) {
       if (attempt == 1) {
         // A service that never answers ends the same way, after the client's time-out.
         t.advanceTimeOnly(app::ServiceClient::kTimeoutMs);
-        // What comes after the time-out is dropped.
-        ASSERT_TRUE(t.reply("friend/list/", friendListReply({{"late", "U7", "1"}})));
+        // The transfer is aborted: nothing can come after the time-out.
+        EXPECT_EQ(t.pendingCount("friend/list/"), 0);
         EXPECT_TRUE(t.app->friendList.empty());
       } else {
         ASSERT_TRUE(t.failRequest("friend/list/"));
@@ -643,17 +645,13 @@ TEST(TitleDayStart, WithoutAnAccountTheListIsAskedWithAnEmptySecret) {
 // A day-start answer for a title that was left: the screen shown then is not touched, and the
 // next title entry runs its own day start.
 TEST(TitleDayStart, AnAnswerAfterTheTitleWasLeft) {
-  for (bool failed : {false, true}) {
-    SCOPED_TRACE(failed ? "failed" : "answered");
+  {
     TestApp t;
     newDayTitle(t, "2099-01-01", "2026-12-22", 6);
     t.app->flow.gotoScene(app::SceneId::Other);
     const std::string heading = t.text("headingMC");
-    if (failed) {
-      ASSERT_TRUE(t.failRequest("friend/list/"));
-    } else {
-      ASSERT_TRUE(t.reply("friend/list/", friendListReply({{"a", "U1", "1"}, {"b", "U2", "2"}})));
-    }
+    // The title's own list goes with it: nothing of it can come back.
+    EXPECT_EQ(t.pendingCount("friend/list/"), 0);
     EXPECT_EQ(t.scene(), "other");
     EXPECT_EQ(t.text("headingMC"), heading);
     EXPECT_EQ(t.find("menuErrorConnection"), nullptr);
@@ -672,8 +670,7 @@ TEST(TitleDayStart, AnAnswerAfterTheTitleWasLeft) {
   newDayTitle(t, "2099-01-01", "2026-12-22", 6);
   t.app->flow.gotoScene(app::SceneId::Other);
   t.back();
-  ASSERT_EQ(t.pendingCount("friend/list/"), 2);
-  ASSERT_TRUE(t.reply("friend/list/", friendListReply({{"old", "U9", "2"}})));
+  ASSERT_EQ(t.pendingCount("friend/list/"), 1);
   EXPECT_FALSE(t.app->scene<screens::Title>().armed());
   EXPECT_EQ(t.app->user.lastStartedDate, "2026-12-22");
   ASSERT_TRUE(t.reply("friend/list/", friendListReply({{"a", "U1", "1"}})));

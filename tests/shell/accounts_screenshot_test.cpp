@@ -178,6 +178,42 @@ TEST(AccountScreenshots, EveryDialogOfRegistrationAndTransfer) {
   }
 }
 
+// A decided name while the service has not answered: the indicator over the cover; and the
+// name change that cannot reach the service: the connection error over the screen.
+TEST(AccountScreenshots, WaitingForTheServiceAndItsConnectionError) {
+  for (const char* lang : {"ja", "en"}) {
+    SCOPED_TRACE(lang);
+    {
+      TestApp t(lang);
+      toFriendMenu(t);
+      t.tap("friendMenuMC/btnEntry");
+      t.tap("menuEntryBefore/btnEntry");
+      t.find("menuEntry/nameMC")->text = "迷路たろう";
+      t.tap("menuEntry/btnDecide");
+      ASSERT_TRUE(t.app->flow.loaderShown());
+      const QImage img = shot(t, std::string("friend-registration-waiting-") + lang);
+      // The indicator stands out at the centre of the darkened screen.
+      EXPECT_GT(distinctColours(img.copy(192, 352, 96, 96)), 4);
+      EXPECT_LT(luminance(meanColour(img, {0, 0, 480, 60})), 160);
+    }
+    {
+      TestApp t(lang);
+      writeAccount(t);
+      toFriendMenu(t);
+      t.reply("getname/", envelope("false"));
+      t.app->flow.gotoScene(app::SceneId::NameChange);
+      t.find("nameMC")->text = "あたらしい名前";
+      t.tap("btnDecide");
+      t.reply("changename/", "<response><result>true");  // not a reply to read
+      ASSERT_TRUE(t.visible("menuErrorSystem"));
+      const QImage img = shot(t, std::string("namechange-connect-error-") + lang);
+      const ui::Rect card = t.find("menuErrorSystem")->stageRect();
+      EXPECT_GT(luminance(pixelAt(img, card.x + 10, card.y + 14)), 235);
+      EXPECT_GT(darkPixels(img, card), 200);
+    }
+  }
+}
+
 TEST(AccountScreenshots, RegistrationOverTheResult) {
   TestApp t("ja");
   t.startToTitle();

@@ -6,10 +6,12 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -160,6 +162,164 @@ TEST(ShellHttp, DestroyedWithARequestPendingNeverCallsBack) {
   }
   QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
   EXPECT_FALSE(called);
+}
+
+// A server on 127.0.0.1 that answers each request as the test scripts it, and says when a
+// connection was closed by the client.
+class ScriptedServer {
+ public:
+  using Answer = std::function<void(QTcpSocket*)>;
+  explicit ScriptedServer(Answer answer) : answer_(std::move(answer)) {
+    server_.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* s = server_.nextPendingConnection()) {
+        auto request = std::make_shared<QByteArray>();
+        QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, request] {
+          *request += s->readAll();
+          if (request->contains("\r\n\r\n") && !answered_.contains(s)) {
+            answered_.insert(s);
+            ++requests;
+            answer_(s);
+          }
+        });
+        QObject::connect(s, &QTcpSocket::disconnected, s, [this, s] {
+          ++closed;
+          answered_.remove(s);
+          s->deleteLater();
+        });
+      }
+    });
+  }
+  std::string base() const {
+    return "http://127.0.0.1:" + std::to_string(server_.serverPort()) + "/";
+  }
+  std::string url() const { return base() + "friend/list/"; }
+  int requests = 0;
+  int closed = 0;
+
+ private:
+  QTcpServer server_;
+  Answer answer_;
+  QSet<QTcpSocket*> answered_;
+};
+
+QByteArray head(qint64 length = -1) {
+  QByteArray h = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\n";
+  if (length >= 0) h += "Content-Length: " + QByteArray::number(length) + "\r\n";
+  return h + "\r\n";
+}
+
+struct Outcome {
+  int calls = 0;
+  platform::HttpResult result;
+};
+
+TEST(ShellHttp, AReplyThatDripsEndsAtTheDeadlineAndItsConnectionCloses) {
+  // One byte every 50 ms keeps the inactivity time-out from ever firing.
+  ScriptedServer server([](QTcpSocket* s) {
+    s->write(head(100000));
+    auto* drip = new QTimer(s);
+    QObject::connect(drip, &QTimer::timeout, s, [s] { s->write("x"); });
+    drip->start(50);
+  });
+  shell::QtHttp http(/*deadlineMs=*/600);
+  Outcome o;
+  QElapsedTimer clock;
+  clock.start();
+  http.post(server.url(), "secret_id=a", [&](const platform::HttpResult& r) {
+    ++o.calls;
+    o.result = r;
+  });
+  ASSERT_TRUE(waitFor([&] { return o.calls > 0; }, 10000));
+  EXPECT_GE(clock.elapsed(), 500);
+  EXPECT_FALSE(o.result.ok);
+  EXPECT_EQ(o.result.error, "no end in time");
+  EXPECT_EQ(http.inFlight(), 0u);
+  EXPECT_TRUE(waitFor([&] { return server.closed == 1; })) << "the connection is let go";
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+  EXPECT_EQ(o.calls, 1);
+}
+
+TEST(ShellHttp, ABodyBeyondTheLimitIsATransportFailureHoweverItComes) {
+  struct Case {
+    const char* what;
+    qint64 limit;
+    qint64 size;
+    bool declared;  // a Content-Length, or the body until the connection closes
+    bool ok;
+  } cases[] = {
+      {"at the limit", 1000, 1000, true, true},
+      {"declared past it", 1000, 1001, true, false},
+      {"undeclared at the limit", 1000, 1000, false, true},
+      {"undeclared past it", 1000, 5000, false, false},
+      {"past the game's own limit", platform::kMaxReplyBytes,
+       static_cast<qint64>(platform::kMaxReplyBytes) + 1, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QByteArray body(c.size, 'x');
+    ScriptedServer server([&](QTcpSocket* s) {
+      s->write(head(c.declared ? c.size : -1) + body);
+      s->disconnectFromHost();
+    });
+    shell::QtHttp http(shell::QtHttp::kDeadlineMs, c.limit);
+    Outcome o;
+    http.post(server.url(), "a=1", [&](const platform::HttpResult& r) {
+      ++o.calls;
+      o.result = r;
+    });
+    ASSERT_TRUE(waitFor([&] { return o.calls > 0; }, 20000));
+    EXPECT_EQ(o.result.ok, c.ok) << o.result.error;
+    if (c.ok) {
+      EXPECT_EQ(o.result.body.size(), static_cast<std::size_t>(c.size));
+    } else {
+      EXPECT_EQ(o.result.error, "reply too large");
+      EXPECT_TRUE(o.result.body.empty());
+    }
+  }
+}
+
+TEST(ShellHttp, ACancelledRequestIsAbortedAndNeverCallsBack) {
+  ScriptedServer server([](QTcpSocket*) {});  // never answers
+  shell::QtHttp http;
+  bool called = false;
+  const platform::Http::RequestId id =
+      http.post(server.url(), "a=1", [&](const platform::HttpResult&) { called = true; });
+  ASSERT_TRUE(waitFor([&] { return server.requests == 1; }));
+  EXPECT_EQ(http.inFlight(), 1u);
+  http.cancel(id);
+  EXPECT_EQ(http.inFlight(), 0u);
+  EXPECT_TRUE(waitFor([&] { return server.closed == 1; })) << "the connection is closed at once";
+  http.cancel(id);  // ended already: nothing
+  http.cancel(id + 100);
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+  EXPECT_FALSE(called);
+}
+
+// The game gives up on a request (its screen was left, or 30 s passed) and the shell lets the
+// connection go at once, rather than when the service finally answers.
+TEST(ShellHttp, TheGameAbortsTheTransfersItGaveUpOn) {
+  ScriptedServer server([](QTcpSocket*) {});  // never answers
+  shell::QtHttp http;
+  app::DeploymentSettings settings;
+  settings.productionBaseURL = server.base();
+  testing_support::TestApp t("ja", settings, http);
+  t.start();
+
+  // A screen's own request, and the screen left.
+  t.app->flow.gotoScene(app::SceneId::News);
+  ASSERT_TRUE(waitFor([&] { return server.requests == 1; }));
+  t.app->flow.gotoScene(app::SceneId::Other);
+  EXPECT_EQ(http.inFlight(), 0u);
+  EXPECT_TRUE(waitFor([&] { return server.closed == 1; }));
+
+  // A request of the whole app, past the game's time-out.
+  t.app->notifications.getNewsCount();
+  ASSERT_TRUE(waitFor([&] { return server.requests == 2; }));
+  t.advanceTimeOnly(app::ServiceClient::kTimeoutMs);
+  EXPECT_EQ(t.app->service.pending(), 0);
+  EXPECT_EQ(http.inFlight(), 0u);
+  EXPECT_TRUE(waitFor([&] { return server.closed == 2; }));
 }
 
 TEST(ShellPlatform, AppInfoLanguageOverrideAndDescriptorNames) {

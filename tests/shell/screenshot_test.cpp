@@ -158,6 +158,24 @@ TEST(ShellScreenshots, PlainScreenErrorDialogAndSpinningLoader) {
   EXPECT_GT(luminance(centreCard), 220);
 }
 
+// The longest texts of the play-history dialog, in both languages, inside its card.
+TEST(ShellScreenshots, TheKeptPlayMessageFitsTheErrorDialog) {
+  for (const char* lang : {"ja", "en"}) {
+    SCOPED_TRACE(lang);
+    TestApp t(lang);
+    toCleanTitle(t);
+    ASSERT_TRUE(t.tap("btnStart"));
+    t.app->flow.showSystemError(t.app->history.playKeptMsg());
+    const QImage img = shot(t, std::string("play-kept-dialog-") + lang);
+    const ui::Rect msg = rectOf(t, "menuErrorSystem/errorMSG");
+    int dark = 0;
+    for (int y = int(msg.y); y < int(msg.y + msg.h); ++y)
+      for (int x = int(msg.x); x < int(msg.x + msg.w); ++x)
+        dark += luminance(img.pixelColor(x, y)) < 110;
+    EXPECT_GT(dark, 500);
+  }
+}
+
 TEST(ShellScreenshots, LetterboxKeepsTheAspectWithDarkBars) {
   TestApp t("ja");
   toCleanTitle(t);

@@ -1,6 +1,8 @@
 #include "support/fakes.h"
 
 #include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <ctime>
@@ -57,10 +59,20 @@ int FakeSound::playingCount(const std::string& asset) const {
   return n;
 }
 
-void FakeHttp::post(const std::string& url, const std::string& body,
-                    std::function<void(const platform::HttpResult&)> done) {
+platform::Http::RequestId FakeHttp::post(const std::string& url, const std::string& body,
+                                         std::function<void(const platform::HttpResult&)> done) {
   sentUrls.push_back(url);
-  pending.push_back({url, body, std::move(done)});
+  const RequestId id = ++lastId;
+  pending.push_back({url, body, std::move(done), id});
+  return id;
+}
+
+void FakeHttp::cancel(RequestId id) {
+  auto it =
+      std::find_if(pending.begin(), pending.end(), [id](const Pending& p) { return p.id == id; });
+  if (it == pending.end()) return;
+  cancelledUrls.push_back(it->url);
+  pending.erase(it);
 }
 
 TempPaths::TempPaths() {

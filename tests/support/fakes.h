@@ -62,11 +62,16 @@ class FakeHttp : public platform::Http {
     std::string url;
     std::string body;
     std::function<void(const platform::HttpResult&)> done;
+    RequestId id = 0;
   };
-  void post(const std::string& url, const std::string& body,
-            std::function<void(const platform::HttpResult&)> done) override;
+  RequestId post(const std::string& url, const std::string& body,
+                 std::function<void(const platform::HttpResult&)> done) override;
+  // A cancelled request leaves `pending` without an answer; its URL is kept here.
+  void cancel(RequestId id) override;
   std::deque<Pending> pending;
   std::vector<std::string> sentUrls;
+  std::vector<std::string> cancelledUrls;
+  RequestId lastId = 0;
 };
 
 class FakeBrowser : public platform::Browser {

@@ -40,7 +40,7 @@ TEST(NetClient, SendsToTheBaseAndHandsTheParsedReplyToItsOwnCompletion) {
   FakeHttp http;
   std::vector<std::string> seen;
   send(http, "http://127.0.0.1:8630/", nameEntry("山田"),
-       [&](const Completion& c) { seen.push_back("first " + readRegistration(c.reply).user_id); });
+       [&](const Completion& c) { seen.push_back("first " + readRegistration(c.reply)->user_id); });
   send(http, "http://127.0.0.1:8630/", getFriendList(""), [&](const Completion& c) {
     seen.push_back("second " + std::to_string(c.reply.data.size()));
   });

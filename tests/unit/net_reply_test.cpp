@@ -7,6 +7,7 @@
 
 #include "net/replies.h"
 #include "net/reply.h"
+#include "platform/http.h"
 
 namespace net {
 namespace {
@@ -75,13 +76,13 @@ TEST(NetReply, TextsAreTrimmedUnescapedAndEmptyWhenMissing) {
 }
 
 TEST(NetReply, DeepNestingIsReadWithoutExhaustingTheStack) {
-  constexpr int kDepth = 1'000'000;
+  constexpr int kDepth = 400'000;  // within the reply limit, far beyond any stack
   std::string name;
   for (int i = 0; i < kDepth; ++i) name += "<a>";
   name += "x";
   for (int i = 0; i < kDepth; ++i) name += "</a>";
-  const auto reply = parseServerReply(
-      envelope("<result>true</result><data><name>" + name + "</name></data>"));
+  const auto reply =
+      parseServerReply(envelope("<result>true</result><data><name>" + name + "</name></data>"));
   ASSERT_TRUE(reply);
   EXPECT_EQ(readUserName(*reply), "x");
 }
@@ -92,10 +93,10 @@ TEST(NetReply, NamedDataFields) {
                "    <secret_id>abc9</secret_id>\n    <name>やまだ</name>\n    <pass>0042</pass>\n"
                "  </data>"));
   ASSERT_TRUE(reply);
-  const RegisteredIds ids = readRegistration(*reply);
+  const RegisteredIds ids = readRegistration(*reply).value();
   EXPECT_EQ(ids.user_id, "1234");
   EXPECT_EQ(ids.secret_id, "abc9");
-  const TransferredAccount account = readTransferredAccount(*reply);
+  const TransferredAccount account = readTransferredAccount(*reply).value();
   EXPECT_EQ(account.user_id, "1234");
   EXPECT_EQ(account.secret_id, "abc9");
   EXPECT_EQ(account.name, "やまだ");
@@ -103,8 +104,8 @@ TEST(NetReply, NamedDataFields) {
 
   const auto empty = parseServerReply(envelope("<result>true</result>"));
   ASSERT_TRUE(empty);
-  EXPECT_EQ(readRegistration(*empty).user_id, "");
-  EXPECT_EQ(readTransferredAccount(*empty).name, "");
+  EXPECT_EQ(readRegistration(*empty).value().user_id, "");
+  EXPECT_EQ(readTransferredAccount(*empty).value().name, "");
 }
 
 TEST(NetReply, FriendRowsWhateverTheirElementNames) {
@@ -125,7 +126,7 @@ TEST(NetReply, FriendRowsWhateverTheirElementNames) {
       {"A", "1", 1}, {"B", "2", 2}, {"C", "3", 0}, {"D", "4", 0}, {"E", "5", 0},
       {"F", "6", 0}, {"G", "7", 0}, {"H", "", 0},  {"", "", 0},
   };
-  const std::vector<FriendEntry> list = readFriendList(*reply);
+  const std::vector<FriendEntry> list = readFriendList(*reply).value();
   EXPECT_EQ(list, expected);
   EXPECT_EQ(confirmedFriends(list), 1);
 }
@@ -135,7 +136,7 @@ TEST(NetReply, FriendListWithoutRows) {
                             "<result>true</result>"}) {
     const auto reply = parseServerReply(envelope(inner));
     ASSERT_TRUE(reply) << inner;
-    EXPECT_TRUE(readFriendList(*reply).empty()) << inner;
+    EXPECT_TRUE(readFriendList(*reply).value().empty()) << inner;
   }
 }
 
@@ -214,7 +215,7 @@ TEST(NetReply, RankingRowsAndThePlayersPlace) {
       row(3, "me", "わたし", "2", "83456"),
   }));
   ASSERT_TRUE(reply);
-  const RankingList list = readRankingList(*reply, "me");
+  const RankingList list = readRankingList(*reply, "me").value();
   const std::vector<RankingRow> expected = {
       {"いち", 3, 60000}, {"に", 12, 0}, {"わたし", 2, 83456}};
   EXPECT_EQ(list.rows, expected);
@@ -224,14 +225,14 @@ TEST(NetReply, RankingRowsAndThePlayersPlace) {
   EXPECT_EQ(placeText(list, 1), "現在3位\nスコア：2点");
   EXPECT_EQ(placeText(list, 0), "現在3位\nスコア：2点\u3000タイム：01'23\"45");
 
-  const RankingList absent = readRankingList(*reply, "someone else");
+  const RankingList absent = readRankingList(*reply, "someone else").value();
   EXPECT_EQ(absent.rows, expected);
   EXPECT_FALSE(absent.playerNum);
   EXPECT_EQ(placeText(absent, 2), "現在\u3000順位外");
   // Without an account no row is the player's, not even one without a user_id.
   const auto anonymous = parseServerReply(rankingReply({"<name>x</name><num>1</num>"}));
   ASSERT_TRUE(anonymous);
-  EXPECT_FALSE(readRankingList(*anonymous, "").playerNum);
+  EXPECT_FALSE(readRankingList(*anonymous, "").value().playerNum);
 }
 
 TEST(NetReply, PlayersPlaceEdgeCases) {
@@ -260,7 +261,7 @@ TEST(NetReply, PlayersPlaceEdgeCases) {
   for (const Case& c : cases) {
     const auto reply = parseServerReply(rankingReply(c.rows));
     ASSERT_TRUE(reply) << c.what;
-    EXPECT_EQ(placeText(readRankingList(*reply, "me"), 2), c.place) << c.what;
+    EXPECT_EQ(placeText(readRankingList(*reply, "me").value(), 2), c.place) << c.what;
   }
 }
 
@@ -277,7 +278,7 @@ TEST(NetReply, OwnRecordsAreLabelledByTheirDate) {
       "<r><score>x</score></r></data>"));
   ASSERT_TRUE(reply);
   const std::vector<RankingRow> expected = {{"2025-04-01 10:00:00", 3, 83456}, {"", 0, 0}};
-  EXPECT_EQ(readSelfRanking(*reply), expected);
+  EXPECT_EQ(readSelfRanking(*reply).value(), expected);
 }
 
 TEST(NetReply, NewsDocument) {
@@ -301,6 +302,84 @@ TEST(NetReply, NewsDocument) {
   for (const char* body : {"", "<information><info></information>", "not xml"}) {
     EXPECT_FALSE(parseNewsDocument(body)) << body;
   }
+}
+
+std::string repeat(const std::string& part, std::size_t n) {
+  std::string out;
+  out.reserve(part.size() * n);
+  for (std::size_t i = 0; i < n; ++i) out += part;
+  return out;
+}
+
+// A well-formed "true" reply of exactly `size` bytes.
+std::string bodyOfSize(std::size_t size) {
+  const std::string head = "<response><result>true</result><!--";
+  const std::string tail = "--></response>";
+  return head + std::string(size - head.size() - tail.size(), 'x') + tail;
+}
+
+// Each bound holds at its value and refuses one past it, so a hostile reply costs at most the
+// bounded memory and never reaches the player's record.
+TEST(NetReply, EnvelopeBoundsAtAndJustPastTheirLimits) {
+  const auto data = [](const std::string& inner) {
+    return envelope("<result>true</result><data>" + inner + "</data>");
+  };
+  const std::string row = "<r><name>a</name></r>";
+  struct Case {
+    const char* what;
+    std::string body;
+    bool read;
+  } cases[] = {
+      {"rows at the bound", data(repeat(row, kMaxDataChildren)), true},
+      {"one row more", data(repeat(row, kMaxDataChildren + 1)), false},
+      {"fields at the bound", data("<r>" + repeat("<f>1</f>", kMaxRowFields) + "</r>"), true},
+      {"one field more", data("<r>" + repeat("<f>1</f>", kMaxRowFields + 1) + "</r>"), false},
+      {"a field text at the bound", data("<r><f>" + std::string(kMaxTextBytes, 'x') + "</f></r>"),
+       true},
+      {"one byte more", data("<r><f>" + std::string(kMaxTextBytes + 1, 'x') + "</f></r>"), false},
+      {"error_msg one byte past",
+       envelope("<result>false</result><error_msg>" + std::string(kMaxTextBytes + 1, 'x') +
+                "</error_msg>"),
+       false},
+      // A comment counts towards the body, not towards any text: a body at the limit parses.
+      {"a body at the platform's limit", bodyOfSize(platform::kMaxReplyBytes), true},
+      {"one byte past it", bodyOfSize(platform::kMaxReplyBytes + 1), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(parseServerReply(c.body).has_value(), c.read) << c.what;
+  }
+}
+
+TEST(NetReply, EachReplyKindRefusesWhatTheServiceNeverSends) {
+  const auto reply = [](const std::string& inner) {
+    return parseServerReply(envelope("<result>true</result><data>" + inner + "</data>")).value();
+  };
+  const std::string longName(kMaxNameBytes + 1, 'n');
+  const std::string name(kMaxNameBytes, 'n');
+  const std::string longId(kMaxIdBytes + 1, '1');
+  EXPECT_TRUE(readUserName(reply("<name>" + name + "</name>")));
+  EXPECT_FALSE(readUserName(reply("<name>" + longName + "</name>")));
+  EXPECT_FALSE(readOneTimePass(reply("<pass>" + longId + "</pass>")));
+  EXPECT_FALSE(
+      readRegistration(reply("<user_id>1</user_id><secret_id>" + longId + "</secret_id>")));
+  EXPECT_FALSE(readTransferredAccount(reply("<user_id>1</user_id><name>" + longName + "</name>")));
+  EXPECT_TRUE(readFriendList(reply(repeat("<f><name>" + name + "</name></f>", kMaxFriendRows))));
+  EXPECT_FALSE(readFriendList(reply("<f><name>" + longName + "</name></f>")));
+  EXPECT_FALSE(readFriendList(reply("<f><user_id>" + longId + "</user_id></f>")));
+  EXPECT_FALSE(readRankingList(reply("<r><name>" + longName + "</name></r>"), ""));
+  EXPECT_FALSE(readSelfRanking(reply("<r><created>" + longName + "</created></r>")));
+
+  const auto news = [](std::size_t items, std::size_t comment) {
+    return parseNewsDocument("<information>" +
+                             repeat("<info><comment>" + std::string(comment, 'c') +
+                                        "</comment><date>2026-12-01</date></info>",
+                                    items) +
+                             "</information>");
+  };
+  EXPECT_TRUE(news(kMaxNewsItems, 1));
+  EXPECT_FALSE(news(kMaxNewsItems + 1, 1));
+  EXPECT_TRUE(news(1, kMaxNewsCommentBytes));
+  EXPECT_FALSE(news(1, kMaxNewsCommentBytes + 1));
 }
 
 }  // namespace

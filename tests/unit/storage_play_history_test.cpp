@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "storage/pending_plays.h"
 #include "storage/play_history.h"
 #include "storage_temp_dir.h"
 
@@ -150,6 +151,26 @@ TEST_F(PlayHistoryTest, WaitsAFewHundredMillisecondsForALockBeforeFailing) {
   // stuck writer does not freeze the end of a play.
   EXPECT_GE(history.busyTimeoutMs(), 100);
   EXPECT_LE(history.busyTimeoutMs(), 1000);
+}
+
+// The kept plays' file is outside input like any other: only the app's own shape reads.
+TEST(PendingPlaysFile, RoundTripAndEveryOtherShapeRefused) {
+  const KeptPlays kept{12345, {{"2026-12-23", "10:00:00", 61000}, {"2026-12-23", "10:00:00", 0}}};
+  EXPECT_EQ(decodePendingPlays(encodePendingPlays(kept)), kept);
+  for (const char* text : {
+           "",
+           "maze pending plays 1 12345",                              // no line end
+           "maze pending plays 2 12345\n",                            // another version
+           "maze pending plays 1 0\n",                                // no batch
+           "maze pending plays 1 -4\n",                               // no batch
+           "maze pending plays 1 12345\n2026-12-23\t10:00:00\n",      // no play
+           "maze pending plays 1 12345\n2026-12-23\t10:00:00\t-1\n",  // negative
+           "maze pending plays 1 12345\n2026-12-23\t10:00:00\t1x\n",  // not a number
+           "maze pending plays 1 12345\n2026'12\t10:00:00\t1\n",      // not a date
+           "maze pending plays 1 12345\n2026-12-23\t10:00:00\t1",     // cut off
+       }) {
+    EXPECT_FALSE(decodePendingPlays(text)) << text;
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "storage/user_record.h"
 #include "storage_temp_dir.h"
 #include "support/faulty_files.h"
+#include "support/file_size_limit.h"
 
 namespace storage {
 namespace {
@@ -190,25 +191,7 @@ TEST(UserRecordSave, FailsWithTextWhenTheDirectoryCannotExist) {
   EXPECT_EQ(store.load(), std::nullopt);
 }
 
-// Limits the size of files this process may write, so that a write fails even for root.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);  // get EFBIG instead of being killed
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit lim = old_;
-    lim.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &lim);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, oldHandler_);
-  }
-
- private:
-  rlimit old_{};
-  void (*oldHandler_)(int);
-};
+using testing_support::FileSizeLimit;
 
 TEST_F(UserRecordTest, FailedWriteLeavesTheOldRecord) {
   const SaveArray before = defaultSaveArray(false);
@@ -371,6 +354,35 @@ TEST_F(UserRecordTest, AFileLongerThanAnyRecordIsMovedAsideUnread) {
   EXPECT_EQ(store.lastLoadIssue()->kind, LoadIssue::Kind::undecodable);
   EXPECT_EQ(readFile(store.lastLoadIssue()->keptAs), huge);
   EXPECT_TRUE(store.mayWrite());
+}
+
+// One bound for both sides: a record the writer accepts is one the reader accepts, and one byte
+// more is refused before anything is written, so the stored record stays readable.
+TEST_F(UserRecordTest, ARecordAtTheBoundRoundTripsAndOnePastItIsRefusedBeforeWriting) {
+  const SaveArray before = defaultSaveArray(false);
+  ASSERT_TRUE(store.save(before));
+  const std::string bytes = readFile(store.file());
+
+  SaveArray atBound = defaultSaveArray(false);
+  const std::size_t rest = encodeRecord(atBound).size();
+  ASSERT_LT(rest, UserRecordStore::kMaxRecordBytes);
+  // Plain letters are stored as they are: each adds one byte to the file.
+  atBound[save_pos::userName] = std::string(UserRecordStore::kMaxRecordBytes - rest, 'n');
+  ASSERT_EQ(encodeRecord(atBound).size(), UserRecordStore::kMaxRecordBytes);
+  ASSERT_TRUE(store.save(atBound));
+  EXPECT_EQ(UserRecordStore(dir.path(), "UserInfo").load(), atBound);
+
+  ASSERT_TRUE(store.save(before));
+  SaveArray past = atBound;
+  std::get<std::string>(past[save_pos::userName]) += 'n';
+  const Status s = store.save(past);
+  EXPECT_FALSE(s);
+  EXPECT_FALSE(s.error.empty());
+  EXPECT_EQ(readFile(store.file()), bytes);
+  EXPECT_EQ(filesIn(dir.path()), std::vector<fs::path>{"UserInfo.rec"});
+  UserRecordStore next(dir.path(), "UserInfo");
+  EXPECT_EQ(next.load(), before);
+  EXPECT_FALSE(next.lastLoadIssue()) << "nothing is moved aside";
 }
 
 }  // namespace

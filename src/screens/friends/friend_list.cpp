@@ -261,4 +261,9 @@ void FriendList::fl_playVeryHard() {
   app.flow.gotoScene(app::SceneId::Select);
 }
 
+void FriendList::leave() {
+  decltype(rows_)().swap(rows_);
+  std::vector<net::FriendEntry>().swap(app.friendList);
+}
+
 }  // namespace screens

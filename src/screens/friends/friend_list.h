@@ -46,7 +46,9 @@ class FriendList : public app::Scene {
   void build(ui::Control& root) override;
   void setEntryValues() override;
   void enter() override { setFriendList(); }
-  void leave() override { rows_.clear(); }
+  // The rows and the list go with their memory; the next showing (and the title's day start)
+  // fetches them again.
+  void leave() override;
 
   void setFriendList();
   void setFriendListEnd();

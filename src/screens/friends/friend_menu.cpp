@@ -245,7 +245,6 @@ void FriendMenu::fm_TransfarID2() {
         menuDispID2.arm("btnClose", [this] { fm_closeMenu(); });
       },
       [this](const std::string& text) { openErrorID(text); },
-      [this] { clearFriendAllMenu(); },
   });
 }
 
@@ -293,7 +292,6 @@ void FriendMenu::fm_sendIDPASS2(const std::string& pass) {
                                         menuEntryIDE_ER.arm("btnClose", [this] { fm_closeMenu(); });
                                       },
                                       [this](const std::string& text) { openErrorID(text); },
-                                      [this] { clearFriendAllMenu(); },
                                   });
 }
 
@@ -332,7 +330,6 @@ void FriendMenu::fm_decideName(const std::string& name) {
                              },
                              [this, name] { registration.openRefused(app, kScNo, name, *this); },
                              [this](const std::string& text) { openErrorID(text); },
-                             [this] { clearFriendAllMenu(); },
                              {},  // no play is sent from here
                          });
 }

@@ -122,17 +122,17 @@ void NameChange::cn_change() {
   // 2.
   if (!field || field->text.empty() || field->text == app.user.userName) return;
   // 3-4. The account stores the new name; the notices are this screen's.
-  app.accounts.changeUserName(field->text,
-                              {[this] { cn_dispNotice("menuMC"); },
-                               [this, name = field->text] {
-                                 // Says why when the name has characters that
-                                 // cannot be used in a name.
-                                 if (ui::Control* msg = app.stageMC.scene().find("ngMSG"))
-                                   msg->text = app::hasUnusableCharacters(name)
-                                                   ? app.tr(kUnusableJa, kUnusableEn)
-                                                   : app.tr(kRefusedJa, kRefusedEn);
-                                 cn_dispNotice("menuNG");
-                               }});
+  app.accounts.changeUserName(
+      field->text, {[this] { cn_dispNotice("menuMC"); },
+                    [this, name = field->text] {
+                      // Says why when the name has characters that cannot be used in a name.
+                      if (ui::Control* msg = app.stageMC.scene().find("ngMSG"))
+                        msg->text = app::hasUnusableCharacters(name)
+                                        ? app.tr(kUnusableJa, kUnusableEn)
+                                        : app.tr(kRefusedJa, kRefusedEn);
+                      cn_dispNotice("menuNG");
+                    },
+                    [this](const std::string& text) { app.flow.showSystemError(text); }});
 }
 
 void NameChange::cn_dispNotice(const char* notice) {

@@ -193,4 +193,9 @@ void News::nw_goBack() {
   app.flow.gotoScene(app::SceneId::Title);
 }
 
+void News::leave() {
+  decltype(rows_)().swap(rows_);
+  app.rankings.clearLists();
+}
+
 }  // namespace screens

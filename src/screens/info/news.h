@@ -42,7 +42,8 @@ class News : public app::Scene {
 
   void build(ui::Control& root) override;
   void enter() override { setNews(); }
-  void leave() override { rows_.clear(); }
+  // The rows and the news go with their memory; the next showing fetches them again.
+  void leave() override;
 
   void setNews();
   void loadNewsList();

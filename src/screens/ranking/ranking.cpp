@@ -124,7 +124,6 @@ void Ranking::rn_decideName(const std::string& name) {
           [this] { registration.openComplete(app, *this); },
           [this, name] { registration.openRefused(app, kScNo, name, *this); },
           [this](const std::string& text) { registration.openError(app, kScNo, text, *this); },
-          [this] { clearMenus(); },
           {},  // no play is sent from here
       });
 }

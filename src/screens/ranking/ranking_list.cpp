@@ -160,12 +160,16 @@ void RankingListScreen::setEntryValues() {
 
 void RankingListScreen::leave() {
   rowCount_ = 0;
+  app.rankings.clearLists();
 }
 
 void RankingListScreen::setScreen(Handlers h) {
   handlers_ = std::move(h);
   ui::Control& root = app.stageMC.scene();
-  app.rankings.rankLevel = app.gameLevel;
+  // Nothing is shown, no tab marked and no level named by a share until the first load has
+  // answered: it asks for the level last played, all time.
+  app.rankings.clearLists();
+  app.rankings.rankLevel = -1;
   if (kind_ != RankingKind::Self) app.rankings.rankTerm = 3;
   app.flow.showCover(false);
   app.flow.hideSystemError();
@@ -197,12 +201,12 @@ void RankingListScreen::setScreen(Handlers h) {
   ui::Control* base = root.get("listBaseMC");
   ui::Control* mask = root.get("listMaskMC");
   if (base && mask) app.flick.setList(*base, *mask);
-  loadList(app.rankings.rankLevel, app.rankings.rankTerm);
+  loadList(app.gameLevel, app.rankings.rankTerm);
 }
 
 void RankingListScreen::loadList(int level, int term) {
-  app.rankings.rankingList.clear();
-  app.flow.dispLoaderMC();
+  // The rows, the marked tabs and rankLevel/rankTerm stay those of the last good load until this
+  // one answers; a tab whose load failed stays unmarked, so a tap on it asks again.
   const std::string& secretID = app.user.secretID;
   switch (kind_) {
     case RankingKind::World:
@@ -284,8 +288,8 @@ void RankingListScreen::dispList() {
   base->rect.h = std::max(kWindowH, rowsHeight);
   app.flick.setContentHeight(rowsHeight);
   if (ui::Control* empty = root.get("emptyMC")) empty->visible = list.empty();
-  // 6.
-  app.flow.deleteLoaderMC(0);
+  // 6. The indicator went when the reply came.
+  app.flow.showCover(false);
 }
 
 void RankingListScreen::removeAllEvent(ui::Control& c) {
@@ -301,14 +305,14 @@ void RankingListScreen::dispLevel(const std::string& tabName) {
   const int level = tabLevel(tabName);
   if (level < 0) return;
   app.sound.playSE("Tap");
-  app.rankings.rankLevel = level;
-  loadList(app.rankings.rankLevel, app.rankings.rankTerm);
+  loadList(level, app.rankings.rankTerm);
 }
 
 void RankingListScreen::dispTerm(int term) {
   app.sound.playSE("Tap");
-  app.rankings.rankTerm = term;
-  loadList(app.rankings.rankLevel, app.rankings.rankTerm);
+  // Before any list has loaded, the period is asked for the entry's level.
+  const int level = app.rankings.rankLevel >= 0 ? app.rankings.rankLevel : app.gameLevel;
+  loadList(level, term);
 }
 
 }  // namespace screens

@@ -33,48 +33,141 @@ platform::CalendarTime QtClock::localTime() const {
   return {d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()};
 }
 
-QtHttp::QtHttp()
-    : nam_(std::make_unique<QNetworkAccessManager>()), context_(std::make_unique<QObject>()) {}
+struct QtHttp::Transfer {
+  QPointer<QNetworkReply> reply;
+  std::function<void(const platform::HttpResult&)> done;
+  QByteArray data;
+  std::unique_ptr<QTimer> deadline;
+  const char* stopped = nullptr;  // why the transfer was ended here, if it was
+};
+
+QtHttp::QtHttp(int deadlineMs, qint64 maxBody)
+    : deadlineMs_(deadlineMs),
+      maxBody_(maxBody),
+      nam_(std::make_unique<QNetworkAccessManager>()),
+      context_(std::make_unique<QObject>()) {}
 
 QtHttp::~QtHttp() {
   context_.reset();
+  for (auto& [id, t] : transfers_) {
+    t->deadline.reset();
+    if (t->reply) {
+      QObject::disconnect(t->reply, nullptr, nullptr, nullptr);
+      t->reply->abort();
+    }
+  }
+  transfers_.clear();
   nam_.reset();
 }
 
-void QtHttp::post(const std::string& url, const std::string& body,
-                  std::function<void(const platform::HttpResult&)> done) {
+platform::Http::RequestId QtHttp::post(const std::string& url, const std::string& body,
+                                       std::function<void(const platform::HttpResult&)> done) {
   QNetworkRequest req(QUrl(QString::fromStdString(url)));
   req.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
   req.setTransferTimeout(kTransferTimeoutMs);
+  const RequestId id = ++lastId_;
+  auto t = std::make_unique<Transfer>();
+  t->done = std::move(done);
   QNetworkReply* reply = nam_->post(req, QByteArray::fromStdString(body));
-  QObject::connect(
-      reply, &QNetworkReply::finished, context_.get(), [reply, done = std::move(done)] {
-        platform::HttpResult r;
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        r.status = status.toInt();
-        const QByteArray data = reply->readAll();
-        // What the service said, whatever the status, is a reply for the game to read. Errors
-        // Qt derives from an HTTP status (4xx, 5xx) still came with that answer; a refused or
-        // reset connection, a TLS failure, the time-out or a broken reply did not.
-        const QNetworkReply::NetworkError err = reply->error();
-        const bool statusError =
-            (err >= QNetworkReply::ContentAccessDenied &&
-             err <= QNetworkReply::UnknownContentError) ||
-            (err >= QNetworkReply::InternalServerError && err <= QNetworkReply::UnknownServerError);
-        const bool answered =
-            status.isValid() && r.status > 0 && (err == QNetworkReply::NoError || statusError);
-        const bool success = r.status >= 200 && r.status <= 299;
-        if (answered && (!data.isEmpty() || success)) {
-          r.ok = true;
-          r.body = data.toStdString();
-        } else if (reply->error() != QNetworkReply::NoError) {
-          r.error = reply->errorString().toStdString();
-        } else {
-          r.error = "HTTP status " + std::to_string(r.status);
-        }
-        reply->deleteLater();
-        if (done) done(r);
-      });
+  t->reply = reply;
+  // The inactivity time-out alone lets a reply that drips a byte at a time hold on for ever.
+  t->deadline = std::make_unique<QTimer>();
+  t->deadline->setSingleShot(true);
+  QObject::connect(t->deadline.get(), &QTimer::timeout, context_.get(), [this, id] {
+    // Ended from the next turn of the loop: the ending deletes this very timer.
+    QMetaObject::invokeMethod(
+        context_.get(),
+        [this, id] {
+          if (auto it = transfers_.find(id); it != transfers_.end())
+            stop(*it->second, "no end in time");
+        },
+        Qt::QueuedConnection);
+  });
+  t->deadline->start(deadlineMs_);
+  transfers_.emplace(id, std::move(t));
+  // Read as it comes, so that no more than the limit is ever held.
+  QObject::connect(reply, &QNetworkReply::metaDataChanged, context_.get(), [this, id, reply] {
+    auto it = transfers_.find(id);
+    if (it == transfers_.end()) return;
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() > maxBody_) stop(*it->second, "reply too large");
+  });
+  QObject::connect(reply, &QNetworkReply::readyRead, context_.get(), [this, id, reply] {
+    auto it = transfers_.find(id);
+    if (it == transfers_.end()) return;
+    Transfer& tr = *it->second;
+    if (tr.stopped) return;
+    if (tr.data.size() + reply->bytesAvailable() > maxBody_) return stop(tr, "reply too large");
+    tr.data += reply->readAll();
+  });
+  QObject::connect(reply, &QNetworkReply::finished, context_.get(), [this, id] { finish(id); });
+  return id;
+}
+
+void QtHttp::stop(Transfer& t, const char* why) {
+  if (t.stopped) return;
+  t.stopped = why;
+  // finished() follows, possibly at once, and reports the reason.
+  if (t.reply) t.reply->abort();
+}
+
+void QtHttp::finish(RequestId id) {
+  auto it = transfers_.find(id);
+  if (it == transfers_.end()) return;  // cancelled
+  std::unique_ptr<Transfer> t = std::move(it->second);
+  transfers_.erase(it);
+  t->deadline.reset();
+  QNetworkReply* reply = t->reply;
+  platform::HttpResult r;
+  if (!reply) {
+    r.error = "request lost";
+  } else if (t->stopped) {
+    r.error = t->stopped;
+  } else {
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    r.status = status.toInt();
+    if (t->data.size() + reply->bytesAvailable() > maxBody_) {
+      r.error = "reply too large";
+    } else {
+      t->data += reply->readAll();
+      // What the service said, whatever the status, is a reply for the game to read. Errors
+      // Qt derives from an HTTP status (4xx, 5xx) still came with that answer; a refused or
+      // reset connection, a TLS failure, the time-out or a broken reply did not.
+      const QNetworkReply::NetworkError err = reply->error();
+      const bool statusError =
+          (err >= QNetworkReply::ContentAccessDenied &&
+           err <= QNetworkReply::UnknownContentError) ||
+          (err >= QNetworkReply::InternalServerError && err <= QNetworkReply::UnknownServerError);
+      const bool answered =
+          status.isValid() && r.status > 0 && (err == QNetworkReply::NoError || statusError);
+      const bool success = r.status >= 200 && r.status <= 299;
+      if (answered && (!t->data.isEmpty() || success)) {
+        r.ok = true;
+        r.body = t->data.toStdString();
+      } else if (err != QNetworkReply::NoError) {
+        r.error = reply->errorString().toStdString();
+      } else {
+        r.error = "HTTP status " + std::to_string(r.status);
+      }
+    }
+  }
+  if (reply) reply->deleteLater();
+  t->data = QByteArray();
+  if (t->done) t->done(r);
+}
+
+void QtHttp::cancel(RequestId id) {
+  auto it = transfers_.find(id);
+  if (it == transfers_.end()) return;
+  std::unique_ptr<Transfer> t = std::move(it->second);
+  transfers_.erase(it);
+  t->deadline.reset();
+  if (QNetworkReply* reply = t->reply) {
+    // Nothing of it reaches the game any more; the connection is closed now.
+    QObject::disconnect(reply, nullptr, context_.get(), nullptr);
+    reply->abort();
+    reply->deleteLater();
+  }
 }
 
 void QtBrowser::open(const std::string& url) {

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "shell/qt/html_text.h"
 
 class QNetworkAccessManager;
+class QNetworkReply;
+class QTimer;
 
 namespace shell {
 
@@ -26,21 +29,35 @@ class QtClock : public platform::Clock {
 };
 
 // Form POST through QNetworkAccessManager. Any HTTP reply with a body is a reply (the game reads
-// its envelope); no answer (refused, reset, DNS, TLS, the transfer time-out) or an error status
-// without a body is a transport failure.
+// its envelope); no answer (refused, reset, DNS, TLS, the time-outs), a body longer than
+// `maxBody`, or an error status without a body is a transport failure. A transfer ends after
+// `deadlineMs` whatever trickles in meanwhile, and after kTransferTimeoutMs without progress.
 class QtHttp : public platform::Http {
  public:
   static constexpr int kTransferTimeoutMs = 30000;
-  QtHttp();
+  static constexpr int kDeadlineMs = 30000;
+  // Tests shorten the deadline and the body limit.
+  explicit QtHttp(int deadlineMs = kDeadlineMs, qint64 maxBody = platform::kMaxReplyBytes);
   ~QtHttp() override;
-  void post(const std::string& url, const std::string& body,
-            std::function<void(const platform::HttpResult&)> done) override;
+  RequestId post(const std::string& url, const std::string& body,
+                 std::function<void(const platform::HttpResult&)> done) override;
+  void cancel(RequestId id) override;
+  // Transfers started and not yet ended or cancelled.
+  std::size_t inFlight() const { return transfers_.size(); }
 
  private:
+  struct Transfer;
+  void finish(RequestId id);
+  void stop(Transfer& t, const char* why);
+
+  int deadlineMs_;
+  qint64 maxBody_;
   std::unique_ptr<QNetworkAccessManager> nam_;
   // Receiver of the completion signals; destroyed first so that nothing completes during
   // tear-down.
   std::unique_ptr<QObject> context_;
+  std::map<RequestId, std::unique_ptr<Transfer>> transfers_;
+  RequestId lastId_ = 0;
 };
 
 class QtBrowser : public platform::Browser {
