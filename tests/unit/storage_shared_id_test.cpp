@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include "storage/shared_id.h"
 #include "storage_temp_dir.h"
 #include "support/fakes.h"
+#include "support/file_size_limit.h"
 
 namespace storage {
 namespace {
@@ -278,24 +278,7 @@ TEST_F(SharedIdFileTest, StagingAndProductionFilesAreSeparate) {
   EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{".corvelEduIDTest"});
 }
 
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);  // EFBIG instead of being killed
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit lim = old_;
-    lim.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &lim);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, oldHandler_);
-  }
-
- private:
-  rlimit old_{};
-  void (*oldHandler_)(int);
-};
+using testing_support::FileSizeLimit;
 
 TEST_F(SharedIdFileTest, AFailedWriteKeepsThePreviousFile) {
   ASSERT_TRUE(file.write("RTWHGK"));
