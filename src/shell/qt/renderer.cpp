@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "shell/qt/art.h"
 #include "shell/qt/html_text.h"
@@ -100,11 +101,24 @@ void Renderer::paint(QPainter& p, const ui::Stage& stage, const RenderState& rs,
   p.setRenderHint(QPainter::SmoothPixmapTransform, false);
   if (f.region) p.setClipRegion(region, Qt::IntersectClip);
   animating_ = false;
+  sawList_ = false;
   for (const ui::Control* layer : {&stage.scene(), &stage.overlay(), &stage.top()}) {
     paintControl(f, *layer, 0, 0);
   }
   p.restore();
   if (cache_.size() > kMaxCachedLooks) cache_.clear();
+  // No list on screen: its rows go with it. Otherwise rows of another scale can never show again.
+  if (!sawList_) {
+    dropRows();
+  } else {
+    std::erase_if(rows_, [this, &f](const auto& e) {
+      if (e.first.sx == f.sx && e.first.sy == f.sy) return false;
+      rowBytes_ -= std::size_t(e.second.image.sizeInBytes());
+      return true;
+    });
+    const QPaintDevice* dev = p.device();
+    trimRows(rowBudget(dev ? QSize(dev->width(), dev->height()) : QSize()));
+  }
   // Images of still controls that this paint did not show: gone, or hidden for now.
   std::erase_if(stills_, [this](const auto& e) { return e.second.paint != paints_; });
   ++paints_;
@@ -175,6 +189,13 @@ void Renderer::paintControl(Frame& f, const ui::Control& c, double ox, double oy
 }
 
 void Renderer::paintChildren(Frame& f, const ui::Control& c, const QRectF& r) {
+  if (c.kind == ui::Kind::Scrolled) {
+    sawList_ = true;
+    if (rowImages_) {
+      for (const auto& child : c.children()) drawRow(f, *child, r.x(), r.y());
+      return;
+    }
+  }
   const bool clip = c.kind == ui::Kind::Mask;
   const QRectF outerClip = f.clip;
   if (clip) {
@@ -399,6 +420,98 @@ void Renderer::drawHtml(Frame& f, const ui::Control& c, const QRectF& r) {
   }
   it->second.paint = paints_;
   f.p.drawImage(dev.topLeft(), it->second.image);
+}
+
+namespace {
+
+// A row's controls in its own stage units, each with the room its art may paint in: where the
+// row may paint, whether one image may stand for it, and which of its buttons is held down.
+struct RowScan {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool any = false;
+  bool imageable = true;
+  std::uint32_t index = 0;
+  std::uint32_t pressed = 0;
+};
+
+void scanRow(const ui::Control& c, double ox, double oy, const RenderState& rs, RowScan& s) {
+  if (!c.visible) return;
+  ++s.index;
+  const QRectF r(ox + c.rect.x, oy + c.rect.y, c.rect.w, c.rect.h);
+  const double m = hasArt(c.art, c.kind) ? artMargin(specOf(c, r)) : 0;
+  const QRectF w = r.adjusted(-m, -m, m, m);
+  if (!s.any) {
+    s.x0 = w.left(), s.y0 = w.top(), s.x1 = w.right(), s.y1 = w.bottom();
+    s.any = true;
+  } else {
+    s.x0 = std::min(s.x0, w.left()), s.y0 = std::min(s.y0, w.top());
+    s.x1 = std::max(s.x1, w.right()), s.y1 = std::max(s.y1, w.bottom());
+  }
+  // Art that moves by itself changes every frame; a text input's text may be a line edit's.
+  if (artAnimated(c.art) || c.kind == ui::Kind::TextInput) s.imageable = false;
+  if (c.kind == ui::Kind::Button && rs.pressedUid != 0 && c.uid() == rs.pressedUid)
+    s.pressed = s.index;
+  for (const auto& k : c.children()) scanRow(*k, r.x(), r.y(), rs, s);
+}
+
+}  // namespace
+
+void Renderer::drawRow(Frame& f, const ui::Control& row, double ox, double oy) {
+  if (!row.visible) return;
+  RowScan scan;
+  scanRow(row, -row.rect.x, -row.rect.y, f.rs, scan);
+  if (!scan.any) return;
+  const double x = ox + row.rect.x, y = oy + row.rect.y;
+  // Nothing of a row paints beyond its controls' art (texts stay in their boxes): a row outside
+  // the region being painted or the list's window is skipped whole.
+  constexpr double kRoom = 40;
+  const QRectF room(x + scan.x0 - kRoom, y + scan.y0 - kRoom, scan.x1 - scan.x0 + 2 * kRoom,
+                    scan.y1 - scan.y0 + 2 * kRoom);
+  if ((f.region && !f.region->intersects(f.snapped(room))) || !f.clip.intersects(room)) return;
+  // Drawn into its image in device pixels around the row's origin, a pixel to spare on each side.
+  const QRect box(QPoint(int(std::floor(scan.x0 * f.sx)) - 1, int(std::floor(scan.y0 * f.sy)) - 1),
+                  QPoint(int(std::ceil(scan.x1 * f.sx)) + 1, int(std::ceil(scan.y1 * f.sy)) + 1));
+  const QPaintDevice* dev = f.p.device();
+  const double windowPx = dev ? double(dev->width()) * dev->height() : 0;
+  // A dimmed list would dim the image as one, not each control; a row larger than the window
+  // (a whole panel) is not worth its memory.
+  if (!scan.imageable || f.p.opacity() < 1 || double(box.width()) * box.height() > windowPx) {
+    paintControl(f, row, ox, oy);
+    return;
+  }
+  const RowKey key{ui::contentDigest(row), f.sx, f.sy, scan.pressed, f.rs.ja};
+  auto it = rows_.find(key);
+  if (it == rows_.end()) {
+    RowImage ri{box.topLeft(), QImage(box.size(), QImage::Format_ARGB32_Premultiplied), paints_};
+    ri.image.fill(Qt::transparent);
+    {
+      QPainter ip(&ri.image);
+      Frame sub{ip, f.rs, f.sx, f.sy, -double(box.left()), -double(box.top()), nullptr};
+      paintControl(sub, row, -row.rect.x, -row.rect.y);
+    }
+    ++rowRedraws_;
+    rowBytes_ += std::size_t(ri.image.sizeInBytes());
+    it = rows_.emplace(key, std::move(ri)).first;
+  }
+  it->second.paint = paints_;
+  // The row's origin at a whole pixel: the image is the same wherever the list stands.
+  const QPoint origin(int(std::lround(x * f.sx + f.dx)), int(std::lround(y * f.sy + f.dy)));
+  f.p.drawImage(origin + it->second.at, it->second.image);
+}
+
+void Renderer::trimRows(std::size_t budget) {
+  if (rowBytes_ <= budget) return;
+  // The rows this paint did not show, longest unseen first, until the rest fit.
+  std::vector<std::pair<std::uint64_t, RowKey>> old;
+  for (const auto& [key, ri] : rows_)
+    if (ri.paint != paints_) old.emplace_back(ri.paint, key);
+  std::sort(old.begin(), old.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [paint, key] : old) {
+    if (rowBytes_ <= budget) break;
+    auto it = rows_.find(key);
+    rowBytes_ -= std::size_t(it->second.image.sizeInBytes());
+    rows_.erase(it);
+  }
 }
 
 QImage Renderer::render(const ui::Stage& stage, QSize size, const RenderState& rs) {
