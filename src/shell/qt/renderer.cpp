@@ -77,6 +77,14 @@ struct Renderer::Frame {
   const QRegion* region;  // device pixels to paint; null: all
   // Stage area still seen through the masks above (a list's window); everything to begin with.
   QRectF clip = QRectF(-1e9, -1e9, 2e9, 2e9);
+  // Drawing a row's image: the row's shown controls are counted in drawing order, and the plain
+  // texts are either only noted with their device boxes (`probe`) or drawn but for `live` ones.
+  struct RowTexts {
+    std::uint32_t index = 0;
+    std::vector<std::pair<std::uint32_t, QRect>>* probe = nullptr;
+    const std::vector<std::uint32_t>* live = nullptr;
+  };
+  RowTexts* row = nullptr;
 
   QRectF device(const QRectF& r) const {
     return {r.x() * sx + dx, r.y() * sy + dy, r.width() * sx, r.height() * sy};
@@ -141,6 +149,7 @@ ArtSpec specOf(const ui::Control& c, const QRectF& r) {
 
 void Renderer::paintControl(Frame& f, const ui::Control& c, double ox, double oy) {
   if (!c.visible) return;
+  const std::uint32_t rowIndex = f.row ? ++f.row->index : 0;
   const QRectF r(ox + c.rect.x, oy + c.rect.y, c.rect.w, c.rect.h);
   const bool pressed =
       c.kind == ui::Kind::Button && f.rs.pressedUid != 0 && c.uid() == f.rs.pressedUid;
@@ -179,7 +188,15 @@ void Renderer::paintControl(Frame& f, const ui::Control& c, double ox, double oy
   }
   const bool native =
       c.kind == ui::Kind::TextInput && f.rs.hasNativeField && f.rs.hasNativeField(c.uid());
-  if (inside && !c.text.empty() && !artUsesText(c.art) && !native) drawText(f, c, r, pressed);
+  if (inside && !c.text.empty() && !artUsesText(c.art) && !native) {
+    if (!f.row || c.kind == ui::Kind::HtmlText) {
+      drawText(f, c, r, pressed);
+    } else if (f.row->probe) {
+      f.row->probe->emplace_back(rowIndex, f.device(r).toAlignedRect());
+    } else if (!std::binary_search(f.row->live->begin(), f.row->live->end(), rowIndex)) {
+      drawText(f, c, r, pressed);
+    }
+  }
 
   if (c.still && !c.children().empty())
     drawStill(f, c, r);
@@ -454,6 +471,17 @@ void scanRow(const ui::Control& c, double ox, double oy, const RenderState& rs, 
   for (const auto& k : c.children()) scanRow(*k, r.x(), r.y(), rs, s);
 }
 
+// Whether every pixel of `box` within the image is opaque.
+bool opaqueOver(const QImage& img, const QRect& box) {
+  const QRect in = box & img.rect();
+  for (int y = in.top(); y <= in.bottom(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    for (int x = in.left(); x <= in.right(); ++x)
+      if (qAlpha(line[x]) != 255) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void Renderer::drawRow(Frame& f, const ui::Control& row, double ox, double oy) {
@@ -482,12 +510,29 @@ void Renderer::drawRow(Frame& f, const ui::Control& row, double ox, double oy) {
   const RowKey key{ui::contentDigest(row), f.sx, f.sy, scan.pressed, f.rs.ja};
   auto it = rows_.find(key);
   if (it == rows_.end()) {
-    RowImage ri{box.topLeft(), QImage(box.size(), QImage::Format_ARGB32_Premultiplied), paints_};
-    ri.image.fill(Qt::transparent);
-    {
+    RowImage ri{
+        box.topLeft(), QImage(box.size(), QImage::Format_ARGB32_Premultiplied), paints_, {}};
+    // Text over a translucent pixel blends otherwise than over an opaque one: a text that does
+    // not lie wholly on opaque art of its row is drawn over the screen each paint instead.
+    std::vector<std::pair<std::uint32_t, QRect>> texts;
+    for (int pass = 0; pass < 2; ++pass) {
+      ri.image.fill(Qt::transparent);
+      Frame::RowTexts rt;
+      if (pass == 0)
+        rt.probe = &texts;
+      else
+        rt.live = &ri.liveTexts;
       QPainter ip(&ri.image);
       Frame sub{ip, f.rs, f.sx, f.sy, -double(box.left()), -double(box.top()), nullptr};
+      sub.row = &rt;
       paintControl(sub, row, -row.rect.x, -row.rect.y);
+      ip.end();
+      if (pass == 0) {
+        for (const auto& [index, at] : texts)
+          if (!opaqueOver(ri.image, at)) ri.liveTexts.push_back(index);
+        std::sort(ri.liveTexts.begin(), ri.liveTexts.end());
+        if (texts.empty()) break;
+      }
     }
     ++rowRedraws_;
     rowBytes_ += std::size_t(ri.image.sizeInBytes());
@@ -497,6 +542,37 @@ void Renderer::drawRow(Frame& f, const ui::Control& row, double ox, double oy) {
   // The row's origin at a whole pixel: the image is the same wherever the list stands.
   const QPoint origin(int(std::lround(x * f.sx + f.dx)), int(std::lround(y * f.sy + f.dy)));
   f.p.drawImage(origin + it->second.at, it->second.image);
+  if (!it->second.liveTexts.empty()) drawLiveTexts(f, row, it->second.liveTexts, x, y, origin);
+}
+
+// The texts a row's image left out, over it, from the same whole-pixel origin and in the same
+// order, dimmed as the controls they belong to.
+void Renderer::drawLiveTexts(Frame& f, const ui::Control& row,
+                             const std::vector<std::uint32_t>& live, double x, double y,
+                             QPoint origin) {
+  Frame g = f;
+  g.dx = origin.x() - x * f.sx;
+  g.dy = origin.y() - y * f.sy;
+  std::uint32_t index = 0;
+  std::size_t next = 0;
+  const auto walk = [&](const auto& self, const ui::Control& c, double ox, double oy,
+                        double opacity) -> void {
+    if (!c.visible || next == live.size()) return;
+    ++index;
+    const QRectF r(ox + c.rect.x, oy + c.rect.y, c.rect.w, c.rect.h);
+    if (!c.enabled) opacity *= 0.45;
+    if (live[next] == index) {
+      ++next;
+      const bool pressed =
+          c.kind == ui::Kind::Button && f.rs.pressedUid != 0 && c.uid() == f.rs.pressedUid;
+      f.p.save();
+      f.p.setOpacity(opacity);
+      drawText(g, c, r, pressed);
+      f.p.restore();
+    }
+    for (const auto& k : c.children()) self(self, *k, r.x(), r.y(), opacity);
+  };
+  walk(walk, row, x - row.rect.x, y - row.rect.y, 1.0);
 }
 
 void Renderer::trimRows(std::size_t budget) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "ui/frame_tick.h"
 #include "ui/stage.h"
@@ -103,6 +104,8 @@ class Renderer {
   void drawText(Frame& f, const ui::Control& c, const QRectF& r, bool pressed);
   void drawHtml(Frame& f, const ui::Control& c, const QRectF& r);
   void drawRow(Frame& f, const ui::Control& row, double ox, double oy);
+  void drawLiveTexts(Frame& f, const ui::Control& row, const std::vector<std::uint32_t>& live,
+                     double x, double y, QPoint origin);
   void dropRows() {
     rows_.clear();
     rowBytes_ = 0;
@@ -126,6 +129,8 @@ class Renderer {
     QPoint at;
     QImage image;
     std::uint64_t paint = 0;  // the paint that last showed it
+    // The plain texts drawn over the image each paint, by their place in the row's drawing order.
+    std::vector<std::uint32_t> liveTexts;
   };
   std::unordered_map<RowKey, RowImage, RowKeyHash> rows_;
   std::size_t rowBytes_ = 0;
