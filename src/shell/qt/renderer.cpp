@@ -464,8 +464,11 @@ void scanRow(const ui::Control& c, double ox, double oy, const RenderState& rs, 
     s.x0 = std::min(s.x0, w.left()), s.y0 = std::min(s.y0, w.top());
     s.x1 = std::max(s.x1, w.right()), s.y1 = std::max(s.y1, w.bottom());
   }
-  // Art that moves by itself changes every frame; a text input's text may be a line edit's.
-  if (artAnimated(c.art) || c.kind == ui::Kind::TextInput) s.imageable = false;
+  // Art that moves by itself changes every frame; a text input's text may be a line edit's; the
+  // texts drawn over the image know no mask or list within the row.
+  if (artAnimated(c.art) || c.kind == ui::Kind::TextInput ||
+      (s.index > 1 && (c.kind == ui::Kind::Mask || c.kind == ui::Kind::Scrolled)))
+    s.imageable = false;
   if (c.kind == ui::Kind::Button && rs.pressedUid != 0 && c.uid() == rs.pressedUid)
     s.pressed = s.index;
   for (const auto& k : c.children()) scanRow(*k, r.x(), r.y(), rs, s);
@@ -570,6 +573,8 @@ void Renderer::drawLiveTexts(Frame& f, const ui::Control& row,
       drawText(g, c, r, pressed);
       f.p.restore();
     }
+    // A still subtree is drawn into its own image, its texts with it.
+    if (c.still && !c.children().empty()) return;
     for (const auto& k : c.children()) self(self, *k, r.x(), r.y(), opacity);
   };
   walk(walk, row, x - row.rect.x, y - row.rect.y, 1.0);
