@@ -45,8 +45,9 @@ void nextFrame(testing_support::TestApp& t) {
 // Paints frames into an offscreen image as the window does: only what changed (everything when
 // `whole`), clipped to it, the bars and then the letterboxed stage. Counts the pixels painted.
 struct FramePainter {
-  explicit FramePainter(QSize windowSize)
+  explicit FramePainter(QSize windowSize, bool rowImages = true)
       : size(windowSize),
+        renderer(rowImages),
         target(windowSize, QImage::Format_ARGB32_Premultiplied),
         lb(shell::Letterbox::fit(QSizeF(windowSize))) {}
 
@@ -209,7 +210,10 @@ bool toNews(testing_support::TestApp& t) {
 
 enum class ListScreen { Friends200, World100, FriendRanking100, News50 };
 
-void paintListFrames(benchmark::State& state, ListScreen which, bool whole = false) {
+enum class Rows { FromImages, OneByOne };
+
+void paintListFrames(benchmark::State& state, ListScreen which, bool whole = false,
+                     Rows rows = Rows::FromImages) {
   const QSize size(int(state.range(0)), int(state.range(1)));
   shell::QtTextMeasure measure;
   testing_support::TestApp t("ja", measure);
@@ -233,7 +237,7 @@ void paintListFrames(benchmark::State& state, ListScreen which, bool whole = fal
     state.SkipWithError("not on the list");
     return;
   }
-  FramePainter painter(size);
+  FramePainter painter(size, rows == Rows::FromImages);
   shell::RenderState rs;
   rs.ja = true;
   ui::FrameTick tick(t.scheduler, t.app->stageMC);
@@ -283,6 +287,16 @@ void BM_PaintFriendRanking100Flicked(benchmark::State& state) {
 void BM_PaintNews50Flicked(benchmark::State& state) {
   paintListFrames(state, ListScreen::News50);
 }
+// The same flicks with every row drawn control by control each frame, as before row images.
+void BM_PaintFriendList200FlickedOneByOne(benchmark::State& state) {
+  paintListFrames(state, ListScreen::Friends200, false, Rows::OneByOne);
+}
+void BM_PaintWorldRanking100FlickedOneByOne(benchmark::State& state) {
+  paintListFrames(state, ListScreen::World100, false, Rows::OneByOne);
+}
+void BM_PaintNews50FlickedOneByOne(benchmark::State& state) {
+  paintListFrames(state, ListScreen::News50, false, Rows::OneByOne);
+}
 
 #define LIST_SIZES(b)      \
   BENCHMARK(b)             \
@@ -297,6 +311,9 @@ LIST_SIZES(BM_PaintFriendList200Whole);
 LIST_SIZES(BM_PaintWorldRanking100Flicked);
 LIST_SIZES(BM_PaintFriendRanking100Flicked);
 LIST_SIZES(BM_PaintNews50Flicked);
+LIST_SIZES(BM_PaintFriendList200FlickedOneByOne);
+LIST_SIZES(BM_PaintWorldRanking100FlickedOneByOne);
+LIST_SIZES(BM_PaintNews50FlickedOneByOne);
 
 }  // namespace
 
