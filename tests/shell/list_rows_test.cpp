@@ -377,3 +377,23 @@ TEST(ListRows, ImagesStayWithinTheirBudgetAndGoWithTheScreen) {
   w.paint();
   EXPECT_EQ(w.renderer.rowBytes(), 0u);
 }
+
+// A row holding art that moves by itself is drawn afresh each paint, never frozen in an image.
+TEST(ListRows, ARowWithMovingArtIsDrawnEachPaint) {
+  TestApp t("ja");
+  ASSERT_TRUE(toFriendList(t, 6));
+  ui::Control* row = t.find("listBaseMC/1");
+  ASSERT_NE(row, nullptr);
+  row->add("loaderMC", ui::Kind::Sprite, {180, 6, 60, 60}).art = "loader";
+  shell::Renderer renderer;
+  shell::RenderState rs;
+  rs.timeMs = 0;
+  const QImage first = renderer.render(t.app->stageMC, {480, 800}, rs);
+  const std::size_t drawn = renderer.rowRedraws();
+  rs.timeMs = 400;
+  const QImage later = renderer.render(t.app->stageMC, {480, 800}, rs);
+  EXPECT_TRUE(renderer.animating());
+  EXPECT_NE(first, later);
+  EXPECT_EQ(renderer.rowRedraws(), drawn) << "the other rows stay in their images";
+  EXPECT_EQ(later, shell::Renderer().render(t.app->stageMC, {480, 800}, rs));
+}

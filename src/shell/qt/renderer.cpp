@@ -466,8 +466,8 @@ void scanRow(const ui::Control& c, double ox, double oy, const RenderState& rs, 
   }
   // Art that moves by itself changes every frame; a text input's text may be a line edit's; the
   // texts drawn over the image know no mask or list within the row.
-  if (artAnimated(c.art) || c.kind == ui::Kind::TextInput ||
-      (s.index > 1 && (c.kind == ui::Kind::Mask || c.kind == ui::Kind::Scrolled)))
+  if (artAnimated(c.art) || c.kind == ui::Kind::TextInput || c.kind == ui::Kind::Mask ||
+      c.kind == ui::Kind::Scrolled)
     s.imageable = false;
   if (c.kind == ui::Kind::Button && rs.pressedUid != 0 && c.uid() == rs.pressedUid)
     s.pressed = s.index;
