@@ -1,19 +1,15 @@
 // The news screen with 50 HTML items: each comment's markup simplified, measured through the
 // shell's QTextDocument layout and laid out as a row, from an empty layout cache (the first
-// drawing of a list) and from a warm one (the same items drawn again). And one painted frame of
-// that list while it is flicked.
+// drawing of a list) and from a warm one (the same items drawn again). A painted frame of that
+// list while it is flicked is in the paint benchmark, beside the other lists.
 #include <benchmark/benchmark.h>
 
-#include <QImage>
-#include <QPainter>
-#include <chrono>
 #include <string>
 #include <vector>
 
 #include "bench_main.h"
 #include "screens/info/news.h"
 #include "shell/qt/qt_platform.h"
-#include "shell/qt/renderer.h"
 #include "support/test_app.h"
 
 namespace {
@@ -77,49 +73,6 @@ void BM_News50HtmlItemsLaidOutAgain(benchmark::State& state) {
 }
 BENCHMARK(BM_News50HtmlItemsFirstLayout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_News50HtmlItemsLaidOutAgain)->Unit(benchmark::kMillisecond);
-
-// One frame of the list thrown by a flick: the core's easing step, then the whole window
-// painted (the list moves under all of it), at the given window size.
-void BM_PaintNews50Flicked(benchmark::State& state) {
-  const QSize size(int(state.range(0)), int(state.range(1)));
-  NewsScreen s;
-  if (!s.open()) {
-    state.SkipWithError("not on the news screen");
-    return;
-  }
-  s.news->dispNewsList();
-  shell::Renderer renderer;
-  QImage target(size, QImage::Format_ARGB32_Premultiplied);
-  const shell::Letterbox lb = shell::Letterbox::fit(QSizeF(size));
-  shell::RenderState rs;
-  auto& flick = s.t.app->flick;
-  bool down = true;
-  for (auto _ : state) {
-    // Not timed: a new throw each time the list has come to rest, alternately up and down.
-    if (!flick.easing()) {
-      s.t.press({240, 400});
-      s.t.drag({240, down ? 380.0 : 420.0});
-      s.t.release({240, down ? 380.0 : 420.0});
-      flick.position.y = down ? -flick.listMaxHeight : flick.defaultY;
-      down = !down;
-    }
-    s.t.frames(1);
-    const auto start = std::chrono::steady_clock::now();
-    QPainter p(&target);
-    p.translate(lb.offset);
-    p.scale(lb.scale, lb.scale);
-    renderer.paint(p, s.t.app->stageMC, rs);
-    p.end();
-    state.SetIterationTime(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  state.counters["html_redraws"] = double(renderer.htmlRedraws());
-}
-BENCHMARK(BM_PaintNews50Flicked)
-    ->Args({480, 800})
-    ->Args({960, 1600})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

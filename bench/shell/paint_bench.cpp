@@ -1,14 +1,18 @@
 // One painted frame of the level-3 game (1369 blocks, the piece, the status bar) into an
 // offscreen image, as the window paints it each frame of a slide: the piece moves one step
 // between paints, the board stays, and only what changed is painted again. And one painted frame
-// of a 200-row friend list and of a 100-row world ranking while they are flicked.
+// of each long list while it is flicked (200 friends, 100 world and friend ranking rows, 50 news
+// items), beside the floor of any frame: a window-sized image copied whole.
 #include <benchmark/benchmark.h>
 #include <QImage>
 #include <QPainter>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "bench_main.h"
+#include "screens/info/news.h"
+#include "shell/qt/qt_platform.h"
 #include "shell/qt/renderer.h"
 #include "support/test_app.h"
 
@@ -41,8 +45,9 @@ void nextFrame(testing_support::TestApp& t) {
 // Paints frames into an offscreen image as the window does: only what changed (everything when
 // `whole`), clipped to it, the bars and then the letterboxed stage. Counts the pixels painted.
 struct FramePainter {
-  explicit FramePainter(QSize windowSize)
+  explicit FramePainter(QSize windowSize, bool rowImages = true)
       : size(windowSize),
+        renderer(rowImages),
         target(windowSize, QImage::Format_ARGB32_Premultiplied),
         lb(shell::Letterbox::fit(QSizeF(windowSize))) {}
 
@@ -145,7 +150,7 @@ bool toFriendList(testing_support::TestApp& t, int rows) {
 // Keeps the list moving: one frame of its easing, and a new throw the other way whenever it
 // has come to rest, so every painted frame is one of a moving list.
 // The throws start and end inside the list's window: [top, bottom] in stage units.
-void nextListFrame(testing_support::TestApp& t, bool& up, double top = 200, double bottom = 600) {
+void nextListFrame(testing_support::TestApp& t, bool& up, double top, double bottom) {
   if (!t.app->flick.easing()) {
     const double from = up ? bottom : top;
     const double to = up ? top : bottom;
@@ -158,78 +163,157 @@ void nextListFrame(testing_support::TestApp& t, bool& up, double top = 200, doub
   t.frames(1);
 }
 
-// The world ranking with `rows` players drawn.
-bool toWorldList(testing_support::TestApp& t, int rows) {
+// The world or friend ranking with `rows` players drawn.
+bool toRankingList(testing_support::TestApp& t, int rows, bool world) {
   t.startToTitle();
   if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
   t.app->user.userID = "10000050";
   t.app->user.secretID = "SECRET";
-  t.app->flow.gotoScene(app::SceneId::RankingWorld);
+  t.app->flow.gotoScene(world ? app::SceneId::RankingWorld : app::SceneId::RankingFriend);
   std::string body;
   for (int i = 0; i < rows; ++i)
     body += "<rank><num>" + std::to_string(i + 1) + "</num><user_id>" +
             std::to_string(10000000 + i) + "</user_id><name>プレイヤー" + std::to_string(i) +
             "</name><score>100</score><response>" + std::to_string(60000 + i * 137) +
             "</response></rank>";
-  return t.reply("ranking/maze/list/world/past/",
-                 testing_support::TestApp::envelope("true", body)) &&
+  const std::string path =
+      world ? "ranking/maze/list/world/past/" : "ranking/maze/list/friend/past/";
+  return t.reply(path, testing_support::TestApp::envelope("true", body)) &&
          t.find("listBaseMC")->children().size() == static_cast<std::size_t>(rows);
 }
 
-enum class ListScreen { Friends200, World100 };
+// Fifty news items of one to four sentences, with the formatting a comment may keep.
+std::vector<net::NewsItem> fiftyNewsItems() {
+  std::vector<net::NewsItem> items;
+  const std::string sentence =
+      "新しい迷路のデザインが登場しました。設定画面からえらんで、タイムを縮めてみてください。";
+  for (int i = 0; i < 50; ++i) {
+    std::string c = "<b>お知らせ " + std::to_string(i + 1) + "</b><br>";
+    for (int k = 0; k <= i % 4; ++k) c += sentence;
+    if (i % 3 == 0) c += "<ul><li><i>期間</i>：12月24日〜31日</li><li>賞品あり</li></ul>";
+    if (i % 2 == 0) c += "<font color=\"#e0457b\">注意</font>：<u>メンテナンス</u>があります。";
+    c += "<a href=\"https://example.com/news/" + std::to_string(i) + "\">くわしく</a>";
+    items.push_back({c, "2026-12-" + std::to_string(10 + i % 20) + " 10:00:00"});
+  }
+  return items;
+}
 
-void paintListFrames(benchmark::State& state, bool whole,
-                     ListScreen which = ListScreen::Friends200) {
+// The news screen with 50 items, measured by the shell's own text layout.
+bool toNews(testing_support::TestApp& t) {
+  t.startToTitle();
+  if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
+  if (!t.tap("btnNews") || !t.reply("information/maze/jp.xml", "<news/>")) return false;
+  t.app->rankings.newsList = fiftyNewsItems();
+  t.app->scene<screens::News>().dispNewsList();
+  return t.find("listBaseMC")->children().size() == 50;
+}
+
+enum class ListScreen { Friends200, World100, FriendRanking100, News50 };
+
+enum class Rows { FromImages, OneByOne };
+
+void paintListFrames(benchmark::State& state, ListScreen which, bool whole = false,
+                     Rows rows = Rows::FromImages) {
   const QSize size(int(state.range(0)), int(state.range(1)));
-  testing_support::TestApp t;
-  const bool ready = which == ListScreen::Friends200 ? toFriendList(t, 200) : toWorldList(t, 100);
+  shell::QtTextMeasure measure;
+  testing_support::TestApp t("ja", measure);
+  bool ready = false;
+  double top = 200, bottom = 600;  // where the throws start and end: inside the list's window
+  switch (which) {
+    case ListScreen::Friends200:
+      ready = toFriendList(t, 200);
+      break;
+    case ListScreen::World100:
+    case ListScreen::FriendRanking100:
+      ready = toRankingList(t, 100, which == ListScreen::World100);
+      top = 320;
+      bottom = 650;
+      break;
+    case ListScreen::News50:
+      ready = toNews(t);
+      break;
+  }
   if (!ready) {
     state.SkipWithError("not on the list");
     return;
   }
-  FramePainter painter(size);
+  FramePainter painter(size, rows == Rows::FromImages);
   shell::RenderState rs;
   rs.ja = true;
   ui::FrameTick tick(t.scheduler, t.app->stageMC);
   bool up = true;
   for (auto _ : state) {
-    if (which == ListScreen::Friends200)
-      nextListFrame(t, up);  // not timed
-    else
-      nextListFrame(t, up, 320, 650);
+    nextListFrame(t, up, top, bottom);  // not timed
     state.SetIterationTime(painter.paint(t.app->stageMC, rs, tick.takeDamage(), whole));
   }
   painter.report(state, t);
+  state.counters["row_redraws"] = double(painter.renderer.rowRedraws());
+  state.counters["html_redraws"] = double(painter.renderer.htmlRedraws());
+}
+
+// The floor of any frame: a window-sized opaque image copied onto the window whole.
+void BM_WindowCopy(benchmark::State& state) {
+  const QSize size(int(state.range(0)), int(state.range(1)));
+  QImage target(size, QImage::Format_ARGB32_Premultiplied);
+  QImage frame(size, QImage::Format_RGB32);
+  frame.fill(QColor(0x30, 0x60, 0x90));
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    QPainter p(&target);
+    p.drawImage(0, 0, frame);
+    p.end();
+    benchmark::DoNotOptimize(target.constBits());
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
 }
 
 void BM_PaintFriendList200Flicked(benchmark::State& state) {
-  paintListFrames(state, false);
+  paintListFrames(state, ListScreen::Friends200);
 }
 // The same frames painted whole.
 void BM_PaintFriendList200Whole(benchmark::State& state) {
-  paintListFrames(state, true);
+  paintListFrames(state, ListScreen::Friends200, true);
 }
-BENCHMARK(BM_PaintFriendList200Flicked)
-    ->Args({480, 800})
-    ->Args({960, 1600})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PaintFriendList200Whole)
-    ->Args({480, 800})
-    ->Args({960, 1600})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-
-// The world ranking of 100 rows while it is flicked: the rows, the tabs above the window and the
-// buttons below it.
+// The rankings while flicked: the rows, the tabs above the window and the buttons below it. The
+// own records are the same screen with fewer rows.
 void BM_PaintWorldRanking100Flicked(benchmark::State& state) {
-  paintListFrames(state, false, ListScreen::World100);
+  paintListFrames(state, ListScreen::World100);
 }
-BENCHMARK(BM_PaintWorldRanking100Flicked)
-    ->Args({480, 800})
-    ->Args({960, 1600})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+void BM_PaintFriendRanking100Flicked(benchmark::State& state) {
+  paintListFrames(state, ListScreen::FriendRanking100);
+}
+// Fifty HTML items of their own heights.
+void BM_PaintNews50Flicked(benchmark::State& state) {
+  paintListFrames(state, ListScreen::News50);
+}
+// The same flicks with every row drawn control by control each frame, as before row images.
+void BM_PaintFriendList200FlickedOneByOne(benchmark::State& state) {
+  paintListFrames(state, ListScreen::Friends200, false, Rows::OneByOne);
+}
+void BM_PaintWorldRanking100FlickedOneByOne(benchmark::State& state) {
+  paintListFrames(state, ListScreen::World100, false, Rows::OneByOne);
+}
+void BM_PaintNews50FlickedOneByOne(benchmark::State& state) {
+  paintListFrames(state, ListScreen::News50, false, Rows::OneByOne);
+}
+
+#define LIST_SIZES(b)      \
+  BENCHMARK(b)             \
+      ->Args({480, 800})   \
+      ->Args({960, 1600})  \
+      ->Args({1440, 2400}) \
+      ->UseManualTime()    \
+      ->Unit(benchmark::kMillisecond)
+LIST_SIZES(BM_WindowCopy);
+LIST_SIZES(BM_PaintFriendList200Flicked);
+LIST_SIZES(BM_PaintFriendList200Whole);
+LIST_SIZES(BM_PaintWorldRanking100Flicked);
+LIST_SIZES(BM_PaintFriendRanking100Flicked);
+LIST_SIZES(BM_PaintNews50Flicked);
+LIST_SIZES(BM_PaintFriendList200FlickedOneByOne);
+LIST_SIZES(BM_PaintWorldRanking100FlickedOneByOne);
+LIST_SIZES(BM_PaintNews50FlickedOneByOne);
 
 }  // namespace
 

@@ -35,11 +35,13 @@ struct Digest {
   }
 };
 
-// A control's own fields, without its children.
-void ownDigest(const Control& c, Digest& d) {
+// A control's own fields, without its children; without its position unless `placed`.
+void ownDigest(const Control& c, Digest& d, bool placed = true) {
   d.add(static_cast<std::uint64_t>(c.kind));
-  d.add(c.rect.x);
-  d.add(c.rect.y);
+  if (placed) {
+    d.add(c.rect.x);
+    d.add(c.rect.y);
+  }
   d.add(c.rect.w);
   d.add(c.rect.h);
   d.add(static_cast<std::uint64_t>(static_cast<std::int64_t>(c.state)));
@@ -138,9 +140,23 @@ struct InputScan {
 
 }  // namespace
 
+// The whole subtree, still ones too, by what it shows rather than which controls show it.
+void contentOf(const Control& c, Digest& d, bool placed) {
+  d.add(static_cast<std::uint64_t>(c.visible));
+  if (!c.visible) return;
+  ownDigest(c, d, placed);
+  for (const auto& k : c.children()) contentOf(*k, d, true);
+}
+
 std::uint64_t drawDigest(const Control& c) {
   Digest d;
   digestOf(c, d);
+  return d.h;
+}
+
+std::uint64_t contentDigest(const Control& c) {
+  Digest d;
+  contentOf(c, d, false);
   return d.h;
 }
 

@@ -15,6 +15,11 @@ namespace ui {
 // replaced, not edited, or bump its `revision`.
 std::uint64_t drawDigest(const Control& c);
 std::uint64_t drawDigest(const Stage& s);
+// The same fields of a whole subtree (still ones included) without the controls' identities or
+// the subtree's own position: equal for two subtrees that draw alike wherever they stand. The
+// shell keys the images of a list's rows by it, so every field that changes a control's look
+// belongs in both digests.
+std::uint64_t contentDigest(const Control& c);
 
 // Where the stage must be painted again, in stage coordinates: nothing, some rectangles, or all.
 struct Damage {

@@ -202,18 +202,18 @@ TEST(NewsScreenshots, ScrolledListIsClippedByItsWindow) {
   EXPECT_GT(ink(end, rectOf(t, "listBaseMC/newsDocMC5/newsText")), 20);
 }
 
-// A still list is painted from what was drawn before; a scroll draws afresh only the texts that
-// come into view for the first time.
+// A still list is painted from what was drawn before; a scroll draws afresh only the texts whose
+// rows come into view for the first time.
 TEST(NewsScreenshots, TextsAreLaidOutOncePerLook) {
   shell::QtTextMeasure measure;
   TestApp t("ja", measure);
   ASSERT_NO_FATAL_FAILURE(onNewsList(t, true));
   const ui::Rect mask = rectOf(t, "listMaskMC");
-  // The renderer also draws what lies within 40 units of the window (room for shadows).
+  // The renderer also draws the rows that lie within 40 units of the window (room for shadows).
   std::set<int> seen;
   auto inView = [&] {
     for (int i = 0; i < 6; ++i) {
-      const ui::Rect r = rectOf(t, "listBaseMC/newsDocMC" + std::to_string(i) + "/newsText");
+      const ui::Rect r = rectOf(t, "listBaseMC/newsDocMC" + std::to_string(i));
       if (r.y < mask.y + mask.h + 40 && r.y + r.h > mask.y - 40) seen.insert(i);
     }
     return seen.size();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "app/config.h"
@@ -313,4 +314,53 @@ TEST(Scheduler, FrameCallbacksRunByOrderThenByAge) {
   s.onFrame([&] { log += "b"; });
   s.frame();
   EXPECT_EQ(log, "ablate");
+}
+
+namespace {
+
+// A list row as the screens build one: a card, a name, a button.
+std::unique_ptr<ui::Control> row(double y) {
+  auto r = std::make_unique<ui::Control>("3", ui::Kind::Container, ui::Rect{22, y, 436, 72});
+  r->art = "friendRow";
+  r->add("fnameMC", ui::Kind::Text, {24, 6, 262, 60}).text = "たろう";
+  ui::Control& b = r->add("btnDelete", ui::Kind::Button, {296, 8, 124, 58});
+  b.art = "button.secondary";
+  b.text = "削除";
+  return r;
+}
+
+}  // namespace
+
+// List rows are drawn once and kept by this digest: two rows that draw alike agree wherever they
+// stand and whichever controls they are, and each field that changes a look tells them apart.
+TEST(ContentDigest, AlikeRowsAgreeAndEveryDrawnFieldCounts) {
+  EXPECT_EQ(ui::contentDigest(*row(10)), ui::contentDigest(*row(730)));
+  const std::uint64_t plain = ui::contentDigest(*row(10));
+  struct Change {
+    const char* what;
+    std::function<void(ui::Control& r)> apply;
+  } changes[] = {
+      {"text", [](ui::Control& r) { r.get("fnameMC")->text = "じろう"; }},
+      {"row state", [](ui::Control& r) { r.state = 2; }},
+      {"font size", [](ui::Control& r) { r.get("fnameMC")->fontSize = 15; }},
+      {"colour", [](ui::Control& r) { r.get("fnameMC")->color = 0xFFE0457B; }},
+      {"alignment", [](ui::Control& r) { r.get("fnameMC")->align = ui::Align::Left; }},
+      {"fits its box", [](ui::Control& r) { r.get("fnameMC")->fitsBox = true; }},
+      {"line spacing", [](ui::Control& r) { r.get("fnameMC")->lineSpacing = 4; }},
+      {"art", [](ui::Control& r) { r.get("btnDelete")->art = "button.primary"; }},
+      {"hidden child", [](ui::Control& r) { r.get("btnDelete")->visible = false; }},
+      {"disabled child", [](ui::Control& r) { r.get("btnDelete")->enabled = false; }},
+      {"child moved", [](ui::Control& r) { r.get("btnDelete")->rect.x = 290; }},
+      {"row resized", [](ui::Control& r) { r.rect.h = 80; }},
+      {"child added",
+       [](ui::Control& r) {
+         r.add("tag", ui::Kind::Sprite, {0, 0, 8, 8});
+       }},
+      {"name's last digit", [](ui::Control& r) { r.get("btnDelete")->name = "btnDelete2"; }},
+  };
+  for (const Change& c : changes) {
+    auto r = row(10);
+    c.apply(*r);
+    EXPECT_NE(ui::contentDigest(*r), plain) << c.what;
+  }
 }

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "shell/qt/art.h"
 #include "shell/qt/html_text.h"
@@ -76,6 +77,14 @@ struct Renderer::Frame {
   const QRegion* region;  // device pixels to paint; null: all
   // Stage area still seen through the masks above (a list's window); everything to begin with.
   QRectF clip = QRectF(-1e9, -1e9, 2e9, 2e9);
+  // Drawing a row's image: the row's shown controls are counted in drawing order, and the plain
+  // texts are either only noted with their device boxes (`probe`) or drawn but for `live` ones.
+  struct RowTexts {
+    std::uint32_t index = 0;
+    std::vector<std::pair<std::uint32_t, QRect>>* probe = nullptr;
+    const std::vector<std::uint32_t>* live = nullptr;
+  };
+  RowTexts* row = nullptr;
 
   QRectF device(const QRectF& r) const {
     return {r.x() * sx + dx, r.y() * sy + dy, r.width() * sx, r.height() * sy};
@@ -100,11 +109,24 @@ void Renderer::paint(QPainter& p, const ui::Stage& stage, const RenderState& rs,
   p.setRenderHint(QPainter::SmoothPixmapTransform, false);
   if (f.region) p.setClipRegion(region, Qt::IntersectClip);
   animating_ = false;
+  sawList_ = false;
   for (const ui::Control* layer : {&stage.scene(), &stage.overlay(), &stage.top()}) {
     paintControl(f, *layer, 0, 0);
   }
   p.restore();
   if (cache_.size() > kMaxCachedLooks) cache_.clear();
+  // No list on screen: its rows go with it. Otherwise rows of another scale can never show again.
+  if (!sawList_) {
+    dropRows();
+  } else {
+    std::erase_if(rows_, [this, &f](const auto& e) {
+      if (e.first.sx == f.sx && e.first.sy == f.sy) return false;
+      rowBytes_ -= std::size_t(e.second.image.sizeInBytes());
+      return true;
+    });
+    const QPaintDevice* dev = p.device();
+    trimRows(rowBudget(dev ? QSize(dev->width(), dev->height()) : QSize()));
+  }
   // Images of still controls that this paint did not show: gone, or hidden for now.
   std::erase_if(stills_, [this](const auto& e) { return e.second.paint != paints_; });
   ++paints_;
@@ -127,6 +149,7 @@ ArtSpec specOf(const ui::Control& c, const QRectF& r) {
 
 void Renderer::paintControl(Frame& f, const ui::Control& c, double ox, double oy) {
   if (!c.visible) return;
+  const std::uint32_t rowIndex = f.row ? ++f.row->index : 0;
   const QRectF r(ox + c.rect.x, oy + c.rect.y, c.rect.w, c.rect.h);
   const bool pressed =
       c.kind == ui::Kind::Button && f.rs.pressedUid != 0 && c.uid() == f.rs.pressedUid;
@@ -165,7 +188,15 @@ void Renderer::paintControl(Frame& f, const ui::Control& c, double ox, double oy
   }
   const bool native =
       c.kind == ui::Kind::TextInput && f.rs.hasNativeField && f.rs.hasNativeField(c.uid());
-  if (inside && !c.text.empty() && !artUsesText(c.art) && !native) drawText(f, c, r, pressed);
+  if (inside && !c.text.empty() && !artUsesText(c.art) && !native) {
+    if (!f.row || c.kind == ui::Kind::HtmlText) {
+      drawText(f, c, r, pressed);
+    } else if (f.row->probe) {
+      f.row->probe->emplace_back(rowIndex, f.device(r).toAlignedRect());
+    } else if (!std::binary_search(f.row->live->begin(), f.row->live->end(), rowIndex)) {
+      drawText(f, c, r, pressed);
+    }
+  }
 
   if (c.still && !c.children().empty())
     drawStill(f, c, r);
@@ -175,6 +206,13 @@ void Renderer::paintControl(Frame& f, const ui::Control& c, double ox, double oy
 }
 
 void Renderer::paintChildren(Frame& f, const ui::Control& c, const QRectF& r) {
+  if (c.kind == ui::Kind::Scrolled) {
+    sawList_ = true;
+    if (rowImages_) {
+      for (const auto& child : c.children()) drawRow(f, *child, r.x(), r.y());
+      return;
+    }
+  }
   const bool clip = c.kind == ui::Kind::Mask;
   const QRectF outerClip = f.clip;
   if (clip) {
@@ -431,6 +469,162 @@ void Renderer::drawHtml(Frame& f, const ui::Control& c, const QRectF& r) {
   }
   it->second.paint = paints_;
   f.p.drawImage(dev.topLeft(), it->second.image);
+}
+
+namespace {
+
+// A row's controls in its own stage units, each with the room its art may paint in: where the
+// row may paint, whether one image may stand for it, and which of its buttons is held down.
+struct RowScan {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool any = false;
+  bool imageable = true;
+  std::uint32_t index = 0;
+  std::uint32_t pressed = 0;
+};
+
+void scanRow(const ui::Control& c, double ox, double oy, const RenderState& rs, RowScan& s) {
+  if (!c.visible) return;
+  ++s.index;
+  const QRectF r(ox + c.rect.x, oy + c.rect.y, c.rect.w, c.rect.h);
+  const double m = hasArt(c.art, c.kind) ? artMargin(specOf(c, r)) : 0;
+  const QRectF w = r.adjusted(-m, -m, m, m);
+  if (!s.any) {
+    s.x0 = w.left(), s.y0 = w.top(), s.x1 = w.right(), s.y1 = w.bottom();
+    s.any = true;
+  } else {
+    s.x0 = std::min(s.x0, w.left()), s.y0 = std::min(s.y0, w.top());
+    s.x1 = std::max(s.x1, w.right()), s.y1 = std::max(s.y1, w.bottom());
+  }
+  // Art that moves by itself changes every frame; a text input's text may be a line edit's; the
+  // texts drawn over the image know no mask or list within the row.
+  if (artAnimated(c.art) || c.kind == ui::Kind::TextInput || c.kind == ui::Kind::Mask ||
+      c.kind == ui::Kind::Scrolled)
+    s.imageable = false;
+  if (c.kind == ui::Kind::Button && rs.pressedUid != 0 && c.uid() == rs.pressedUid)
+    s.pressed = s.index;
+  for (const auto& k : c.children()) scanRow(*k, r.x(), r.y(), rs, s);
+}
+
+// Whether every pixel of `box` within the image is opaque.
+bool opaqueOver(const QImage& img, const QRect& box) {
+  const QRect in = box & img.rect();
+  for (int y = in.top(); y <= in.bottom(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    for (int x = in.left(); x <= in.right(); ++x)
+      if (qAlpha(line[x]) != 255) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void Renderer::drawRow(Frame& f, const ui::Control& row, double ox, double oy) {
+  if (!row.visible) return;
+  RowScan scan;
+  scanRow(row, -row.rect.x, -row.rect.y, f.rs, scan);
+  if (!scan.any) return;
+  const double x = ox + row.rect.x, y = oy + row.rect.y;
+  // Nothing of a row paints beyond its controls' art (texts stay in their boxes): a row outside
+  // the region being painted or the list's window is skipped whole.
+  constexpr double kRoom = 40;
+  const QRectF room(x + scan.x0 - kRoom, y + scan.y0 - kRoom, scan.x1 - scan.x0 + 2 * kRoom,
+                    scan.y1 - scan.y0 + 2 * kRoom);
+  if ((f.region && !f.region->intersects(f.snapped(room))) || !f.clip.intersects(room)) return;
+  // Drawn into its image in device pixels around the row's origin, a pixel to spare on each side.
+  const QRect box(QPoint(int(std::floor(scan.x0 * f.sx)) - 1, int(std::floor(scan.y0 * f.sy)) - 1),
+                  QPoint(int(std::ceil(scan.x1 * f.sx)) + 1, int(std::ceil(scan.y1 * f.sy)) + 1));
+  const QPaintDevice* dev = f.p.device();
+  const double windowPx = dev ? double(dev->width()) * dev->height() : 0;
+  // A dimmed list would dim the image as one, not each control; a row larger than the window
+  // (a whole panel) is not worth its memory.
+  if (!scan.imageable || f.p.opacity() < 1 || double(box.width()) * box.height() > windowPx) {
+    paintControl(f, row, ox, oy);
+    return;
+  }
+  const RowKey key{ui::contentDigest(row), f.sx, f.sy, scan.pressed, f.rs.ja};
+  auto it = rows_.find(key);
+  if (it == rows_.end()) {
+    RowImage ri{
+        box.topLeft(), QImage(box.size(), QImage::Format_ARGB32_Premultiplied), paints_, {}};
+    // Text over a translucent pixel blends otherwise than over an opaque one: a text that does
+    // not lie wholly on opaque art of its row is drawn over the screen each paint instead.
+    std::vector<std::pair<std::uint32_t, QRect>> texts;
+    for (int pass = 0; pass < 2; ++pass) {
+      ri.image.fill(Qt::transparent);
+      Frame::RowTexts rt;
+      if (pass == 0)
+        rt.probe = &texts;
+      else
+        rt.live = &ri.liveTexts;
+      QPainter ip(&ri.image);
+      Frame sub{ip, f.rs, f.sx, f.sy, -double(box.left()), -double(box.top()), nullptr};
+      sub.row = &rt;
+      paintControl(sub, row, -row.rect.x, -row.rect.y);
+      ip.end();
+      if (pass == 0) {
+        for (const auto& [index, at] : texts)
+          if (!opaqueOver(ri.image, at)) ri.liveTexts.push_back(index);
+        std::sort(ri.liveTexts.begin(), ri.liveTexts.end());
+        if (texts.empty()) break;
+      }
+    }
+    ++rowRedraws_;
+    rowBytes_ += std::size_t(ri.image.sizeInBytes());
+    it = rows_.emplace(key, std::move(ri)).first;
+  }
+  it->second.paint = paints_;
+  // The row's origin at a whole pixel: the image is the same wherever the list stands.
+  const QPoint origin(int(std::lround(x * f.sx + f.dx)), int(std::lround(y * f.sy + f.dy)));
+  f.p.drawImage(origin + it->second.at, it->second.image);
+  if (!it->second.liveTexts.empty()) drawLiveTexts(f, row, it->second.liveTexts, x, y, origin);
+}
+
+// The texts a row's image left out, over it, from the same whole-pixel origin and in the same
+// order, dimmed as the controls they belong to.
+void Renderer::drawLiveTexts(Frame& f, const ui::Control& row,
+                             const std::vector<std::uint32_t>& live, double x, double y,
+                             QPoint origin) {
+  Frame g = f;
+  g.dx = origin.x() - x * f.sx;
+  g.dy = origin.y() - y * f.sy;
+  std::uint32_t index = 0;
+  std::size_t next = 0;
+  const auto walk = [&](const auto& self, const ui::Control& c, double ox, double oy,
+                        double opacity) -> void {
+    if (!c.visible || next == live.size()) return;
+    ++index;
+    const QRectF r(ox + c.rect.x, oy + c.rect.y, c.rect.w, c.rect.h);
+    if (!c.enabled) opacity *= 0.45;
+    if (live[next] == index) {
+      ++next;
+      const bool pressed =
+          c.kind == ui::Kind::Button && f.rs.pressedUid != 0 && c.uid() == f.rs.pressedUid;
+      f.p.save();
+      f.p.setOpacity(opacity);
+      drawText(g, c, r, pressed);
+      f.p.restore();
+    }
+    // A still subtree is drawn into its own image, its texts with it.
+    if (c.still && !c.children().empty()) return;
+    for (const auto& k : c.children()) self(self, *k, r.x(), r.y(), opacity);
+  };
+  walk(walk, row, x - row.rect.x, y - row.rect.y, 1.0);
+}
+
+void Renderer::trimRows(std::size_t budget) {
+  if (rowBytes_ <= budget) return;
+  // The rows this paint did not show, longest unseen first, until the rest fit.
+  std::vector<std::pair<std::uint64_t, RowKey>> old;
+  for (const auto& [key, ri] : rows_)
+    if (ri.paint != paints_) old.emplace_back(ri.paint, key);
+  std::sort(old.begin(), old.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [paint, key] : old) {
+    if (rowBytes_ <= budget) break;
+    auto it = rows_.find(key);
+    rowBytes_ -= std::size_t(it->second.image.sizeInBytes());
+    rows_.erase(it);
+  }
 }
 
 QImage Renderer::render(const ui::Stage& stage, QSize size, const RenderState& rs) {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "ui/frame_tick.h"
 #include "ui/stage.h"
@@ -69,9 +70,15 @@ TextLayout layoutText(const ui::Control& c, double scale);
 bool drawsText(const ui::Control& c);
 
 // Paints the control tree. Artwork is cached per look and device size, so a board of
-// thousands of blocks costs one blit per block.
+// thousands of blocks costs one blit per block. The rows of a flick-scrolled list (the children
+// of a Scrolled control) are each drawn once into an image at the device scale, kept while they
+// look the same, and blitted at whole-pixel places as the list moves.
 class Renderer {
  public:
+  Renderer() = default;
+  // Without row images every row is drawn control by control, each paint (for comparisons).
+  explicit Renderer(bool rowImages) : rowImages_(rowImages) {}
+
   // `p` maps stage units to the device by a scale and a translation. A `region` (device pixels)
   // paints only there: what changed since the last frame.
   void paint(QPainter& p, const ui::Stage& stage, const RenderState& rs,
@@ -84,6 +91,7 @@ class Renderer {
     stills_.clear();
     htmlImages_.clear();
     htmlBytes_ = 0;
+    dropRows();
   }
   // The last paint drew art that moves by itself (the loader): the next frame must be painted
   // even when the tree stays as it is.
@@ -92,6 +100,13 @@ class Renderer {
   std::size_t stillRedraws() const { return stillRedraws_; }
   // HTML texts laid out and drawn afresh so far (each is then reused while it looks the same).
   std::size_t htmlRedraws() const { return htmlRedraws_; }
+  // List rows drawn afresh into their images so far, and the bytes those images hold now.
+  std::size_t rowRedraws() const { return rowRedraws_; }
+  std::size_t rowBytes() const { return rowBytes_; }
+  // What the row images may hold beyond the rows the last paint showed: three windows' worth.
+  static std::size_t rowBudget(QSize window) {
+    return std::size_t(3) * 4 * std::size_t(window.width()) * std::size_t(window.height());
+  }
 
  private:
   struct Frame;
@@ -109,6 +124,40 @@ class Renderer {
   void drawCached(Frame& f, const ui::Control& c, const QRectF& stageRect, bool pressed);
   void drawText(Frame& f, const ui::Control& c, const QRectF& r, bool pressed);
   void drawHtml(Frame& f, const ui::Control& c, const QRectF& r);
+  void drawRow(Frame& f, const ui::Control& row, double ox, double oy);
+  void drawLiveTexts(Frame& f, const ui::Control& row, const std::vector<std::uint32_t>& live,
+                     double x, double y, QPoint origin);
+  void dropRows() {
+    rows_.clear();
+    rowBytes_ = 0;
+  }
+  void trimRows(std::size_t budget);
+  // A row as last drawn, by everything that decides its pixels.
+  struct RowKey {
+    std::uint64_t content = 0;  // ui::contentDigest of the row
+    double sx = 0, sy = 0;
+    std::uint32_t pressed = 0;  // 1 + the pressed control's place in the row, 0 for none
+    bool ja = true;
+    bool operator==(const RowKey&) const = default;
+  };
+  struct RowKeyHash {
+    std::size_t operator()(const RowKey& k) const {
+      return std::size_t(k.content ^ (std::uint64_t(k.pressed) << 1) ^ std::uint64_t(k.ja));
+    }
+  };
+  // Its image and where the image's corner lies from the row's whole-pixel origin.
+  struct RowImage {
+    QPoint at;
+    QImage image;
+    std::uint64_t paint = 0;  // the paint that last showed it
+    // The plain texts drawn over the image each paint, by their place in the row's drawing order.
+    std::vector<std::uint32_t> liveTexts;
+  };
+  std::unordered_map<RowKey, RowImage, RowKeyHash> rows_;
+  std::size_t rowBytes_ = 0;
+  std::size_t rowRedraws_ = 0;
+  bool rowImages_ = true;
+  bool sawList_ = false;  // this paint met a shown list
   // An HTML text as last drawn, by its look; the paint that last showed it.
   struct HtmlImage {
     QImage image;
