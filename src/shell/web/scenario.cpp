@@ -54,8 +54,8 @@ class Scenario final : public web::PageProgram {
     if (state_ == State::Failed)
       return std::string("FAIL at ") + stages_[at_].name + ": " + failure_;
     if (state_ == State::Running) return std::string("running: ") + stages_[at_].name;
-    return "PASS level 0 goal in " + std::to_string(swipes_) + " swipes, time " + timeText_ +
-           " (" + std::to_string(playMs_) + " ms); record and history read back";
+    return "PASS level 0 goal in " + std::to_string(swipes_) + " swipes, time " + timeText_ + " (" +
+           std::to_string(playMs_) + " ms); record and history read back";
   }
 
  private:
@@ -187,7 +187,8 @@ class Scenario final : public web::PageProgram {
          [this](int) {
            answerTitle(*next_);
            if (!expectScene(*next_, "title")) return false;
-           if (!check(!next_->visible("menuBegin"), "the welcome notice showed again")) return false;
+           if (!check(!next_->visible("menuBegin"), "the welcome notice showed again"))
+             return false;
            if (!check(next_->app->user.playCount == t_->app->user.playCount,
                       "playCount not read back") ||
                !check(next_->app->user.lastStartedDate == t_->app->user.lastStartedDate,
