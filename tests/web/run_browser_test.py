@@ -157,7 +157,10 @@ def run_page(chromium, bundle, timeout):
         target = cdp.call("Target.createTarget", {"url": "about:blank"}, deadline=deadline)
         session = cdp.call("Target.attachToTarget", {"targetId": target["targetId"], "flatten": True},
                            deadline=deadline)["sessionId"]
-        cdp.call("Page.navigate", {"url": url}, session, deadline)
+        nav = cdp.call("Page.navigate", {"url": url}, session, deadline)
+        if nav.get("errorText"):
+            log(f"FAIL: could not open {url}: {nav['errorText']}")
+            return False
         state = None
         while time.monotonic() < deadline:
             r = cdp.call("Runtime.evaluate", {"expression": STATE_JS, "returnByValue": True},
