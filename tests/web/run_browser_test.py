@@ -128,12 +128,14 @@ def end_group(pgid):
                 return
 
 
-def run_page(chromium, bundle, timeout):
+def run_page(chromium, folder, timeout):
     profile = tempfile.mkdtemp(prefix="maze-web-chromium-")
-    server = http.server.ThreadingHTTPServer(
-        ("127.0.0.1", 0), functools.partial(Handler, directory=bundle))
-    browser = None
     errlog = tempfile.TemporaryFile()
+    server = http.server.ThreadingHTTPServer(
+        ("127.0.0.1", 0), functools.partial(Handler, directory=folder))
+    serving = None
+    browser = None
+    passed = False
     to_r, to_w = map(high_fd, os.pipe())
     from_r, from_w = map(high_fd, os.pipe())
     try:
@@ -149,57 +151,67 @@ def run_page(chromium, bundle, timeout):
         os.close(to_r)
         os.close(from_w)
         to_r = from_w = -1
-        threading.Thread(target=server.serve_forever, daemon=True).start()
+        serving = threading.Thread(target=server.serve_forever, daemon=True)
+        serving.start()
         url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
-
-        deadline = time.monotonic() + timeout
-        cdp = DevTools(to_w, from_r)
-        target = cdp.call("Target.createTarget", {"url": "about:blank"}, deadline=deadline)
-        session = cdp.call("Target.attachToTarget", {"targetId": target["targetId"], "flatten": True},
-                           deadline=deadline)["sessionId"]
-        nav = cdp.call("Page.navigate", {"url": url}, session, deadline)
-        if nav.get("errorText"):
-            log(f"FAIL: could not open {url}: {nav['errorText']}")
-            return False
-        state = None
-        while time.monotonic() < deadline:
-            r = cdp.call("Runtime.evaluate", {"expression": STATE_JS, "returnByValue": True},
-                         session, deadline)
-            state = r.get("result", {}).get("value")
-            if state and state[0] in ("pass", "fail"):
-                break
-            time.sleep(0.1)
-        try:
-            cdp.call("Browser.close", deadline=time.monotonic() + 5)
-        except (TimeoutError, EOFError, RuntimeError, OSError):
-            pass
-        if not state or state[0] not in ("pass", "fail"):
-            shown = f"{state[0]}: {state[1]}" if state else "no page"
-            log(f"FAIL: no result within {timeout} s (the page says {shown})")
-            if state and state[2]:
-                print(state[2], end="")
-            return False
-        if state[2]:
-            print(state[2], end="")
-        log(state[1])
-        return state[0] == "pass"
+        passed = play(DevTools(to_w, from_r), url, timeout)
+        return passed
     except (TimeoutError, EOFError, RuntimeError, OSError) as e:
         log(f"FAIL ({timeout} s limit): {e}")
         return False
     finally:
-        server.shutdown()
+        if serving:
+            server.shutdown()
         server.server_close()
         for fd in (to_r, to_w, from_r, from_w):
             if fd >= 0:
                 os.close(fd)
         if browser:
             try:
-                browser.wait(timeout=10)
+                browser.wait(timeout=5)
             except subprocess.TimeoutExpired:
                 pass
             end_group(browser.pid)
             browser.wait()
+        if not passed:
+            errlog.seek(0)
+            lines = [l for l in errlog.read().decode(errors="replace").splitlines() if "dbus" not in l]
+            if lines:
+                print("chromium said:", *lines[-20:], sep="\n")
+        errlog.close()
         shutil.rmtree(profile, ignore_errors=True)
+
+
+def play(cdp, url, timeout):
+    """Opens the page in a new tab and waits for its #result to say pass or fail."""
+    deadline = time.monotonic() + timeout
+    target = cdp.call("Target.createTarget", {"url": "about:blank"}, deadline=deadline)
+    session = cdp.call("Target.attachToTarget", {"targetId": target["targetId"], "flatten": True},
+                       deadline=deadline)["sessionId"]
+    nav = cdp.call("Page.navigate", {"url": url}, session, deadline)
+    if nav.get("errorText"):
+        log(f"FAIL: could not open {url}: {nav['errorText']}")
+        return False
+    state = None
+    while time.monotonic() < deadline:
+        r = cdp.call("Runtime.evaluate", {"expression": STATE_JS, "returnByValue": True},
+                     session, deadline)
+        state = r.get("result", {}).get("value")
+        if state and state[0] in ("pass", "fail"):
+            break
+        time.sleep(0.1)
+    try:
+        cdp.call("Browser.close", deadline=time.monotonic() + 5)
+    except (TimeoutError, EOFError, RuntimeError, OSError):
+        pass  # ended with its process group all the same
+    if state and state[2]:
+        print(state[2], end="")
+    if not state or state[0] not in ("pass", "fail"):
+        shown = f"{state[0]}: {state[1]}" if state else "no page"
+        log(f"FAIL: no result within {timeout} s (the page says {shown})")
+        return False
+    log(state[1])
+    return state[0] == "pass"
 
 
 def main():
