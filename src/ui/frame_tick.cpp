@@ -2,11 +2,24 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <string_view>
 
 namespace ui {
 
 namespace {
+
+// The bits of a double. The wasm toolchain's libc++ has no std::bit_cast yet.
+std::uint64_t bitsOf(double d) {
+#if defined(__cpp_lib_bit_cast)
+  return std::bit_cast<std::uint64_t>(d);
+#else
+  static_assert(sizeof(std::uint64_t) == sizeof(double));
+  std::uint64_t v;
+  std::memcpy(&v, &d, sizeof v);
+  return v;
+#endif
+}
 
 // FNV-1a over 64-bit words, each first spread by a splitmix step so nearby values differ widely.
 struct Digest {
@@ -18,7 +31,7 @@ struct Digest {
     v ^= v >> 31;
     h = (h ^ v) * 0x100000001b3ull;
   }
-  void add(double d) { add(std::bit_cast<std::uint64_t>(d)); }
+  void add(double d) { add(bitsOf(d)); }
   void add(std::string_view s) {
     add(static_cast<std::uint64_t>(s.size()));
     std::uint64_t word = 0;
