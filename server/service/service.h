@@ -3,12 +3,15 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -75,8 +78,21 @@ struct Config {
   int playsPerMinute = 20;
   int friendRequestsPerDay = 100;
   // How often expired transfers and quota counts are deleted (0: only when the store meets
-  // them).
+  // them), by a thread of the service's own, at most `purgeBatch` rows of each a transaction.
   std::int64_t purgeEveryMs = 60 * 1000;
+  int purgeBatch = 1000;
+  // Database work never runs on the I/O threads: requests that read run on `dbReaders`
+  // threads, those that write on `dbWriters`, each kind with at most `dbQueue` waiting. Past
+  // that, and for a request that has waited `dbWaitMs` before it could begin, the answer is
+  // busy at once.
+  int dbReaders = 8;
+  int dbWriters = 4;
+  int dbQueue = 512;
+  std::int64_t dbWaitMs = 5000;
+  // Friend rankings and friend lists are kept for at most this many players and this many
+  // bytes of replies; past either, the players used least recently leave first.
+  int friendCachePlayers = 50000;
+  std::int64_t friendCacheBytes = std::int64_t(128) << 20;
 };
 
 // The fastest time in milliseconds in which a play of `level` (0 to 3) can reach the exit.
@@ -98,10 +114,36 @@ class Service {
  public:
   Service(store::Store& store, const Clock& clock, const Zone& zone, Config config,
           NewsRenderer renderNews, ReplyRenderer renderReply);
+  ~Service();
+  Service(const Service&) = delete;
+  Service& operator=(const Service&) = delete;
 
   const Config& config() const { return config_; }
 
   using ReplyDone = std::function<void(Reply)>;
+
+  // The forms the HTTP layer calls, each answering through `done`: at once, on the calling
+  // (I/O) thread, when memory answers (a refusal of the request's shape, a cached list, the
+  // news), otherwise later on a database thread, never waiting on the database here. `busy`
+  // at once when the database threads' queue is full.
+  void regist(const Form& f, const std::string& clientAddress, ReplyDone done);
+  void getName(const Form& f, ReplyDone done);
+  void changeName(const Form& f, ReplyDone done);
+  void friendList(const Form& f, ReplyDone done);
+  void friendGetName(const Form& f, ReplyDone done);
+  void friendAdd(const Form& f, ReplyDone done);
+  void friendApprove(const Form& f, ReplyDone done);
+  void friendDelete(const Form& f, ReplyDone done);
+  void badge(const Form& f, ReplyDone done);
+  void notificationRegister(const Form& f, ReplyDone done);
+  void notificationChange(const Form& f, ReplyDone done);
+  void rankingList(const Form& f, RankScope scope, store::PeriodKind kind, ReplyDone done);
+  void rankingSelf(const Form& f, ReplyDone done);
+  using NewsDone = std::function<void(std::shared_ptr<const NewsSnapshot>)>;
+  void news(NewsDone done);
+
+  // The plain forms below do their work on the calling thread, store calls included (for the
+  // database threads, tools and tests).
 
   // `clientAddress` keys the per-address quotas; callers inside the process that have none
   // pass an empty one, and that quota does not apply.
@@ -135,14 +177,16 @@ class Service {
   // Null only when the store fails and nothing was read before.
   std::shared_ptr<const NewsSnapshot> news();
 
-  // Deletes expired transfers and quota counts when `purgeEveryMs` has passed since the last
-  // time; cheap otherwise. Called on requests.
-  void purgeWhenDue();
-  // Finishes the derivations already accepted (their replies included) and refuses new ones.
-  // For shutting down before whatever the replies go to disappears.
+  // Deletes expired transfers and quota counts, batch after batch; the service's own thread
+  // calls it every `purgeEveryMs`.
+  void purgeNow();
+  // Finishes the database work and derivations already accepted (their replies included) and
+  // refuses new ones. For shutting down before whatever the replies go to disappears.
   void stopWork();
-  // The derivation pool, for tests that fill it.
+  // The pools, for tests that fill them.
   WorkPool& kdfPool() { return kdfPool_; }
+  WorkPool& readPool() { return readPool_; }
+  WorkPool& writePool() { return writePool_; }
 
   // Period key of a moment for a period kind, in the configured zone.
   std::int64_t periodKey(store::PeriodKind kind, std::int64_t unixMs) const;
@@ -164,6 +208,15 @@ class Service {
                    int limit, const char* message, Reply& reply);
   Reply issuePassword(const store::Account& a, std::string_view secretId);
   Reply openTransfer(std::string_view pass);
+  // Checks and quotas of a password request, then the derivation on its pool.
+  void oneTimePassNow(const Form& f, ReplyDone done);
+  void redeemNow(const Form& f, const std::string& clientAddress, ReplyDone done);
+
+  // Runs `op` on `pool` and answers its reply; busy at once when the pool is full or when the
+  // job waited past `dbWaitMs` to begin.
+  void onDb(WorkPool& pool, std::function<Reply()> op, ReplyDone done);
+  void onDbAsync(WorkPool& pool, std::function<void(ReplyDone)> op, ReplyDone done);
+  void housekeep();
 
   store::Store& store_;
   const Clock& clock_;
@@ -172,7 +225,6 @@ class Service {
   NewsRenderer renderNews_;
   ReplyRenderer renderReply_;
   RateLimiter playLimiter_;
-  std::atomic<std::int64_t> lastPurgeMs_{0};
 
   // A cached list reply. Past half its lifetime, or once a change has outdated it, one thread
   // rebuilds it while the others keep sending it, as long as it is younger than the lifetime
@@ -189,6 +241,13 @@ class Service {
   // `build` a reply without it, as when it is cold and another thread is rebuilding it.
   SlotUse useSlot(ListSlot& s, std::uint64_t epoch, std::uint64_t generation, std::int64_t period,
                   std::int64_t now) const;
+  // The same for an I/O thread, which never reads the store: `serve` the body (also one past
+  // its lifetime or outdated while another thread rebuilds it, so that a database that does
+  // not answer leaves the lists as they were); `refresh`: serve it and rebuild it in the
+  // background (this thread has claimed the rebuild); `slow`: answer on a database thread.
+  enum class SlotPeek { serve, refresh, slow };
+  SlotPeek peekSlot(ListSlot& s, std::uint64_t epoch, std::uint64_t generation, std::int64_t period,
+                    std::int64_t now) const;
   std::shared_ptr<const std::string> renderList(std::vector<store::RankEntry>& entries) const;
 
   struct WorldList {
@@ -199,6 +258,15 @@ class Service {
   };
   std::shared_ptr<const std::string> worldList(int level, store::PeriodKind kind,
                                                std::int64_t period);
+  // Reads the list and, when `use` is `rebuild`, keeps it in its slot; `stale` (or null)
+  // when the store fails.
+  std::shared_ptr<const std::string> buildWorld(int level, store::PeriodKind kind,
+                                                std::int64_t period, SlotUse use,
+                                                std::uint64_t generation, std::int64_t now,
+                                                std::shared_ptr<const std::string> stale);
+  // The cached reply when an I/O thread may send it; null when a database thread must answer.
+  std::shared_ptr<const std::string> worldListFast(int level, store::PeriodKind kind,
+                                                   std::int64_t period);
   void playAdded(std::int64_t account, int level, const std::string& userId, std::int64_t score,
                  std::int64_t response, std::int64_t createdMs);
   void namesChanged();
@@ -209,19 +277,38 @@ class Service {
 
   // Friend rankings and friend lists, kept per player like the world lists. A player's
   // rankings are outdated when the player or anyone on them plays (its "watchers"), both when
-  // its friends change, everything when a name changes.
+  // its friends change, everything when a name changes. Players leave least recently used
+  // first (Config::friendCachePlayers, friendCacheBytes).
   struct FriendOwner {
     std::uint64_t generation = 0, linksGeneration = 0;
     ListSlot lists[4][3];
     ListSlot links;
+    std::size_t bytes = 0;
+    std::vector<std::int64_t> watching;  // whose plays outdate its rankings
+    std::list<std::int64_t>::iterator lru;
   };
   using BuildList = std::function<std::shared_ptr<const std::string>(bool rebuilding)>;
   // The cached reply of a player's friend list (level < 0) or of one of its rankings.
   std::shared_ptr<const std::string> friendCached(std::int64_t account, int level, int kind,
                                                   std::int64_t period, const BuildList& build);
+  // The same for an I/O thread: the reply when it may be sent without reading the store (a
+  // background rebuild started through `rebuild` when due), else null.
+  std::shared_ptr<const std::string> friendCachedFast(std::int64_t account, int level, int kind,
+                                                      std::int64_t period,
+                                                      std::function<BuildList()> rebuild);
+  // Keeps a rebuilt body in its slot, evicting the least recently used players past the
+  // budget. With friendMu_ held.
+  void storeFriendBody(std::int64_t account, int level, int kind, std::uint64_t epoch,
+                       std::uint64_t generation, std::int64_t period, std::int64_t now,
+                       const std::shared_ptr<const std::string>& body);
+  FriendOwner& friendOwner(std::int64_t account);  // found or added, and made the most recent
+  void evictFriendOwners();                        // with friendMu_ held
   std::shared_ptr<const std::string> friendRanking(std::int64_t account, int level,
                                                    store::PeriodKind kind, std::int64_t period);
+  BuildList friendRankingBuild(std::int64_t account, int level, store::PeriodKind kind,
+                               std::int64_t period);
   std::shared_ptr<const std::string> friendLinks(std::int64_t account);
+  BuildList friendLinksBuild(std::int64_t account);
   void friendsChanged(std::int64_t a, std::int64_t b);
   void dropFriendLists();  // with friendMu_ held
 
@@ -229,21 +316,42 @@ class Service {
   std::uint64_t friendEpoch_ = 0;  // moves on whenever the whole cache is dropped
   std::size_t friendBytes_ = 0;    // reply bytes held, bounding the cache's memory
   std::unordered_map<std::int64_t, FriendOwner> friendOwners_;
+  std::list<std::int64_t> friendLru_;  // most recently used first
   std::unordered_map<std::int64_t, std::vector<std::int64_t>> friendWatchers_;
 
   struct KnownSecrets {
     std::mutex mu;
-    // By the hash's first bytes; a different hash under the same key is not kept.
-    std::unordered_map<std::uint64_t, std::pair<store::Hash, store::Account>> byHash;
+    struct Entry {
+      store::Hash hash;
+      store::Account account;
+      std::list<std::uint64_t>::iterator lru;
+    };
+    // By the hash's first bytes; a different hash under the same key is not kept. The least
+    // recently used leave first.
+    std::unordered_map<std::uint64_t, Entry> byHash;
+    std::list<std::uint64_t> lru;  // most recently used first
   };
+  // The account of a secret seen before, from memory only.
+  bool knownSecret(std::string_view secretId, store::Account& account);
   KnownSecrets knownSecrets_[16];  // shards, chosen by the hash, so the I/O threads rarely meet
 
+  // Held only to swap the snapshot, never across a read of the store.
   std::mutex newsMu_;
   std::shared_ptr<const NewsSnapshot> news_;
   std::int64_t newsLoadedMs_ = 0;
+  bool newsLoading_ = false;
+  std::shared_ptr<const NewsSnapshot> loadNews(std::int64_t now);
+  static Reply badgeOf(const std::shared_ptr<const NewsSnapshot>& snap, std::string_view date);
 
-  // Last, so that it stops (finishing its jobs) before anything they use goes away.
+  std::mutex housekeepMu_;
+  std::condition_variable housekeepWake_;
+  bool housekeepStopping_ = false;
+  std::thread housekeeper_;
+
+  // Last, so that they stop (finishing their jobs) before anything those use goes away.
   WorkPool kdfPool_;
+  WorkPool readPool_;
+  WorkPool writePool_;
 };
 
 // The part of a client address that its quotas count: the address itself, or for IPv6 its /64.

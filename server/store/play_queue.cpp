@@ -7,15 +7,26 @@
 
 namespace maze::store {
 
-void PlayQueue::start(Commit commit) {
+void PlayQueue::start(Commit commit, WriterLimits limits) {
   commit_ = std::move(commit);
+  limits_ = limits;
+  if (limits_.maxBatch == 0) limits_.maxBatch = 1;
   thread_ = std::thread([this] { run(); });
 }
 
-bool PlayQueue::offer(NewPlay& play, Store::PlayDone& done) {
+PlayQueue::Offer PlayQueue::offer(NewPlay& play, Store::PlayDone& done) {
   std::lock_guard lock(mu_);
-  if (!thread_.joinable() || stopping_) return false;
-  queued_.push_back({std::move(play), std::move(done)});
+  if (!thread_.joinable() || stopping_) return Offer::noWriter;
+  if (queued_.size() >= limits_.maxQueued) return Offer::busy;
+  queued_.push_back({std::move(play), std::move(done), std::chrono::steady_clock::now()});
+  wake_.notify_one();
+  return Offer::queued;
+}
+
+bool PlayQueue::runOnWriter(std::function<void()>& job) {
+  std::lock_guard lock(mu_);
+  if (!thread_.joinable() || stopping_ || jobs_.size() >= limits_.maxJobs) return false;
+  jobs_.push_back(std::move(job));
   wake_.notify_one();
   return true;
 }
@@ -31,23 +42,26 @@ void PlayQueue::stop() {
 }
 
 void PlayQueue::run() {
-  // Bounds the wait of the first play in a batch behind the ones queued after it.
-  constexpr std::size_t kMaxBatch = 512;
-  std::vector<Pending> batch;
+  std::vector<Pending> batch, late;
   std::vector<Err> results;
+  std::deque<std::function<void()>> jobs;
   for (;;) {
     {
       std::unique_lock lock(mu_);
-      wake_.wait(lock, [&] { return !queued_.empty() || stopping_; });
-      if (queued_.empty()) return;  // stopping, and nothing left to write
-      if (queued_.size() <= kMaxBatch) {
-        batch.swap(queued_);
-      } else {
-        auto end = queued_.begin() + kMaxBatch;
-        batch.assign(std::make_move_iterator(queued_.begin()), std::make_move_iterator(end));
-        queued_.erase(queued_.begin(), end);
+      wake_.wait(lock, [&] { return !queued_.empty() || !jobs_.empty() || stopping_; });
+      if (queued_.empty() && jobs_.empty()) return;  // stopping, and nothing left to do
+      jobs.swap(jobs_);
+      const auto tooOld = std::chrono::steady_clock::now() - limits_.maxWait;
+      while (!queued_.empty() && batch.size() < limits_.maxBatch) {
+        (queued_.front().queued < tooOld ? late : batch).push_back(std::move(queued_.front()));
+        queued_.pop_front();
       }
     }
+    for (auto& job : jobs) job();
+    jobs.clear();
+    for (auto& p : late) p.done(Err::busy);
+    late.clear();
+    if (batch.empty()) continue;
     ops::observeWriterBatch(batch.size());
     results.assign(batch.size(), Err::failed);
     commit_(batch, results);

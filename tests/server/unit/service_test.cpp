@@ -432,7 +432,9 @@ class GatedStore final : public store::Store {
                bool& allowed) override {
     return s_.countHit(k, w, now, limit, allowed);
   }
-  Err purgeExpired(std::int64_t now) override { return s_.purgeExpired(now); }
+  Err purgeExpired(std::int64_t now, int batch, std::int64_t& deleted) override {
+    return s_.purgeExpired(now, batch, deleted);
+  }
   Err friendLinks(std::int64_t a, std::vector<store::FriendLink>& out) override {
     return s_.friendLinks(a, out);
   }
