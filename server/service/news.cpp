@@ -23,7 +23,12 @@ std::shared_ptr<const NewsSnapshot> Service::loadNews(std::int64_t now) {
   if (read) snap->document = renderNews_ ? renderNews_(snap->items) : std::string();
   std::lock_guard lock(newsMu_);
   newsLoading_ = false;
-  if (!read) return news_;
+  if (!read) {
+    // Long enough to cover the next read's time-out.
+    newsTroubleUntilMs_ = now + std::max<std::int64_t>(config_.dbWaitMs, 5000);
+    return news_;
+  }
+  newsTroubleUntilMs_ = 0;
   // A slower read that began earlier does not replace a later one.
   if (!news_ || now >= newsLoadedMs_) {
     news_ = std::move(snap);
@@ -44,30 +49,37 @@ std::shared_ptr<const NewsSnapshot> Service::news() {
 void Service::news(NewsDone done) {
   const std::int64_t now = clock_.nowMs();
   std::shared_ptr<const NewsSnapshot> snap;
-  bool refresh = false;
+  bool refresh = false, serve = false;
   {
     std::lock_guard lock(newsMu_);
     snap = news_;
-    const bool fresh = snap && now - newsLoadedMs_ < config_.newsCacheMs && now >= newsLoadedMs_;
-    refresh = !fresh && !newsLoading_;
+    const std::int64_t age = now - newsLoadedMs_;
+    const bool young = snap && age >= 0 && age < config_.newsCacheMs;
+    // Past half its lifetime the news is read again in the background while the one held is
+    // sent. Past its lifetime a request waits for a read, unless one is under way already or
+    // the reads have been failing: then the one held is sent, so that a database that does not
+    // answer leaves the news as it was.
+    serve = (young && age * 2 < config_.newsCacheMs) ||
+            (snap && (young || newsLoading_ || now < newsTroubleUntilMs_));
+    refresh = !newsLoading_ && !(young && age * 2 < config_.newsCacheMs);
     if (refresh) newsLoading_ = true;
   }
-  if (snap) {
-    // What was read last answers at once; a read in the background replaces it, and while the
-    // database does not answer, the news stays as it was.
+  if (serve) {
     if (refresh && !readPool_.trySubmit([this, now] { loadNews(now); })) {
       std::lock_guard lock(newsMu_);
       newsLoading_ = false;
     }
     return done(std::move(snap));
   }
-  if (refresh) {
-    std::lock_guard lock(newsMu_);
-    newsLoading_ = false;
-  }
-  // Nothing read yet: this request waits for a read.
   auto shared = std::make_shared<NewsDone>(std::move(done));
-  if (!readPool_.trySubmit([this, shared] { (*shared)(news()); })) (*shared)(nullptr);
+  auto fallback = snap;
+  if (!readPool_.trySubmit([this, shared, now] { (*shared)(loadNews(now)); })) {
+    if (refresh) {
+      std::lock_guard lock(newsMu_);
+      newsLoading_ = false;
+    }
+    (*shared)(std::move(fallback));
+  }
 }
 
 void Service::badge(const Form& f, ReplyDone done) {

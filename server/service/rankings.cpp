@@ -132,7 +132,9 @@ Service::SlotPeek Service::peekSlot(ListSlot& s, std::uint64_t epoch, std::uint6
   const bool current = s.epoch == epoch && s.generation == generation;
   if (young && current && (now - s.builtMs) * 2 < lifetime) return SlotPeek::serve;
   if (had && s.rebuilding) return SlotPeek::serve;
-  if (young && current) {
+  // Past its lifetime a list is read afresh before it is sent, unless the reads have been
+  // failing: then the one held is sent meanwhile, as a read could only wait and fail.
+  if (current && (young || (had && now < readTroubleUntilMs_.load(std::memory_order_relaxed)))) {
     s.rebuilding = true;
     return SlotPeek::refresh;
   }
@@ -205,9 +207,11 @@ std::shared_ptr<const std::string> Service::buildWorld(int level, store::PeriodK
       std::lock_guard lock(worldMu_);
       world_[level][k].slot.rebuilding = false;
     }
+    listReadFailed();
     // While the database fails, the list it last gave is better than none.
     return stale;
   }
+  readTroubleUntilMs_.store(0, std::memory_order_relaxed);
   WorldList w;
   if (!entries.empty()) {
     w.lastScore = entries.back().score;
@@ -222,6 +226,12 @@ std::shared_ptr<const std::string> Service::buildWorld(int level, store::PeriodK
     world_[level][k] = std::move(w);
   }
   return body;
+}
+
+void Service::listReadFailed() {
+  // Long enough to cover the next read's time-out.
+  readTroubleUntilMs_.store(clock_.nowMs() + std::max<std::int64_t>(config_.dbWaitMs, 5000),
+                            std::memory_order_relaxed);
 }
 
 void Service::playAdded(std::int64_t account, int level, const std::string& userId,
@@ -345,6 +355,7 @@ std::shared_ptr<const std::string> Service::friendCachedFast(std::int64_t accoun
   if (level >= 0) ops::countListCache(ops::ListKind::friends, true);
   auto job = [this, account, level, kind, period, epoch, generation, now, build = rebuild()] {
     auto fresh = build(true);
+    if (!fresh) listReadFailed();
     std::lock_guard lock(friendMu_);
     storeFriendBody(account, level, kind, epoch, generation, period, now, fresh);
   };
@@ -381,6 +392,7 @@ std::shared_ptr<const std::string> Service::friendCached(std::int64_t account, i
   }
   if (level >= 0) ops::countListCache(ops::ListKind::friends, false);
   auto body = build(use == SlotUse::rebuild);
+  if (!body) listReadFailed();
   if (use == SlotUse::rebuild) {
     std::lock_guard lock(friendMu_);
     storeFriendBody(account, level, kind, epoch, generation, period, now, body);
@@ -429,7 +441,13 @@ Service::BuildList Service::friendRankingBuild(std::int64_t account, int level,
 void Service::rankingList(const Form& f, RankScope scope, store::PeriodKind kind, ReplyDone done) {
   store::Account a;
   int level;
-  if (knownSecret(f.get("secret_id"), a) && parseLevel(f.get("level"), level)) {
+  Reply refused;
+  // Refusals of the request's shape need no database (an unknown secret is refused first).
+  if (!authenticateShape(f.get("secret_id"), refused)) return done(std::move(refused));
+  const bool known = knownSecret(f.get("secret_id"), a);
+  if (!parseLevel(f.get("level"), level)) {
+    if (known) return done(Reply::failure(msg::kBadLevel));
+  } else if (known) {
     const std::int64_t period = periodKey(kind, clock_.nowMs());
     auto body = scope == RankScope::world
                     ? worldListFast(level, kind, period)

@@ -169,6 +169,12 @@ bool found(store::Err e, const char* notFound, Reply& reply) {
 
 }  // namespace
 
+bool Service::authenticateShape(std::string_view secretId, Reply& reply) {
+  if (wellFormedSecret(secretId)) return true;
+  reply = Reply::failure(msg::kBadSecret);
+  return false;
+}
+
 bool Service::knownSecret(std::string_view secretId, store::Account& account) {
   if (!wellFormedSecret(secretId)) return false;
   const store::Hash hash = sha256(secretId);

@@ -270,6 +270,9 @@ class Service {
   void playAdded(std::int64_t account, int level, const std::string& userId, std::int64_t score,
                  std::int64_t response, std::int64_t createdMs);
   void namesChanged();
+  // A list could not be read: lists past their lifetime are sent as they are for a while.
+  void listReadFailed();
+  std::atomic<std::int64_t> readTroubleUntilMs_{0};
 
   std::mutex worldMu_;
   WorldList world_[4][3];
@@ -331,6 +334,8 @@ class Service {
     std::unordered_map<std::uint64_t, Entry> byHash;
     std::list<std::uint64_t> lru;  // most recently used first
   };
+  // False, with `reply` set, for a secret ID that cannot name any account.
+  static bool authenticateShape(std::string_view secretId, Reply& reply);
   // The account of a secret seen before, from memory only.
   bool knownSecret(std::string_view secretId, store::Account& account);
   KnownSecrets knownSecrets_[16];  // shards, chosen by the hash, so the I/O threads rarely meet
@@ -340,6 +345,7 @@ class Service {
   std::shared_ptr<const NewsSnapshot> news_;
   std::int64_t newsLoadedMs_ = 0;
   bool newsLoading_ = false;
+  std::int64_t newsTroubleUntilMs_ = 0;  // reads failed lately: the news held is sent
   std::shared_ptr<const NewsSnapshot> loadNews(std::int64_t now);
   static Reply badgeOf(const std::shared_ptr<const NewsSnapshot>& snap, std::string_view date);
 
