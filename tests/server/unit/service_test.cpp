@@ -608,6 +608,9 @@ TEST_P(ServiceTest, ConcurrentSubmissionsAnswerAfterTheirCommit) {
       }
     });
   for (auto& t : senders) t.join();
+  // A player's first submission reads its account on a database thread before it queues.
+  for (int i = 0; i < 2000 && service_.readPool().load() > 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   store_.stopPlayWriter();  // waits for the queue, so every reply has come
   EXPECT_EQ(confirmed.load(), kPlayers * kEach);
   EXPECT_EQ(visibleAtReply.load(), kPlayers * kEach);
