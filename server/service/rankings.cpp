@@ -80,6 +80,7 @@ void Service::rankingRegist(const Form& f, ReplyDone done) {
     playAdded(account, level, userId, score, response, createdMs);
     Reply ok;
     ok.ok = true;
+    ok.body = okBody_;  // the same bytes for every play: written once
     done(std::move(ok));
   });
 }

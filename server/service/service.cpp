@@ -40,6 +40,11 @@ Service::Service(store::Store& store, const Clock& clock, const Zone& zone, Conf
       kdfPool_(config_.kdfThreads, config_.kdfQueue),
       readPool_(config_.dbReaders, config_.dbQueue),
       writePool_(config_.dbWriters, config_.dbQueue) {
+  if (renderReply_) {
+    Reply ok;
+    ok.ok = true;
+    okBody_ = std::make_shared<const std::string>(renderReply_(ok));
+  }
   if (config_.purgeEveryMs > 0) housekeeper_ = std::thread([this] { housekeep(); });
 }
 

@@ -225,6 +225,7 @@ class Service {
   NewsRenderer renderNews_;
   ReplyRenderer renderReply_;
   RateLimiter playLimiter_;
+  std::shared_ptr<const std::string> okBody_;  // the bare "true" reply, when there is a renderer
 
   // A cached list reply. Past half its lifetime, or once a change has outdated it, one thread
   // rebuilds it while the others keep sending it, as long as it is younger than the lifetime

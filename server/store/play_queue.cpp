@@ -11,6 +11,7 @@ void PlayQueue::start(Commit commit, WriterLimits limits) {
   commit_ = std::move(commit);
   limits_ = limits;
   if (limits_.maxBatch == 0) limits_.maxBatch = 1;
+  answerer_ = std::thread([this] { answer(); });
   thread_ = std::thread([this] { run(); });
 }
 
@@ -39,6 +40,29 @@ void PlayQueue::stop() {
   }
   wake_.notify_one();
   thread_.join();
+  {
+    std::lock_guard lock(answerMu_);
+    answerStopping_ = true;
+  }
+  answerWake_.notify_one();
+  answerer_.join();
+}
+
+void PlayQueue::answer() {
+  for (;;) {
+    Answered a;
+    {
+      std::unique_lock lock(answerMu_);
+      answerWake_.wait(lock, [&] { return !answers_.empty() || answerStopping_; });
+      if (answers_.empty()) return;
+      a = std::move(answers_.front());
+      answers_.pop_front();
+    }
+    for (std::size_t i = 0; i < a.batch.size(); ++i) a.batch[i].done(a.results[i]);
+    a.batch.clear();
+    std::lock_guard lock(answerMu_);
+    if (spare_.size() < 4) spare_.push_back(std::move(a.batch));
+  }
 }
 
 void PlayQueue::run() {
@@ -65,8 +89,16 @@ void PlayQueue::run() {
     ops::observeWriterBatch(batch.size());
     results.assign(batch.size(), Err::failed);
     commit_(batch, results);
-    for (std::size_t i = 0; i < batch.size(); ++i) batch[i].done(results[i]);
-    batch.clear();
+    {
+      std::lock_guard lock(answerMu_);
+      answers_.push_back({std::move(batch), std::move(results)});
+      batch.clear();
+      if (!spare_.empty()) {
+        batch = std::move(spare_.back());
+        spare_.pop_back();
+      }
+    }
+    answerWake_.notify_one();
   }
 }
 

@@ -1,6 +1,7 @@
 // The writer thread shared by the stores: it takes every play queued while it was busy and
 // hands them to the store as one batch (one transaction), so a batch grows with the load
-// instead of with the number of callers. Each play's `done` runs after the batch that holds it.
+// instead of with the number of callers. Each play's `done` runs after the batch that holds it,
+// on a second thread, so that the writer begins the next batch while the last one is answered.
 // The queue is bounded: past its size, and for plays that waited past their time, callers hear
 // `Err::busy` at once instead of waiting. Other components hand it jobs of their own (see
 // Store::runOnWriter), run on the same thread between batches.
@@ -59,6 +60,7 @@ class PlayQueue {
 
  private:
   void run();
+  void answer();
 
   Commit commit_;
   WriterLimits limits_;
@@ -68,6 +70,17 @@ class PlayQueue {
   std::deque<std::function<void()>> jobs_;
   bool stopping_ = false;
   std::thread thread_;
+  // Batches committed, waiting for their answers.
+  struct Answered {
+    std::vector<Pending> batch;
+    std::vector<Err> results;
+  };
+  std::mutex answerMu_;
+  std::condition_variable answerWake_;
+  std::deque<Answered> answers_;
+  std::vector<std::vector<Pending>> spare_;  // emptied batches, for their capacity
+  bool answerStopping_ = false;
+  std::thread answerer_;
 };
 
 }  // namespace maze::store
