@@ -315,6 +315,8 @@ SqliteStore::SqliteStore(std::string path, SqliteOptions options)
   idle_.push_back(std::move(c));
   writerConn_ = openConn(path_, options_, walFrames_, error_);
   if (!writerConn_) return;
+  // Plays of many players touch index pages all over the file: the writer keeps more of them.
+  writerConn_->exec("PRAGMA cache_size=-262144");
   plays_.start(
       [this](std::vector<PlayQueue::Pending>& batch, std::vector<Err>& results) {
         commitPlays(*writerConn_, batch, results);
