@@ -81,24 +81,26 @@ void PlayQueue::run() {
         queued_.pop_front();
       }
     }
-    for (auto& job : jobs) job();
-    jobs.clear();
     for (auto& p : late) p.done(Err::busy);
     late.clear();
-    if (batch.empty()) continue;
-    ops::observeWriterBatch(batch.size());
-    results.assign(batch.size(), Err::failed);
-    commit_(batch, results);
-    {
-      std::lock_guard lock(answerMu_);
-      answers_.push_back({std::move(batch), std::move(results)});
-      batch.clear();
-      if (!spare_.empty()) {
-        batch = std::move(spare_.back());
-        spare_.pop_back();
+    if (!batch.empty()) {
+      ops::observeWriterBatch(batch.size());
+      results.assign(batch.size(), Err::failed);
+      commit_(batch, results);
+      {
+        std::lock_guard lock(answerMu_);
+        answers_.push_back({std::move(batch), std::move(results)});
+        batch.clear();
+        if (!spare_.empty()) {
+          batch = std::move(spare_.back());
+          spare_.pop_back();
+        }
       }
+      answerWake_.notify_one();
     }
-    answerWake_.notify_one();
+    // After the plays taken with them, so that those queued before a job are written first.
+    for (auto& job : jobs) job();
+    jobs.clear();
   }
 }
 

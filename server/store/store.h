@@ -163,7 +163,8 @@ class Store {
   // `Err::busy` at once when the writer's queue is full.
   using PlayDone = std::function<void(Err)>;
   virtual void submitPlay(NewPlay play, PlayDone done) { done(addPlay(play)); }
-  // Runs `job` on the store's writer thread, between its batches of plays, and takes it; false,
+  // Runs `job` on the store's writer thread, between its batches of plays (after the plays
+  // queued before it, up to a batch of them), and takes it; false,
   // leaving it alone, when that queue is full or there is no writer. For batch work that must
   // neither run on the caller's thread nor race the plays (persisting counts kept in memory,
   // say): the job calls the store's methods as any caller does, and its writes are serialised
