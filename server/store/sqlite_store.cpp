@@ -404,8 +404,12 @@ bool SqliteStore::checkpointOnce() {
   // The rest with this process's writers held off; RESTART then waits (very briefly) for
   // readers of the old frames to finish, so that the next commit writes from the start of the
   // WAL. On busy the WAL keeps growing until a later round.
+  // Past half the ceiling it may wait longer (some 50 ms), as the writers will soon hold off
+  // anyway; below it, the writers go on unless the readers finish at once.
+  const bool pressing =
+      walCeiling_ > 0 && walFrames_.load(std::memory_order_relaxed) * 2 >= walCeiling_;
   std::lock_guard lock(writeMu_);
-  sqlite3_busy_handler(db, waitVeryBriefly, nullptr);
+  sqlite3_busy_handler(db, pressing ? waitBriefly : waitVeryBriefly, nullptr);
   int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, &log, &done);
   sqlite3_busy_handler(db, waitBriefly, nullptr);
   if (rc == SQLITE_OK) walFrames_.store(0, std::memory_order_relaxed);
