@@ -24,11 +24,10 @@ std::shared_ptr<const NewsSnapshot> Service::loadNews(std::int64_t now) {
   std::lock_guard lock(newsMu_);
   newsLoading_ = false;
   if (!read) {
-    // Long enough to cover the next read's time-out.
-    newsTroubleUntilMs_ = now + std::max<std::int64_t>(config_.dbWaitMs, 5000);
+    newsTrouble_ = true;  // until a read succeeds
     return news_;
   }
-  newsTroubleUntilMs_ = 0;
+  newsTrouble_ = false;
   // A slower read that began earlier does not replace a later one.
   if (!news_ || now >= newsLoadedMs_) {
     news_ = std::move(snap);
@@ -60,7 +59,7 @@ void Service::news(NewsDone done) {
     // the reads have been failing: then the one held is sent, so that a database that does not
     // answer leaves the news as it was.
     serve = (young && age * 2 < config_.newsCacheMs) ||
-            (snap && (young || newsLoading_ || now < newsTroubleUntilMs_));
+            (snap && (young || newsLoading_ || newsTrouble_));
     refresh = !newsLoading_ && !(young && age * 2 < config_.newsCacheMs);
     if (refresh) newsLoading_ = true;
   }

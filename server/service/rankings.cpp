@@ -135,7 +135,7 @@ Service::SlotPeek Service::peekSlot(ListSlot& s, std::uint64_t epoch, std::uint6
   if (had && s.rebuilding) return SlotPeek::serve;
   // Past its lifetime a list is read afresh before it is sent, unless the reads have been
   // failing: then the one held is sent meanwhile, as a read could only wait and fail.
-  if (current && (young || (had && now < readTroubleUntilMs_.load(std::memory_order_relaxed)))) {
+  if (current && (young || (had && listTrouble_.load(std::memory_order_relaxed)))) {
     s.rebuilding = true;
     return SlotPeek::refresh;
   }
@@ -212,7 +212,7 @@ std::shared_ptr<const std::string> Service::buildWorld(int level, store::PeriodK
     // While the database fails, the list it last gave is better than none.
     return stale;
   }
-  readTroubleUntilMs_.store(0, std::memory_order_relaxed);
+  listTrouble_.store(false, std::memory_order_relaxed);
   WorldList w;
   if (!entries.empty()) {
     w.lastScore = entries.back().score;
@@ -230,9 +230,7 @@ std::shared_ptr<const std::string> Service::buildWorld(int level, store::PeriodK
 }
 
 void Service::listReadFailed() {
-  // Long enough to cover the next read's time-out.
-  readTroubleUntilMs_.store(clock_.nowMs() + std::max<std::int64_t>(config_.dbWaitMs, 5000),
-                            std::memory_order_relaxed);
+  listTrouble_.store(true, std::memory_order_relaxed);  // until a list is read again
 }
 
 void Service::playAdded(std::int64_t account, int level, const std::string& userId,
@@ -356,7 +354,10 @@ std::shared_ptr<const std::string> Service::friendCachedFast(std::int64_t accoun
   if (level >= 0) ops::countListCache(ops::ListKind::friends, true);
   auto job = [this, account, level, kind, period, epoch, generation, now, build = rebuild()] {
     auto fresh = build(true);
-    if (!fresh) listReadFailed();
+    if (!fresh)
+      listReadFailed();
+    else
+      listTrouble_.store(false, std::memory_order_relaxed);
     std::lock_guard lock(friendMu_);
     storeFriendBody(account, level, kind, epoch, generation, period, now, fresh);
   };
@@ -393,7 +394,10 @@ std::shared_ptr<const std::string> Service::friendCached(std::int64_t account, i
   }
   if (level >= 0) ops::countListCache(ops::ListKind::friends, false);
   auto body = build(use == SlotUse::rebuild);
-  if (!body) listReadFailed();
+  if (!body)
+    listReadFailed();
+  else
+    listTrouble_.store(false, std::memory_order_relaxed);
   if (use == SlotUse::rebuild) {
     std::lock_guard lock(friendMu_);
     storeFriendBody(account, level, kind, epoch, generation, period, now, body);

@@ -271,9 +271,10 @@ class Service {
   void playAdded(std::int64_t account, int level, const std::string& userId, std::int64_t score,
                  std::int64_t response, std::int64_t createdMs);
   void namesChanged();
-  // A list could not be read: lists past their lifetime are sent as they are for a while.
+  // A list could not be read: until one is read again, lists past their lifetime are sent as
+  // they are (and read again in the background), as a read could only wait and fail.
   void listReadFailed();
-  std::atomic<std::int64_t> readTroubleUntilMs_{0};
+  std::atomic<bool> listTrouble_{false};
 
   std::mutex worldMu_;
   WorldList world_[4][3];
@@ -346,7 +347,7 @@ class Service {
   std::shared_ptr<const NewsSnapshot> news_;
   std::int64_t newsLoadedMs_ = 0;
   bool newsLoading_ = false;
-  std::int64_t newsTroubleUntilMs_ = 0;  // reads failed lately: the news held is sent
+  bool newsTrouble_ = false;  // the last read failed: the news held is sent meanwhile
   std::shared_ptr<const NewsSnapshot> loadNews(std::int64_t now);
   static Reply badgeOf(const std::shared_ptr<const NewsSnapshot>& snap, std::string_view date);
 
