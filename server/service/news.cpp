@@ -83,7 +83,7 @@ void Service::news(NewsDone done) {
 
 void Service::badge(const Form& f, ReplyDone done) {
   if (f.get("game_name") != config_.game) return done(Reply::failure(msg::kBadGame));
-  news([this, date = std::string(f.get("date")), done = std::move(done)](
+  news([date = std::string(f.get("date")), done = std::move(done)](
            std::shared_ptr<const NewsSnapshot> snap) { done(badgeOf(snap, date)); });
 }
 
