@@ -17,14 +17,21 @@ Reply Service::friendList(const Form& f) {
 
 void Service::friendList(const Form& f, ReplyDone done) {
   store::Account a;
-  if (knownSecret(f.get("secret_id"), a))
-    if (auto body =
-            friendCachedFast(a.id, -1, 0, 0, [this, id = a.id] { return friendLinksBuild(id); })) {
-      Reply r;
-      r.ok = true;
+  if (knownSecret(f.get("secret_id"), a)) {
+    std::shared_ptr<const std::string> held;
+    auto body =
+        friendCachedFast(held, a.id, -1, 0, 0, [this, id = a.id] { return friendLinksBuild(id); });
+    Reply r;
+    r.ok = true;
+    if (body) {
       r.body = std::move(body);
       return done(std::move(r));
     }
+    if (held) {
+      r.body = std::move(held);
+      return readWithin([this, f] { return friendList(f); }, std::move(r), std::move(done));
+    }
+  }
   onDb(
       readPool_, [this, f] { return friendList(f); }, std::move(done));
 }

@@ -1,5 +1,7 @@
 // News document, unread badge and notification permission.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 
 #include "service/messages.h"
 #include "service/service.h"
@@ -70,14 +72,28 @@ void Service::news(NewsDone done) {
     }
     return done(std::move(snap));
   }
-  auto shared = std::make_shared<NewsDone>(std::move(done));
-  auto fallback = snap;
-  if (!readPool_.trySubmit([this, shared, now] { (*shared)(loadNews(now)); })) {
+  // Answered by the read, or with the news in hand when the read takes longer than kHoldMs.
+  struct Held {
+    std::atomic<bool> answered{false};
+    NewsDone done;
+    std::shared_ptr<const NewsSnapshot> inHand;
+    void answer(std::shared_ptr<const NewsSnapshot> s) {
+      if (answered.exchange(true)) return;
+      done(s ? std::move(s) : std::move(inHand));
+    }
+  };
+  auto held = std::make_shared<Held>();
+  held->done = std::move(done);
+  held->inHand = snap;
+  if (snap)
+    at(std::chrono::steady_clock::now() + std::chrono::milliseconds(kHoldMs),
+       [held] { held->answer(nullptr); });
+  if (!readPool_.trySubmit([this, held, now] { held->answer(loadNews(now)); })) {
     if (refresh) {
       std::lock_guard lock(newsMu_);
       newsLoading_ = false;
     }
-    (*shared)(std::move(fallback));
+    held->answer(nullptr);
   }
 }
 

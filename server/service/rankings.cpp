@@ -142,8 +142,9 @@ Service::SlotPeek Service::peekSlot(ListSlot& s, std::uint64_t epoch, std::uint6
   return SlotPeek::slow;
 }
 
-std::shared_ptr<const std::string> Service::worldListFast(int level, store::PeriodKind kind,
-                                                          std::int64_t period) {
+std::shared_ptr<const std::string> Service::worldListFast(
+    int level, store::PeriodKind kind, std::int64_t period,
+    std::shared_ptr<const std::string>& held) {
   if (config_.worldListCacheMs <= 0) return nullptr;
   const int k = int(kind);
   const std::int64_t now = clock_.nowMs();
@@ -155,6 +156,7 @@ std::shared_ptr<const std::string> Service::worldListFast(int level, store::Peri
     generation = worldGeneration_[level][k];
     switch (peekSlot(s, 0, generation, period, now)) {
       case SlotPeek::slow:
+        if (s.period == period) held = s.body;
         return nullptr;
       case SlotPeek::serve:
         ops::countListCache(ops::ListKind::world, true);
@@ -204,11 +206,12 @@ std::shared_ptr<const std::string> Service::buildWorld(int level, store::PeriodK
   std::vector<store::RankEntry> entries;
   if (store_.topRanking(config_.game, level, kind, period, config_.rankingRows, entries) !=
       store::Err::none) {
+    // Before the claim goes, so that no request between the two waits for another read.
+    listReadFailed();
     if (use == SlotUse::rebuild) {
       std::lock_guard lock(worldMu_);
       world_[level][k].slot.rebuilding = false;
     }
-    listReadFailed();
     // While the database fails, the list it last gave is better than none.
     return stale;
   }
@@ -326,9 +329,9 @@ void Service::storeFriendBody(std::int64_t account, int level, int kind, std::ui
   evictFriendOwners();
 }
 
-std::shared_ptr<const std::string> Service::friendCachedFast(std::int64_t account, int level,
-                                                             int kind, std::int64_t period,
-                                                             std::function<BuildList()> rebuild) {
+std::shared_ptr<const std::string> Service::friendCachedFast(
+    std::shared_ptr<const std::string>& held, std::int64_t account, int level, int kind,
+    std::int64_t period, std::function<BuildList()> rebuild) {
   if (config_.worldListCacheMs <= 0) return nullptr;
   const std::int64_t now = clock_.nowMs();
   std::shared_ptr<const std::string> body;
@@ -343,6 +346,7 @@ std::shared_ptr<const std::string> Service::friendCachedFast(std::int64_t accoun
     generation = level < 0 ? owner.linksGeneration : owner.generation;
     switch (peekSlot(s, epoch, generation, period, now)) {
       case SlotPeek::slow:
+        if (s.period == period) held = s.body;
         return nullptr;
       case SlotPeek::serve:
         if (level >= 0) ops::countListCache(ops::ListKind::friends, true);
@@ -454,16 +458,22 @@ void Service::rankingList(const Form& f, RankScope scope, store::PeriodKind kind
     if (known) return done(Reply::failure(msg::kBadLevel));
   } else if (known) {
     const std::int64_t period = periodKey(kind, clock_.nowMs());
+    std::shared_ptr<const std::string> held;
     auto body = scope == RankScope::world
-                    ? worldListFast(level, kind, period)
-                    : friendCachedFast(a.id, level, int(kind), period, [=, this] {
+                    ? worldListFast(level, kind, period, held)
+                    : friendCachedFast(held, a.id, level, int(kind), period, [=, this] {
                         return friendRankingBuild(a.id, level, kind, period);
                       });
+    Reply r;
+    r.ok = true;
     if (body) {
-      Reply r;
-      r.ok = true;
       r.body = std::move(body);
       return done(std::move(r));
+    }
+    if (held) {
+      r.body = std::move(held);
+      return readWithin([this, f, scope, kind] { return rankingList(f, scope, kind); },
+                        std::move(r), std::move(done));
     }
   }
   onDb(

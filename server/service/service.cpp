@@ -45,6 +45,7 @@ Service::Service(store::Store& store, const Clock& clock, const Zone& zone, Conf
     ok.ok = true;
     okBody_ = std::make_shared<const std::string>(renderReply_(ok));
   }
+  timer_ = std::thread([this] { timerLoop(); });
   if (config_.purgeEveryMs > 0) housekeeper_ = std::thread([this] { housekeep(); });
 }
 
@@ -55,6 +56,57 @@ Service::~Service() {
 void Service::onDb(WorkPool& pool, std::function<Reply()> op, ReplyDone done) {
   onDbAsync(
       pool, [op = std::move(op)](ReplyDone answer) { answer(op()); }, std::move(done));
+}
+
+void Service::readWithin(std::function<Reply()> read, Reply inHand, ReplyDone done) {
+  struct Held {
+    std::atomic<bool> answered{false};
+    ReplyDone done;
+    Reply inHand;
+    void answer(Reply r) {
+      if (answered.exchange(true)) return;
+      done(r.ok ? std::move(r) : std::move(inHand));
+    }
+  };
+  auto held = std::make_shared<Held>();
+  held->done = std::move(done);
+  held->inHand = std::move(inHand);
+  at(std::chrono::steady_clock::now() + std::chrono::milliseconds(kHoldMs),
+     [held] { held->answer(Reply()); });
+  onDb(readPool_, std::move(read), [held](Reply r) { held->answer(std::move(r)); });
+}
+
+void Service::at(std::chrono::steady_clock::time_point when, std::function<void()> expire) {
+  {
+    std::lock_guard lock(timerMu_);
+    if (!timerStopping_) {
+      timers_.emplace(when, std::move(expire));
+      timerWake_.notify_one();
+      return;
+    }
+  }
+  expire();
+}
+
+void Service::timerLoop() {
+  std::unique_lock lock(timerMu_);
+  for (;;) {
+    if (timerStopping_ && timers_.empty()) return;
+    if (timers_.empty()) {
+      timerWake_.wait(lock);
+      continue;
+    }
+    auto first = timers_.begin();
+    if (!timerStopping_ && first->first > std::chrono::steady_clock::now()) {
+      timerWake_.wait_until(lock, first->first);
+      continue;
+    }
+    auto expire = std::move(first->second);
+    timers_.erase(first);
+    lock.unlock();
+    expire();
+    lock.lock();
+  }
 }
 
 void Service::onDbAsync(WorkPool& pool, std::function<void(ReplyDone)> op, ReplyDone done) {
@@ -129,6 +181,13 @@ void Service::stopWork() {
   writePool_.stop();
   readPool_.stop();
   kdfPool_.stop();
+  // What still waits answers now.
+  {
+    std::lock_guard lock(timerMu_);
+    timerStopping_ = true;
+  }
+  timerWake_.notify_all();
+  if (timer_.joinable()) timer_.join();
 }
 
 std::string quotaAddress(std::string_view address) {

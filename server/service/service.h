@@ -3,10 +3,12 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -216,6 +218,14 @@ class Service {
   // job waited past `dbWaitMs` to begin.
   void onDb(WorkPool& pool, std::function<Reply()> op, ReplyDone done);
   void onDbAsync(WorkPool& pool, std::function<void(ReplyDone)> op, ReplyDone done);
+  // A read for a reply that has one in hand (a list or the news past its lifetime): answered
+  // by the read when it ends within kHoldMs, else (or when the read fails or is refused) with
+  // the one in hand, so that a database that stops answering holds no request for long.
+  static constexpr int kHoldMs = 250;
+  void readWithin(std::function<Reply()> read, Reply inHand, ReplyDone done);
+  // Runs `expire` at `at` on the service's timer thread (at once when stopping).
+  void at(std::chrono::steady_clock::time_point when, std::function<void()> expire);
+  void timerLoop();
   void housekeep();
 
   store::Store& store_;
@@ -266,8 +276,10 @@ class Service {
                                                 std::uint64_t generation, std::int64_t now,
                                                 std::shared_ptr<const std::string> stale);
   // The cached reply when an I/O thread may send it; null when a database thread must answer.
+  // `held` is set to the list in hand, if any, when a database thread must answer.
   std::shared_ptr<const std::string> worldListFast(int level, store::PeriodKind kind,
-                                                   std::int64_t period);
+                                                   std::int64_t period,
+                                                   std::shared_ptr<const std::string>& held);
   void playAdded(std::int64_t account, int level, const std::string& userId, std::int64_t score,
                  std::int64_t response, std::int64_t createdMs);
   void namesChanged();
@@ -298,7 +310,8 @@ class Service {
                                                   std::int64_t period, const BuildList& build);
   // The same for an I/O thread: the reply when it may be sent without reading the store (a
   // background rebuild started through `rebuild` when due), else null.
-  std::shared_ptr<const std::string> friendCachedFast(std::int64_t account, int level, int kind,
+  std::shared_ptr<const std::string> friendCachedFast(std::shared_ptr<const std::string>& held,
+                                                      std::int64_t account, int level, int kind,
                                                       std::int64_t period,
                                                       std::function<BuildList()> rebuild);
   // Keeps a rebuilt body in its slot, evicting the least recently used players past the
@@ -350,6 +363,12 @@ class Service {
   bool newsTrouble_ = false;  // the last read failed: the news held is sent meanwhile
   std::shared_ptr<const NewsSnapshot> loadNews(std::int64_t now);
   static Reply badgeOf(const std::shared_ptr<const NewsSnapshot>& snap, std::string_view date);
+
+  std::mutex timerMu_;
+  std::condition_variable timerWake_;
+  std::multimap<std::chrono::steady_clock::time_point, std::function<void()>> timers_;
+  bool timerStopping_ = false;
+  std::thread timer_;
 
   std::mutex housekeepMu_;
   std::condition_variable housekeepWake_;

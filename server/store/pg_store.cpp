@@ -310,7 +310,7 @@ class PgConn {
     std::string name = "s" + std::to_string(names_.size());
     Result r = finish(PQsendPrepare(conn, name.c_str(), sql, 0, nullptr) == 1);
     if (!r.ok()) {
-      logPg("prepare", primaryMessage(conn, r.get()).c_str());
+      if (!poisoned) logPg("prepare", primaryMessage(conn, r.get()).c_str());
       return nullptr;
     }
     return names_.emplace(sql, std::move(name)).first->second.c_str();
