@@ -324,7 +324,7 @@ class PgConn {
     p.view(values_, lengths_, formats_);
     Result r = finish(PQsendQueryPrepared(conn, name, p.size(), values_.data(), lengths_.data(),
                                           formats_.data(), 1) == 1);
-    if (!r.ok() && std::strncmp(r.sqlState(), "23", 2) != 0)
+    if (!r.ok() && !poisoned && std::strncmp(r.sqlState(), "23", 2) != 0)
       logPg("statement", primaryMessage(conn, r.get()).c_str());
     return r;
   }

@@ -31,11 +31,11 @@ constexpr auto kReadBound = 1s;    // a reply from memory
 constexpr auto kWriteBound = 10s;  // a write, whatever the database does
 
 // Short time-outs, small pools: a stalled write fails within a few seconds, and a burst of
-// writes meets a full queue.
+// writes meets a full queue. The lists outlive their 300 ms within each stall.
 const std::vector<std::string> kFlags = {
     "--lock-timeout-ms", "300",  "--statement-timeout-ms", "500",
     "--db-wait-ms",      "1500", "--db-write-threads",     "1",
-    "--db-queue",        "1",    "--list-cache-ms",        "60000",
+    "--db-queue",        "1",    "--list-cache-ms",        "300",
     "--purge-every-ms",  "0",    "--plays-per-minute",     "0"};
 
 std::vector<std::string> flags(std::vector<std::string> extra) {
@@ -403,7 +403,8 @@ TEST_P(Housekeeping, AMillionExpiredRowsGoInBatchesWhileRequestsAreAnswered) {
 
 TEST_P(Housekeeping, TheFriendCachePastItsBudgetKeepsThePlayersInUse) {
   TestDb db(GetParam());
-  ServerProcess server(db.spec(), flags({"--friend-cache-players", "3"}));
+  ServerProcess server(db.spec(),
+                       flags({"--friend-cache-players", "3", "--list-cache-ms", "600000"}));
   Outside outside(GetParam(), db.spec());
   Scene s(server.port());
   Player a = s.player("a"), fa = s.player("fa"), b = s.player("b"), fb = s.player("fb");
