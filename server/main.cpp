@@ -1,6 +1,7 @@
 // maze-server: the game's online service, and its news admin command.
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -72,6 +73,22 @@ constexpr const char* kUsage = R"(usage:
   --quota-flush-ms N           how often the quotas' counts are written and the other
                                processes' read; quotas are shared by the processes on one
                                database (default 250)
+
+  Database work (never on the I/O threads):
+  --db-threads N               threads for requests that read (default 8)
+  --db-write-threads N         threads for requests that write (default 4)
+  --db-queue N                 requests waiting for each before they are refused as busy
+                               (default 512)
+  --db-wait-ms N               longest wait in those queues, and of a play for its batch, before
+                               the request is refused as busy (default 5000)
+  --lock-timeout-ms N          longest wait for a lock another process holds: SQLite's write
+                               lock, PostgreSQL's lock_timeout (default 2000)
+  --statement-timeout-ms N     PostgreSQL: statement_timeout, and a second more for a server that
+                               does not answer at all; also bounds connecting (default 5000)
+  --purge-every-ms N           deleting expired transfers and quota counts (default 60000)
+  --purge-batch N              rows of each deleted in one transaction (default 1000)
+  --friend-cache-players N     players whose friend lists and rankings are kept (default 50000)
+  --friend-cache-mb N          bytes of those replies kept, in MiB (default 128)
 )";
 
 struct IntFlag {
@@ -93,7 +110,24 @@ constexpr IntFlag kIntFlags[] = {
     {"--max-pending-requests", &maze::service::Config::maxPendingRequests, 1, 100000},
     {"--kdf-threads", &maze::service::Config::kdfThreads, 1, 256},
     {"--kdf-queue", &maze::service::Config::kdfQueue, 0, 100000},
+    {"--db-threads", &maze::service::Config::dbReaders, 1, 1024},
+    {"--db-write-threads", &maze::service::Config::dbWriters, 1, 1024},
+    {"--db-queue", &maze::service::Config::dbQueue, 0, 1000000},
+    {"--purge-batch", &maze::service::Config::purgeBatch, 1, 1000000},
+    {"--friend-cache-players", &maze::service::Config::friendCachePlayers, 1, 10000000},
 };
+
+// Flags that are not fields of the service's configuration; checked to lie within bounds.
+struct Bounded {
+  const char* name;
+  std::int64_t fallback, min, max;
+};
+
+constexpr Bounded kDbWaitMs{"--db-wait-ms", 5000, 1, 600000};
+constexpr Bounded kLockTimeoutMs{"--lock-timeout-ms", 2000, 1, 600000};
+constexpr Bounded kStatementTimeoutMs{"--statement-timeout-ms", 5000, 100, 3600000};
+constexpr Bounded kPurgeEveryMs{"--purge-every-ms", 60000, 0, 86400000};
+constexpr Bounded kFriendCacheMb{"--friend-cache-mb", 128, 0, 1 << 20};
 
 struct Args {
   std::map<std::string, std::string> options;
@@ -266,7 +300,17 @@ int main(int argc, char** argv) {
                       "--max-friends",
                       "--max-pending-requests",
                       "--kdf-threads",
-                      "--kdf-queue"})) {
+                      "--kdf-queue",
+                      "--db-threads",
+                      "--db-write-threads",
+                      "--db-queue",
+                      "--db-wait-ms",
+                      "--lock-timeout-ms",
+                      "--statement-timeout-ms",
+                      "--purge-every-ms",
+                      "--purge-batch",
+                      "--friend-cache-players",
+                      "--friend-cache-mb"})) {
     std::fputs(kUsage, stderr);
     return 2;
   }
@@ -356,6 +400,21 @@ int main(int argc, char** argv) {
     }
     config.*f.field = static_cast<int>(v);
   }
+  std::int64_t dbWaitMs, lockTimeoutMs, statementTimeoutMs, purgeEveryMs, friendCacheMb;
+  for (auto [flag, out] :
+       {std::pair{&kDbWaitMs, &dbWaitMs}, std::pair{&kLockTimeoutMs, &lockTimeoutMs},
+        std::pair{&kStatementTimeoutMs, &statementTimeoutMs},
+        std::pair{&kPurgeEveryMs, &purgeEveryMs}, std::pair{&kFriendCacheMb, &friendCacheMb}}) {
+    if (!maze::service::parseDecimal(opt(a, flag->name, std::to_string(flag->fallback)), *out) ||
+        *out < flag->min || *out > flag->max) {
+      std::fprintf(stderr, "maze-server: %s must be a number from %lld to %lld\n", flag->name,
+                   static_cast<long long>(flag->min), static_cast<long long>(flag->max));
+      return 2;
+    }
+  }
+  config.dbWaitMs = dbWaitMs;
+  config.purgeEveryMs = purgeEveryMs;
+  config.friendCacheBytes = friendCacheMb << 20;
   if (config.game.empty() || config.game.find_first_of("/?#%") != std::string::npos) {
     std::fprintf(stderr, "maze-server: bad game name\n");
     return 2;
@@ -376,6 +435,13 @@ int main(int argc, char** argv) {
   }
 
   sqo.checkpointFrames = static_cast<int>(checkpointFrames);
+  sqo.lockTimeoutMs = static_cast<int>(lockTimeoutMs);
+  sqo.writer.maxWait = std::chrono::milliseconds(dbWaitMs);
+  maze::store::PgOptions pgo;
+  pgo.statementTimeoutMs = static_cast<int>(statementTimeoutMs);
+  pgo.connectTimeoutMs = static_cast<int>(statementTimeoutMs);
+  pgo.lockTimeoutMs = static_cast<int>(lockTimeoutMs);
+  pgo.writer = sqo.writer;
 
   maze::store::StoreSpec spec;
   if (!maze::store::parseStoreSpec(opt(a, "--db", "maze-server.db"), spec)) {
@@ -390,7 +456,7 @@ int main(int argc, char** argv) {
     }
   }
   std::string error;
-  auto opened = maze::store::openStore(spec, sqo, error);
+  auto opened = maze::store::openStore(spec, sqo, pgo, error);
   if (!opened) {
     std::fprintf(stderr, "maze-server: %s: %s\n", maze::store::describe(spec).c_str(),
                  error.c_str());

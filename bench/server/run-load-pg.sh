@@ -8,7 +8,9 @@
 # SERVER_THREADS: they spend much of their time waiting for the database), PG_SYNC_COMMIT (the cluster's synchronous_commit;
 # default off: like SQLite's --sync normal, a commit survives a crash of maze-server, and
 # of PostgreSQL up to its last WAL flush), PG_SQLITE_PROXY (1: the SQLite reference; default 1),
-# PG_DIRECT (1: the cases without the proxy; default 1).
+# PG_DIRECT (1: the cases without the proxy; default 1). With "stall" in CASES, one process's
+# lists while another session holds locks on every table, and while the cluster is stopped
+# (SIGSTOP on the server and all its processes).
 want pg || return 0
 PG_PROCESSES=${PG_PROCESSES:-1 2 4}
 PG_SYNC_COMMIT=${PG_SYNC_COMMIT:-off}
@@ -142,4 +144,29 @@ if [ "${PG_DIRECT:-1}" = 1 ]; then
   for n in $PG_PROCESSES; do
     direct_cases "$DBURL" "$n" "$WORK/pg/secrets.txt" "$WORK/pg/friend_secret.txt"
   done
+fi
+
+if want stall; then
+  start_server "$DBURL" --threads "${PG_THREADS:-$SERVER_THREADS}"
+  S=$WORK/pg/secrets.txt F=$WORK/pg/friend_secret.txt
+  head -n 1000 "$S" >"$STALL_SECRETS"
+  stall_start() {
+    { echo "BEGIN; LOCK TABLE account, transfer, hit, friend, play, best, notification, news IN EXCLUSIVE MODE;"
+      sleep $((3 * DURATION + 5))
+      echo "ROLLBACK;"; } | psql -q "$DBURL" &
+    STALL_PID=$!
+    sleep 1
+  }
+  stall_stop() { kill "$STALL_PID" 2>/dev/null || true; wait "$STALL_PID" 2>/dev/null || true; }
+  stall_lists "PostgreSQL, tables locked elsewhere" "http://127.0.0.1:$PORT"
+  PGDATA_DIR=$(cat "$PGSTATE/datadir")/db
+  stall_start() {
+    local master
+    master=$(head -n 1 "$PGDATA_DIR/postmaster.pid")
+    FROZEN=("$master" $(pgrep -P "$master"))
+    kill -STOP "${FROZEN[@]}"
+  }
+  stall_stop() { kill -CONT "${FROZEN[@]}"; }
+  stall_lists "PostgreSQL, database stopped (SIGSTOP)" "http://127.0.0.1:$PORT"
+  stop_server
 fi

@@ -5,7 +5,7 @@
 # body, socket error, time-out) fails the run once every case has run.
 # Usage: bench/server/run-load.sh  (env: BUILD, DURATION, PLAYS, PLAYERS, SERVER_THREADS,
 # WRK_THREADS, CONNECTIONS, MIXED_CONNECTIONS, FLOOD_CONNECTIONS, SERVER_FLAGS, KEEP=dir to reuse seeded databases,
-# CASES=words to run a subset: nginx news world friend flist submit mixed flood many small pg;
+# CASES=words to run a subset: nginx news world friend flist submit mixed flood many stall small pg;
 # the PostgreSQL cases' own settings are in run-load-pg.sh)
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -192,6 +192,38 @@ fi
 load many "world daily list" list "$B/ranking/maze/list/world/daily/" "$S" "<num>100</num>" 1000
 NGINX_RPS=${NGINX_RPS_64:-$NGINX_RPS}
 stop_server
+
+# The lists while another process holds the write lock for the whole run (sqlite3 inside a
+# transaction): they answer from memory, so their p99 should stay where it was above. The
+# players of the run are seen once beforehand, as the players of a running service are.
+STALL_SECRETS=$WORK/stall-secrets.txt
+head -n 1000 "$S" >"$STALL_SECRETS"
+stall_lists() {  # label base_url
+  local B=$2
+  DURATION=2 wrk_run "$WRK_THREADS" "$CONNECTIONS" list "$B/ranking/maze/list/world/daily/" \
+    "$STALL_SECRETS" "<num>100</num>" >/dev/null
+  DURATION=2 wrk_run "$WRK_THREADS" "$CONNECTIONS" list "$B/friend/list/" "$F" \
+    "<result>true</result>" >/dev/null
+  stall_start
+  load stall "$1: world daily list" list "$B/ranking/maze/list/world/daily/" "$STALL_SECRETS" "<num>100</num>"
+  load stall "$1: friend/list/ (50 friends)" list "$B/friend/list/" "$F" "<result>true</result>"
+  load stall "$1: news document" get "$B/information/maze/jp.xml" "" "<info>"
+  stall_stop
+}
+if want stall; then
+  start_server "$BIG/maze.db"
+  stall_start() {
+    { echo "BEGIN IMMEDIATE;"
+      echo "INSERT INTO news(game, date, comment) VALUES('stall', '2000-01-01 00:00:00', '');"
+      sleep $((3 * DURATION + 5))
+      echo "ROLLBACK;"; } | sqlite3 "$BIG/maze.db" &
+    STALL_PID=$!
+    sleep 1
+  }
+  stall_stop() { kill "$STALL_PID" 2>/dev/null || true; wait "$STALL_PID" 2>/dev/null || true; }
+  stall_lists "SQLite, write lock held elsewhere" "http://127.0.0.1:$PORT"
+  stop_server
+fi
 
 if want small; then
   start_server "$SMALL/maze.db"

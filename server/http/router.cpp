@@ -20,39 +20,33 @@ Answer refusal(unsigned status, const char* message) {
 }
 
 Router::Router(service::Service& s) : service_(s) {
-  auto plain = [&s](Reply (service::Service::*op)(const Form&)) -> Handler {
-    return [&s, op](const Form& f, const std::string&, service::Service::ReplyDone done) {
-      done((s.*op)(f));
-    };
+  // Each answers at once from memory or later from a database thread (see Service).
+  using Done = service::Service::ReplyDone;
+  auto async = [&s](void (service::Service::*op)(const Form&, Done)) -> Handler {
+    return [&s, op](const Form& f, const std::string&, Done done) { (s.*op)(f, std::move(done)); };
   };
-  routes_["/regist/"] = [&s](const Form& f, const std::string& addr,
-                             service::Service::ReplyDone done) { done(s.regist(f, addr)); };
-  routes_["/getname/"] = plain(&service::Service::getName);
-  routes_["/changename/"] = plain(&service::Service::changeName);
+  routes_["/regist/"] = [&s](const Form& f, const std::string& addr, Done done) {
+    s.regist(f, addr, std::move(done));
+  };
+  routes_["/getname/"] = async(&service::Service::getName);
+  routes_["/changename/"] = async(&service::Service::changeName);
   // Both answer from the derivation pool.
-  routes_["/onetimepass2/"] = [&s](const Form& f, const std::string&,
-                                   service::Service::ReplyDone done) {
-    s.oneTimePass(f, std::move(done));
-  };
-  routes_["/secret2/"] = [&s](const Form& f, const std::string& addr,
-                              service::Service::ReplyDone done) {
+  routes_["/onetimepass2/"] = async(&service::Service::oneTimePass);
+  routes_["/secret2/"] = [&s](const Form& f, const std::string& addr, Done done) {
     s.redeem(f, addr, std::move(done));
   };
-  routes_["/friend/list/"] = plain(&service::Service::friendList);
-  routes_["/friend/getname/"] = plain(&service::Service::friendGetName);
-  routes_["/friend/add/"] = plain(&service::Service::friendAdd);
-  routes_["/friend/change/"] = plain(&service::Service::friendApprove);
-  routes_["/friend/delete/"] = plain(&service::Service::friendDelete);
-  routes_["/badge/ios/"] = plain(&service::Service::badge);
-  routes_["/notification/ios/regist/"] = plain(&service::Service::notificationRegister);
-  routes_["/notification/ios/change/"] = plain(&service::Service::notificationChange);
+  routes_["/friend/list/"] = async(&service::Service::friendList);
+  routes_["/friend/getname/"] = async(&service::Service::friendGetName);
+  routes_["/friend/add/"] = async(&service::Service::friendAdd);
+  routes_["/friend/change/"] = async(&service::Service::friendApprove);
+  routes_["/friend/delete/"] = async(&service::Service::friendDelete);
+  routes_["/badge/ios/"] = async(&service::Service::badge);
+  routes_["/notification/ios/regist/"] = async(&service::Service::notificationRegister);
+  routes_["/notification/ios/change/"] = async(&service::Service::notificationChange);
 
   const std::string ranking = "/ranking/" + s.config().game + "/";
-  routes_[ranking + "regist/"] = [&s](const Form& f, const std::string&,
-                                      service::Service::ReplyDone done) {
-    s.rankingRegist(f, std::move(done));
-  };
-  routes_[ranking + "list/self/"] = plain(&service::Service::rankingSelf);
+  routes_[ranking + "regist/"] = async(&service::Service::rankingRegist);
+  routes_[ranking + "list/self/"] = async(&service::Service::rankingSelf);
   const std::pair<const char*, service::RankScope> scopes[] = {
       {"world", service::RankScope::world}, {"friend", service::RankScope::friends}};
   const std::pair<const char*, PeriodKind> kinds[] = {
@@ -61,9 +55,8 @@ Router::Router(service::Service& s) : service_(s) {
     for (auto [kindName, kind] : kinds)
       // Captured by copy under names of their own: clang before 16 cannot capture bindings.
       routes_[ranking + "list/" + scopeName + "/" + kindName + "/"] =
-          [&s, sc = scope, k = kind](const Form& f, const std::string&,
-                                     service::Service::ReplyDone done) {
-            done(s.rankingList(f, sc, k));
+          [&s, sc = scope, k = kind](const Form& f, const std::string&, Done done) {
+            s.rankingList(f, sc, k, std::move(done));
           };
   newsPath_ = "/information/" + s.config().game + "/jp.xml";
   newsPathOther_ = "/information/" + s.config().game + "/jp_iOS.xml";
@@ -130,11 +123,13 @@ void Router::route(std::string_view method, std::string_view path, std::string_v
       a.allow = "GET, POST";
       return done(std::move(a));
     }
-    auto snap = service_.news();
-    if (!snap) return done(refusal(500, service::msg::kServer));
-    Answer a;
-    a.sharedBody = std::shared_ptr<const std::string>(snap, &snap->document);
-    return done(std::move(a));
+    return service_.news(
+        [done = std::move(done)](std::shared_ptr<const service::NewsSnapshot> snap) {
+          if (!snap) return done(refusal(500, service::msg::kServer));
+          Answer a;
+          a.sharedBody = std::shared_ptr<const std::string>(snap, &snap->document);
+          done(std::move(a));
+        });
   }
   auto it = routes_.find(std::string(path));
   if (it == routes_.end()) return done(refusal(404, service::msg::kNotFound));

@@ -40,9 +40,10 @@ class Router final : public Handler {
  public:
   explicit Router(service::Service& service);
 
-  // Calls `done` with the answer, at once or, for a score submission, once its play has
-  // committed (then on the store's writer thread), or for a one-time password once its keys
-  // are derived (on the service's pool). Reads nothing of its arguments afterwards.
+  // Calls `done` with the answer, at once when memory answers, or later: once the database
+  // work is done (on a database thread), a play has committed (on the store's writer thread)
+  // or a password's keys are derived (on the derivation pool). Reads nothing of its arguments
+  // afterwards.
   // Counts each request and its time to the answer by path (unknown paths as one).
   void handle(std::string_view method, std::string_view target, std::string_view body,
               const std::string& clientAddress, AnswerDone done) const override;

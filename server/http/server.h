@@ -1,7 +1,8 @@
 // HTTP/1.1 listener and sessions on Boost.Beast: keep-alive, bounded header and body sizes,
 // idle, header and write time-outs, caps on connections overall and per client address.
-// Requests are answered by a Handler on the I/O threads; the store calls are short, so they
-// run there instead of on a separate pool. An optional admin listener has a thread of its own.
+// Requests are handed to a Handler on the I/O threads, which answers from memory there or
+// later from threads of its own: no I/O thread waits on the database. An optional admin
+// listener has a thread of its own.
 #pragma once
 
 #include <boost/asio/io_context.hpp>

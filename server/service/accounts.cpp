@@ -70,7 +70,6 @@ Reply Service::regist(const Form& f, const std::string& clientAddress) {
   NameCheck checked = checkName(f.get("name"));
   if (checked.fault != NameFault::none) return Reply::failure(nameRefusal(checked.fault));
   std::string name = std::move(checked.name);
-  purgeWhenDue();
   Reply refused;
   if (!clientAddress.empty() &&
       !withinQuota("registrations", quotaAddress(clientAddress), kHourMs,
@@ -87,13 +86,29 @@ Reply Service::regist(const Form& f, const std::string& clientAddress) {
     store::Account account;
     store::Err e = store_.createAccount(userId, sha256(secretId), name, clock_.nowMs(), account);
     if (e == store::Err::conflict) continue;  // the user ID was taken: draw again
-    if (e != store::Err::none) return Reply::failure(msg::kServer);
+    if (e != store::Err::none)
+      return Reply::failure(e == store::Err::busy ? msg::kBusy : msg::kServer);
     Reply r;
     r.ok = true;
     r.data = {{"user_id", userId}, {"secret_id", secretId}};
     return r;
   }
   return Reply::failure(msg::kServer);
+}
+
+Reply Service::changeName(const Form& f) {
+  store::Account a;
+  Reply r;
+  if (!authenticate(f.get("secret_id"), a, r)) return r;
+  NameCheck checked = checkName(f.get("name"));
+  if (checked.fault != NameFault::none) return Reply::failure(nameRefusal(checked.fault));
+  const std::string& name = checked.name;
+  if (store::Err e = store_.setName(a.id, name); e != store::Err::none)
+    return Reply::failure(e == store::Err::busy ? msg::kBusy : msg::kServer);
+  namesChanged();
+  r.ok = true;
+  r.data = {{"name", name}};
+  return r;
 }
 
 Reply Service::getName(const Form& f) {
@@ -105,27 +120,38 @@ Reply Service::getName(const Form& f) {
   return r;
 }
 
-Reply Service::changeName(const Form& f) {
-  store::Account a;
-  Reply r;
-  if (!authenticate(f.get("secret_id"), a, r)) return r;
-  NameCheck checked = checkName(f.get("name"));
-  if (checked.fault != NameFault::none) return Reply::failure(nameRefusal(checked.fault));
-  const std::string& name = checked.name;
-  if (store_.setName(a.id, name) != store::Err::none) return Reply::failure(msg::kServer);
-  namesChanged();
-  r.ok = true;
-  r.data = {{"name", name}};
-  return r;
+void Service::regist(const Form& f, const std::string& clientAddress, ReplyDone done) {
+  // A name the service refuses is refused here, on the I/O thread, without a database turn.
+  if (const NameFault fault = checkName(f.get("name")).fault; fault != NameFault::none)
+    return done(Reply::failure(nameRefusal(fault)));
+  onDb(
+      writePool_, [this, f, clientAddress] { return regist(f, clientAddress); }, std::move(done));
+}
+
+void Service::getName(const Form& f, ReplyDone done) {
+  onDb(
+      readPool_, [this, f] { return getName(f); }, std::move(done));
+}
+
+void Service::changeName(const Form& f, ReplyDone done) {
+  if (const NameFault fault = checkName(f.get("name")).fault; fault != NameFault::none)
+    return done(Reply::failure(nameRefusal(fault)));
+  onDb(
+      writePool_, [this, f] { return changeName(f); }, std::move(done));
 }
 
 void Service::oneTimePass(const Form& f, ReplyDone done) {
+  onDbAsync(
+      writePool_, [this, f](ReplyDone answer) { oneTimePassNow(f, std::move(answer)); },
+      std::move(done));
+}
+
+void Service::oneTimePassNow(const Form& f, ReplyDone done) {
   std::string secretId(f.get("id"));
   store::Account a;
   Reply r;
   // From memory once the secret has been seen: a flood of refused requests reads nothing.
   if (!authenticateIds(secretId, a, r)) return done(std::move(r));
-  purgeWhenDue();
   if (!withinQuota("passwords", std::to_string(a.id), kHourMs, config_.passwordsPerHour,
                    msg::kTooManyPasswords, r))
     return done(std::move(r));
@@ -190,12 +216,20 @@ Reply Service::issuePassword(const store::Account& a, std::string_view secretId)
 Reply Service::oneTimePass(const Form& f) {
   std::promise<Reply> reply;
   auto answered = reply.get_future();
-  oneTimePass(f, [&reply](Reply r) { reply.set_value(std::move(r)); });
+  oneTimePassNow(f, [&reply](Reply r) { reply.set_value(std::move(r)); });
   return answered.get();
 }
 
 void Service::redeem(const Form& f, const std::string& clientAddress, ReplyDone done) {
-  purgeWhenDue();
+  onDbAsync(
+      writePool_,
+      [this, f, clientAddress](ReplyDone answer) {
+        redeemNow(f, clientAddress, std::move(answer));
+      },
+      std::move(done));
+}
+
+void Service::redeemNow(const Form& f, const std::string& clientAddress, ReplyDone done) {
   // Every attempt counts, before any work: racing attempts cannot slip through together, and
   // a right password is rare next to the limit.
   Reply refused;
@@ -255,7 +289,7 @@ Reply Service::openTransfer(std::string_view pass) {
 Reply Service::redeem(const Form& f, const std::string& clientAddress) {
   std::promise<Reply> reply;
   auto answered = reply.get_future();
-  redeem(f, clientAddress, [&reply](Reply r) { reply.set_value(std::move(r)); });
+  redeemNow(f, clientAddress, [&reply](Reply r) { reply.set_value(std::move(r)); });
   return answered.get();
 }
 

@@ -15,8 +15,53 @@ Reply Service::friendList(const Form& f) {
   return r;
 }
 
+void Service::friendList(const Form& f, ReplyDone done) {
+  store::Account a;
+  if (knownSecret(f.get("secret_id"), a)) {
+    std::shared_ptr<const std::string> held;
+    auto body =
+        friendCachedFast(held, a.id, -1, 0, 0, [this, id = a.id] { return friendLinksBuild(id); });
+    Reply r;
+    r.ok = true;
+    if (body) {
+      r.body = std::move(body);
+      return done(std::move(r));
+    }
+    if (held) {
+      r.body = std::move(held);
+      return readWithin([this, f] { return friendList(f); }, std::move(r), std::move(done));
+    }
+  }
+  onDb(
+      readPool_, [this, f] { return friendList(f); }, std::move(done));
+}
+
+void Service::friendGetName(const Form& f, ReplyDone done) {
+  onDb(
+      readPool_, [this, f] { return friendGetName(f); }, std::move(done));
+}
+
+void Service::friendAdd(const Form& f, ReplyDone done) {
+  onDb(
+      writePool_, [this, f] { return friendAdd(f); }, std::move(done));
+}
+
+void Service::friendApprove(const Form& f, ReplyDone done) {
+  onDb(
+      writePool_, [this, f] { return friendApprove(f); }, std::move(done));
+}
+
+void Service::friendDelete(const Form& f, ReplyDone done) {
+  onDb(
+      writePool_, [this, f] { return friendDelete(f); }, std::move(done));
+}
+
 std::shared_ptr<const std::string> Service::friendLinks(std::int64_t account) {
-  return friendCached(account, -1, 0, 0, [&](bool) -> std::shared_ptr<const std::string> {
+  return friendCached(account, -1, 0, 0, friendLinksBuild(account));
+}
+
+Service::BuildList Service::friendLinksBuild(std::int64_t account) {
+  return [this, account](bool) -> std::shared_ptr<const std::string> {
     std::vector<store::FriendLink> links;
     if (store_.friendLinks(account, links) != store::Err::none) return nullptr;
     Reply r;
@@ -27,7 +72,7 @@ std::shared_ptr<const std::string> Service::friendLinks(std::int64_t account) {
                         {"user_id", std::move(l.userId)},
                         {"status", std::to_string(l.status)}});
     return std::make_shared<const std::string>(renderReply_(r));
-  });
+  };
 }
 
 Reply Service::friendGetName(const Form& f) {
@@ -45,7 +90,6 @@ Reply Service::friendAdd(const Form& f) {
   Reply r;
   // The quota first, from memory: a refused request reads nothing either.
   if (!authenticateIds(f.get("secret_id"), a, r)) return r;
-  purgeWhenDue();
   if (!withinQuota("friend_requests", std::to_string(a.id), 24 * 60 * 60 * 1000,
                    config_.friendRequestsPerDay, msg::kTooManyFriendRequests, r))
     return r;
@@ -62,6 +106,8 @@ Reply Service::friendAdd(const Form& f) {
     case store::Err::limited:
       ops::countQuotaRefusal("pending_requests");
       return Reply::failure(msg::kRequestsFull);
+    case store::Err::busy:
+      return Reply::failure(msg::kBusy);
     default:
       return Reply::failure(msg::kServer);
   }

@@ -1,5 +1,7 @@
 // News document, unread badge and notification permission.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 
 #include "service/messages.h"
 #include "service/service.h"
@@ -17,25 +19,94 @@ bool isNewsDate(std::string_view s) {
   return true;
 }
 
-std::shared_ptr<const NewsSnapshot> Service::news() {
-  std::int64_t now = clock_.nowMs();
-  std::lock_guard lock(newsMu_);
-  if (news_ && now - newsLoadedMs_ < config_.newsCacheMs && now >= newsLoadedMs_) return news_;
+std::shared_ptr<const NewsSnapshot> Service::loadNews(std::int64_t now) {
   auto snap = std::make_shared<NewsSnapshot>();
-  if (store_.listNews(config_.game, snap->items) != store::Err::none) return news_;
-  snap->document = renderNews_ ? renderNews_(snap->items) : std::string();
-  news_ = std::move(snap);
-  newsLoadedMs_ = now;
+  const bool read = store_.listNews(config_.game, snap->items) == store::Err::none;
+  if (read) snap->document = renderNews_ ? renderNews_(snap->items) : std::string();
+  std::lock_guard lock(newsMu_);
+  newsLoading_ = false;
+  if (!read) {
+    newsTrouble_ = true;  // until a read succeeds
+    return news_;
+  }
+  newsTrouble_ = false;
+  // A slower read that began earlier does not replace a later one.
+  if (!news_ || now >= newsLoadedMs_) {
+    news_ = std::move(snap);
+    newsLoadedMs_ = now;
+  }
   return news_;
 }
 
-Reply Service::badge(const Form& f) {
-  if (f.get("game_name") != config_.game) return Reply::failure(msg::kBadGame);
-  std::string_view date = f.get("date");
+std::shared_ptr<const NewsSnapshot> Service::news() {
+  const std::int64_t now = clock_.nowMs();
+  {
+    std::lock_guard lock(newsMu_);
+    if (news_ && now - newsLoadedMs_ < config_.newsCacheMs && now >= newsLoadedMs_) return news_;
+  }
+  return loadNews(now);
+}
+
+void Service::news(NewsDone done) {
+  const std::int64_t now = clock_.nowMs();
+  std::shared_ptr<const NewsSnapshot> snap;
+  bool refresh = false, serve = false;
+  {
+    std::lock_guard lock(newsMu_);
+    snap = news_;
+    const std::int64_t age = now - newsLoadedMs_;
+    const bool young = snap && age >= 0 && age < config_.newsCacheMs;
+    // Past half its lifetime the news is read again in the background while the one held is
+    // sent. Past its lifetime a request waits for a read, unless one is under way already or
+    // the reads have been failing: then the one held is sent, so that a database that does not
+    // answer leaves the news as it was.
+    serve = (young && age * 2 < config_.newsCacheMs) ||
+            (snap && (young || newsLoading_ || newsTrouble_));
+    refresh = !newsLoading_ && !(young && age * 2 < config_.newsCacheMs);
+    if (refresh) newsLoading_ = true;
+  }
+  if (serve) {
+    if (refresh && !readPool_.trySubmit([this, now] { loadNews(now); })) {
+      std::lock_guard lock(newsMu_);
+      newsLoading_ = false;
+    }
+    return done(std::move(snap));
+  }
+  // Answered by the read, or with the news in hand when the read takes longer than kHoldMs.
+  struct Held {
+    std::atomic<bool> answered{false};
+    NewsDone done;
+    std::shared_ptr<const NewsSnapshot> inHand;
+    void answer(std::shared_ptr<const NewsSnapshot> s) {
+      if (answered.exchange(true)) return;
+      done(s ? std::move(s) : std::move(inHand));
+    }
+  };
+  auto held = std::make_shared<Held>();
+  held->done = std::move(done);
+  held->inHand = snap;
+  if (snap)
+    at(std::chrono::steady_clock::now() + std::chrono::milliseconds(kHoldMs),
+       [held] { held->answer(nullptr); });
+  if (!readPool_.trySubmit([this, held, now] { held->answer(loadNews(now)); })) {
+    if (refresh) {
+      std::lock_guard lock(newsMu_);
+      newsLoading_ = false;
+    }
+    held->answer(nullptr);
+  }
+}
+
+void Service::badge(const Form& f, ReplyDone done) {
+  if (f.get("game_name") != config_.game) return done(Reply::failure(msg::kBadGame));
+  news([date = std::string(f.get("date")), done = std::move(done)](
+           std::shared_ptr<const NewsSnapshot> snap) { done(badgeOf(snap, date)); });
+}
+
+Reply Service::badgeOf(const std::shared_ptr<const NewsSnapshot>& snap, std::string_view date) {
   // A game that has never received the news sends its stored default, which is not a well-formed
   // time ("1970-01-01 00:00;00"): any such date means "before every item".
   if (!isNewsDate(date)) date = {};
-  auto snap = news();
   if (!snap) return Reply::failure(msg::kServer);
   // Items are in date order, and the fixed shape makes text order time order.
   auto later = std::upper_bound(snap->items.begin(), snap->items.end(), date,
@@ -46,6 +117,21 @@ Reply Service::badge(const Form& f) {
   r.ok = true;
   r.top = {{"badge", std::to_string(snap->items.end() - later)}};
   return r;
+}
+
+void Service::notificationRegister(const Form& f, ReplyDone done) {
+  onDb(
+      writePool_, [this, f] { return notificationRegister(f); }, std::move(done));
+}
+
+void Service::notificationChange(const Form& f, ReplyDone done) {
+  onDb(
+      writePool_, [this, f] { return notificationChange(f); }, std::move(done));
+}
+
+Reply Service::badge(const Form& f) {
+  if (f.get("game_name") != config_.game) return Reply::failure(msg::kBadGame);
+  return badgeOf(news(), f.get("date"));
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -48,7 +49,95 @@ Service::Service(store::Store& store, const Clock& clock, const Zone& zone, Conf
       renderNews_(std::move(renderNews)),
       renderReply_(std::move(renderReply)),
       quotas_(store, processName()),
-      kdfPool_(config_.kdfThreads, config_.kdfQueue) {}
+      kdfPool_(config_.kdfThreads, config_.kdfQueue),
+      readPool_(config_.dbReaders, config_.dbQueue),
+      writePool_(config_.dbWriters, config_.dbQueue) {
+  if (renderReply_) {
+    Reply ok;
+    ok.ok = true;
+    okBody_ = std::make_shared<const std::string>(renderReply_(ok));
+  }
+  timer_ = std::thread([this] { timerLoop(); });
+  if (config_.purgeEveryMs > 0) housekeeper_ = std::thread([this] { housekeep(); });
+}
+
+Service::~Service() {
+  stopWork();
+}
+
+void Service::onDb(WorkPool& pool, std::function<Reply()> op, ReplyDone done) {
+  onDbAsync(
+      pool, [op = std::move(op)](ReplyDone answer) { answer(op()); }, std::move(done));
+}
+
+void Service::readWithin(std::function<Reply()> read, Reply inHand, ReplyDone done) {
+  struct Held {
+    std::atomic<bool> answered{false};
+    ReplyDone done;
+    Reply inHand;
+    void answer(Reply r) {
+      if (answered.exchange(true)) return;
+      done(r.ok ? std::move(r) : std::move(inHand));
+    }
+  };
+  auto held = std::make_shared<Held>();
+  held->done = std::move(done);
+  held->inHand = std::move(inHand);
+  at(std::chrono::steady_clock::now() + std::chrono::milliseconds(kHoldMs),
+     [held] { held->answer(Reply()); });
+  onDb(readPool_, std::move(read), [held](Reply r) { held->answer(std::move(r)); });
+}
+
+void Service::at(std::chrono::steady_clock::time_point when, std::function<void()> expire) {
+  {
+    std::lock_guard lock(timerMu_);
+    if (!timerStopping_) {
+      timers_.emplace(when, std::move(expire));
+      timerWake_.notify_one();
+      return;
+    }
+  }
+  expire();
+}
+
+void Service::timerLoop() {
+  std::unique_lock lock(timerMu_);
+  for (;;) {
+    if (timerStopping_ && timers_.empty()) return;
+    if (timers_.empty()) {
+      timerWake_.wait(lock);
+      continue;
+    }
+    auto first = timers_.begin();
+    if (!timerStopping_ && first->first > std::chrono::steady_clock::now()) {
+      timerWake_.wait_until(lock, first->first);
+      continue;
+    }
+    auto expire = std::move(first->second);
+    timers_.erase(first);
+    lock.unlock();
+    expire();
+    lock.lock();
+  }
+}
+
+void Service::onDbAsync(WorkPool& pool, std::function<void(ReplyDone)> op, ReplyDone done) {
+  const auto queued = std::chrono::steady_clock::now();
+  const auto maxWait = std::chrono::milliseconds(config_.dbWaitMs);
+  // Shared, as the job that is not taken must still answer.
+  auto shared = std::make_shared<ReplyDone>(std::move(done));
+  auto job = [op = std::move(op), shared, queued, maxWait] {
+    if (std::chrono::steady_clock::now() - queued > maxWait) {
+      ops::countQuotaRefusal("db_busy");
+      return (*shared)(Reply::failure(msg::kBusy));
+    }
+    op(std::move(*shared));
+  };
+  if (!pool.trySubmit(std::move(job))) {
+    ops::countQuotaRefusal("db_busy");
+    (*shared)(Reply::failure(msg::kBusy));
+  }
+}
 
 bool Service::withinQuota(std::string_view quota, std::string_view subject, std::int64_t windowMs,
                           int limit, const char* message, Reply& reply, int writeFrom) {
@@ -80,20 +169,51 @@ void Service::startQuotaFlush() {
   quotaFlush_.start(std::max<std::int64_t>(1, config_.quotaFlushMs), [this] { flushQuotas(); });
 }
 
-void Service::purgeWhenDue() {
-  if (config_.purgeEveryMs <= 0) return;
+void Service::purgeNow() {
+  // Short transactions with a pause between them, so that the writes of requests and plays go
+  // in between however many rows have expired.
   const std::int64_t now = clock_.nowMs();
-  std::int64_t last = lastPurgeMs_.load(std::memory_order_relaxed);
-  if (now >= last && now - last < config_.purgeEveryMs) return;
-  // One caller wins the round; the others go on at once.
-  if (!lastPurgeMs_.compare_exchange_strong(last, now)) return;
-  store_.purgeExpired(now);
+  const int batch = std::max(config_.purgeBatch, 1);
+  for (;;) {
+    std::int64_t deleted = 0;
+    if (store_.purgeExpired(now, batch, deleted) != store::Err::none || deleted < batch) return;
+    std::unique_lock lock(housekeepMu_);
+    if (housekeepWake_.wait_for(lock, std::chrono::milliseconds(2),
+                                [&] { return housekeepStopping_; }))
+      return;
+  }
+}
+
+void Service::housekeep() {
+  std::unique_lock lock(housekeepMu_);
+  while (!housekeepWake_.wait_for(lock, std::chrono::milliseconds(config_.purgeEveryMs),
+                                  [&] { return housekeepStopping_; })) {
+    lock.unlock();
+    purgeNow();
+    lock.lock();
+  }
 }
 
 void Service::stopWork() {
+  {
+    std::lock_guard lock(housekeepMu_);
+    housekeepStopping_ = true;
+  }
+  housekeepWake_.notify_all();
+  if (housekeeper_.joinable()) housekeeper_.join();
+  // Writes hand derivations on, so they stop first.
+  writePool_.stop();
+  readPool_.stop();
   kdfPool_.stop();
   quotaFlush_.stop();
   flushQuotas();
+  // What still waits answers now.
+  {
+    std::lock_guard lock(timerMu_);
+    timerStopping_ = true;
+  }
+  timerWake_.notify_all();
+  if (timer_.joinable()) timer_.join();
 }
 
 std::string quotaAddress(std::string_view address) {
@@ -128,6 +248,9 @@ bool found(store::Err e, const char* notFound, Reply& reply) {
     case store::Err::notFound:
       reply = Reply::failure(notFound);
       return false;
+    case store::Err::busy:
+      reply = Reply::failure(msg::kBusy);
+      return false;
     default:
       reply = Reply::failure(msg::kServer);
       return false;
@@ -136,30 +259,50 @@ bool found(store::Err e, const char* notFound, Reply& reply) {
 
 }  // namespace
 
+bool Service::authenticateShape(std::string_view secretId, Reply& reply) {
+  if (wellFormedSecret(secretId)) return true;
+  reply = Reply::failure(msg::kBadSecret);
+  return false;
+}
+
+bool Service::knownSecret(std::string_view secretId, store::Account& account) {
+  if (!wellFormedSecret(secretId)) return false;
+  const store::Hash hash = sha256(secretId);
+  std::uint64_t key;
+  std::memcpy(&key, hash.data(), sizeof key);
+  KnownSecrets& shard = knownSecrets_[key % std::size(knownSecrets_)];
+  std::lock_guard lock(shard.mu);
+  auto it = shard.byHash.find(key);
+  if (it == shard.byHash.end() || it->second.hash != hash) return false;
+  shard.lru.splice(shard.lru.begin(), shard.lru, it->second.lru);
+  account = it->second.account;
+  return true;
+}
+
 bool Service::authenticateIds(std::string_view secretId, store::Account& account, Reply& reply) {
   if (!wellFormedSecret(secretId)) {
     reply = Reply::failure(msg::kBadSecret);
     return false;
   }
+  if (knownSecret(secretId, account)) return true;
   const store::Hash hash = sha256(secretId);
   std::uint64_t key;
   std::memcpy(&key, hash.data(), sizeof key);
   KnownSecrets& shard = knownSecrets_[key % std::size(knownSecrets_)];
-  {
-    std::lock_guard lock(shard.mu);
-    if (auto it = shard.byHash.find(key); it != shard.byHash.end() && it->second.first == hash) {
-      account = it->second.second;
-      return true;
-    }
-  }
   // Only secrets that name an account are kept, so made-up ones cannot fill the memory.
   if (!found(store_.accountBySecret(hash, account), msg::kBadSecret, reply)) return false;
   account.name.clear();
-  // About 130 bytes a secret: 16 shards of 32,768 hold half a million players in 70 MB.
+  // About 150 bytes a secret: 16 shards of 32,768 hold half a million players in 80 MB.
   constexpr std::size_t kMaxPerShard = 32768;
   std::lock_guard lock(shard.mu);
-  if (shard.byHash.size() >= kMaxPerShard) shard.byHash.clear();
-  shard.byHash.try_emplace(key, hash, account);
+  auto [it, added] = shard.byHash.try_emplace(key);
+  if (!added) return true;  // another thread was first, or a different hash holds the key
+  shard.lru.push_front(key);
+  it->second = {hash, account, shard.lru.begin()};
+  if (shard.byHash.size() > kMaxPerShard) {
+    shard.byHash.erase(shard.lru.back());
+    shard.lru.pop_back();
+  }
   return true;
 }
 

@@ -33,6 +33,11 @@ void WorkPool::stop() {
   for (auto& t : threads_) t.join();
 }
 
+std::size_t WorkPool::load() {
+  std::lock_guard lock(mu_);
+  return jobs_.size() + running_;
+}
+
 void WorkPool::work() {
   for (;;) {
     std::function<void()> job;

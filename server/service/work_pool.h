@@ -1,5 +1,6 @@
-// A small pool of threads for slow work (password derivation) with a bounded queue, so that a
-// burst of such requests waits here, or is turned away, instead of holding the I/O threads.
+// A small pool of threads for slow work (password derivation, database calls) with a bounded
+// queue, so that a burst of such requests waits here, or is turned away, instead of holding the
+// I/O threads.
 #pragma once
 
 #include <condition_variable>
@@ -25,6 +26,8 @@ class WorkPool {
   bool trySubmit(std::function<void()> job);
   // Runs the jobs already accepted and refuses new ones; returns once they have finished.
   void stop();
+  // Jobs running and waiting.
+  std::size_t load();
 
  private:
   void work();

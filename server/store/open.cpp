@@ -21,9 +21,9 @@ std::string describe(const StoreSpec& spec) {
 }
 
 std::unique_ptr<Store> openStore(const StoreSpec& spec, const SqliteOptions& sqlite,
-                                 std::string& error) {
+                                 const PgOptions& pg, std::string& error) {
   if (spec.kind == StoreKind::postgresql) {
-    auto s = std::make_unique<PgStore>(spec.target);
+    auto s = std::make_unique<PgStore>(spec.target, pg);
     if (!s->ok()) {
       error = s->error();
       return nullptr;

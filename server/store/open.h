@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "store/pg_store.h"
 #include "store/sqlite_store.h"
 #include "store/store.h"
 
@@ -26,6 +27,10 @@ std::string describe(const StoreSpec& spec);
 
 // Null on failure, with the reason in `error` (never a password).
 std::unique_ptr<Store> openStore(const StoreSpec& spec, const SqliteOptions& sqlite,
-                                 std::string& error);
+                                 const PgOptions& pg, std::string& error);
+inline std::unique_ptr<Store> openStore(const StoreSpec& spec, const SqliteOptions& sqlite,
+                                        std::string& error) {
+  return openStore(spec, sqlite, PgOptions{}, error);
+}
 
 }  // namespace maze::store

@@ -3,8 +3,11 @@
 #include "store/friend_rules.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <future>
@@ -93,6 +96,19 @@ CREATE TABLE quota_process(
 };
 
 constexpr int kSchemaVersion = int(std::size(kMigrations));
+
+// How long past the statement time-out a call may go unanswered before the connection is given
+// up: the server's own time-out answers within it unless the server does not run at all.
+constexpr int kAnswerMarginMs = 1000;
+
+// The session settings that bound each statement and each lock wait.
+std::string boundsSql(const PgOptions& o) {
+  return "; SET statement_timeout = " + std::to_string(o.statementTimeoutMs) +
+         "; SET lock_timeout = " + std::to_string(o.lockTimeoutMs) +
+         // A session cut off mid-transaction on this side must not hold its locks for long.
+         "; SET idle_in_transaction_session_timeout = " +
+         std::to_string(o.statementTimeoutMs + 2 * kAnswerMarginMs);
+}
 
 // Held while the schema is checked and migrated, so that processes starting together take
 // turns. Any fixed number will do; this one is "maze" in ASCII.
@@ -192,12 +208,33 @@ class Params {
 
 }  // namespace
 
+using Clock = std::chrono::steady_clock;
+
+// Waits until the connection's socket is ready for `events` or `deadline` passes; false on
+// time-out or failure.
+bool waitSocket(PGconn* conn, short events, Clock::time_point deadline) {
+  const int fd = PQsocket(conn);
+  if (fd < 0) return false;
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{fd, events, 0};
+    int n = ::poll(&p, 1, int(std::min<std::int64_t>(left.count(), 1000)));
+    if (n > 0) return true;
+    if (n < 0 && errno != EINTR) return false;
+  }
+}
+
 // One connection and the names of the statements prepared on it, keyed by the address of
-// their SQL text.
+// their SQL text. Every call is bounded: the socket is non-blocking and a call that has not
+// answered within `wait` (the statement time-out and a margin, for a server that does not
+// answer at all, frozen or cut off) leaves the connection poisoned, and it is closed.
 class PgConn {
  public:
   PGconn* conn = nullptr;
   bool poisoned = false;  // left in a state that no later call can use
+  bool timedOut = false;  // poisoned by a call that went unanswered: not worth a retry
+  std::chrono::milliseconds wait{6000};
 
   ~PgConn() {
     if (conn) PQfinish(conn);
@@ -205,12 +242,71 @@ class PgConn {
 
   bool broken() const { return poisoned || PQstatus(conn) != CONNECTION_OK; }
 
+  Clock::time_point deadline() const { return Clock::now() + wait; }
+
+  // Sends what libpq holds; false (poisoned) when the server does not take it in time.
+  bool flush(Clock::time_point deadline) {
+    for (;;) {
+      int rc = PQflush(conn);
+      if (rc == 0) return true;
+      if (rc < 0 || !waitSocket(conn, POLLOUT | POLLIN, deadline) || PQconsumeInput(conn) != 1) {
+        poisoned = true;
+        return false;
+      }
+    }
+  }
+
+  // The next result, null at the end of one statement's results (as PQgetResult). `lost` is
+  // set, and the connection poisoned, when it could not be read in time.
+  Result next(Clock::time_point deadline, bool& lost) {
+    lost = false;
+    while (PQisBusy(conn)) {
+      if (!waitSocket(conn, POLLIN, deadline) || PQconsumeInput(conn) != 1) {
+        if (Clock::now() >= deadline) {
+          logPg("call", "no answer in time; the connection is closed");
+          timedOut = true;
+        }
+        lost = true;
+        poisoned = true;
+        return Result();
+      }
+    }
+    return Result(PQgetResult(conn));
+  }
+
+  // The last result of a command just sent, as PQexec answers it.
+  Result finish(bool sent) {
+    const auto until = deadline();
+    if (!sent || !flush(until)) {
+      poisoned = poisoned || PQstatus(conn) != CONNECTION_OK;
+      return Result();
+    }
+    Result last;
+    for (;;) {
+      bool lost = false;
+      Result r = next(until, lost);
+      if (lost) return Result();
+      if (!r.get()) return last;
+      // A COPY or another state that these calls never start: nothing more can be read.
+      if (r.status() == PGRES_COPY_IN || r.status() == PGRES_COPY_OUT) {
+        poisoned = true;
+        return Result();
+      }
+      last = std::move(r);
+    }
+  }
+
   // Simple query without parameters (transaction control, schema); true when it ran.
   bool exec(const char* sql, const char* what) {
-    Result r(PQexec(conn, sql));
+    Result r = finish(PQsendQuery(conn, sql) == 1);
     if (r.ok()) return true;
     logPg(what, primaryMessage(conn, r.get()).c_str());
     return false;
+  }
+
+  // A query without parameters whose results come in binary.
+  Result query(const char* sql) {
+    return finish(PQsendQueryParams(conn, sql, 0, nullptr, nullptr, nullptr, nullptr, 1) == 1);
   }
 
   // Name of the prepared statement for `sql`, preparing it on first use; null on failure.
@@ -218,9 +314,9 @@ class PgConn {
     auto it = names_.find(sql);
     if (it != names_.end()) return it->second.c_str();
     std::string name = "s" + std::to_string(names_.size());
-    Result r(PQprepare(conn, name.c_str(), sql, 0, nullptr));
+    Result r = finish(PQsendPrepare(conn, name.c_str(), sql, 0, nullptr) == 1);
     if (!r.ok()) {
-      logPg("prepare", primaryMessage(conn, r.get()).c_str());
+      if (!poisoned) logPg("prepare", primaryMessage(conn, r.get()).c_str());
       return nullptr;
     }
     return names_.emplace(sql, std::move(name)).first->second.c_str();
@@ -232,9 +328,9 @@ class PgConn {
     const char* name = prepared(sql);
     if (!name) return Result();
     p.view(values_, lengths_, formats_);
-    Result r(
-        PQexecPrepared(conn, name, p.size(), values_.data(), lengths_.data(), formats_.data(), 1));
-    if (!r.ok() && std::strncmp(r.sqlState(), "23", 2) != 0)
+    Result r = finish(PQsendQueryPrepared(conn, name, p.size(), values_.data(), lengths_.data(),
+                                          formats_.data(), 1) == 1);
+    if (!r.ok() && !poisoned && std::strncmp(r.sqlState(), "23", 2) != 0)
       logPg("statement", primaryMessage(conn, r.get()).c_str());
     return r;
   }
@@ -259,23 +355,40 @@ Err errOf(const Result& r) {
   return std::strncmp(r.sqlState(), "23", 2) == 0 ? Err::conflict : Err::failed;
 }
 
-std::unique_ptr<PgConn> connect(const std::string& url, std::string& error) {
+// Connects within the connect time-out, the socket left non-blocking. With `bounded`, the
+// session's statements and lock waits are bounded by the options' time-outs too.
+std::unique_ptr<PgConn> connect(const std::string& url, const PgOptions& o, bool bounded,
+                                std::string& error) {
   // The URL comes last, so that what it says wins over these defaults.
-  const char* keys[] = {"connect_timeout", "application_name", "dbname", nullptr};
-  const char* values[] = {"10", "maze-server", url.c_str(), nullptr};
+  const char* keys[] = {"application_name", "dbname", nullptr};
+  const char* values[] = {"maze-server", url.c_str(), nullptr};
   auto c = std::make_unique<PgConn>();
-  c->conn = PQconnectdbParams(keys, values, 1);
+  c->wait = std::chrono::milliseconds(o.statementTimeoutMs + kAnswerMarginMs);
+  c->conn = PQconnectStartParams(keys, values, 1);
   if (!c->conn) {
     error = "cannot connect to the database: out of memory";
     return nullptr;
+  }
+  const auto until = Clock::now() + std::chrono::milliseconds(o.connectTimeoutMs);
+  PostgresPollingStatusType st = PGRES_POLLING_WRITING;
+  while (PQstatus(c->conn) != CONNECTION_BAD && st != PGRES_POLLING_OK &&
+         st != PGRES_POLLING_FAILED) {
+    if (!waitSocket(c->conn, st == PGRES_POLLING_READING ? POLLIN : POLLOUT, until)) {
+      error = "cannot connect to the database: no answer in time";
+      return nullptr;
+    }
+    st = PQconnectPoll(c->conn);
   }
   if (PQstatus(c->conn) != CONNECTION_OK) {
     error = "cannot connect to the database: " + primaryMessage(c->conn, nullptr);
     return nullptr;
   }
+  PQsetnonblocking(c->conn, 1);
   // Texts travel as UTF-8 whatever the server's default; notices ("already exists, skipping")
   // stay out of the log.
-  if (!c->exec("SET client_encoding = 'UTF8'; SET client_min_messages = warning", "configure")) {
+  std::string setup = "SET client_encoding = 'UTF8'; SET client_min_messages = warning";
+  if (bounded) setup += boundsSql(o);
+  if (!c->exec(setup.c_str(), "configure")) {
     error = "cannot configure the database connection";
     return nullptr;
   }
@@ -297,8 +410,7 @@ bool migrate(PgConn& c, std::string& error) {
               " applied TIMESTAMPTZ NOT NULL DEFAULT now())",
               "schema"))
     return fail("cannot create the schema version table");
-  Result v(PQexecParams(c.conn, "SELECT coalesce(max(version), 0)::int8 FROM maze_schema", 0,
-                        nullptr, nullptr, nullptr, nullptr, 1));
+  Result v = c.query("SELECT coalesce(max(version), 0)::int8 FROM maze_schema");
   if (!v.ok() || v.rows() != 1) return fail("cannot read the schema version");
   const std::int64_t have = v.i64(0, 0);
   if (have > kSchemaVersion)
@@ -404,16 +516,26 @@ class PgStore::Lease {
   std::unique_ptr<PgConn> c_;
 };
 
-PgStore::PgStore(std::string url) : url_(std::move(url)) {
-  auto c = connect(url_, error_);
+PgStore::PgStore(std::string url, PgOptions options)
+    : url_(std::move(url)), options_(std::move(options)) {
+  // The migration may wait for another process's, and may take long on a large database: its
+  // session is bounded only once it is done.
+  auto c = connect(url_, options_, false, error_);
   if (!c) return;
+  const auto wait = c->wait;
+  c->wait = std::chrono::minutes(30);
   if (!migrate(*c, error_)) return;
+  c->wait = wait;
+  if (!c->exec(boundsSql(options_).substr(2).c_str(), "configure")) {
+    error_ = "cannot configure the database connection";
+    return;
+  }
   idle_.push_back(std::move(c));
-  writerConn_ = connect(url_, error_);
+  writerConn_ = connect(url_, options_, true, error_);
   if (!writerConn_) return;
-  plays_.start([this](std::vector<PlayQueue::Pending>& batch, std::vector<Err>& results) {
-    commitPlays(batch, results);
-  });
+  plays_.start([this](std::vector<PlayQueue::Pending>& batch,
+                      std::vector<Err>& results) { commitPlays(batch, results); },
+               options_.writer);
 }
 
 PgStore::~PgStore() {
@@ -430,7 +552,7 @@ PgStore::Lease PgStore::acquire() {
     }
   }
   std::string err;
-  auto c = connect(url_, err);
+  auto c = connect(url_, options_, true, err);
   if (!c) std::fprintf(stderr, "maze-server: %s\n", err.c_str());
   return Lease(*this, std::move(c));
 }
@@ -463,7 +585,7 @@ Err PgStore::write(F&& body) {
     if (!c.exec("BEGIN", "begin")) {
       // Nothing ran. When the server had closed the connection (a restart), it closed the
       // other idle ones too: start again on a new one.
-      if (!c.broken() || attempt == 1) return Err::failed;
+      if (!c.broken() || c.timedOut || attempt == 1) return Err::failed;
       dropIdle();
       continue;
     }
@@ -480,7 +602,7 @@ Err PgStore::read(F&& body) {
     Lease lease = acquire();
     if (!lease) return Err::failed;
     Err e = body(*lease);
-    if (e != Err::failed || !(*lease).broken() || attempt == 1) return e;
+    if (e != Err::failed || !(*lease).broken() || (*lease).timedOut || attempt == 1) return e;
     dropIdle();
   }
 }
@@ -503,7 +625,7 @@ Err oneAccount(const Result& r, Account& out) {
 
 Err PgStore::ping() {
   return read([](PgConn& c) {
-    Result r(PQexecParams(c.conn, "SELECT 1", 0, nullptr, nullptr, nullptr, nullptr, 1));
+    Result r = c.query("SELECT 1");
     return r.ok() ? Err::none : Err::failed;
   });
 }
@@ -761,14 +883,23 @@ Err PgStore::syncHits(std::vector<HitSync>& keys, std::string_view process, std:
   });
 }
 
-Err PgStore::purgeExpired(std::int64_t nowMs) {
+Err PgStore::purgeExpired(std::int64_t nowMs, int batch, std::int64_t& deleted) {
   return write([&](PgConn& c) {
     Params p;
-    p.add(nowMs);
-    return c.run("DELETE FROM transfer WHERE expires <= $1::int8", p).ok() &&
-                   c.run("DELETE FROM hit WHERE expires <= $1::int8", p).ok()
-               ? Err::none
-               : Err::failed;
+    p.add(nowMs).add(batch);
+    Result t = c.run(
+        "DELETE FROM transfer WHERE id IN"
+        " (SELECT id FROM transfer WHERE expires <= $1::int8 LIMIT $2::int8)",
+        p);
+    if (!t.ok()) return Err::failed;
+    Result h = c.run(
+        "DELETE FROM hit WHERE ctid IN"
+        " (SELECT ctid FROM hit WHERE expires <= $1::int8 LIMIT $2::int8)",
+        p);
+    if (!h.ok()) return Err::failed;
+    // The larger of the two tells whether a table may hold more.
+    deleted += std::max(t.affected(), h.affected());
+    return Err::none;
   });
 }
 
@@ -928,8 +1059,19 @@ Err PgStore::addPlay(const NewPlay& play) {
   return stored.get();
 }
 
+bool PgStore::runOnWriter(std::function<void()>& job) {
+  return plays_.runOnWriter(job);
+}
+
 void PgStore::submitPlay(NewPlay play, PlayDone done) {
-  if (plays_.offer(play, done)) return;
+  switch (plays_.offer(play, done)) {
+    case PlayQueue::Offer::queued:
+      return;
+    case PlayQueue::Offer::busy:
+      return done(Err::busy);
+    case PlayQueue::Offer::noWriter:
+      break;
+  }
   done(write([&](PgConn& c) { return errOf(c.run(kInsertPlay, playParams(play, kAllBestRows))); }));
 }
 
@@ -963,8 +1105,12 @@ Err pipelinePlays(PgConn& c, std::size_t count, At&& play, bool& committed) {
   const std::size_t statements = count + 2;
   std::size_t ended = 0;
   bool synced = false;
+  const auto until = c.deadline();
+  sent = sent && c.flush(until);
   while (sent && !synced && ended <= statements) {
-    Result r(PQgetResult(c.conn));
+    bool lost = false;
+    Result r = c.next(until, lost);
+    if (lost) break;
     if (!r.get()) {
       ++ended;
       continue;
@@ -1019,14 +1165,14 @@ void PgStore::commitPlays(std::vector<PlayQueue::Pending>& batch, std::vector<Er
   for (int attempt = 0; attempt < 2 && retry; ++attempt) {
     if (!writerConn_ || writerConn_->broken()) {
       std::string err;
-      writerConn_ = connect(url_, err);
+      writerConn_ = connect(url_, options_, true, err);
       if (!writerConn_) {
         std::fprintf(stderr, "maze-server: %s\n", err.c_str());
         return;
       }
     }
     all = pipelinePlays(*writerConn_, batch.size(), at, committed);
-    retry = all == Err::failed && !committed && writerConn_->broken();
+    retry = all == Err::failed && !committed && writerConn_->broken() && !writerConn_->timedOut;
   }
   PgConn& c = *writerConn_;
   if (all == Err::none || batch.size() == 1 || c.broken()) {

@@ -2,6 +2,7 @@
 // processes share one database. A pool of connections (one per thread inside a call at the
 // moment), every statement prepared once per connection and run with bound parameters. Plays
 // are written by a thread of their own in one transaction per batch, sent as one pipeline.
+// Every call is bounded in time (see PgOptions); no lock of the store is held across one.
 #pragma once
 
 #include <condition_variable>
@@ -19,12 +20,22 @@ namespace maze::store {
 
 class PgConn;
 
+struct PgOptions {
+  // Bounds of every statement and of every lock wait, set on each session; a call the server
+  // does not answer within the statement time-out and a second (a frozen or cut-off server)
+  // closes its connection, and the next call opens a new one.
+  int statementTimeoutMs = 5000;
+  int lockTimeoutMs = 2000;
+  int connectTimeoutMs = 5000;
+  WriterLimits writer;
+};
+
 class PgStore final : public Store {
  public:
   // Connects to `url` (a libpq connection URL or key=value string; a password may also come
   // from PGPASSWORD or a password file) and creates or migrates the schema. On failure `ok()`
   // is false and `error()` says why, without the password.
-  explicit PgStore(std::string url);
+  explicit PgStore(std::string url, PgOptions options = {});
   ~PgStore() override;
   PgStore(const PgStore&) = delete;
   PgStore& operator=(const PgStore&) = delete;
@@ -51,7 +62,8 @@ class PgStore final : public Store {
                bool& allowed) override;
   Err syncHits(std::vector<HitSync>& keys, std::string_view process, std::int64_t nowMs,
                std::int64_t aliveMs, bool announce, int& processes) override;
-  Err purgeExpired(std::int64_t nowMs) override;
+  using Store::purgeExpired;
+  Err purgeExpired(std::int64_t nowMs, int batch, std::int64_t& deleted) override;
 
   Err friendLinks(std::int64_t account, std::vector<FriendLink>& out) override;
   Err friendIds(std::int64_t account, std::vector<std::int64_t>& out) override;
@@ -63,6 +75,7 @@ class PgStore final : public Store {
   Err addPlay(const NewPlay& play) override;
   void submitPlay(NewPlay play, PlayDone done) override;
   void stopPlayWriter() override;
+  bool runOnWriter(std::function<void()>& job) override;
   Err addPlays(const std::vector<NewPlay>& plays) override;
   Err topRanking(std::string_view game, int level, PeriodKind kind, std::int64_t period, int limit,
                  std::vector<RankEntry>& out) override;
@@ -92,6 +105,7 @@ class PgStore final : public Store {
   Err write(F&& body);
 
   std::string url_;
+  PgOptions options_;
   std::string error_;
   std::mutex poolMu_;
   std::vector<std::unique_ptr<PgConn>> idle_;

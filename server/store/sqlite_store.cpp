@@ -265,7 +265,7 @@ std::unique_ptr<SqliteConn> openConn(const std::string& path, const SqliteOption
     error = std::string("cannot open database: ") + (c->db ? sqlite3_errmsg(c->db) : "no memory");
     return nullptr;
   }
-  sqlite3_busy_timeout(c->db, 5000);
+  sqlite3_busy_timeout(c->db, o.lockTimeoutMs);
   // No memory map: a connection unmaps the whole file whenever it starts reading after another
   // connection's commit, so under a stream of commits every read paid an unmap, a TLB
   // shoot-down across the process's threads and page faults to map it again.
@@ -318,14 +318,19 @@ SqliteStore::SqliteStore(std::string path, SqliteOptions options)
   idle_.push_back(std::move(c));
   writerConn_ = openConn(path_, options_, walFrames_, error_);
   if (!writerConn_) return;
-  plays_.start([this](std::vector<PlayQueue::Pending>& batch, std::vector<Err>& results) {
-    commitPlays(*writerConn_, batch, results);
-    if (sqlite3_get_autocommit(writerConn_->db) == 0) {
-      // A rollback that failed leaves the transaction open: start over on a new connection.
-      std::string err;
-      if (auto fresh = openConn(path_, options_, walFrames_, err)) writerConn_ = std::move(fresh);
-    }
-  });
+  // Plays of many players touch index pages all over the file: the writer keeps more of them.
+  writerConn_->exec("PRAGMA cache_size=-262144");
+  plays_.start(
+      [this](std::vector<PlayQueue::Pending>& batch, std::vector<Err>& results) {
+        commitPlays(*writerConn_, batch, results);
+        if (sqlite3_get_autocommit(writerConn_->db) == 0) {
+          // A rollback that failed leaves the transaction open: start over on a new connection.
+          std::string err;
+          if (auto fresh = openConn(path_, options_, walFrames_, err))
+            writerConn_ = std::move(fresh);
+        }
+      },
+      options_.writer);
   if (options_.checkpointFrames > 0) {
     checkpointConn_ = openConn(path_, options_, walFrames_, error_);
     if (!checkpointConn_) return;
@@ -347,17 +352,39 @@ SqliteStore::~SqliteStore() {
 }
 
 void SqliteStore::checkpointLoop() {
+  // After a round that could not finish (another process's reader holds old frames, or its
+  // checkpoint runs), the next waits longer, up to a second: a long reader only slows the
+  // checkpoint, and the writers are not held off again and again meanwhile.
+  auto pause = std::chrono::milliseconds(10);
   std::unique_lock lock(checkpointMu_);
   while (!checkpointStopping_) {
-    checkpointWake_.wait_for(lock, std::chrono::milliseconds(10));
+    checkpointWake_.wait_for(lock, pause);
     if (checkpointStopping_ ||
         walFrames_.load(std::memory_order_relaxed) < options_.checkpointFrames)
       continue;
     lock.unlock();
-    checkpointOnce();
+    const bool done = checkpointOnce();
     lock.lock();
+    pause = done ? std::chrono::milliseconds(10)
+                 : std::min<std::chrono::milliseconds>(pause * 2, std::chrono::seconds(1));
   }
 }
+
+namespace {
+
+// Busy handler for a RESTART checkpoint taken with the writers held off: readers of this
+// process take well under a millisecond, so it gives up after about 2 ms rather than holding
+// the writers while another process's reader keeps its snapshot.
+int waitVeryBriefly(void*, int count) {
+  if (count >= 40) return 0;
+  if (count < 20)
+    std::this_thread::yield();
+  else
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  return 1;
+}
+
+}  // namespace
 
 bool SqliteStore::checkpointOnce() {
   sqlite3* db = checkpointConn_->db;
@@ -374,11 +401,20 @@ bool SqliteStore::checkpointOnce() {
     }
     if (walFrames_.load(std::memory_order_relaxed) - done <= kCheckpointTail) break;
   }
-  // The rest with this process's writers held off; RESTART then waits (briefly, see
-  // waitBriefly) for readers of the old frames to finish, so that the next commit writes from
-  // the start of the WAL. On busy the WAL keeps growing until the next round.
+  // A reader's snapshot keeps the frames after it from being copied: holding the writers off
+  // could not help.
+  if (walFrames_.load(std::memory_order_relaxed) - done > kCheckpointTail) return false;
+  // The rest with this process's writers held off; RESTART then waits (very briefly) for
+  // readers of the old frames to finish, so that the next commit writes from the start of the
+  // WAL. On busy the WAL keeps growing until a later round.
+  // Past half the ceiling it may wait longer (some 50 ms), as the writers will soon hold off
+  // anyway; below it, the writers go on unless the readers finish at once.
+  const bool pressing =
+      walCeiling_ > 0 && walFrames_.load(std::memory_order_relaxed) * 2 >= walCeiling_;
   std::lock_guard lock(writeMu_);
+  sqlite3_busy_handler(db, pressing ? waitBriefly : waitVeryBriefly, nullptr);
   int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, &log, &done);
+  sqlite3_busy_handler(db, waitBriefly, nullptr);
   if (rc == SQLITE_OK) walFrames_.store(0, std::memory_order_relaxed);
   return rc == SQLITE_OK;
 }
@@ -387,11 +423,16 @@ bool SqliteStore::checkpointOnce() {
 // of the background checkpoint can stall for seconds while commits keep appending, so past the
 // ceiling the writer copies the WAL back itself and restarts it before it writes more. It waits
 // for a checkpoint already running (SQLite lets one run at a time) and for readers of the old
-// frames, which finish quickly; only another process holding a snapshot for long can defeat
-// it, and then the write goes ahead after a bounded wait rather than failing.
+// frames, which finish quickly, at most the lock time-out. Another process holding a snapshot
+// for long defeats it: the write then goes ahead, and the next writers go on past the ceiling
+// for a second before they try again, so that such a reader slows the checkpoint and never
+// stops the writes.
 void SqliteStore::holdWalCeiling(SqliteConn& c) {
   if (walCeiling_ <= 0 || walFrames_.load(std::memory_order_relaxed) < walCeiling_) return;
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto now = std::chrono::steady_clock::now();
+  if (now.time_since_epoch().count() < ceilingRetryNs_.load(std::memory_order_relaxed)) return;
+  const auto giveUp =
+      now + std::chrono::milliseconds(std::min(std::max(options_.lockTimeoutMs, 1), 1000));
   sqlite3_busy_handler(c.db, waitBriefly, nullptr);
   for (;;) {
     int log = 0, done = 0;
@@ -406,11 +447,14 @@ void SqliteStore::holdWalCeiling(SqliteConn& c) {
     }
     if (std::chrono::steady_clock::now() > giveUp) {
       std::fprintf(stderr, "maze-server: sqlite: WAL past its ceiling, checkpoint kept busy\n");
+      ceilingRetryNs_.store(
+          (std::chrono::steady_clock::now() + std::chrono::seconds(1)).time_since_epoch().count(),
+          std::memory_order_relaxed);
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  sqlite3_busy_timeout(c.db, 5000);
+  sqlite3_busy_timeout(c.db, options_.lockTimeoutMs);
 }
 
 SqliteStore::Lease SqliteStore::acquire() {
@@ -666,13 +710,21 @@ Err SqliteStore::syncHits(std::vector<HitSync>& keys, std::string_view process, 
   });
 }
 
-Err SqliteStore::purgeExpired(std::int64_t nowMs) {
+Err SqliteStore::purgeExpired(std::int64_t nowMs, int batch, std::int64_t& deleted) {
   return write([&](SqliteConn& c) {
-    Query transfers(c, "DELETE FROM transfer WHERE expires <= ?");
-    transfers.bind(nowMs);
-    Query hits(c, "DELETE FROM hit WHERE expires <= ?");
-    hits.bind(nowMs);
-    return run(transfers) && run(hits) ? Err::none : Err::failed;
+    Query transfers(c,
+                    "DELETE FROM transfer WHERE id IN"
+                    " (SELECT id FROM transfer WHERE expires <= ? LIMIT ?)");
+    transfers.bind(nowMs).bind(batch);
+    if (!run(transfers)) return Err::failed;
+    std::int64_t n = sqlite3_changes(c.db);
+    Query hits(c,
+               "DELETE FROM hit WHERE rowid IN (SELECT rowid FROM hit WHERE expires <= ? LIMIT ?)");
+    hits.bind(nowMs).bind(batch);
+    if (!run(hits)) return Err::failed;
+    // The larger of the two tells whether a table may hold more.
+    deleted += std::max<std::int64_t>(n, sqlite3_changes(c.db));
+    return Err::none;
   });
 }
 
@@ -914,12 +966,22 @@ Err SqliteStore::addPlay(const NewPlay& play) {
 }
 
 void SqliteStore::submitPlay(NewPlay play, PlayDone done) {
-  if (plays_.offer(play, done)) return;
-  done(write([&](SqliteConn& c) { return insertPlay(c, play); }));
+  switch (plays_.offer(play, done)) {
+    case PlayQueue::Offer::queued:
+      return;
+    case PlayQueue::Offer::busy:
+      return done(Err::busy);
+    case PlayQueue::Offer::noWriter:
+      done(write([&](SqliteConn& c) { return insertPlay(c, play); }));
+  }
 }
 
 void SqliteStore::stopPlayWriter() {
   plays_.stop();
+}
+
+bool SqliteStore::runOnWriter(std::function<void()>& job) {
+  return plays_.runOnWriter(job);
 }
 
 void SqliteStore::commitPlays(SqliteConn& c, std::vector<PlayQueue::Pending>& batch,

@@ -1,7 +1,9 @@
 // SQLite implementation of Store: one database file in WAL mode, a pool of connections (one per
 // thread that is inside a call at the moment), every statement prepared once per connection and
 // run with bound parameters. Writes of this process are serialised by a mutex, so they never
-// spin in SQLite's busy handler; other processes (the news admin command) meet busy_timeout.
+// spin in SQLite's busy handler; other processes (the news admin command) meet busy_timeout,
+// which bounds how long a write waits for them. The calls block: the service makes them off
+// its I/O threads.
 #pragma once
 
 #include <atomic>
@@ -33,6 +35,10 @@ struct SqliteOptions {
   // been copied back and started anew, whatever the disk's speed; the background checkpointer
   // keeps it well below that on an idle disk. 0: eight times checkpointFrames.
   int walCeilingFrames = 0;
+  // Longest wait for the write lock that another process holds (busy_timeout); a write then
+  // fails. The wait at the WAL ceiling is bounded by it too.
+  int lockTimeoutMs = 5000;
+  WriterLimits writer;
 };
 
 class SqliteStore final : public Store {
@@ -64,7 +70,8 @@ class SqliteStore final : public Store {
                bool& allowed) override;
   Err syncHits(std::vector<HitSync>& keys, std::string_view process, std::int64_t nowMs,
                std::int64_t aliveMs, bool announce, int& processes) override;
-  Err purgeExpired(std::int64_t nowMs) override;
+  using Store::purgeExpired;
+  Err purgeExpired(std::int64_t nowMs, int batch, std::int64_t& deleted) override;
 
   Err friendLinks(std::int64_t account, std::vector<FriendLink>& out) override;
   Err friendIds(std::int64_t account, std::vector<std::int64_t>& out) override;
@@ -76,6 +83,7 @@ class SqliteStore final : public Store {
   Err addPlay(const NewPlay& play) override;
   void submitPlay(NewPlay play, PlayDone done) override;
   void stopPlayWriter() override;
+  bool runOnWriter(std::function<void()>& job) override;
   Err addPlays(const std::vector<NewPlay>& plays) override;
   Err topRanking(std::string_view game, int level, PeriodKind kind, std::int64_t period, int limit,
                  std::vector<RankEntry>& out) override;
@@ -140,6 +148,9 @@ class SqliteStore final : public Store {
   bool checkpointOnce();
   void holdWalCeiling(SqliteConn& c);
   int walCeiling_ = 0;
+  // After a ceiling checkpoint kept busy (by a long reader of another process), writers go on
+  // past the ceiling until this moment instead of waiting again at every commit.
+  std::atomic<std::int64_t> ceilingRetryNs_{0};
   std::unique_ptr<SqliteConn> checkpointConn_;
   std::mutex checkpointMu_;
   std::condition_variable checkpointWake_;

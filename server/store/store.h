@@ -19,6 +19,7 @@ enum class Err {
   full,      // a size limit refused the change
   failed,    // the database failed; already logged
   limited,   // a second limit, kept apart from `full`, refused the change (see the method)
+  busy,      // not tried: the queue in front of the database was full or waited too long
 };
 
 using Hash = std::array<unsigned char, 32>;
@@ -138,8 +139,19 @@ class Store {
   virtual Err syncHits(std::vector<HitSync>& keys, std::string_view process, std::int64_t nowMs,
                        std::int64_t aliveMs, bool announce, int& processes) = 0;
   // Deletes what has expired by `nowMs`: transfers (expiresMs <= nowMs) and hits past their
-  // window. Called now and then; the other methods stay correct without it.
-  virtual Err purgeExpired(std::int64_t nowMs) = 0;
+  // window, at most `batch` rows of each in one short transaction, and adds the rows deleted to
+  // `deleted`; fewer than `batch` deleted of each means nothing expired is left. Called now and
+  // then; the other methods stay correct without it.
+  virtual Err purgeExpired(std::int64_t nowMs, int batch, std::int64_t& deleted) = 0;
+  // All of it, batch after batch.
+  Err purgeExpired(std::int64_t nowMs) {
+    constexpr int kBatch = 1000;
+    for (;;) {
+      std::int64_t deleted = 0;
+      if (Err e = purgeExpired(nowMs, kBatch, deleted); e != Err::none) return e;
+      if (deleted < kBatch) return Err::none;
+    }
+  }
 
   // Friends. Links are kept from both ends in one transaction.
   virtual Err friendLinks(std::int64_t account, std::vector<FriendLink>& out) = 0;
@@ -165,8 +177,19 @@ class Store {
   virtual Err addPlay(const NewPlay& play) = 0;
   // Queues the play and calls `done` once it has committed (or failed), possibly on another
   // thread and possibly before returning. `done` must not call back into the store's writes.
+  // `Err::busy` at once when the writer's queue is full.
   using PlayDone = std::function<void(Err)>;
   virtual void submitPlay(NewPlay play, PlayDone done) { done(addPlay(play)); }
+  // Runs `job` on the store's writer thread, between its batches of plays (after the plays
+  // queued before it, up to a batch of them), and takes it; false,
+  // leaving it alone, when that queue is full or there is no writer. For batch work that must
+  // neither run on the caller's thread nor race the plays (persisting counts kept in memory,
+  // say): the job calls the store's methods as any caller does, and its writes are serialised
+  // with the plays'. A job must be short and must not wait for another writer job.
+  virtual bool runOnWriter(std::function<void()>& job) {
+    (void)job;
+    return false;
+  }
   // Commits the plays still queued and stops a writer thread, if the store has one; later plays
   // are written on the caller's thread. For shutting down before what the callbacks refer to
   // goes away.

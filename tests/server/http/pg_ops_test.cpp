@@ -6,32 +6,11 @@
 
 #include <fstream>
 
+#include "support/pg_cluster.h"
 #include "support/server_process.h"
-#include "support/temp_dir.h"
 
 namespace maze::testing {
 namespace {
-
-// A cluster of this test's own, since the shared one serves other tests meanwhile.
-class OwnCluster {
- public:
-  OwnCluster() {
-    if (runCommand({MAZE_PG_CLUSTER, "start", state_.file("")}) != 0)
-      throw std::runtime_error("cannot start a PostgreSQL cluster");
-    std::ifstream in(state_.file("url"));
-    std::getline(in, url_);
-  }
-  ~OwnCluster() { runCommand({MAZE_PG_CLUSTER, "stop", state_.file("")}); }
-  OwnCluster(const OwnCluster&) = delete;
-  OwnCluster& operator=(const OwnCluster&) = delete;
-
-  const std::string& url() const { return url_; }
-  bool restart() const { return runCommand({MAZE_PG_CLUSTER, "restart", state_.file("")}) == 0; }
-
- private:
-  TempDir state_;
-  std::string url_;
-};
 
 // Runs maze-server with `args` to its end; its exit status and what it wrote on stderr.
 std::pair<int, std::string> runServer(std::vector<std::string> args) {

@@ -284,6 +284,10 @@ TEST_P(AbuseTest, PasswordWorkIsRefusedAsBusyWhenThePoolIsFull) {
   }
   std::promise<Reply> queued;
   s.oneTimePass(form({{"id", p.secretId}}), [&](Reply r) { queued.set_value(std::move(r)); });
+  // Its checks run on a database thread before it takes the queue place.
+  for (int i = 0; i < 2000 && s.kdfPool().load() < 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(s.kdfPool().load(), 2u);
   Reply busy = s.oneTimePass(form({{"id", p.secretId}}));
   EXPECT_FALSE(busy.ok);
   EXPECT_EQ(busy.errorMsg, msg::kBusy);
@@ -327,8 +331,8 @@ TEST_P(AbuseTest, TransferRowsHaveTheirOwnSaltAndGoWhenUsedReplacedOrExpired) {
   EXPECT_TRUE(redeem(second, "10.0.0.1").ok);  // used: gone
   EXPECT_EQ(transferRows().size(), 1u);
 
-  clock_.now += c.transferValidMs;  // q's has expired; the next request deletes it
-  redeem("100000000000", "10.0.0.2");
+  clock_.now += c.transferValidMs;  // q's has expired; the purge deletes it
+  service_->purgeNow();
   EXPECT_TRUE(transferRows().empty());
 }
 

@@ -448,7 +448,9 @@ class GatedStore final : public store::Store {
   Err openTransfers(std::int64_t now, std::int64_t account, std::int64_t& count) override {
     return s_.openTransfers(now, account, count);
   }
-  Err purgeExpired(std::int64_t now) override { return s_.purgeExpired(now); }
+  Err purgeExpired(std::int64_t now, int batch, std::int64_t& deleted) override {
+    return s_.purgeExpired(now, batch, deleted);
+  }
   Err friendLinks(std::int64_t a, std::vector<store::FriendLink>& out) override {
     return s_.friendLinks(a, out);
   }
@@ -622,6 +624,9 @@ TEST_P(ServiceTest, ConcurrentSubmissionsAnswerAfterTheirCommit) {
       }
     });
   for (auto& t : senders) t.join();
+  // A player's first submission reads its account on a database thread before it queues.
+  for (int i = 0; i < 2000 && service_.readPool().load() > 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   store_.stopPlayWriter();  // waits for the queue, so every reply has come
   EXPECT_EQ(confirmed.load(), kPlayers * kEach);
   EXPECT_EQ(visibleAtReply.load(), kPlayers * kEach);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -53,6 +54,46 @@ class EachStore : public ::testing::TestWithParam<std::string> {
     return opened;
   }
 };
+
+// A batch job handed to the writer runs on its thread, between batches of plays: the plays
+// queued before it have committed when it runs, and its own writes commit like any other.
+TEST_P(EachStore, WriterJobsRunOnTheWriterBetweenBatches) {
+  maze::testing::TestDb db(GetParam());
+  auto opened = open(db);
+  Store& store = *opened;
+  Account a;
+  ASSERT_EQ(store.createAccount("100000001", service::sha256("s"), "a", 0, a), Err::none);
+  std::atomic<int> committed{0};
+  for (int i = 0; i < 50; ++i)
+    store.submitPlay(playOf(a.id, i), [&](Err e) { committed += e == Err::none; });
+  struct Ran {
+    std::thread::id thread;
+    Err hit = Err::failed;
+    std::size_t playsBefore = 0;
+  };
+  std::promise<Ran> ran;
+  std::function<void()> job = [&] {
+    Ran r{std::this_thread::get_id()};
+    std::vector<OwnPlay> own;
+    if (store.ownBest(a.id, "maze", 1, 1000, own) == Err::none) r.playsBefore = own.size();
+    bool allowed = false;
+    r.hit = store.countHit("batch", 0, 10, 5, allowed);
+    ran.set_value(r);
+  };
+  ASSERT_TRUE(store.runOnWriter(job));
+  Ran r = ran.get_future().get();
+  EXPECT_NE(r.thread, std::this_thread::get_id());
+  EXPECT_EQ(r.playsBefore, 50u);
+  EXPECT_EQ(r.hit, Err::none);
+  bool allowed = false;
+  ASSERT_EQ(store.countHit("batch", 0, 11, 1, allowed), Err::none);
+  EXPECT_FALSE(allowed);  // the job's hit is there
+  store.stopPlayWriter();
+  EXPECT_EQ(committed.load(), 50);
+  std::function<void()> late = [] {};
+  EXPECT_FALSE(store.runOnWriter(late));  // no writer any more
+  EXPECT_TRUE(late);                      // left with the caller
+}
 
 TEST_P(EachStore, QueuedPlaysSurviveAFailingNeighbour) {
   maze::testing::TestDb db(GetParam());
