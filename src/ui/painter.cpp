@@ -15,10 +15,6 @@ int round16(float v) {
   return v >= 0.0f ? int(v + 0.5f) : int(v - 0.5f);
 }
 
-int to8(int v16) {
-  return (v16 - (v16 >> 8) + 0x80) >> 8;
-}
-
 bool fuzzyEqual(float a, float b) {
   return std::fabs(a - b) * 100000.f <= std::min(std::fabs(a), std::fabs(b));
 }
@@ -29,9 +25,9 @@ struct Hsv16 {
 };
 
 Hsv16 toHsv(const Color& c) {
-  const float r = float(c.r * 0x101) / float(kMax16);
-  const float g = float(c.g * 0x101) / float(kMax16);
-  const float b = float(c.b * 0x101) / float(kMax16);
+  const float r = float(c.r16()) / float(kMax16);
+  const float g = float(c.g16()) / float(kMax16);
+  const float b = float(c.b16()) / float(kMax16);
   const float max = std::max({r, g, b});
   const float min = std::min({r, g, b});
   const float delta = max - min;
@@ -54,8 +50,7 @@ Hsv16 toHsv(const Color& c) {
 
 Color fromHsv(const Hsv16& c, int alpha) {
   if (c.s == 0 || c.h == kMax16) {
-    const int v = to8(c.v);
-    return {v, v, v, alpha};
+    return Color::rgba64(c.v, c.v, c.v, alpha);
   }
   const float h = c.h == 36000 ? 0.0f : float(c.h) / 6000.0f;
   const float s = float(c.s) / float(kMax16);
@@ -91,7 +86,7 @@ Color fromHsv(const Hsv16& c, int alpha) {
         break;
     }
   }
-  return {to8(round16(r * kMax16)), to8(round16(g * kMax16)), to8(round16(b * kMax16)), alpha};
+  return Color::rgba64(round16(r * kMax16), round16(g * kMax16), round16(b * kMax16), alpha);
 }
 
 }  // namespace
@@ -106,7 +101,7 @@ Color Color::lighter(int factor) const {
     v = kMax16;
   }
   hsv.v = int(v);
-  return fromHsv(hsv, a);
+  return fromHsv(hsv, a16());
 }
 
 Color Color::darker(int factor) const {
@@ -114,7 +109,7 @@ Color Color::darker(int factor) const {
   if (factor < 100) return lighter(10000 / factor);
   Hsv16 hsv = toHsv(*this);
   hsv.v = hsv.v * 100 / factor;
-  return fromHsv(hsv, a);
+  return fromHsv(hsv, a16());
 }
 
 }  // namespace ui

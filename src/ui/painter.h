@@ -16,20 +16,49 @@
 
 namespace ui {
 
-struct Color {
-  int r = 0, g = 0, b = 0, a = 255;
-
-  static constexpr Color rgb(int r, int g, int b, int a = 255) { return {r, g, b, a}; }
+// A colour kept at 16 bits a channel, so that a shaded colour is passed on as finely as the
+// toolkits compute it; 8-bit values convert exactly both ways.
+class Color {
+ public:
+  constexpr Color() = default;
+  constexpr Color(int r, int g, int b, int a = 255)
+      : r16_(ch16(r)), g16_(ch16(g)), b16_(ch16(b)), a16_(ch16(a)) {}
+  static constexpr Color rgba64(int r16, int g16, int b16, int a16) {
+    Color c;
+    c.r16_ = std::uint16_t(r16), c.g16_ = std::uint16_t(g16), c.b16_ = std::uint16_t(b16);
+    c.a16_ = std::uint16_t(a16);
+    return c;
+  }
   // From 0xAARRGGBB.
   static constexpr Color argb(std::uint32_t v) {
     return {int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF), int(v >> 24)};
   }
-  constexpr Color withAlpha(int alpha) const { return {r, g, b, alpha}; }
+  // 8-bit channels, rounded.
+  constexpr int r() const { return to8(r16_); }
+  constexpr int g() const { return to8(g16_); }
+  constexpr int b() const { return to8(b16_); }
+  constexpr int a() const { return to8(a16_); }
+  constexpr int r16() const { return r16_; }
+  constexpr int g16() const { return g16_; }
+  constexpr int b16() const { return b16_; }
+  constexpr int a16() const { return a16_; }
+  constexpr Color withAlpha(int alpha) const {
+    Color c = *this;
+    c.a16_ = ch16(alpha);
+    return c;
+  }
   // Brighter or darker by a percentage in HSV value, as desktop toolkits shade a colour (150 is
   // half again as bright); the alpha stays.
   Color lighter(int factor = 150) const;
   Color darker(int factor = 200) const;
   bool operator==(const Color&) const = default;
+
+ private:
+  static constexpr std::uint16_t ch16(int v) {
+    return std::uint16_t((v < 0 ? 0 : v > 255 ? 255 : v) * 0x101);
+  }
+  static constexpr int to8(int v16) { return (v16 + 0x80 - ((v16 + 0x80) >> 8)) >> 8; }
+  std::uint16_t r16_ = 0, g16_ = 0, b16_ = 0, a16_ = 0xFFFF;
 };
 
 inline constexpr Color kWhite{255, 255, 255, 255};

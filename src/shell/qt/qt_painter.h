@@ -18,7 +18,8 @@ namespace shell {
 QFont uiFont(double pixelSize, int weight = QFont::Normal);
 
 inline QColor toQColor(ui::Color c) {
-  return {c.r, c.g, c.b, c.a};
+  return QColor::fromRgba64(QRgba64::fromRgba64(quint16(c.r16()), quint16(c.g16()),
+                                                quint16(c.b16()), quint16(c.a16())));
 }
 inline QRectF toQRectF(const ui::Rect& r) {
   return {r.x, r.y, r.w, r.h};
