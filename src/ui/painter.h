@@ -4,7 +4,9 @@
 // counterpart (fillRect, roundRect, ellipse, arc, Path2D, clip, save/restore, translate/rotate/
 // scale, linear and radial gradients, lineCap/lineJoin, fillText, strokeText, measureText,
 // drawImage), so a browser front end replays the same art as the desktop's QPainter.
-// Coordinates are in the painter's current units; drawing is antialiased.
+// Coordinates are in the painter's current units; drawing is antialiased. Art squeezed below
+// its own trim (a control a few units across) may pass negative extents or radii and font sizes
+// under one pixel: the desktop draws them normalised, a canvas, which rejects them, skips them.
 
 #include <cstdint>
 #include <span>
