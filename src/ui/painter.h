@@ -90,7 +90,6 @@ struct Gradient {
     stops.push_back({t, c});
     return *this;
   }
-  bool operator==(const Gradient&) const = default;
 };
 
 // What fills a shape: nothing, a colour or a gradient.
