@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <QFontInfo>
 
-#include "shell/qt/art.h"
+#include "shell/qt/qt_painter.h"
 #include "shot_util.h"
 
 namespace {

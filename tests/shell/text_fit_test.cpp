@@ -19,8 +19,8 @@
 
 #include "app/app_controller.h"
 #include "app/sharing.h"
-#include "shell/qt/art.h"
 #include "shell/qt/game_service_view.h"
+#include "shell/qt/qt_painter.h"
 #include "shell/qt/qt_platform.h"
 #include "shot_util.h"
 #include "storage/user_record.h"
@@ -94,18 +94,20 @@ QRectF inkOf(const shell::TextLayout& t) {
 // A paragraph that a control's art sets itself (a how-to page): its box and ink in device
 // pixels; an empty box for art without one.
 std::pair<QRectF, QRectF> artParagraph(const ui::Control& c, double scale) {
-  shell::ArtSpec a;
+  art::ArtSpec a;
   a.art = c.art;
   a.kind = c.kind;
   a.state = c.state;
   a.w = c.rect.w;
   a.h = c.rect.h;
-  const shell::ArtText t = shell::artTextLayout(a);
-  if (t.box.isEmpty() || c.text.empty()) return {};
+  const art::ArtText t = art::artTextLayout(a);
+  const QRectF artBox = shell::toQRectF(t.box);
+  if (artBox.isEmpty() || c.text.empty()) return {};
   const ui::Rect r = c.stageRect();
-  const QRectF box = t.box.translated(r.x, r.y);
+  const QRectF box = artBox.translated(r.x, r.y);
   return {QRectF(box.topLeft() * scale, box.size() * scale),
-          inkOf(box, t.font, t.flags, QString::fromStdString(c.text), scale)};
+          inkOf(box, shell::toQFont(t.font), shell::toQtTextFlags(t.flags),
+                QString::fromStdString(c.text), scale)};
 }
 
 void forEach(const ui::Control& c, const std::function<void(const ui::Control&)>& fn) {

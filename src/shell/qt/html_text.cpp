@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/qt/art.h"
+#include "shell/qt/qt_painter.h"
 
 namespace shell {
 

@@ -21,7 +21,7 @@
 #include <QUrl>
 #include <cstdio>
 
-#include "shell/qt/art.h"
+#include "shell/qt/qt_painter.h"
 #include "shell/qt/web_page.h"
 
 namespace shell {

@@ -8,11 +8,20 @@
 #include <cstring>
 #include <vector>
 
-#include "shell/qt/art.h"
 #include "shell/qt/html_text.h"
+#include "shell/qt/qt_painter.h"
 #include "ui/frame_tick.h"
 
 namespace shell {
+
+using art::artAnimated;
+using art::artMargin;
+using art::artOpaque;
+using art::ArtSpec;
+using art::artUsesLanguage;
+using art::artUsesText;
+using art::artUsesVariant;
+using art::hasArt;
 
 namespace {
 
@@ -310,7 +319,7 @@ void Renderer::drawCached(Frame& f, const ui::Control& c, const QRectF& r, bool 
   ArtSpec a = specOf(c, r);
   a.pressed = pressed;
   a.ja = artUsesLanguage(c.art) ? f.rs.ja : true;
-  if (artUsesText(c.art)) a.text = qs(c.text);
+  if (artUsesText(c.art)) a.text = c.text;
   if (artUsesVariant(c.art) && !c.name.empty() &&
       std::isdigit(static_cast<unsigned char>(c.name.back()))) {
     a.variant = c.name.back() - '0';
@@ -358,14 +367,15 @@ TextLayout layoutText(const ui::Control& c, const QRectF& r, double sx, double s
   int weight = QFont::Normal;
   Qt::Alignment align = hAlign(c.align);
   if (c.kind == ui::Kind::Button) {
-    const QRectF face = buttonFaceRect(r.width(), r.height(), pressed);
+    const QRectF face = toQRectF(art::buttonFaceRect(r.width(), r.height(), pressed));
     box = face.translated(r.topLeft()).adjusted(8, 0, -8, 0);
-    t.color = buttonTextColor(c.art, c.color);
+    t.color = toQColor(art::buttonTextColor(c.art, c.color));
     weight = QFont::Bold;
   } else if (c.art == "tabMark") {
     // Stands in for a hidden tab: its label sits where the tab's would.
-    box =
-        buttonFaceRect(r.width(), r.height(), false).translated(r.topLeft()).adjusted(8, 0, -8, 0);
+    box = toQRectF(art::buttonFaceRect(r.width(), r.height(), false))
+              .translated(r.topLeft())
+              .adjusted(8, 0, -8, 0);
     weight = QFont::Bold;
   } else if (c.kind == ui::Kind::TextInput) {
     box = r.adjusted(12, 0, -12, 0);
@@ -374,7 +384,7 @@ TextLayout layoutText(const ui::Control& c, const QRectF& r, double sx, double s
     weight = QFont::Bold;
     box = r.adjusted(0, 0, 0, -8);
   } else if (c.color == 0xFF333333) {
-    t.color = QColor(0x2B, 0x32, 0x45);
+    t.color = toQColor(art::kInk);
   }
   t.box = QRectF(box.x() * sx + dx, box.y() * sy + dy, box.width() * sx, box.height() * sy);
   t.text = qs(c.text);

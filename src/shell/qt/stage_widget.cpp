@@ -18,7 +18,7 @@
 #include <set>
 
 #include "app/app_controller.h"
-#include "shell/qt/art.h"
+#include "shell/qt/qt_painter.h"
 
 namespace shell {
 
