@@ -6,7 +6,9 @@
 # Usage: bench/server/run-load.sh  (env: BUILD, DURATION, PLAYS, PLAYERS, SERVER_THREADS,
 # WRK_THREADS, CONNECTIONS, MIXED_CONNECTIONS, FLOOD_CONNECTIONS, SERVER_FLAGS, KEEP=dir to reuse seeded databases,
 # CASES=words to run a subset: nginx news world friend flist submit mixed flood many stall small pg;
-# the PostgreSQL cases' own settings are in run-load-pg.sh)
+# the PostgreSQL cases' own settings are in run-load-pg.sh; CPU sets for taskset: SERVER_CPUS for
+# maze-server and nginx, LOAD_CPUS for wrk, FLOOD_CPUS for the flood's wrk, or PIN=1 for a split
+# of this machine's CPUs: half to the servers, a quarter each to the load and to the flood)
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=${BUILD:-$ROOT/build/bench}
@@ -18,6 +20,18 @@ SERVER_THREADS=${SERVER_THREADS:-8}
 WRK_THREADS=${WRK_THREADS:-8}
 CONNECTIONS=${CONNECTIONS:-64}
 MIXED_CONNECTIONS=${MIXED_CONNECTIONS:-32}  # each of lists and submissions
+if [ "${PIN:-}" = 1 ]; then
+  CPUS=$(nproc)
+  Q=$((CPUS / 4))
+  SERVER_CPUS=${SERVER_CPUS:-0-$((CPUS - 2 * Q - 1))}
+  LOAD_CPUS=${LOAD_CPUS:-$((CPUS - 2 * Q))-$((CPUS - Q - 1))}
+  FLOOD_CPUS=${FLOOD_CPUS:-$((CPUS - Q))-$((CPUS - 1))}
+fi
+# Command prefixes that put a process on its CPU set, when one is given.
+ON_SERVER_CPUS=() ON_LOAD_CPUS=() ON_FLOOD_CPUS=()
+[ -z "${SERVER_CPUS:-}" ] || ON_SERVER_CPUS=(taskset -c "$SERVER_CPUS")
+[ -z "${LOAD_CPUS:-}" ] || ON_LOAD_CPUS=(taskset -c "$LOAD_CPUS")
+[ -z "${FLOOD_CPUS:-}" ] || ON_FLOOD_CPUS=(taskset -c "$FLOOD_CPUS")
 SERVER=$BUILD/server/maze-server
 SEED=$BUILD/bench/server/maze-seed
 LUA=$ROOT/bench/server/maze.lua
@@ -47,7 +61,7 @@ start_server() {  # db [flags] -> sets PORT
   local out="$WORK/server-$RANDOM.out"
   # A few thousand players send every play of the run: far past the play quota of a person.
   # shellcheck disable=SC2086
-  "$SERVER" --address 127.0.0.1 --port 0 --db "$1" --threads "$SERVER_THREADS" \
+  "${ON_SERVER_CPUS[@]}" "$SERVER" --address 127.0.0.1 --port 0 --db "$1" --threads "$SERVER_THREADS" \
     --plays-per-minute 0 ${SERVER_FLAGS:-} "${@:2}" >"$out" 2>"$out.err" &
   PIDS+=($!)
   SERVER_PID=$!
@@ -70,8 +84,8 @@ NGINX_RPS=
 wrk_run() {
   local threads=$1 conns=$2 kind=$3 url=$4 secrets=$5 expect=$6
   MAZE_KIND=$kind MAZE_PATH="/${url#http://*/}" MAZE_SECRETS=$secrets MAZE_EXPECT=$expect \
-    timeout $((DURATION + 30)) wrk -t "$threads" -c "$conns" -d "${DURATION}s" --timeout 5s \
-    -s "$LUA" "$url" | grep '^MAZE'
+    "${ON_LOAD_CPUS[@]}" timeout $((DURATION + 30)) wrk -t "$threads" -c "$conns" \
+    -d "${DURATION}s" --timeout 5s -s "$LUA" "$url" | grep '^MAZE'
 }
 
 # Prints one result line, with the rate as a share of nginx's in this run, and notes a case
@@ -109,10 +123,18 @@ mixed() {  # case list_url submit_url secrets
 }
 
 # The mixed load again beside a flood of one-time password requests that its quota refuses
-# (one account, far past its passwords per hour): refusals must cost the others nothing.
+# (one account, far past its passwords per hour): refusals must cost the others nothing. The
+# mixed load runs first without the flood, in the same run and on the same CPUs, and each line
+# beside the flood gives its rate as a share of that (kept=).
 flood() {  # case list_url submit_url secrets pass_url
   want "$1" || return 0
   local half=$(((WRK_THREADS + 1) / 2)) out=$WORK/flood-$RANDOM
+  wrk_run "$half" "$MIXED_CONNECTIONS" list "$2" "$4" "<num>100</num>" >"$out.list0" &
+  local lists0=$!
+  wrk_run "$half" "$MIXED_CONNECTIONS" submit "$3" "$4" "<result>true</result>" >"$out.submit0"
+  wait "$lists0"
+  report "no flood: world daily list (c=$MIXED_CONNECTIONS)" "$(cat "$out.list0")"
+  report "no flood: score submission (c=$MIXED_CONNECTIONS)" "$(cat "$out.submit0")"
   head -n 1 "$4" >"$out.secret"
   # Spend the account's quota first, so that the flood is refused from its first request.
   for _ in $(seq 1 12); do curl -sf -d "id=$(cat "$out.secret")" "$5" >/dev/null; done
@@ -120,7 +142,8 @@ flood() {  # case list_url submit_url secrets pass_url
   local kind=pass url=$5 expect="<result>false</result>"
   if [ "${FLOOD:-}" = news ]; then kind=get url=${5%/onetimepass2/}/information/maze/jp.xml expect="<info>"; fi
   MAZE_KIND=$kind MAZE_PATH="/${url#http://*/}" MAZE_SECRETS=$out.secret MAZE_EXPECT=$expect \
-    timeout $((DURATION + 30)) wrk -t "$half" -c "${FLOOD_CONNECTIONS:-$MIXED_CONNECTIONS}" -d "$((DURATION + 2))s" \
+    "${ON_FLOOD_CPUS[@]}" timeout $((DURATION + 30)) wrk -t "$half" \
+    -c "${FLOOD_CONNECTIONS:-$MIXED_CONNECTIONS}" -d "$((DURATION + 2))s" \
     --timeout 5s -s "$LUA" "$url" | grep '^MAZE' >"$out.pass" &
   local passes=$!
   sleep 1
@@ -128,9 +151,15 @@ flood() {  # case list_url submit_url secrets pass_url
   local lists=$!
   wrk_run "$half" "$MIXED_CONNECTIONS" submit "$3" "$4" "<result>true</result>" >"$out.submit"
   wait "$lists" "$passes"
-  report "flood: world daily list (c=$MIXED_CONNECTIONS)" "$(cat "$out.list")"
-  report "flood: score submission (c=$MIXED_CONNECTIONS)" "$(cat "$out.submit")"
+  report "flood: world daily list (c=$MIXED_CONNECTIONS)" "$(cat "$out.list")$(kept "$out.list0" "$out.list")"
+  report "flood: score submission (c=$MIXED_CONNECTIONS)" "$(cat "$out.submit")$(kept "$out.submit0" "$out.submit")"
   report "flood: ${FLOOD:-refused passwords} (c=${FLOOD_CONNECTIONS:-$MIXED_CONNECTIONS})" "$(cat "$out.pass")"
+}
+
+# " kept=N%": the rate of the second MAZE line as a share of the first's.
+kept() {  # before_file after_file
+  awk '{ for (i = 1; i <= NF; i++) if ($i ~ /^rps=/) { split($i, kv, "="); r[NR] = kv[2] } }
+       END { if (r[1] > 0) printf " kept=%.0f%%", 100 * r[2] / r[1] }' "$1" "$2"
 }
 
 BIG=$WORK/big SMALL=$WORK/small
@@ -165,11 +194,11 @@ http {
   }
 }
 CONF
-nginx -c "$WORK/nginx/nginx.conf" -e "$WORK/nginx/error.log" &
+"${ON_SERVER_CPUS[@]}" nginx -c "$WORK/nginx/nginx.conf" -e "$WORK/nginx/error.log" &
 PIDS+=($!)
 for _ in $(seq 1 50); do curl -sf "http://127.0.0.1:$NPORT/list.xml" >/dev/null && break; sleep 0.1; done
 
-echo "plays=$PLAYS players=$PLAYERS duration=${DURATION}s server_threads=$SERVER_THREADS nginx_workers=$SERVER_THREADS wrk_threads=$WRK_THREADS list_bytes=$(stat -c %s "$WORK/www/list.xml") load=$(cut -d' ' -f1-3 /proc/loadavg)"
+echo "plays=$PLAYS players=$PLAYERS duration=${DURATION}s server_threads=$SERVER_THREADS nginx_workers=$SERVER_THREADS wrk_threads=$WRK_THREADS list_bytes=$(stat -c %s "$WORK/www/list.xml") load=$(cut -d' ' -f1-3 /proc/loadavg)${SERVER_CPUS:+ server_cpus=$SERVER_CPUS}${LOAD_CPUS:+ load_cpus=$LOAD_CPUS}${FLOOD_CPUS:+ flood_cpus=$FLOOD_CPUS}"
 if want nginx; then
   line=$(wrk_run "$WRK_THREADS" "$CONNECTIONS" get "http://127.0.0.1:$NPORT/list.xml" "" "<num>100</num>")
   report "nginx static, list size (c=$CONNECTIONS)" "$line"

@@ -69,12 +69,18 @@ int transferBucket(std::string_view pass) {
 Reply Service::regist(const Form& f, const std::string& clientAddress) {
   NameCheck checked = checkName(f.get("name"));
   if (checked.fault != NameFault::none) return Reply::failure(nameRefusal(checked.fault));
-  std::string name = std::move(checked.name);
   Reply refused;
-  if (!clientAddress.empty() &&
-      !withinQuota("registrations", quotaAddress(clientAddress), kHourMs,
-                   config_.registrationsPerHour, msg::kTooManyRegistrations, refused))
-    return refused;
+  if (!withinRegistrations(clientAddress, refused)) return refused;
+  return createAccount(checked.name);
+}
+
+bool Service::withinRegistrations(const std::string& clientAddress, Reply& refused) {
+  return clientAddress.empty() ||
+         withinQuota("registrations", quotaAddress(clientAddress), kHourMs,
+                     config_.registrationsPerHour, msg::kTooManyRegistrations, refused);
+}
+
+Reply Service::createAccount(const std::string& name) {
   for (int attempt = 0; attempt < 8; ++attempt) {
     unsigned char secret[kSecretBytes];
     std::uint64_t n;
@@ -122,10 +128,15 @@ Reply Service::getName(const Form& f) {
 
 void Service::regist(const Form& f, const std::string& clientAddress, ReplyDone done) {
   // A name the service refuses is refused here, on the I/O thread, without a database turn.
-  if (const NameFault fault = checkName(f.get("name")).fault; fault != NameFault::none)
-    return done(Reply::failure(nameRefusal(fault)));
+  NameCheck checked = checkName(f.get("name"));
+  if (checked.fault != NameFault::none) return done(Reply::failure(nameRefusal(checked.fault)));
+  // The address's quota is judged here too: a flood of refused registrations costs no hand-off
+  // to a database thread and back.
+  Reply refused;
+  if (!withinRegistrations(clientAddress, refused)) return done(std::move(refused));
   onDb(
-      writePool_, [this, f, clientAddress] { return regist(f, clientAddress); }, std::move(done));
+      writePool_, [this, name = std::move(checked.name)] { return createAccount(name); },
+      std::move(done));
 }
 
 void Service::getName(const Form& f, ReplyDone done) {
@@ -141,17 +152,26 @@ void Service::changeName(const Form& f, ReplyDone done) {
 }
 
 void Service::oneTimePass(const Form& f, ReplyDone done) {
+  // A secret already seen is judged here, quota and all: a flood of refused requests reads
+  // nothing and costs no hand-off to a database thread and back.
+  store::Account a;
+  if (knownSecret(f.get("id"), a))
+    return oneTimePassFor(std::move(a), f.get("id"), std::move(done));
   onDbAsync(
       writePool_, [this, f](ReplyDone answer) { oneTimePassNow(f, std::move(answer)); },
       std::move(done));
 }
 
 void Service::oneTimePassNow(const Form& f, ReplyDone done) {
-  std::string secretId(f.get("id"));
   store::Account a;
   Reply r;
-  // From memory once the secret has been seen: a flood of refused requests reads nothing.
-  if (!authenticateIds(secretId, a, r)) return done(std::move(r));
+  if (!authenticateIds(f.get("id"), a, r)) return done(std::move(r));
+  oneTimePassFor(std::move(a), f.get("id"), std::move(done));
+}
+
+void Service::oneTimePassFor(store::Account a, std::string_view id, ReplyDone done) {
+  std::string secretId(id);
+  Reply r;
   if (!withinQuota("passwords", std::to_string(a.id), kHourMs, config_.passwordsPerHour,
                    msg::kTooManyPasswords, r))
     return done(std::move(r));
@@ -221,12 +241,9 @@ Reply Service::oneTimePass(const Form& f) {
 }
 
 void Service::redeem(const Form& f, const std::string& clientAddress, ReplyDone done) {
-  onDbAsync(
-      writePool_,
-      [this, f, clientAddress](ReplyDone answer) {
-        redeemNow(f, clientAddress, std::move(answer));
-      },
-      std::move(done));
+  // Judged in memory on the calling thread; only the derivation and the lookup of its bucket's
+  // transfers go to the password pool.
+  redeemNow(f, clientAddress, std::move(done));
 }
 
 void Service::redeemNow(const Form& f, const std::string& clientAddress, ReplyDone done) {

@@ -156,8 +156,31 @@ bool Service::withinQuota(std::string_view quota, std::string_view subject, std:
     counters.emplace_back(quota.data(), counter);
   }
   counter->add();
-  reply = Reply::failure(message);
+  reply = refusal(message);
   return false;
+}
+
+Reply Service::refusal(const char* message) const {
+  if (!renderReply_) return Reply::failure(message);
+  // A refusal repeats one of a few texts: each thread renders each once for this service and
+  // then sends those bytes, as the bare "true" of a play. Keyed by the service's serial, as a
+  // later service may take a freed one's address.
+  struct Rendered {
+    std::uint64_t service;
+    const char* message;
+    std::shared_ptr<const std::string> body;
+  };
+  thread_local std::vector<Rendered> rendered;
+  Reply reply = Reply::failure(message);  // the text too, for callers in this process
+  for (const Rendered& r : rendered)
+    if (r.service == serial_ && r.message == message) {
+      reply.body = r.body;
+      return reply;
+    }
+  if (rendered.size() >= 64) rendered.clear();
+  reply.body = std::make_shared<const std::string>(renderReply_(reply));
+  rendered.push_back({serial_, message, reply.body});
+  return reply;
 }
 
 store::Err Service::flushQuotas(bool announce) {

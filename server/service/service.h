@@ -223,6 +223,9 @@ class Service {
   Reply openTransfer(std::string_view pass);
   // Checks and quotas of a password request, then the derivation on its pool.
   void oneTimePassNow(const Form& f, ReplyDone done);
+  void oneTimePassFor(store::Account a, std::string_view secretId, ReplyDone done);
+  bool withinRegistrations(const std::string& clientAddress, Reply& refused);
+  Reply createAccount(const std::string& name);
   void redeemNow(const Form& f, const std::string& clientAddress, ReplyDone done);
 
   // Runs `op` on `pool` and answers its reply; busy at once when the pool is full or when the
@@ -247,6 +250,13 @@ class Service {
   ReplyRenderer renderReply_;
   QuotaBook quotas_;
   PeriodicFlush quotaFlush_;
+  // Tells this service's pre-rendered refusals from those of another one.
+  const std::uint64_t serial_ = nextSerial();
+  static std::uint64_t nextSerial() {
+    static std::atomic<std::uint64_t> serial{0};
+    return ++serial;
+  }
+  Reply refusal(const char* message) const;
   std::shared_ptr<const std::string> okBody_;  // the bare "true" reply, when there is a renderer
 
   // A cached list reply. Past half its lifetime, or once a change has outdated it, one thread

@@ -33,10 +33,11 @@ constexpr auto kWriteBound = 10s;  // a write, whatever the database does
 // Short time-outs, small pools: a stalled write fails within a few seconds, and a burst of
 // writes meets a full queue. The lists outlive their 300 ms within each stall.
 const std::vector<std::string> kFlags = {
-    "--lock-timeout-ms", "300",  "--statement-timeout-ms", "500",
-    "--db-wait-ms",      "1500", "--db-write-threads",     "1",
-    "--db-queue",        "1",    "--list-cache-ms",        "300",
-    "--purge-every-ms",  "0",    "--plays-per-minute",     "0"};
+    "--lock-timeout-ms",    "300",  "--statement-timeout-ms", "500",
+    "--db-wait-ms",         "1500", "--db-write-threads",     "1",
+    "--db-queue",           "1",    "--list-cache-ms",        "300",
+    "--purge-every-ms",     "0",    "--plays-per-minute",     "0",
+    "--passwords-per-hour", "1"};
 
 std::vector<std::string> flags(std::vector<std::string> extra) {
   std::vector<std::string> all = kFlags;
@@ -133,6 +134,9 @@ class Scene {
     a = player("a");
     x = player("x");
     befriend(a, x);
+    // Spends a's one-time password of the hour: the next are refused from memory.
+    if (call("/onetimepass2/", {{"id", a.secret}})->result != "true")
+      throw std::runtime_error("cannot issue a password");
     if (call("/ranking/maze/regist/", play(a, 90000))->result != "true")
       throw std::runtime_error("cannot play");
     db.exec("INSERT INTO news(game, date, comment) VALUES('maze', '2025-01-01 00:00:00', 'n')");
@@ -168,6 +172,8 @@ class Scene {
          {{"secret_id", "zz"}, {"level", "2"}},
          service::msg::kBadSecret},
         {"/nothing/", {}, service::msg::kNotFound},
+        // A quota's refusal, judged in memory: never queued behind the stalled writes.
+        {"/onetimepass2/", {{"id", a.secret}}, service::msg::kTooManyPasswords},
     };
     bool ok = true;
     auto timed = [&](const char* what, auto&& request, const std::string& expect) {
