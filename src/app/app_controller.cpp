@@ -3,10 +3,11 @@
 #include <cassert>
 
 #include "app/logo.h"
-#include "game/levels.h"
 #include "game/play_scenes.h"
 #include "game/result.h"
 #include "game/select.h"
+#include "rules/friend_status.h"
+#include "rules/levels.h"
 #include "screens/friends/friend_list.h"
 #include "screens/friends/friend_menu.h"
 #include "screens/friends/friend_search.h"
@@ -93,7 +94,7 @@ std::string AppController::levelName(int level) const {
   if (level < 0 || level > 3) return "";
   if (ja() && config.rankNameArray.size() == 4)
     return config.rankNameArray[static_cast<std::size_t>(level)];
-  return game::kLevels[static_cast<std::size_t>(level)].en;
+  return rules::kLevels[static_cast<std::size_t>(level)].en;
 }
 
 void AppController::start() {
@@ -119,7 +120,7 @@ void AppController::start() {
   // 4.
   flow.sceneNo = 0;
   config.rankNameArray.clear();
-  for (const game::Level& l : game::kLevels) config.rankNameArray.emplace_back(l.ja);
+  for (const rules::Level& l : rules::kLevels) config.rankNameArray.emplace_back(l.ja);
   user.lockLevel = storage::savedIntDefault(storage::save_pos::lockLevel);
   user.monBaseType = storage::savedIntDefault(storage::save_pos::monBaseType);
   user.soundFlag = storage::savedBoolDefault(storage::save_pos::soundFlag);
@@ -160,7 +161,7 @@ void AppController::start() {
       storage::checkIdTables(settings.idTables).ok ? settings.idTables : storage::defaultIdTables();
   // 15.
   config.blockSizeArray.clear();
-  for (const game::Level& l : game::kLevels) config.blockSizeArray.push_back(l.blockSize);
+  for (const rules::Level& l : rules::kLevels) config.blockSizeArray.push_back(l.blockSize);
   config.blockStartX = 10;
   config.blockStartY = 100;
 
@@ -226,7 +227,7 @@ void AppController::checkMaxPlayCount(const std::string& last, const std::string
 
 int AppController::confirmedFriends() const {
   int n = 0;
-  for (const auto& f : friendList) n += f.status == 1;
+  for (const auto& f : friendList) n += f.status == rules::kFriends;
   return n;
 }
 

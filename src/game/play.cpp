@@ -5,7 +5,8 @@
 #include "app/app_controller.h"
 #include "app/layout.h"
 #include "app/scene.h"
-#include "game/levels.h"
+#include "rules/levels.h"
+#include "rules/time_text.h"
 
 namespace game {
 
@@ -76,17 +77,6 @@ const ControlSpec kGame[] = {
 
 }  // namespace
 
-TimeDigits timeDigits(std::int64_t t) {
-  // A negative reading (a clock set back) would print characters that are not digits.
-  t = std::max<std::int64_t>(t, 0);
-  // The last two digits, with a leading zero.
-  auto two = [](std::int64_t v) {
-    const int n = static_cast<int>(v % 100);
-    return std::string{static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
-  };
-  return {two((t % 3600000) / 60000), two((t % 60000) / 1000), two((t % 1000) / 10)};
-}
-
 // ---- Layouts ----
 
 void Play::buildCount(ui::Control& root) {
@@ -136,7 +126,7 @@ void Play::showMazeNumber() {
 }
 
 void Play::showTime(std::int64_t t) {
-  const TimeDigits d = timeDigits(t);
+  const rules::TimeDigits d = rules::timeDigits(t);
   if (timeMMC_) timeMMC_->text = d.m;
   if (timeSMC_) timeSMC_->text = d.s;
   if (timeMSMC_) timeMSMC_->text = d.ms;
@@ -273,7 +263,7 @@ void Play::setGame() {
   app::arm(
       root, "btnStopGame", [this] { dispStopMenu(); },
       [this](ui::Control& c) { removeAllGameEvent(c); });
-  timeRankArray = level(app.gameLevel).timeRanks;
+  timeRankArray = rules::level(app.gameLevel).timeRanks;
   app.board.setLevel(app.gameLevel);
   if (ui::Control* g = root.get("goalMsgMC")) g->visible = false;
   app.sound.playBGM(1);

@@ -27,13 +27,6 @@ struct HelpWindow : app::Dialog {
   void closeWindow();
 };
 
-// Text of a stopwatch reading: minutes, seconds, hundredths, two digits each; a negative
-// reading shows as 0.
-struct TimeDigits {
-  std::string m, s, ms;
-};
-TimeDigits timeDigits(std::int64_t t);
-
 inline constexpr std::int64_t kTimeCap = 3599999;
 
 // The count and game scenes but for the board: status bar, help window, countdown, stopwatch,

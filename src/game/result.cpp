@@ -5,24 +5,13 @@
 #include "app/app_controller.h"
 #include "app/layout.h"
 #include "game/play.h"
+#include "rules/levels.h"
+#include "rules/time_text.h"
 
 namespace game {
 
 using app::ControlSpec;
 using ui::Kind;
-
-std::string timeText(std::int64_t ms) {
-  const TimeDigits d = timeDigits(ms);
-  return d.m + "'" + d.s + "\"" + d.ms;
-}
-
-int markFor(std::int64_t totalTime, int slowLimit, int fastLimit) {
-  const int limits[2] = {slowLimit, fastLimit};
-  for (int i = 0; i < 2; ++i) {
-    if (totalTime >= limits[i]) return i + 1;
-  }
-  return 3;
-}
 
 namespace {
 
@@ -68,9 +57,9 @@ void Result::setResult() {
   const std::int64_t first = app.play.timeArray.empty() ? 0 : app.play.timeArray.front();
   app.totalTime = static_cast<int>(std::min(first, kTimeCap));
   app.score = 100;
-  if (ui::Control* t = root.get("resultMCT")) t->text = timeText(app.totalTime);
+  if (ui::Control* t = root.get("resultMCT")) t->text = rules::timeText(app.totalTime);
   app.savePlayData(app.totalTime);
-  mark = markFor(app.totalTime, app.play.timeRankArray[0], app.play.timeRankArray[1]);
+  mark = rules::markFor(app.totalTime, app.play.timeRankArray[0], app.play.timeRankArray[1]);
   if (ui::Control* m = root.get("totalMark")) m->state = mark;
 
   auto arm = [this, &root](const char* name, std::function<void()> fn) {

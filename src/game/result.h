@@ -11,25 +11,20 @@
 
 namespace game {
 
-// "01'23\"45": minutes, seconds and hundredths of a time in milliseconds.
-std::string timeText(std::int64_t ms);
-// The mark 1..3 of a time by the level's thresholds (3 the best).
-int markFor(std::int64_t totalTime, int slowLimit, int fastLimit);
-
 // The result scene of a finished play.
 class Result : public app::Scene, public screens::RegistrationHost {
- public:
+public:
   static constexpr app::SceneId kId = app::SceneId::Result;
   static constexpr int kScNo = 2;
-  explicit Result(app::AppController& a) : Scene(a) {}
+  explicit Result(app::AppController &a) : Scene(a) {}
 
   int mark = 0;
   screens::RegistrationDialogs registration;
 
-  void build(ui::Control& root) override;
+  void build(ui::Control &root) override;
   void enter() override { setResult(); }
   void setResult();
-  void removeAllResultEvent(ui::Control& c);
+  void removeAllResultEvent(ui::Control &c);
   void r_goSelect();
   void r_goHome();
   void r_goRanking();
@@ -37,18 +32,19 @@ class Result : public app::Scene, public screens::RegistrationHost {
   void r_joinRank();
   void r_joinRankContinue();
   void r_nameEntry();
-  void r_decideName(const std::string& name);
+  void r_decideName(const std::string &name);
   void r_closeMenu();
-  // Sends this result to the ranking service; a refusal or no connection opens menuErrorID.
-  void sendScore(const std::string& secretID);
-  void showScoreError(const std::string& text);
+  // Sends this result to the ranking service; a refusal or no connection opens
+  // menuErrorID.
+  void sendScore(const std::string &secretID);
+  void showScoreError(const std::string &text);
   // Hides the cover and the registration dialogs.
   void clearMenus();
 
   // RegistrationHost: the result's dialogs always act as scene 2.
-  void decideName(const std::string& name) override { r_decideName(name); }
+  void decideName(const std::string &name) override { r_decideName(name); }
   void closeMenu() override { r_closeMenu(); }
   void nameEntry() override { r_joinRank(); }
 };
 
-}  // namespace game
+} // namespace game

@@ -10,7 +10,7 @@
 
 #include "e2e_support.h"
 #include "event_loop.h"
-#include "game/result.h"
+#include "rules/time_text.h"
 #include "shell/qt/qt_platform.h"
 #include "support/test_app.h"
 
@@ -78,7 +78,7 @@ TEST_F(Rankings, AFinishedPlayShowsInTheWorldListsAndTheOwnRecords) {
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(t.app->rankings.rankingList, std::vector<net::RankingRow>{mine});
     EXPECT_EQ(t.app->rankings.rankMessage,
-              std::string(p.heading) + "現在1位\nタイム：" + game::timeText(time));
+              std::string(p.heading) + "現在1位\nタイム：" + rules::timeText(time));
   }
   // Another level's list does not hold it.
   t.app->rankings.getWorldRankingList(t.app->user.secretID, 1, 3, [] {});

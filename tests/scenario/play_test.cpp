@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "game/result.h"
+#include "rules/time_text.h"
 #include "support/test_app.h"
 
 using testing_support::Swipe;
@@ -56,7 +56,7 @@ TEST_P(EveryLevel, MazeIsDrivenFromEntranceToExitAndTheResultFollows) {
   t.advance(3000);
   ASSERT_EQ(t.scene(), "result");
   EXPECT_EQ(t.app->score, 100);
-  EXPECT_EQ(t.text("resultMCT"), game::timeText(t.app->play.timeArray[0]));
+  EXPECT_EQ(t.text("resultMCT"), rules::timeText(t.app->play.timeArray[0]));
   const auto rows = testing_support::historyRows(t.app->config.dbFile);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(std::get<2>(rows[0]), t.app->totalTime);

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "game/levels.h"
+#include "rules/levels.h"
 #include "screens/friends/friend_list.h"
 #include "storage/user_record.h"
 #include "support/test_app.h"
@@ -26,7 +26,7 @@ TEST(ResultScreen, MarksAtTheThresholdsOfLevelZero) {
     TestApp t;
     t.startToTitle();
     t.app->gameLevel = 0;
-    t.app->play.timeRankArray = game::kLevels[0].timeRanks;
+    t.app->play.timeRankArray = rules::kLevels[0].timeRanks;
     t.app->play.timeArray = {c.ms};
     t.app->flow.gotoScene(app::SceneId::Result);
     EXPECT_EQ(t.find("totalMark")->state, c.mark) << c.ms;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/levels.h"
+#include "rules/levels.h"
 #include "shot_util.h"
 
 namespace {
@@ -85,7 +85,7 @@ TEST(ShellGameScreens, BoardOfEveryLevelSitsWhereItsBlocksAre) {
     }
     // The piece stands on the entrance b1_0 and covers most of it.
     const ui::Rect entrance = blockRect(t, 1, 0);
-    EXPECT_EQ(entrance.w, game::kLevels[static_cast<std::size_t>(level)].blockSize);
+    EXPECT_EQ(entrance.w, rules::kLevels[static_cast<std::size_t>(level)].blockSize);
     const QColor piece = meanColour(img, entrance);
     EXPECT_GT(colourDistance(piece, floor), 60) << level;
     // Outside the board, left of it, is the background, not a block.
@@ -304,7 +304,7 @@ TEST(ShellGameScreens, ResultOfEachMark) {
   for (auto [ms, mark] : {std::pair{75000, 1}, {45000, 2}, {12345, 3}}) {
     TestApp t("ja");
     t.startToTitle();
-    t.app->play.timeRankArray = game::kLevels[0].timeRanks;
+    t.app->play.timeRankArray = rules::kLevels[0].timeRanks;
     t.app->play.timeArray = {ms};
     t.app->flow.gotoScene(app::SceneId::Result);
     ASSERT_EQ(t.find("totalMark")->state, mark);

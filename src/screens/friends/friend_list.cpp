@@ -4,6 +4,7 @@
 
 #include "app/app_controller.h"
 #include "app/layout.h"
+#include "rules/friend_status.h"
 
 namespace screens {
 
@@ -149,7 +150,7 @@ void FriendList::dispFriendList() {
     ui::Control& mc = base->add(std::to_string(i), Kind::Container, {at.x, at.y, 436, 72});
     mc.art = "friendRow";
     // The row's look follows its status, counted from 0.
-    mc.state = e.status >= 0 && e.status <= 2 ? e.status + 1 : 2;
+    mc.state = e.status >= rules::kAsked && e.status <= rules::kAskedBy ? e.status + 1 : 2;
     app::buildLayout(mc, kRow, ja);
     if (ui::Control* n = mc.get("fnameMC")) {
       n->text = e.name;
@@ -159,9 +160,9 @@ void FriendList::dispFriendList() {
     ui::Control* del = mc.get("btnDelete");
     ui::Control* become = mc.get("btnBecome");
     if (!request || !del || !become) continue;
-    request->visible = e.status == 0;
-    become->visible = e.status == 2;
-    del->visible = e.status != 0 && e.status != 2;
+    request->visible = e.status == rules::kAsked;
+    become->visible = e.status == rules::kAskedBy;
+    del->visible = e.status != rules::kAsked && e.status != rules::kAskedBy;
     auto disarm = [](ui::Control& c) {
       c.onTap = nullptr;
       c.onRemoved = nullptr;

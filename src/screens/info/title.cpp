@@ -3,6 +3,7 @@
 #include "app/app_controller.h"
 #include "app/layout.h"
 #include "app/play_meter.h"
+#include "rules/friend_status.h"
 
 namespace screens {
 
@@ -164,7 +165,7 @@ void Title::t_checkReviewMsg() {
 
 void Title::t_friendRequestCheck() {
   for (const auto& f : app.friendList) {
-    if (f.status == 2) {
+    if (f.status == rules::kAskedBy) {
       if (menuFriend.show(app, "menuFriend")) menuFriend.init([this] { t_closeMenuF(); });
       return;
     }

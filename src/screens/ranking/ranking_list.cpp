@@ -5,7 +5,7 @@
 
 #include "app/app_controller.h"
 #include "app/layout.h"
-#include "game/result.h"
+#include "rules/time_text.h"
 
 namespace screens {
 
@@ -280,7 +280,7 @@ void RankingListScreen::dispList() {
       // Long names take a smaller face so that they stay within their row.
       if (ems(name->text) > kMaxNameEms) name->fontSize = 15;
     }
-    if (ui::Control* time = row.get("timeMC")) time->text = game::timeText(list[i].response);
+    if (ui::Control* time = row.get("timeMC")) time->text = rules::timeText(list[i].response);
   }
   rowCount_ = static_cast<int>(list.size());
   // 5. The content's own height lets a press anywhere in the window reach it.

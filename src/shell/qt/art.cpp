@@ -10,7 +10,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "game/levels.h"
+#include "rules/levels.h"
 
 namespace shell {
 
@@ -633,7 +633,7 @@ void floorBlock(QPainter& p, const ArtSpec& a) {
 }
 
 void piece(QPainter& p, const ArtSpec& a) {
-  const game::Level& level = game::kLevels[static_cast<std::size_t>(levelOf(a.art))];
+  const rules::Level& level = rules::kLevels[static_cast<std::size_t>(levelOf(a.art))];
   const QColor light = QColor::fromRgba(level.pieceLight), dark = QColor::fromRgba(level.pieceDark);
   const double s = std::min(a.w, a.h);
   const QPointF c(a.w / 2, a.h / 2);
@@ -719,7 +719,7 @@ void levelPill(QPainter& p, const ArtSpec& a) {
   p.setBrush(QColor(255, 255, 255, 50));
   p.drawRoundedRect(QRectF(r.x() + 4, r.y() + 2, r.width() - 8, r.height() * 0.42), radius * 0.7,
                     radius * 0.7);
-  const game::Level& level = game::kLevels[static_cast<std::size_t>(i)];
+  const rules::Level& level = rules::kLevels[static_cast<std::size_t>(i)];
   const QString name =
       !a.text.isEmpty() ? a.text : QString::fromUtf8(a.ja ? level.ja : level.en).toUpper();
   // Level dots (one to four) only where the pill is wide enough to keep the name large.
