@@ -41,7 +41,7 @@ void Result::build(ui::Control& root) {
   const bool ja = app.ja();
   app::buildLayout(root, kResult, ja);
   app::SceneFlow::addCover(root);
-  screens::RegistrationDialogs::build(root, ja);
+  app::RegistrationDialogs::build(root, ja);
   app::SceneFlow::addSystemErrorDialog(root);
 }
 
@@ -52,7 +52,7 @@ void Result::setResult() {
     l->text = app.levelName(app.gameLevel);
   }
   app.flow.showCover(false);
-  screens::RegistrationDialogs::hideAll(root);
+  app::RegistrationDialogs::hideAll(root);
   app.flow.hideSystemError();
   const std::int64_t first = app.play.timeArray.empty() ? 0 : app.play.timeArray.front();
   app.totalTime = static_cast<int>(std::min(first, kTimeCap));
@@ -155,7 +155,7 @@ void Result::r_closeMenu() {
 
 void Result::clearMenus() {
   app.flow.showCover(false);
-  screens::RegistrationDialogs::hideAll(app.stageMC.scene());
+  app::RegistrationDialogs::hideAll(app.stageMC.scene());
 }
 
 }  // namespace game

@@ -4,27 +4,27 @@
 #include <string>
 
 #include "app/dialog.h"
+#include "app/registration_dialog.h"
 #include "app/scene.h"
 #include "app/scene_flow.h"
-#include "screens/friends/registration.h"
 #include "ui/control.h"
 
 namespace game {
 
 // The result scene of a finished play.
-class Result : public app::Scene, public screens::RegistrationHost {
-public:
+class Result : public app::Scene, public app::RegistrationHost {
+ public:
   static constexpr app::SceneId kId = app::SceneId::Result;
   static constexpr int kScNo = 2;
-  explicit Result(app::AppController &a) : Scene(a) {}
+  explicit Result(app::AppController& a) : Scene(a) {}
 
   int mark = 0;
-  screens::RegistrationDialogs registration;
+  app::RegistrationDialogs registration;
 
-  void build(ui::Control &root) override;
+  void build(ui::Control& root) override;
   void enter() override { setResult(); }
   void setResult();
-  void removeAllResultEvent(ui::Control &c);
+  void removeAllResultEvent(ui::Control& c);
   void r_goSelect();
   void r_goHome();
   void r_goRanking();
@@ -32,19 +32,18 @@ public:
   void r_joinRank();
   void r_joinRankContinue();
   void r_nameEntry();
-  void r_decideName(const std::string &name);
+  void r_decideName(const std::string& name);
   void r_closeMenu();
-  // Sends this result to the ranking service; a refusal or no connection opens
-  // menuErrorID.
-  void sendScore(const std::string &secretID);
-  void showScoreError(const std::string &text);
+  // Sends this result to the ranking service; a refusal or no connection opens menuErrorID.
+  void sendScore(const std::string& secretID);
+  void showScoreError(const std::string& text);
   // Hides the cover and the registration dialogs.
   void clearMenus();
 
   // RegistrationHost: the result's dialogs always act as scene 2.
-  void decideName(const std::string &name) override { r_decideName(name); }
+  void decideName(const std::string& name) override { r_decideName(name); }
   void closeMenu() override { r_closeMenu(); }
   void nameEntry() override { r_joinRank(); }
 };
 
-} // namespace game
+}  // namespace game

@@ -124,7 +124,7 @@ void FriendMenu::build(ui::Control& root) {
   const bool ja = app.ja();
   app::buildLayout(root, kLayout, ja);
   app::SceneFlow::addCover(root);
-  RegistrationDialogs::build(root, ja);
+  app::RegistrationDialogs::build(root, ja);
   app::buildLayout(root, kDialogs, ja);
   if (ui::Control* d = root.get("menuEntryIDE_OK"))
     if (ui::Control* n = d->get("nameMC")) n->fitsBox = true;
@@ -308,7 +308,7 @@ void FriendMenu::fm_closeMenu() {
 void FriendMenu::clearFriendAllMenu() {
   ui::Control& root = app.stageMC.scene();
   app.flow.showCover(false);
-  RegistrationDialogs::hideAll(root);
+  app::RegistrationDialogs::hideAll(root);
   for (const char* n : kDialogNames)
     if (ui::Control* c = root.get(n)) c->visible = false;
 }

@@ -3,7 +3,7 @@
 #include "app/accounts.h"
 #include "app/app_controller.h"
 #include "app/layout.h"
-#include "screens/friends/registration.h"
+#include "app/registration_dialog.h"
 
 namespace screens {
 
@@ -69,7 +69,7 @@ void NameChange::build(ui::Control& root) {
   app::SceneFlow::addCover(root);
   app::buildLayout(root, kNotices, app.ja());
   app::SceneFlow::addSystemErrorDialog(root);
-  if (ui::Control* field = root.get("nameMC")) field->maxLength = kNameMaxLength;
+  if (ui::Control* field = root.get("nameMC")) field->maxLength = app::kNameMaxLength;
 }
 
 void NameChange::setChangeName() {
@@ -79,7 +79,7 @@ void NameChange::setChangeName() {
   // 2.
   if (ui::Control* field = root.get("nameMC")) {
     field->text.clear();
-    if (ui::Control* counter = root.get("nameCountMC")) screens::bindNameCounter(*field, *counter);
+    if (ui::Control* counter = root.get("nameCountMC")) app::bindNameCounter(*field, *counter);
     app.pf.textInput.focus(field->uid());
   }
   // 3.

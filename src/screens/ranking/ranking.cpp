@@ -36,7 +36,7 @@ void Ranking::build(ui::Control& root) {
   const bool ja = app.ja();
   app::buildLayout(root, kLayout, ja);
   app::SceneFlow::addCover(root);
-  RegistrationDialogs::build(root, ja);
+  app::RegistrationDialogs::build(root, ja);
   app::SceneFlow::addSystemErrorDialog(root);
 }
 
@@ -135,7 +135,7 @@ void Ranking::rn_closeMenu() {
 
 void Ranking::clearMenus() {
   app.flow.showCover(false);
-  RegistrationDialogs::hideAll(app.stageMC.scene());
+  app::RegistrationDialogs::hideAll(app.stageMC.scene());
 }
 
 }  // namespace screens

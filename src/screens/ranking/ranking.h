@@ -2,21 +2,21 @@
 
 #include <string>
 
+#include "app/registration_dialog.h"
 #include "app/scene.h"
 #include "app/scene_flow.h"
-#include "screens/friends/registration.h"
 
 namespace screens {
 
 // The ranking hub: the world, friend and own-record lists (an account first, registered here
 // through the registration dialogs), and the game service's boards and achievements.
-class Ranking : public app::Scene, public RegistrationHost {
+class Ranking : public app::Scene, public app::RegistrationHost {
  public:
   static constexpr app::SceneId kId = app::SceneId::Ranking;
   static constexpr int kScNo = 3;
   explicit Ranking(app::AppController& a) : Scene(a) {}
 
-  RegistrationDialogs registration;
+  app::RegistrationDialogs registration;
 
   void build(ui::Control& root) override;
   void enter() override { setRanking(); }

@@ -6,10 +6,8 @@
 #include "ui/control.h"
 
 namespace app {
-class AppController;
-}
 
-namespace screens {
+class AppController;
 
 // What a scene that offers registration (friend menu 1, result 2, ranking 3) does when its
 // registration dialogs act.
@@ -71,4 +69,4 @@ class RegistrationDialogs {
   void openError(app::AppController& a, int scNo, const std::string& text, RegistrationHost& host);
 };
 
-}  // namespace screens
+}  // namespace app

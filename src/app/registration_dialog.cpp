@@ -1,12 +1,11 @@
-#include "screens/friends/registration.h"
+#include "app/registration_dialog.h"
 
 #include "app/accounts.h"
 #include "app/app_controller.h"
 #include "app/layout.h"
 
-namespace screens {
+namespace app {
 
-using app::ControlSpec;
 using ui::Kind;
 
 namespace {
@@ -134,4 +133,4 @@ void RegistrationDialogs::openError(app::AppController& a, int scNo, const std::
   if (menuErrorID.show(a, "menuErrorID")) menuErrorID.init(scNo, text, host);
 }
 
-}  // namespace screens
+}  // namespace app
