@@ -31,9 +31,10 @@ constexpr int kLogoTicks = 3;
 
 }  // namespace
 
-template <class S>
+template <class S, SceneId id>
 void AppController::addScene() {
-  auto& row = scenes_[static_cast<std::size_t>(S::kId)];
+  static_assert(S::kId == id, "a scene class in another row's place");
+  auto& row = scenes_[static_cast<std::size_t>(id)];
   assert(!row && "two scenes with one id");
   row = std::make_unique<S>(*this);
 }
@@ -56,25 +57,10 @@ AppController::AppController(platform::Platform& platform, DeploymentSettings s)
       play(*this),
       board(*this) {
   stageMC.setClock([this] { return scheduler().now(); });
-  // The scene table: one row per scene.
-  addScene<Logo>();
-  addScene<screens::Title>();
-  addScene<game::Select>();
-  addScene<game::CountScene>();
-  addScene<game::GameScene>();
-  addScene<game::Result>();
-  addScene<game::Howto>();
-  addScene<screens::Setting>();
-  addScene<screens::FriendMenu>();
-  addScene<screens::FriendList>();
-  addScene<screens::FriendSearch>();
-  addScene<screens::NameChange>();
-  addScene<screens::Ranking>();
-  addScene<screens::RankingWorld>();
-  addScene<screens::RankingFriend>();
-  addScene<screens::RankingSelf>();
-  addScene<screens::News>();
-  addScene<screens::Other>();
+  // One scene per row of the registry.
+#define MAZE_ADD_SCENE(id, cls, label, back, list) addScene<cls, SceneId::id>();
+  MAZE_SCENE_REGISTRY(MAZE_ADD_SCENE)
+#undef MAZE_ADD_SCENE
   for ([[maybe_unused]] const auto& row : scenes_) assert(row && "a scene id without its scene");
 }
 

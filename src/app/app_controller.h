@@ -116,7 +116,7 @@ class AppController {
   }
 
  private:
-  template <class S>
+  template <class S, SceneId id>
   void addScene();
   void logoTimerEnd();
   std::array<std::unique_ptr<Scene>, kSceneCount> scenes_;
