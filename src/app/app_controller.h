@@ -107,8 +107,6 @@ class AppController {
   void saveData() { record.saveData(); }
   void savePlayData(std::int64_t play) { history.savePlayData(play); }
 
-  // The title's news badge.
-  void getNewsCount() { notifications.getNewsCount(); }
   // The day-start friend list: the continuation runs once the list has been fetched (or the
   // service refused); a failed connection keeps the title behind its retry dialog.
   void loadDayStartFriendList(std::function<void()> continuation) {

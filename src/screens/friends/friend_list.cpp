@@ -203,11 +203,19 @@ void FriendList::deleteFriend(int index) {
       r->friendName, [this, index] { fl_delFriend(index); }, [this] { fl_closeMenu(); });
 }
 
+std::function<void()> FriendList::refused() {
+  return [this] {
+    fl_dispNG();
+    app.friends.loadFriendList(scope().guard([this] { dispFriendList(); }));
+  };
+}
+
 void FriendList::fl_delFriend(int index) {
   app.sound.playSE("Tap");
   menuMC.hide(app::Cover::Keep);
   // The row's own copy: the list may have been emptied by a fetch since it was drawn.
-  if (const FriendRow* r = row(index)) app.friends.refuseFriend(app.user.secretID, r->friendID);
+  if (const FriendRow* r = row(index))
+    app.friends.refuseFriend(app.user.secretID, r->friendID, refused());
 }
 
 void FriendList::fl_becomeFriend(int index) {
@@ -221,13 +229,20 @@ void FriendList::fl_becomeFriend(int index) {
 void FriendList::fl_becomeOK(int index) {
   app.sound.playSE("Tap");
   menuBecomeF.hide(app::Cover::Keep);
-  if (const FriendRow* r = row(index)) app.friends.approvalFriend(app.user.secretID, r->friendID);
+  if (const FriendRow* r = row(index)) {
+    // The list is fetched again only to redraw this screen.
+    app.friends.approvalFriend(app.user.secretID, r->friendID, [this] {
+      fl_dispOK();
+      app.friends.loadFriendList(scope().guard([this] { dispFriendList(); }));
+    });
+  }
 }
 
 void FriendList::fl_becomeNG(int index) {
   app.sound.playSE("Tap");
   menuBecomeF.hide(app::Cover::Keep);
-  if (const FriendRow* r = row(index)) app.friends.refuseFriend(app.user.secretID, r->friendID);
+  if (const FriendRow* r = row(index))
+    app.friends.refuseFriend(app.user.secretID, r->friendID, refused());
 }
 
 void FriendList::fl_closeMenu() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,7 @@ class FriendList : public app::Scene {
   void fl_becomeNG(int index);
   void fl_closeMenu();
   void fl_playVeryHard();
-  // The outcomes of an answer or a removal (the friend endpoints open them).
+  // The outcomes of an answer or a removal, once the service took it.
   void fl_dispOK();
   void fl_dispNG();
 
@@ -79,6 +80,8 @@ class FriendList : public app::Scene {
 
  private:
   const FriendRow* row(int index) const;
+  // A refusal's or a removal's success: told, and the list fetched again to redraw it.
+  std::function<void()> refused();
   void hideAll();
   std::vector<FriendRow> rows_;
 };

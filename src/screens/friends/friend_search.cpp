@@ -1,5 +1,8 @@
 #include "screens/friends/friend_search.h"
 
+#include <optional>
+#include <string>
+
 #include "app/app_controller.h"
 #include "app/layout.h"
 
@@ -126,7 +129,13 @@ void FriendSearch::fs_searchFriend() {
   // 3. Exactly as typed.
   addFriendID = in->text;
   // 4.
-  app.friends.getUserNameFromID(app.user.secretID, addFriendID);
+  app.friends.getUserNameFromID(app.user.secretID, addFriendID,
+                                [this](const std::optional<std::string>& name) {
+                                  if (name)
+                                    fs_searchFound(*name);
+                                  else
+                                    fs_searchNotFound();
+                                });
 }
 
 void FriendSearch::fs_searchFound(const std::string& name) {
@@ -146,7 +155,13 @@ void FriendSearch::fs_requestSent() {
 void FriendSearch::fs_addNewFriend() {
   app.sound.playSE("Tap");
   foundMC.hide(app::Cover::Keep);
-  app.friends.demandFriend(app.user.secretID, addFriendID);
+  // The cover is up since the found dialog closed: every ending opens a dialog.
+  app.friends.demandFriend(app.user.secretID, addFriendID, [this](bool sent) {
+    if (sent)
+      fs_requestSent();
+    else
+      fs_searchNotFound();
+  });
 }
 
 void FriendSearch::fs_closeMenu() {

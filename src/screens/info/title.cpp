@@ -1,5 +1,8 @@
 #include "screens/info/title.h"
 
+#include <iterator>
+#include <string>
+
 #include "app/app_controller.h"
 #include "app/layout.h"
 #include "app/play_meter.h"
@@ -91,10 +94,27 @@ void Title::hide(const char* name) {
   if (ui::Control* c = app.stageMC.scene().get(name)) c->visible = false;
 }
 
+void Title::showBadge(int count) {
+  ui::Control* news = app.stageMC.scene().find("btnNews");
+  ui::Control* badge = news ? news->find("badgeMC") : nullptr;
+  if (!badge) return;
+  // A count below zero is no number of unread items: shown as none rather than "-3".
+  badge->visible = count > 0;
+  if (count <= 0) return;
+  ui::Control* text = badge->find("textMC");
+  if (!text) return;
+  text->text = std::to_string(count);
+  // Smaller digits for longer counts, so that they stay inside the circle.
+  static constexpr double kFontByDigits[] = {20, 20, 20, 16, 12};
+  text->fontSize =
+      text->text.size() < std::size(kFontByDigits) ? kFontByDigits[text->text.size()] : 10;
+}
+
 void Title::setTitle() {
   armed_ = false;
   app.flow.sceneNo = 1;
-  app.getNewsCount();  // hides the badge until its answer
+  showBadge(0);  // hidden until its answer
+  app.notifications.getNewsCount([this](int count) { showBadge(count); });
   for (const char* n : {"coverScreenMC", "reviewMenu", "menuFriend", "menuBegin", "menuErrorSystem",
                         "menuErrorConnection"}) {
     hide(n);

@@ -63,6 +63,8 @@ class Title : public app::Scene {
  private:
   void go(app::SceneId scene);  // "Tap", then the scene
   void hide(const char* name);
+  // The news button's badge: hidden for 0 or less, else the count.
+  void showBadge(int count);
   bool armed_ = false;
 };
 
