@@ -6,7 +6,6 @@
 #include "game/play_scenes.h"
 #include "game/result.h"
 #include "game/select.h"
-#include "rules/friend_status.h"
 #include "rules/levels.h"
 #include "screens/friends/friend_list.h"
 #include "screens/friends/friend_menu.h"
@@ -206,15 +205,9 @@ void AppController::t_checkPlayCount() {
 void AppController::checkMaxPlayCount(const std::string& last, const std::string& today) {
   if (user.lastStartedDate == today) return;
   user.maxPlayCount =
-      storage::checkMaxPlayCount(last, today, user.maxPlayCount, confirmedFriends());
+      storage::checkMaxPlayCount(last, today, user.maxPlayCount, friends.confirmedFriends());
   user.lastStartedDate = today;
   saveData();
-}
-
-int AppController::confirmedFriends() const {
-  int n = 0;
-  for (const auto& f : friendList) n += f.status == rules::kFriends;
-  return n;
 }
 
 bool AppController::fourthLevelOpen() const {

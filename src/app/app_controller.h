@@ -76,7 +76,6 @@ class AppController {
   Rankings rankings;
   Sharing sharing;
   GameServiceLink gameService;
-  std::vector<net::FriendEntry> friendList;
   game::Play play;
   game::Board board;
 
@@ -102,7 +101,6 @@ class AppController {
   bool checkDate(const std::string& a, const std::string& b) const;
   void t_checkPlayCount();
   void checkMaxPlayCount(const std::string& last, const std::string& today);
-  int confirmedFriends() const;  // rows of friendList with status 1
   bool fourthLevelOpen() const;
   void saveData() { record.saveData(); }
   void savePlayData(std::int64_t play) { history.savePlayData(play); }

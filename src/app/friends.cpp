@@ -21,14 +21,14 @@ bool Friends::readRows(Ticket ticket, const net::ServerReply& reply) {
   std::optional<std::vector<net::FriendEntry>> rows = net::readFriendList(reply);
   if (!rows) return false;
   // A fetch overtaken by a later one leaves the list to the later one's reply.
-  if (latest_.isLatest(ticket)) app.friendList = std::move(*rows);
+  if (latest_.isLatest(ticket)) friendList = std::move(*rows);
   return true;
 }
 
 // ---- List fetches ----
 
 void Friends::loadFriendList(Next nextFunction) {
-  app.friendList.clear();
+  friendList.clear();
   if (app.user.secretID.empty()) {
     latest_.start();  // a fetch still out must not fill the list after this one
     if (nextFunction) nextFunction();
@@ -38,7 +38,7 @@ void Friends::loadFriendList(Next nextFunction) {
 }
 
 void Friends::loadDayStartFriendList(Next nextFunction) {
-  app.friendList.clear();
+  friendList.clear();
   getDayStartFriendList(app.user.secretID, std::move(nextFunction));
 }
 

@@ -3,10 +3,13 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/dialog.h"
 #include "app/scene.h"
 #include "net/client.h"
+#include "net/replies.h"
+#include "net/types.h"
 
 namespace app {
 
@@ -31,6 +34,11 @@ class Friends {
   Friends& operator=(const Friends&) = delete;
 
   AppController& app;
+
+  // The player's friend links as the latest fetch gave them.
+  std::vector<net::FriendEntry> friendList;
+  // Rows of friendList with status rules::kFriends.
+  int confirmedFriends() const { return net::confirmedFriends(friendList); }
 
   // List fetches. Each empties friendList; only the latest fetch's rows fill it. The
   // continuation runs when the fetch has ended (not after a day-start transport failure: the

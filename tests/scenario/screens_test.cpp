@@ -200,12 +200,12 @@ TEST(DailyAllowance, ConsecutiveTitleVisitsLightMoreLamps) {
 TEST(DailyAllowance, TwoConfirmedFriendsOpenTheFourthLevelForGood) {
   TestApp t;
   t.startToTitle();
-  t.app->friendList = {{"a", "1", 1}, {"b", "2", 1}};
+  t.app->friends.friendList = {{"a", "1", 1}, {"b", "2", 1}};
   t.app->flow.gotoScene(app::SceneId::Select);
   t.app->scene<screens::FriendList>().checkLockRelease();
   EXPECT_FALSE(t.visible("menuLock"));  // the select screen's lock dialog is not the notice
   EXPECT_EQ(t.app->user.lockLevel, 1);
-  t.app->friendList.clear();
+  t.app->friends.friendList.clear();
   t.app->scene<screens::FriendList>().checkLockRelease();
   EXPECT_EQ(t.app->user.lockLevel, 1);
   t.app->flow.gotoScene(app::SceneId::Select);

@@ -140,7 +140,7 @@ void FriendList::dispFriendList() {
   rows_.clear();
   // 2.
   const bool ja = app.ja();
-  const auto& list = app.friendList;
+  const auto& list = app.friends.friendList;
   rows_.reserve(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
     const net::FriendEntry& e = list[i];
@@ -263,7 +263,7 @@ void FriendList::fl_dispNG() {
 }
 
 void FriendList::checkLockRelease() {
-  if (app.user.lockLevel == 0 && app.confirmedFriends() >= 2) {
+  if (app.user.lockLevel == 0 && app.friends.confirmedFriends() >= 2) {
     if (app.flow.isShown(kId) && menuLock.show(app, "menuLock")) {
       menuLock.setMenu([this] { fl_closeMenu(); }, [this] { fl_playVeryHard(); });
     }
@@ -279,7 +279,7 @@ void FriendList::fl_playVeryHard() {
 
 void FriendList::leave() {
   decltype(rows_)().swap(rows_);
-  std::vector<net::FriendEntry>().swap(app.friendList);
+  std::vector<net::FriendEntry>().swap(app.friends.friendList);
 }
 
 }  // namespace screens

@@ -124,7 +124,7 @@ void Title::setTitle() {
     app::playMeterSetState(*meter, 1);
   }
   const std::string today = app.todayString();
-  app.friendList.clear();
+  app.friends.friendList.clear();
   if (app.config.DemoEventFlag == 1) {
     app.user.lastStartedDate = today;
     app.user.maxPlayCount = 10;
@@ -184,7 +184,7 @@ void Title::t_checkReviewMsg() {
 }
 
 void Title::t_friendRequestCheck() {
-  for (const auto& f : app.friendList) {
+  for (const auto& f : app.friends.friendList) {
     if (f.status == rules::kAskedBy) {
       if (menuFriend.show(app, "menuFriend")) menuFriend.init([this] { t_closeMenuF(); });
       return;
