@@ -110,10 +110,7 @@ void AppController::start() {
   user.monBaseType = storage::savedIntDefault(storage::save_pos::monBaseType);
   user.soundFlag = storage::savedBoolDefault(storage::save_pos::soundFlag);
   if (config.DemoEventFlag == 1) user.lockLevel = 1;
-  // 5.
-  score = 0;
-  totalTime = 0;
-  gameLevel = 0;
+  // 5. (The play's level, score and time start at 0 in the play and the result.)
   config.wallMCArray = {"wallMC0", "wallMC1", "wallMC2", "wallMC3"};
   config.spaceMCArray = {"spaceMC0", "spaceMC1", "spaceMC2", "spaceMC3"};
   config.playerMCArray = {"playerMC0", "playerMC1", "playerMC2", "playerMC3"};

@@ -86,9 +86,6 @@ class AppController {
     return static_cast<S&>(scene(S::kId));
   }
 
-  int gameLevel = 0;
-  int score = 0;
-  int totalTime = 0;
   int GPGFlag = 0;
 
   // Pause menus of the countdown and the game (back key, deactivation).

@@ -5,6 +5,7 @@
 #include "app/app_controller.h"
 #include "app/layout.h"
 #include "app/scene.h"
+#include "game/result.h"
 #include "rules/levels.h"
 #include "rules/time_text.h"
 
@@ -108,8 +109,8 @@ void Play::initGameStatusDisp() {
   app.flow.showCover(false);
   if (ui::Control* m = root.get("menuMC")) m->visible = false;
   if (ui::Control* l = root.get("levelMC")) {
-    l->state = app.gameLevel + 1;
-    l->text = app.levelName(app.gameLevel);
+    l->state = gameLevel + 1;
+    l->text = app.levelName(gameLevel);
   }
   resetTimerDisp(0);
   showMazeNumber();
@@ -137,6 +138,11 @@ bool Play::pauseMenuOpen() const {
 }
 
 // ---- Count scene ----
+
+void Play::startPlay(int playLevel) {
+  gameLevel = playLevel;
+  app.flow.gotoScene(app::SceneId::Count);
+}
 
 void Play::setCountDown() {
   initGameStatusDisp();
@@ -255,7 +261,6 @@ void Play::countD_exitGame() {
 void Play::setGame() {
   initGameStatusDisp();
   timeArray.clear();
-  app.score = 0;
   gameTimerFlag = 0;
   paused_ = false;
   monCount = 0;
@@ -263,8 +268,8 @@ void Play::setGame() {
   app::arm(
       root, "btnStopGame", [this] { dispStopMenu(); },
       [this](ui::Control& c) { removeAllGameEvent(c); });
-  timeRankArray = rules::level(app.gameLevel).timeRanks;
-  app.board.setLevel(app.gameLevel);
+  timeRankArray = rules::level(gameLevel).timeRanks;
+  app.board.setLevel(gameLevel);
   if (ui::Control* g = root.get("goalMsgMC")) g->visible = false;
   app.sound.playBGM(1);
   app.flow.sceneNo = 2;
@@ -321,7 +326,7 @@ void Play::waitMondai() {
     return;
   }
   app.board.dellAllBlocks();
-  app.flow.gotoScene(app::SceneId::Result);
+  app.scene<Result>().open(gameLevel, timeArray.empty() ? 0 : timeArray.front());
 }
 
 // ---- Stopwatch ----

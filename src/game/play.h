@@ -48,6 +48,12 @@ class Play {
   PauseMenu menuMC;
   HelpWindow helpWindow;
 
+  // Starts a play of `playLevel` (the select screen's choice, a retry from the result): the
+  // countdown scene.
+  void startPlay(int playLevel);
+  // The level of the play; it stays the last play's, which the ranking lists open at.
+  int gameLevel = 0;
+
   void buildCount(ui::Control& root);
   void buildGame(ui::Control& root);
 

@@ -1,6 +1,7 @@
 #include "game/result.h"
 
 #include <algorithm>
+#include <array>
 
 #include "app/app_controller.h"
 #include "app/layout.h"
@@ -45,21 +46,26 @@ void Result::build(ui::Control& root) {
   app::SceneFlow::addSystemErrorDialog(root);
 }
 
+void Result::open(int playLevel, std::int64_t playMs) {
+  gameLevel = playLevel;
+  totalTime = static_cast<int>(std::min(playMs, kTimeCap));
+  score = 100;
+  app.flow.gotoScene(kId);
+}
+
 void Result::setResult() {
   ui::Control& root = app.stageMC.scene();
   if (ui::Control* l = root.get("gameLevelMC")) {
-    l->state = app.gameLevel + 1;
-    l->text = app.levelName(app.gameLevel);
+    l->state = gameLevel + 1;
+    l->text = app.levelName(gameLevel);
   }
   app.flow.showCover(false);
   app::RegistrationDialogs::hideAll(root);
   app.flow.hideSystemError();
-  const std::int64_t first = app.play.timeArray.empty() ? 0 : app.play.timeArray.front();
-  app.totalTime = static_cast<int>(std::min(first, kTimeCap));
-  app.score = 100;
-  if (ui::Control* t = root.get("resultMCT")) t->text = rules::timeText(app.totalTime);
-  app.savePlayData(app.totalTime);
-  mark = rules::markFor(app.totalTime, app.play.timeRankArray[0], app.play.timeRankArray[1]);
+  if (ui::Control* t = root.get("resultMCT")) t->text = rules::timeText(totalTime);
+  app.savePlayData(totalTime);
+  const std::array<int, 2> ranks = rules::level(gameLevel).timeRanks;
+  mark = rules::markFor(totalTime, ranks[0], ranks[1]);
   if (ui::Control* m = root.get("totalMark")) m->state = mark;
 
   auto arm = [this, &root](const char* name, std::function<void()> fn) {
@@ -75,13 +81,12 @@ void Result::setResult() {
   if (ui::Control* b = root.get("btnJoinRank")) b->visible = !account;
   if (account) sendScore(app.user.secretID);
   // The game service hears of every play, with or without an account.
-  app.gameService.sendScoreGC(app.score, app.totalTime, app.gameLevel);
-  app.gameService.sendAchieveGPG(app.gameLevel, mark);
+  app.gameService.sendScoreGC(score, totalTime, gameLevel);
+  app.gameService.sendAchieveGPG(gameLevel, mark);
 }
 
 void Result::sendScore(const std::string& secretID) {
-  app.rankings.sendScore(secretID, {app.gameLevel, app.score, app.totalTime},
-                         app.pf.appInfo.osName(),
+  app.rankings.sendScore(secretID, {gameLevel, score, totalTime}, app.pf.appInfo.osName(),
                          scope().guard([this](const std::string& text) { showScoreError(text); }));
 }
 
@@ -112,7 +117,7 @@ void Result::r_goRanking() {
 
 void Result::r_goGame() {
   app.sound.playSE("Tap");
-  app.flow.gotoScene(app::SceneId::Count);
+  app.play.startPlay(gameLevel);
 }
 
 void Result::r_joinRank() {
@@ -134,7 +139,7 @@ void Result::r_decideName(const std::string& name) {
   app.sound.playSE("Tap");
   registration.menuEntry.hide(app::Cover::Keep);
   app.accounts.nameEntry(
-      name, kScNo,
+      name, kScNo, {gameLevel, score, totalTime},
       {
           [this] {
             registration.openComplete(app, *this);

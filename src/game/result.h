@@ -18,7 +18,14 @@ class Result : public app::Scene, public app::RegistrationHost {
   static constexpr int kScNo = 2;
   explicit Result(app::AppController& a) : Scene(a) {}
 
+  // Shows the result of a finished play of `playLevel` that took `playMs`.
+  void open(int level, std::int64_t playMs);
+
   int mark = 0;
+  // The play shown: its level, score (100 for every finished play) and time, at most kTimeCap.
+  int gameLevel = 0;
+  int score = 0;
+  int totalTime = 0;
   app::RegistrationDialogs registration;
 
   void build(ui::Control& root) override;

@@ -101,8 +101,7 @@ void Select::s_goRanking() {
 void Select::selMonHandler(const std::string& buttonName) {
   app.sound.playSE("Tap");
   if (buttonName.size() < 4) return;
-  app.gameLevel = buttonName[3] - '0';
-  app.flow.gotoScene(app::SceneId::Count);
+  app.play.startPlay(buttonName[3] - '0');
 }
 
 void Select::s_lockMsg() {

@@ -12,6 +12,7 @@
 #include "app/sharing.h"
 #include "e2e_support.h"
 #include "event_loop.h"
+#include "game/result.h"
 #include "rules/time_text.h"
 #include "screens/ranking/ranking_list.h"
 #include "shell/qt/qt_platform.h"
@@ -69,7 +70,7 @@ void play(Device& d) {
   ASSERT_EQ(d.t.scene(), "result");
   ASSERT_TRUE(idle(d));
   EXPECT_FALSE(d.t.visible("menuErrorID"));
-  d.times.push_back(d.t.app->totalTime);
+  d.times.push_back(d.t.app->scene<game::Result>().totalTime);
   ASSERT_TRUE(d.t.tap("btnHome"));
   ASSERT_TRUE(idle(d));
 }

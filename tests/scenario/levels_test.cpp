@@ -13,7 +13,7 @@ TEST(Levels, TheGameOfEachLevelFollowsTheTable) {
     const rules::Level& want = rules::kLevels[static_cast<std::size_t>(level)];
     TestApp t;
     t.startToTitle();
-    t.app->gameLevel = level;
+    t.app->play.gameLevel = level;
     t.app->user.dispHelpFlag = 1;
     t.app->flow.gotoScene(app::SceneId::Count);
     t.advance(3000);

@@ -119,7 +119,7 @@ TEST(SettingsScreen, WallStyleMarksAndTheNextMaze) {
 
     ASSERT_TRUE(t.tap("btnHome"));
     ASSERT_EQ(t.scene(), "title");
-    t.app->gameLevel = 1;
+    t.app->play.gameLevel = 1;
     t.app->user.dispHelpFlag = 1;
     t.app->flow.gotoScene(app::SceneId::Count);
     t.advance(3000);

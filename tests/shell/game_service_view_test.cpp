@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/game_service.h"
+#include "game/result.h"
 #include "rules/levels.h"
 #include "rules/time_text.h"
 #include "shell/qt/game_service_view.h"
@@ -145,7 +146,7 @@ TEST(GameServiceView, LeaderboardsShowEachLevelsBestFromRealPlays) {
     ASSERT_GT(testing_support::solveMaze(s.t), 0);
     s.t.advance(3500);
     ASSERT_EQ(s.t.scene(), "result");
-    const int easyMs = s.t.app->totalTime;
+    const int easyMs = s.t.app->scene<game::Result>().totalTime;
     s.t.advanceTimeOnly(LocalGameService::kSignInDelayMs + 10);
     s.finished(1, 83'456);
     s.finished(1, 90'000);  // slower: the best stays

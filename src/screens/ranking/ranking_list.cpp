@@ -201,7 +201,7 @@ void RankingListScreen::setScreen(Handlers h) {
   ui::Control* base = root.get("listBaseMC");
   ui::Control* mask = root.get("listMaskMC");
   if (base && mask) app.flick.setList(*base, *mask);
-  loadList(app.gameLevel, app.rankings.rankTerm);
+  loadList(app.play.gameLevel, app.rankings.rankTerm);
 }
 
 void RankingListScreen::loadList(int level, int term) {
@@ -311,7 +311,7 @@ void RankingListScreen::dispLevel(const std::string& tabName) {
 void RankingListScreen::dispTerm(int term) {
   app.sound.playSE("Tap");
   // Before any list has loaded, the period is asked for the entry's level.
-  const int level = app.rankings.rankLevel >= 0 ? app.rankings.rankLevel : app.gameLevel;
+  const int level = app.rankings.rankLevel >= 0 ? app.rankings.rankLevel : app.play.gameLevel;
   loadList(level, term);
 }
 
