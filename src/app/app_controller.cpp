@@ -1,6 +1,7 @@
 #include "app/app_controller.h"
 
 #include <cassert>
+#include <type_traits>
 
 #include "app/logo.h"
 #include "game/play_scenes.h"
@@ -35,7 +36,10 @@ void AppController::addScene() {
   static_assert(S::kId == id, "a scene class in another row's place");
   auto& row = scenes_[static_cast<std::size_t>(id)];
   assert(!row && "two scenes with one id");
-  row = std::make_unique<S>(*this);
+  if constexpr (std::is_constructible_v<S, const SceneContext&>)
+    row = std::make_unique<S>(context());
+  else
+    row = std::make_unique<S>(*this);
 }
 
 AppController::AppController(platform::Platform& platform, DeploymentSettings s)

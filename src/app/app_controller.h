@@ -15,6 +15,7 @@
 #include "app/rankings.h"
 #include "app/saved_record.h"
 #include "app/scene.h"
+#include "app/scene_context.h"
 #include "app/scene_flow.h"
 #include "app/service_client.h"
 #include "app/sharing.h"
@@ -78,6 +79,9 @@ class AppController {
   GameServiceLink gameService;
   game::Play play;
   game::Board board;
+
+  // What a scene built on a narrow context gets (app/scene_context.h).
+  SceneContext context() { return {flow, stageMC, sound, pf, config, user}; }
 
   // The scenes, one per scene id.
   Scene& scene(SceneId id) { return *scenes_[static_cast<std::size_t>(id)]; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/scene.h"
+#include "app/scene_context.h"
 #include "app/scene_flow.h"
 
 namespace app {
@@ -9,7 +10,9 @@ namespace app {
 class Logo : public Scene {
  public:
   static constexpr SceneId kId = SceneId::Logo;
-  explicit Logo(AppController& a) : Scene(a) {}
+  explicit Logo(const SceneContext& c) : Scene(c.pf.scheduler), ctx(c) {}
+
+  SceneContext ctx;
 
   void build(ui::Control& root) override;
   void enter() override;

@@ -54,6 +54,6 @@ void SceneScope::onEnd(std::function<void()> drop) {
   if (live()) drops_.push_back(std::move(drop));
 }
 
-Scene::Scene(AppController& a) : app(a), scope_(a.scheduler()) {}
+ControllerScene::ControllerScene(AppController& a) : Scene(a.scheduler()), app(a) {}
 
 }  // namespace app

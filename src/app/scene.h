@@ -79,12 +79,10 @@ class SceneScope {
 // run its entry operation (`set<Screen>`), and leave.
 class Scene {
  public:
-  explicit Scene(AppController& a);
+  explicit Scene(platform::Scheduler& s) : scope_(s) {}
   virtual ~Scene() = default;
   Scene(const Scene&) = delete;
   Scene& operator=(const Scene&) = delete;
-
-  AppController& app;
 
   // The scene's layout under `root`, dialogs and overlays placed hidden.
   virtual void build(ui::Control& root) = 0;
@@ -100,6 +98,15 @@ class Scene {
 
  private:
   SceneScope scope_;
+};
+
+// A scene that reaches the whole controller. The scenes built on a SceneContext
+// (app/scene_context.h) get only what they use instead.
+class ControllerScene : public Scene {
+ public:
+  explicit ControllerScene(AppController& a);
+
+  AppController& app;
 };
 
 }  // namespace app

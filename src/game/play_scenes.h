@@ -6,18 +6,18 @@
 namespace game {
 
 // The count and game scenes; their state and operations are the play's (game::Play).
-class CountScene : public app::Scene {
+class CountScene : public app::ControllerScene {
  public:
   static constexpr app::SceneId kId = app::SceneId::Count;
-  explicit CountScene(app::AppController& a) : Scene(a) {}
+  explicit CountScene(app::AppController& a) : ControllerScene(a) {}
   void build(ui::Control& root) override;
   void enter() override;
 };
 
-class GameScene : public app::Scene {
+class GameScene : public app::ControllerScene {
  public:
   static constexpr app::SceneId kId = app::SceneId::Game;
-  explicit GameScene(app::AppController& a) : Scene(a) {}
+  explicit GameScene(app::AppController& a) : ControllerScene(a) {}
   void build(ui::Control& root) override;
   void enter() override;
 };

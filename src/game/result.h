@@ -12,11 +12,11 @@
 namespace game {
 
 // The result scene of a finished play.
-class Result : public app::Scene, public app::RegistrationHost {
+class Result : public app::ControllerScene, public app::RegistrationHost {
  public:
   static constexpr app::SceneId kId = app::SceneId::Result;
   static constexpr int kScNo = 2;
-  explicit Result(app::AppController& a) : Scene(a) {}
+  explicit Result(app::AppController& a) : ControllerScene(a) {}
 
   // Shows the result of a finished play of `playLevel` that took `playMs`.
   void open(int level, std::int64_t playMs);

@@ -142,7 +142,7 @@ const HowtoPage kPages[7] = {
 }  // namespace
 
 void Howto::build(ui::Control& root) {
-  const bool ja = app.ja();
+  const bool ja = ctx.ja();
   // clang-format off
   static const ControlSpec kHowto[] = {
       {"howtoBg", Kind::Sprite, {0, 0, 480, 800}, "bg.plain"},
@@ -160,7 +160,7 @@ void Howto::build(ui::Control& root) {
 
 void Howto::setHowto() {
   howToPage = 1;
-  ui::Control& root = app.stageMC.scene();
+  ui::Control& root = ctx.stage.scene();
   auto arm = [this, &root](const char* name, std::function<void()> fn) {
     app::arm(root, name, std::move(fn), [this](ui::Control& c) { removeAllHowtoEvent(c); });
   };
@@ -171,11 +171,11 @@ void Howto::setHowto() {
 }
 
 void Howto::dispPage() {
-  ui::Control& root = app.stageMC.scene();
+  ui::Control& root = ctx.stage.scene();
   if (ui::Control* page = root.get("howtoMC")) {
     page->state = howToPage;
     const HowtoPage& p = kPages[(howToPage - 1) % 7];
-    page->text = app.tr(p.ja, p.en);
+    page->text = ctx.tr(p.ja, p.en);
   }
   if (ui::Control* n = root.get("pageMC")) {
     n->text = std::to_string(howToPage) + " / " + std::to_string(howToMaxPage);
@@ -185,20 +185,20 @@ void Howto::dispPage() {
 }
 
 void Howto::h_prev() {
-  app.sound.playSE("Tap");
+  ctx.sound.playSE("Tap");
   if (howToPage > 1) --howToPage;
   dispPage();
 }
 
 void Howto::h_next() {
-  app.sound.playSE("Tap");
+  ctx.sound.playSE("Tap");
   if (howToPage < howToMaxPage) ++howToPage;
   dispPage();
 }
 
 void Howto::h_goHome() {
-  app.sound.playSE("Tap");
-  app.flow.gotoScene(app::SceneId::Title);
+  ctx.sound.playSE("Tap");
+  ctx.flow.gotoScene(app::SceneId::Title);
 }
 
 void Howto::removeAllHowtoEvent(ui::Control& c) {

@@ -5,6 +5,7 @@
 
 #include "app/dialog.h"
 #include "app/scene.h"
+#include "app/scene_context.h"
 #include "app/scene_flow.h"
 #include "ui/control.h"
 
@@ -17,10 +18,10 @@ struct LockMenu : app::Dialog {
 };
 
 // The level select scene.
-class Select : public app::Scene {
+class Select : public app::ControllerScene {
  public:
   static constexpr app::SceneId kId = app::SceneId::Select;
-  explicit Select(app::AppController& a) : Scene(a) {}
+  explicit Select(app::AppController& a) : ControllerScene(a) {}
 
   LockMenu menuLock;
 
@@ -39,7 +40,9 @@ class Select : public app::Scene {
 class Howto : public app::Scene {
  public:
   static constexpr app::SceneId kId = app::SceneId::Howto;
-  explicit Howto(app::AppController& a) : Scene(a) {}
+  explicit Howto(const app::SceneContext& c) : Scene(c.pf.scheduler), ctx(c) {}
+
+  app::SceneContext ctx;
 
   int howToMaxPage = 7;
   int howToPage = 1;

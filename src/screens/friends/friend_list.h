@@ -39,10 +39,10 @@ struct FriendRow {
 
 // The friend list: friends and requests in a flick-scrolled list; removal, approval and refusal;
 // the fourth-level unlock after the first drawing.
-class FriendList : public app::Scene {
+class FriendList : public app::ControllerScene {
  public:
   static constexpr app::SceneId kId = app::SceneId::FriendList;
-  explicit FriendList(app::AppController& a) : Scene(a) {}
+  explicit FriendList(app::AppController& a) : ControllerScene(a) {}
 
   void build(ui::Control& root) override;
   void setEntryValues() override;

@@ -15,11 +15,11 @@ inline constexpr int kPassMaxLength = 12;
 // The friend menu: the player's user ID, registration, the way to the friend list, search,
 // rankings and name change, and moving an account between devices with a one-time password.
 // Its controls sit under `friendMenuMC`, apart from the dialogs, whose buttons share names.
-class FriendMenu : public app::Scene, public app::RegistrationHost {
+class FriendMenu : public app::ControllerScene, public app::RegistrationHost {
  public:
   static constexpr app::SceneId kId = app::SceneId::Friend;
   static constexpr int kScNo = 1;
-  explicit FriendMenu(app::AppController& a) : Scene(a) {}
+  explicit FriendMenu(app::AppController& a) : ControllerScene(a) {}
 
   app::RegistrationDialogs registration;
   app::Dialog menuEntryBefore;

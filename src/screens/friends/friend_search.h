@@ -21,10 +21,10 @@ struct SearchNotice : app::Dialog {
 };
 
 // Friend search: another player found by user ID and asked to be a friend.
-class FriendSearch : public app::Scene {
+class FriendSearch : public app::ControllerScene {
  public:
   static constexpr app::SceneId kId = app::SceneId::FriendSearch;
-  explicit FriendSearch(app::AppController& a) : Scene(a) {}
+  explicit FriendSearch(app::AppController& a) : ControllerScene(a) {}
 
   void build(ui::Control& root) override;
   void enter() override { setFriendSearch(); }

@@ -8,10 +8,10 @@ namespace screens {
 
 // The name change: the current name, a field for the new one and the service's answer shown
 // for two seconds.
-class NameChange : public app::Scene {
+class NameChange : public app::ControllerScene {
  public:
   static constexpr app::SceneId kId = app::SceneId::NameChange;
-  explicit NameChange(app::AppController& a) : Scene(a) {}
+  explicit NameChange(app::AppController& a) : ControllerScene(a) {}
 
   void build(ui::Control& root) override;
   void enter() override { setChangeName(); }

@@ -35,10 +35,10 @@ struct NewsDocMC {
 
 // The news list: the service's items in rows of their own heights, scrolled by flicking. Loading
 // it marks the news read; a link in a row opens in the system browser.
-class News : public app::Scene {
+class News : public app::ControllerScene {
  public:
   static constexpr app::SceneId kId = app::SceneId::News;
-  explicit News(app::AppController& a) : Scene(a) {}
+  explicit News(app::AppController& a) : ControllerScene(a) {}
 
   void build(ui::Control& root) override;
   void enter() override { setNews(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/scene.h"
+#include "app/scene_context.h"
 #include "app/scene_flow.h"
 #include "ui/control.h"
 
@@ -11,7 +12,9 @@ namespace screens {
 class Other : public app::Scene {
  public:
   static constexpr app::SceneId kId = app::SceneId::Other;
-  explicit Other(app::AppController& a) : Scene(a) {}
+  explicit Other(const app::SceneContext& c) : Scene(c.pf.scheduler), ctx(c) {}
+
+  app::SceneContext ctx;
 
   void build(ui::Control& root) override;
   void enter() override { setOther(); }

@@ -12,10 +12,10 @@ namespace screens {
 // one panel scrolled by flicking. Sound and wall style apply at once and are saved by the home
 // button; a notification tap asks the service to switch the permission and redraws from what it
 // confirms.
-class Setting : public app::Scene {
+class Setting : public app::ControllerScene {
  public:
   static constexpr app::SceneId kId = app::SceneId::Setting;
-  explicit Setting(app::AppController& a) : Scene(a) {}
+  explicit Setting(app::AppController& a) : ControllerScene(a) {}
 
   static constexpr int kStyles = 5;
 

@@ -23,10 +23,10 @@ struct ReviewMenu : app::Dialog {
 };
 
 // The title scene: the hub with its nine buttons, the play meter and its notices.
-class Title : public app::Scene {
+class Title : public app::ControllerScene {
  public:
   static constexpr app::SceneId kId = app::SceneId::Title;
-  explicit Title(app::AppController& a) : Scene(a) {}
+  explicit Title(app::AppController& a) : ControllerScene(a) {}
 
   void build(ui::Control& root) override;
   void enter() override { setTitle(); }

@@ -10,11 +10,11 @@ namespace screens {
 
 // The ranking hub: the world, friend and own-record lists (an account first, registered here
 // through the registration dialogs), and the game service's boards and achievements.
-class Ranking : public app::Scene, public app::RegistrationHost {
+class Ranking : public app::ControllerScene, public app::RegistrationHost {
  public:
   static constexpr app::SceneId kId = app::SceneId::Ranking;
   static constexpr int kScNo = 3;
-  explicit Ranking(app::AppController& a) : Scene(a) {}
+  explicit Ranking(app::AppController& a) : ControllerScene(a) {}
 
   app::RegistrationDialogs registration;
 

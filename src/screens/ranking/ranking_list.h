@@ -14,14 +14,14 @@ enum class RankingKind { World, Friend, Self };
 
 // The three ranking list screens: level tabs (and period tabs), the rows of `rankingList` in a
 // flick-scrolled window, loaded behind the loading indicator.
-class RankingListScreen : public app::Scene {
+class RankingListScreen : public app::ControllerScene {
  public:
   static constexpr int kRowHeight = 50;
   static constexpr int kDefaultY = 285;
   static constexpr double kWindowH = 400;
   static constexpr double kMaxNameEms = 11;  // longest label shown at the full row font
 
-  RankingListScreen(app::AppController& a, RankingKind kind) : Scene(a), kind_(kind) {}
+  RankingListScreen(app::AppController& a, RankingKind kind) : ControllerScene(a), kind_(kind) {}
 
   void build(ui::Control& root) override;
   void setEntryValues() override;
