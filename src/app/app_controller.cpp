@@ -38,6 +38,8 @@ void AppController::addScene() {
   assert(!row && "two scenes with one id");
   if constexpr (std::is_constructible_v<S, const SceneContext&>)
     row = std::make_unique<S>(context());
+  else if constexpr (std::is_constructible_v<S, const SceneContext&, game::Play&>)
+    row = std::make_unique<S>(context(), play);
   else
     row = std::make_unique<S>(*this);
 }
@@ -80,10 +82,7 @@ bool AppController::ja() const {
 }
 
 std::string AppController::levelName(int level) const {
-  if (level < 0 || level > 3) return "";
-  if (ja() && config.rankNameArray.size() == 4)
-    return config.rankNameArray[static_cast<std::size_t>(level)];
-  return rules::kLevels[static_cast<std::size_t>(level)].en;
+  return config.levelName(level, ja());
 }
 
 void AppController::start() {

@@ -28,6 +28,7 @@ struct SceneContext {
   std::string tr(const std::string& jaText, const std::string& enText) const {
     return ja() ? jaText : enText;
   }
+  std::string levelName(int level) const { return config.levelName(level, ja()); }
 };
 
 }  // namespace app

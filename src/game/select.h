@@ -11,6 +11,8 @@
 
 namespace game {
 
+class Play;
+
 // The lock dialog of the fourth level: one button leading to the friend screens.
 struct LockMenu : app::Dialog {
   void setMenu(std::function<void()> onFriend) { arm("btnFriend", std::move(onFriend)); }
@@ -18,10 +20,13 @@ struct LockMenu : app::Dialog {
 };
 
 // The level select scene.
-class Select : public app::ControllerScene {
+class Select : public app::Scene {
  public:
   static constexpr app::SceneId kId = app::SceneId::Select;
-  explicit Select(app::AppController& a) : ControllerScene(a) {}
+  Select(const app::SceneContext& c, Play& p) : Scene(c.pf.scheduler), ctx(c), play(p) {}
+
+  app::SceneContext ctx;
+  Play& play;
 
   LockMenu menuLock;
 
