@@ -36,10 +36,8 @@ void AppController::addScene() {
   static_assert(S::kId == id, "a scene class in another row's place");
   auto& row = scenes_[static_cast<std::size_t>(id)];
   assert(!row && "two scenes with one id");
-  if constexpr (std::is_constructible_v<S, const SceneContext&>)
-    row = std::make_unique<S>(context());
-  else if constexpr (std::is_constructible_v<S, const SceneContext&, game::Play&>)
-    row = std::make_unique<S>(context(), play);
+  if constexpr (requires { typename S::Parts; })
+    row = makeScene<S>(std::type_identity<typename S::Parts>{});
   else
     row = std::make_unique<S>(*this);
 }

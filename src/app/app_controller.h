@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "app/accounts.h"
@@ -115,6 +117,26 @@ class AppController {
  private:
   template <class S, SceneId id>
   void addScene();
+  // A scene on a narrow context: built on context() and the components its `Parts` name.
+  template <class S, class... P>
+  std::unique_ptr<Scene> makeScene(std::type_identity<std::tuple<P...>>) {
+    return std::make_unique<S>(context(), part<P>()...);
+  }
+  template <class P>
+  P& part() {
+    if constexpr (std::is_same_v<P, FlickList>)
+      return flick;
+    else if constexpr (std::is_same_v<P, Rankings>)
+      return rankings;
+    else if constexpr (std::is_same_v<P, Notifications>)
+      return notifications;
+    else if constexpr (std::is_same_v<P, SavedRecord>)
+      return record;
+    else if constexpr (std::is_same_v<P, game::Play>)
+      return play;
+    else
+      static_assert(sizeof(P) == 0, "a part the controller does not give");
+  }
   void logoTimerEnd();
   std::array<std::unique_ptr<Scene>, kSceneCount> scenes_;
   platform::TimerHandle logoTimer;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <tuple>
+
 #include "app/scene.h"
 #include "app/scene_context.h"
 #include "app/scene_flow.h"
@@ -10,6 +12,7 @@ namespace app {
 class Logo : public Scene {
  public:
   static constexpr SceneId kId = SceneId::Logo;
+  using Parts = std::tuple<>;
   explicit Logo(const SceneContext& c) : Scene(c.pf.scheduler), ctx(c) {}
 
   SceneContext ctx;

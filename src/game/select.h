@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 
 #include "app/dialog.h"
 #include "app/scene.h"
@@ -23,6 +24,7 @@ struct LockMenu : app::Dialog {
 class Select : public app::Scene {
  public:
   static constexpr app::SceneId kId = app::SceneId::Select;
+  using Parts = std::tuple<Play>;
   Select(const app::SceneContext& c, Play& p) : Scene(c.pf.scheduler), ctx(c), play(p) {}
 
   app::SceneContext ctx;
@@ -45,6 +47,7 @@ class Select : public app::Scene {
 class Howto : public app::Scene {
  public:
   static constexpr app::SceneId kId = app::SceneId::Howto;
+  using Parts = std::tuple<>;
   explicit Howto(const app::SceneContext& c) : Scene(c.pf.scheduler), ctx(c) {}
 
   app::SceneContext ctx;

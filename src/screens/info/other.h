@@ -1,5 +1,7 @@
 #pragma once
 
+#include <tuple>
+
 #include "app/scene.h"
 #include "app/scene_context.h"
 #include "app/scene_flow.h"
@@ -12,6 +14,7 @@ namespace screens {
 class Other : public app::Scene {
  public:
   static constexpr app::SceneId kId = app::SceneId::Other;
+  using Parts = std::tuple<>;
   explicit Other(const app::SceneContext& c) : Scene(c.pf.scheduler), ctx(c) {}
 
   app::SceneContext ctx;

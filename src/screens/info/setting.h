@@ -1,8 +1,13 @@
 #pragma once
 
 #include <string>
+#include <tuple>
 
+#include "app/flick_list.h"
+#include "app/notifications.h"
+#include "app/saved_record.h"
 #include "app/scene.h"
+#include "app/scene_context.h"
 #include "app/scene_flow.h"
 #include "ui/control.h"
 
@@ -12,10 +17,17 @@ namespace screens {
 // one panel scrolled by flicking. Sound and wall style apply at once and are saved by the home
 // button; a notification tap asks the service to switch the permission and redraws from what it
 // confirms.
-class Setting : public app::ControllerScene {
+class Setting : public app::Scene {
  public:
   static constexpr app::SceneId kId = app::SceneId::Setting;
-  explicit Setting(app::AppController& a) : ControllerScene(a) {}
+  using Parts = std::tuple<app::FlickList, app::Notifications, app::SavedRecord>;
+  Setting(const app::SceneContext& c, app::FlickList& f, app::Notifications& n, app::SavedRecord& r)
+      : Scene(c.pf.scheduler), ctx(c), flick(f), notifications(n), record(r) {}
+
+  app::SceneContext ctx;
+  app::FlickList& flick;
+  app::Notifications& notifications;
+  app::SavedRecord& record;
 
   static constexpr int kStyles = 5;
 
