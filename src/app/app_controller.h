@@ -134,6 +134,10 @@ class AppController {
       return record;
     else if constexpr (std::is_same_v<P, game::Play>)
       return play;
+    else if constexpr (std::is_same_v<P, Friends>)
+      return friends;
+    else if constexpr (std::is_same_v<P, Accounts>)
+      return accounts;
     else
       static_assert(sizeof(P) == 0, "a part the controller does not give");
   }
