@@ -138,6 +138,8 @@ class AppController {
       return friends;
     else if constexpr (std::is_same_v<P, Accounts>)
       return accounts;
+    else if constexpr (std::is_same_v<P, Sharing>)
+      return sharing;
     else
       static_assert(sizeof(P) == 0, "a part the controller does not give");
   }
