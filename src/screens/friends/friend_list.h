@@ -2,10 +2,14 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/dialog.h"
+#include "app/flick_list.h"
+#include "app/friends.h"
 #include "app/scene.h"
+#include "app/scene_context.h"
 #include "app/scene_flow.h"
 
 namespace screens {
@@ -31,7 +35,6 @@ struct FriendLockMenu : app::Dialog {
 // One row of the list, `friendNameMC`: the entry it was drawn from. The row's control is named
 // by its index.
 struct FriendRow {
-  app::AppController* rootMC = nullptr;
   std::string friendName;
   std::string friendID;
   int friendStatus = 0;
@@ -39,10 +42,16 @@ struct FriendRow {
 
 // The friend list: friends and requests in a flick-scrolled list; removal, approval and refusal;
 // the fourth-level unlock after the first drawing.
-class FriendList : public app::ControllerScene {
+class FriendList : public app::Scene {
  public:
   static constexpr app::SceneId kId = app::SceneId::FriendList;
-  explicit FriendList(app::AppController& a) : ControllerScene(a) {}
+  using Parts = std::tuple<app::FlickList, app::Friends>;
+  FriendList(const app::SceneContext& c, app::FlickList& fl, app::Friends& f)
+      : Scene(c.pf.scheduler), ctx(c), flick(fl), friends(f) {}
+
+  app::SceneContext ctx;
+  app::FlickList& flick;
+  app::Friends& friends;
 
   void build(ui::Control& root) override;
   void setEntryValues() override;
