@@ -140,6 +140,8 @@ class AppController {
       return accounts;
     else if constexpr (std::is_same_v<P, Sharing>)
       return sharing;
+    else if constexpr (std::is_same_v<P, GameServiceLink>)
+      return gameService;
     else
       static_assert(sizeof(P) == 0, "a part the controller does not give");
   }

@@ -92,7 +92,7 @@ void Result::sendScore(const std::string& secretID) {
 
 void Result::showScoreError(const std::string& text) {
   app.flow.showCover(true);
-  registration.openError(app, kScNo, text, *this);
+  registration.openError(app.context(), kScNo, text, *this);
 }
 
 void Result::removeAllResultEvent(ui::Control& c) {
@@ -132,7 +132,7 @@ void Result::r_joinRankContinue() {
 }
 
 void Result::r_nameEntry() {
-  registration.openEntry(app, kScNo, *this);
+  registration.openEntry(app.context(), kScNo, *this);
 }
 
 void Result::r_decideName(const std::string& name) {
@@ -142,13 +142,15 @@ void Result::r_decideName(const std::string& name) {
       name, kScNo, {gameLevel, score, totalTime},
       {
           [this] {
-            registration.openComplete(app, *this);
+            registration.openComplete(app.context(), *this);
             ui::Control& root = app.stageMC.scene();
             if (ui::Control* b = root.get("btnJoinRank")) b->visible = false;
             if (ui::Control* b = root.get("btnRetry")) b->visible = true;
           },
-          [this, name] { registration.openRefused(app, kScNo, name, *this); },
-          [this](const std::string& text) { registration.openError(app, kScNo, text, *this); },
+          [this, name] { registration.openRefused(app.context(), kScNo, name, *this); },
+          [this](const std::string& text) {
+            registration.openError(app.context(), kScNo, text, *this);
+          },
           [this](const std::string& text) { showScoreError(text); },
       });
 }

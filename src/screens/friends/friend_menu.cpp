@@ -316,26 +316,27 @@ void FriendMenu::clearFriendAllMenu() {
 void FriendMenu::fm_nameEntry() {
   app.sound.playSE("Tap");
   if (ui::Control* e = app.stageMC.scene().get("menuError")) e->visible = false;
-  registration.openEntry(app, kScNo, *this);
+  registration.openEntry(app.context(), kScNo, *this);
 }
 
 void FriendMenu::fm_decideName(const std::string& name) {
   app.sound.playSE("Tap");
   registration.menuEntry.hide(app::Cover::Keep);
-  app.accounts.nameEntry(name, kScNo,
-                         {
-                             [this] {
-                               registration.openComplete(app, *this);
-                               showAccount();
-                             },
-                             [this, name] { registration.openRefused(app, kScNo, name, *this); },
-                             [this](const std::string& text) { openErrorID(text); },
-                             {},  // no play is sent from here
-                         });
+  app.accounts.nameEntry(
+      name, kScNo,
+      {
+          [this] {
+            registration.openComplete(app.context(), *this);
+            showAccount();
+          },
+          [this, name] { registration.openRefused(app.context(), kScNo, name, *this); },
+          [this](const std::string& text) { openErrorID(text); },
+          {},  // no play is sent from here
+      });
 }
 
 void FriendMenu::openErrorID(const std::string& text) {
-  registration.openError(app, kScNo, text, *this);
+  registration.openError(app.context(), kScNo, text, *this);
 }
 
 }  // namespace screens

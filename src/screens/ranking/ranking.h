@@ -1,20 +1,30 @@
 #pragma once
 
 #include <string>
+#include <tuple>
 
+#include "app/accounts.h"
+#include "app/game_service.h"
 #include "app/registration_dialog.h"
 #include "app/scene.h"
+#include "app/scene_context.h"
 #include "app/scene_flow.h"
 
 namespace screens {
 
 // The ranking hub: the world, friend and own-record lists (an account first, registered here
 // through the registration dialogs), and the game service's boards and achievements.
-class Ranking : public app::ControllerScene, public app::RegistrationHost {
+class Ranking : public app::Scene, public app::RegistrationHost {
  public:
   static constexpr app::SceneId kId = app::SceneId::Ranking;
   static constexpr int kScNo = 3;
-  explicit Ranking(app::AppController& a) : ControllerScene(a) {}
+  using Parts = std::tuple<app::Accounts, app::GameServiceLink>;
+  Ranking(const app::SceneContext& c, app::Accounts& a, app::GameServiceLink& g)
+      : Scene(c.pf.scheduler), ctx(c), accounts(a), gameService(g) {}
+
+  app::SceneContext ctx;
+  app::Accounts& accounts;
+  app::GameServiceLink& gameService;
 
   app::RegistrationDialogs registration;
 
