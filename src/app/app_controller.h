@@ -142,6 +142,8 @@ class AppController {
       return sharing;
     else if constexpr (std::is_same_v<P, GameServiceLink>)
       return gameService;
+    else if constexpr (std::is_same_v<P, History>)
+      return history;
     else
       static_assert(sizeof(P) == 0, "a part the controller does not give");
   }

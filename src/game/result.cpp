@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "app/app_controller.h"
 #include "app/layout.h"
 #include "game/play.h"
 #include "rules/levels.h"
@@ -39,7 +38,7 @@ const ControlSpec kResult[] = {
 }  // namespace
 
 void Result::build(ui::Control& root) {
-  const bool ja = app.ja();
+  const bool ja = ctx.ja();
   app::buildLayout(root, kResult, ja);
   app::SceneFlow::addCover(root);
   app::RegistrationDialogs::build(root, ja);
@@ -50,20 +49,20 @@ void Result::open(int playLevel, std::int64_t playMs) {
   gameLevel = playLevel;
   totalTime = static_cast<int>(std::min(playMs, kTimeCap));
   score = 100;
-  app.flow.gotoScene(kId);
+  ctx.flow.gotoScene(kId);
 }
 
 void Result::setResult() {
-  ui::Control& root = app.stageMC.scene();
+  ui::Control& root = ctx.stage.scene();
   if (ui::Control* l = root.get("gameLevelMC")) {
     l->state = gameLevel + 1;
-    l->text = app.levelName(gameLevel);
+    l->text = ctx.levelName(gameLevel);
   }
-  app.flow.showCover(false);
+  ctx.flow.showCover(false);
   app::RegistrationDialogs::hideAll(root);
-  app.flow.hideSystemError();
+  ctx.flow.hideSystemError();
   if (ui::Control* t = root.get("resultMCT")) t->text = rules::timeText(totalTime);
-  app.savePlayData(totalTime);
+  history.savePlayData(totalTime);
   const std::array<int, 2> ranks = rules::level(gameLevel).timeRanks;
   mark = rules::markFor(totalTime, ranks[0], ranks[1]);
   if (ui::Control* m = root.get("totalMark")) m->state = mark;
@@ -76,23 +75,23 @@ void Result::setResult() {
   arm("btnRanking", [this] { r_goRanking(); });
   arm("btnRetry", [this] { r_goGame(); });
   arm("btnJoinRank", [this] { r_joinRank(); });
-  const bool account = !app.user.userID.empty();
+  const bool account = !ctx.user.userID.empty();
   if (ui::Control* b = root.get("btnRetry")) b->visible = account;
   if (ui::Control* b = root.get("btnJoinRank")) b->visible = !account;
-  if (account) sendScore(app.user.secretID);
+  if (account) sendScore(ctx.user.secretID);
   // The game service hears of every play, with or without an account.
-  app.gameService.sendScoreGC(score, totalTime, gameLevel);
-  app.gameService.sendAchieveGPG(gameLevel, mark);
+  gameService.sendScoreGC(score, totalTime, gameLevel);
+  gameService.sendAchieveGPG(gameLevel, mark);
 }
 
 void Result::sendScore(const std::string& secretID) {
-  app.rankings.sendScore(secretID, {gameLevel, score, totalTime}, app.pf.appInfo.osName(),
-                         scope().guard([this](const std::string& text) { showScoreError(text); }));
+  rankings.sendScore(secretID, {gameLevel, score, totalTime}, ctx.pf.appInfo.osName(),
+                     scope().guard([this](const std::string& text) { showScoreError(text); }));
 }
 
 void Result::showScoreError(const std::string& text) {
-  app.flow.showCover(true);
-  registration.openError(app.context(), kScNo, text, *this);
+  ctx.flow.showCover(true);
+  registration.openError(ctx, kScNo, text, *this);
 }
 
 void Result::removeAllResultEvent(ui::Control& c) {
@@ -101,29 +100,29 @@ void Result::removeAllResultEvent(ui::Control& c) {
 }
 
 void Result::r_goSelect() {
-  app.sound.playSE("Tap");
-  app.flow.gotoScene(app::SceneId::Select);
+  ctx.sound.playSE("Tap");
+  ctx.flow.gotoScene(app::SceneId::Select);
 }
 
 void Result::r_goHome() {
-  app.sound.playSE("Tap");
-  app.flow.gotoScene(app::SceneId::Title);
+  ctx.sound.playSE("Tap");
+  ctx.flow.gotoScene(app::SceneId::Title);
 }
 
 void Result::r_goRanking() {
-  app.sound.playSE("Tap");
-  app.flow.gotoScene(app::SceneId::Ranking);
+  ctx.sound.playSE("Tap");
+  ctx.flow.gotoScene(app::SceneId::Ranking);
 }
 
 void Result::r_goGame() {
-  app.sound.playSE("Tap");
-  app.play.startPlay(gameLevel);
+  ctx.sound.playSE("Tap");
+  play.startPlay(gameLevel);
 }
 
 void Result::r_joinRank() {
-  app.sound.playSE("Tap");
-  if (ui::Control* e = app.stageMC.scene().get("menuError")) e->visible = false;
-  app.flow.showCover(true);
+  ctx.sound.playSE("Tap");
+  if (ui::Control* e = ctx.stage.scene().get("menuError")) e->visible = false;
+  ctx.flow.showCover(true);
   r_joinRankContinue();
 }
 
@@ -132,37 +131,35 @@ void Result::r_joinRankContinue() {
 }
 
 void Result::r_nameEntry() {
-  registration.openEntry(app.context(), kScNo, *this);
+  registration.openEntry(ctx, kScNo, *this);
 }
 
 void Result::r_decideName(const std::string& name) {
-  app.sound.playSE("Tap");
+  ctx.sound.playSE("Tap");
   registration.menuEntry.hide(app::Cover::Keep);
-  app.accounts.nameEntry(
+  accounts.nameEntry(
       name, kScNo, {gameLevel, score, totalTime},
       {
           [this] {
-            registration.openComplete(app.context(), *this);
-            ui::Control& root = app.stageMC.scene();
+            registration.openComplete(ctx, *this);
+            ui::Control& root = ctx.stage.scene();
             if (ui::Control* b = root.get("btnJoinRank")) b->visible = false;
             if (ui::Control* b = root.get("btnRetry")) b->visible = true;
           },
-          [this, name] { registration.openRefused(app.context(), kScNo, name, *this); },
-          [this](const std::string& text) {
-            registration.openError(app.context(), kScNo, text, *this);
-          },
+          [this, name] { registration.openRefused(ctx, kScNo, name, *this); },
+          [this](const std::string& text) { registration.openError(ctx, kScNo, text, *this); },
           [this](const std::string& text) { showScoreError(text); },
       });
 }
 
 void Result::r_closeMenu() {
-  app.sound.playSE("Tap");
+  ctx.sound.playSE("Tap");
   clearMenus();
 }
 
 void Result::clearMenus() {
-  app.flow.showCover(false);
-  app::RegistrationDialogs::hideAll(app.stageMC.scene());
+  ctx.flow.showCover(false);
+  app::RegistrationDialogs::hideAll(ctx.stage.scene());
 }
 
 }  // namespace game

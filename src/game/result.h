@@ -2,21 +2,45 @@
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 
+#include "app/accounts.h"
 #include "app/dialog.h"
+#include "app/game_service.h"
+#include "app/rankings.h"
 #include "app/registration_dialog.h"
+#include "app/saved_record.h"
 #include "app/scene.h"
+#include "app/scene_context.h"
 #include "app/scene_flow.h"
 #include "ui/control.h"
 
 namespace game {
 
+class Play;
+
 // The result scene of a finished play.
-class Result : public app::ControllerScene, public app::RegistrationHost {
+class Result : public app::Scene, public app::RegistrationHost {
  public:
   static constexpr app::SceneId kId = app::SceneId::Result;
   static constexpr int kScNo = 2;
-  explicit Result(app::AppController& a) : ControllerScene(a) {}
+  using Parts = std::tuple<Play, app::Accounts, app::Rankings, app::GameServiceLink, app::History>;
+  Result(const app::SceneContext& c, Play& p, app::Accounts& a, app::Rankings& r,
+         app::GameServiceLink& g, app::History& h)
+      : Scene(c.pf.scheduler),
+        ctx(c),
+        play(p),
+        accounts(a),
+        rankings(r),
+        gameService(g),
+        history(h) {}
+
+  app::SceneContext ctx;
+  Play& play;
+  app::Accounts& accounts;
+  app::Rankings& rankings;
+  app::GameServiceLink& gameService;
+  app::History& history;
 
   // Shows the result of a finished play of `playLevel` that took `playMs`.
   void open(int level, std::int64_t playMs);
