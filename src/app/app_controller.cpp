@@ -180,36 +180,4 @@ void AppController::dispCountStopMenu() {
   play.dispCountStopMenu();
 }
 
-std::string AppController::todayString() const {
-  return storage::dayString(pf.clock.localTime());
-}
-
-std::string AppController::getNewDate(const std::string& date, int months) const {
-  return storage::getNewDate(date, months);
-}
-
-bool AppController::checkDate(const std::string& a, const std::string& b) const {
-  return storage::checkDate(a, b);
-}
-
-void AppController::t_checkPlayCount() {
-  const std::string today = todayString();
-  if (user.lastStartedDate == today) return;
-  checkMaxPlayCount(user.lastStartedDate, today);
-  user.playCount = user.maxPlayCount;
-  saveData();
-}
-
-void AppController::checkMaxPlayCount(const std::string& last, const std::string& today) {
-  if (user.lastStartedDate == today) return;
-  user.maxPlayCount =
-      storage::checkMaxPlayCount(last, today, user.maxPlayCount, friends.confirmedFriends());
-  user.lastStartedDate = today;
-  saveData();
-}
-
-bool AppController::fourthLevelOpen() const {
-  return storage::isFourthLevelOpen(user.lockLevel, user.maxPlayCount);
-}
-
 }  // namespace app

@@ -98,13 +98,7 @@ class AppController {
   void dispGameStopMenu();
   void dispCountStopMenu();
 
-  // Dates, allowance and the saved record.
-  std::string todayString() const;
-  std::string getNewDate(const std::string& date, int months) const;
-  bool checkDate(const std::string& a, const std::string& b) const;
-  void t_checkPlayCount();
-  void checkMaxPlayCount(const std::string& last, const std::string& today);
-  bool fourthLevelOpen() const;
+  // The saved record and the history.
   void saveData() { record.saveData(); }
   void savePlayData(std::int64_t play) { history.savePlayData(play); }
 

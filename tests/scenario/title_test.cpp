@@ -20,7 +20,7 @@ void titleOn(TestApp& t, platform::CalendarTime today, const std::string& nextMs
   t.clock.setLocal(today);
   t.start();
   t.app->user.nextMsgDate = nextMsgDate;
-  t.app->user.lastStartedDate = t.app->todayString();
+  t.app->user.lastStartedDate = t.app->scene<screens::Title>().todayString();
   t.app->saveData();  // as an earlier session left them
   t.advance(3000);
   ASSERT_EQ(t.scene(), "title");
