@@ -36,10 +36,7 @@ void AppController::addScene() {
   static_assert(S::kId == id, "a scene class in another row's place");
   auto& row = scenes_[static_cast<std::size_t>(id)];
   assert(!row && "two scenes with one id");
-  if constexpr (requires { typename S::Parts; })
-    row = makeScene<S>(std::type_identity<typename S::Parts>{});
-  else
-    row = std::make_unique<S>(*this);
+  row = makeScene<S>(std::type_identity<typename S::Parts>{});
 }
 
 AppController::AppController(platform::Platform& platform, DeploymentSettings s)

@@ -10,8 +10,6 @@
 
 namespace app {
 
-class AppController;
-
 // What one showing of a scene owns beyond a single call: timers, frame callbacks, dialog handles,
 // pending requests. Ending the scope (leaving the scene) cancels and drops all of it, so nothing
 // registered here can act on a control that is gone.
@@ -98,15 +96,6 @@ class Scene {
 
  private:
   SceneScope scope_;
-};
-
-// A scene that reaches the whole controller. The scenes built on a SceneContext
-// (app/scene_context.h) get only what they use instead.
-class ControllerScene : public Scene {
- public:
-  explicit ControllerScene(AppController& a);
-
-  AppController& app;
 };
 
 }  // namespace app
