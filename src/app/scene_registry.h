@@ -32,7 +32,8 @@
   X(RankingFriend, screens::RankingFriend, "rankingFriend", toTitle, true) \
   X(RankingSelf, screens::RankingSelf, "rankingSelf", toTitle, true)       \
   X(News, screens::News, "news", toTitle, true)                            \
-  X(Other, screens::Other, "other", toTitle, false)
+  X(Other, screens::Other, "other", toTitle, false)                        \
+  X(Credits, screens::Credits, "credits", toTitle, false)
 
 namespace app {
 

@@ -513,6 +513,7 @@ const std::vector<Flow>& flows() {
        }},
       {"news", "", [](TestApp& t) { toScene(t, S::News); }},
       {"other", "", [](TestApp& t) { toScene(t, S::Other); }},
+      {"credits", "", [](TestApp& t) { toScene(t, S::Credits); }},
   };
   return f;
 }
