@@ -12,7 +12,6 @@
 #include "screens/friends/friend_menu.h"
 #include "screens/friends/friend_search.h"
 #include "screens/friends/name_change.h"
-#include "screens/info/credits.h"
 #include "screens/info/news.h"
 #include "screens/info/other.h"
 #include "screens/info/setting.h"

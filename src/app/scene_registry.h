@@ -32,8 +32,7 @@
   X(RankingFriend, screens::RankingFriend, "rankingFriend", toTitle, true) \
   X(RankingSelf, screens::RankingSelf, "rankingSelf", toTitle, true)       \
   X(News, screens::News, "news", toTitle, true)                            \
-  X(Other, screens::Other, "other", toTitle, false)                        \
-  X(Credits, screens::Credits, "credits", toTitle, false)
+  X(Other, screens::Other, "other", toTitle, false)
 
 namespace app {
 

@@ -513,7 +513,6 @@ const std::vector<Flow>& flows() {
        }},
       {"news", "", [](TestApp& t) { toScene(t, S::News); }},
       {"other", "", [](TestApp& t) { toScene(t, S::Other); }},
-      {"credits", "", [](TestApp& t) { toScene(t, S::Credits); }},
   };
   return f;
 }
