@@ -14,7 +14,7 @@ namespace {
 void BM_CoreFrameLevel3(benchmark::State& state) {
   testing_support::TestApp t;
   t.startToTitle();
-  t.app->gameLevel = 3;
+  t.app->play.gameLevel = 3;
   t.app->user.lockLevel = 1;
   t.app->user.dispHelpFlag = 1;
   t.app->flow.gotoScene(app::SceneId::Count);

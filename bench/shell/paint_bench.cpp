@@ -21,7 +21,7 @@ namespace {
 void toLevel3(testing_support::TestApp& t) {
   t.startToTitle();
   if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
-  t.app->gameLevel = 3;
+  t.app->play.gameLevel = 3;
   t.app->user.lockLevel = 1;
   t.app->user.dispHelpFlag = 1;
   t.app->flow.gotoScene(app::SceneId::Count);

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <future>
 
-#include "game/levels.h"
 #include "ops/metrics.h"
+#include "rules/levels.h"
 #include "service/messages.h"
 #include "service/service.h"
 #include "service/text.h"
@@ -27,7 +27,7 @@ std::int64_t fastestPlayMs(int level) {
   // two frames are kept in hand for a late first tick, which the next ones may catch up on, and
   // for millisecond rounding.
   constexpr std::int64_t kFrameMs = 16;
-  const game::Level& l = game::kLevels[std::size_t(level)];
+  const rules::Level& l = rules::kLevels[std::size_t(level)];
   const int side = l.mapSize + 1;
   const std::int64_t frames = std::int64_t(2 * side - 4) * l.framesPerCell;
   return (frames - 2) * kFrameMs;

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "rules/ranking_period.h"
+
 namespace maze::store {
 
 // Outcome of a store operation. No exceptions leave the store.
@@ -40,7 +42,7 @@ struct FriendLink {
 enum class FriendAskOutcome { asked, becameFriends };
 
 // Ranking periods: the calendar day, the week from Monday, all time.
-enum class PeriodKind : int { daily = 0, weekly = 1, past = 2 };
+using PeriodKind = rules::RankPeriod;
 
 struct NewPlay {
   std::int64_t account = 0;

@@ -106,10 +106,10 @@ bool Accounts::hasAccount() const {
 
 // Registration.
 
-void Accounts::nameEntry(const std::string& name, int scNo, RegistrationUi ui) {
+void Accounts::nameEntry(const std::string& name, int scNo, const ScoreSent& play,
+                         RegistrationUi ui) {
   const std::string entName = name;
   SceneScope& scope = app.flow.scope();
-  const ScoreSent play{app.gameLevel, app.score, app.totalTime};
   Rankings::ScoreFailed scoreFailed =
       scope.guard([f = ui.scoreFailed](const std::string& text) { run(f, text); });
   app.service.send(

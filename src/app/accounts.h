@@ -45,9 +45,12 @@ class Accounts {
     Rankings::ScoreFailed scoreFailed;
   };
   // `scNo`: 1 friend menu, 2 result, 3 ranking. From the result, a successful registration also
-  // sends the finished play (`gameLevel`, `score`, `totalTime` as they are when the name is
-  // sent) to the ranking service, also when the result was left meanwhile.
-  void nameEntry(const std::string& name, int scNo, RegistrationUi ui);
+  // sends the finished play `play` to the ranking service, also when the result was left
+  // meanwhile.
+  void nameEntry(const std::string& name, int scNo, RegistrationUi ui) {
+    nameEntry(name, scNo, {}, std::move(ui));
+  }
+  void nameEntry(const std::string& name, int scNo, const ScoreSent& play, RegistrationUi ui);
   void onCompleteNameEntry(const net::Completion& c, const std::string& entName, int scNo,
                            const ScoreSent& play = {},
                            const Rankings::ScoreFailed& scoreFailed = {});

@@ -1,12 +1,13 @@
 #include "app/app_controller.h"
 
 #include <cassert>
+#include <type_traits>
 
 #include "app/logo.h"
-#include "game/levels.h"
 #include "game/play_scenes.h"
 #include "game/result.h"
 #include "game/select.h"
+#include "rules/levels.h"
 #include "screens/friends/friend_list.h"
 #include "screens/friends/friend_menu.h"
 #include "screens/friends/friend_search.h"
@@ -30,11 +31,12 @@ constexpr int kLogoTicks = 3;
 
 }  // namespace
 
-template <class S>
+template <class S, SceneId id>
 void AppController::addScene() {
-  auto& row = scenes_[static_cast<std::size_t>(S::kId)];
+  static_assert(S::kId == id, "a scene class in another row's place");
+  auto& row = scenes_[static_cast<std::size_t>(id)];
   assert(!row && "two scenes with one id");
-  row = std::make_unique<S>(*this);
+  row = makeScene<S>(std::type_identity<typename S::Parts>{});
 }
 
 AppController::AppController(platform::Platform& platform, DeploymentSettings s)
@@ -55,25 +57,10 @@ AppController::AppController(platform::Platform& platform, DeploymentSettings s)
       play(*this),
       board(*this) {
   stageMC.setClock([this] { return scheduler().now(); });
-  // The scene table: one row per scene.
-  addScene<Logo>();
-  addScene<screens::Title>();
-  addScene<game::Select>();
-  addScene<game::CountScene>();
-  addScene<game::GameScene>();
-  addScene<game::Result>();
-  addScene<game::Howto>();
-  addScene<screens::Setting>();
-  addScene<screens::FriendMenu>();
-  addScene<screens::FriendList>();
-  addScene<screens::FriendSearch>();
-  addScene<screens::NameChange>();
-  addScene<screens::Ranking>();
-  addScene<screens::RankingWorld>();
-  addScene<screens::RankingFriend>();
-  addScene<screens::RankingSelf>();
-  addScene<screens::News>();
-  addScene<screens::Other>();
+  // One scene per row of the registry.
+#define MAZE_ADD_SCENE(id, cls, label, back, list) addScene<cls, SceneId::id>();
+  MAZE_SCENE_REGISTRY(MAZE_ADD_SCENE)
+#undef MAZE_ADD_SCENE
   for ([[maybe_unused]] const auto& row : scenes_) assert(row && "a scene id without its scene");
 }
 
@@ -90,10 +77,7 @@ bool AppController::ja() const {
 }
 
 std::string AppController::levelName(int level) const {
-  if (level < 0 || level > 3) return "";
-  if (ja() && config.rankNameArray.size() == 4)
-    return config.rankNameArray[static_cast<std::size_t>(level)];
-  return game::kLevels[static_cast<std::size_t>(level)].en;
+  return config.levelName(level, ja());
 }
 
 void AppController::start() {
@@ -119,15 +103,12 @@ void AppController::start() {
   // 4.
   flow.sceneNo = 0;
   config.rankNameArray.clear();
-  for (const game::Level& l : game::kLevels) config.rankNameArray.emplace_back(l.ja);
+  for (const rules::Level& l : rules::kLevels) config.rankNameArray.emplace_back(l.ja);
   user.lockLevel = storage::savedIntDefault(storage::save_pos::lockLevel);
   user.monBaseType = storage::savedIntDefault(storage::save_pos::monBaseType);
   user.soundFlag = storage::savedBoolDefault(storage::save_pos::soundFlag);
   if (config.DemoEventFlag == 1) user.lockLevel = 1;
-  // 5.
-  score = 0;
-  totalTime = 0;
-  gameLevel = 0;
+  // 5. (The play's level, score and time start at 0 in the play and the result.)
   config.wallMCArray = {"wallMC0", "wallMC1", "wallMC2", "wallMC3"};
   config.spaceMCArray = {"spaceMC0", "spaceMC1", "spaceMC2", "spaceMC3"};
   config.playerMCArray = {"playerMC0", "playerMC1", "playerMC2", "playerMC3"};
@@ -160,7 +141,7 @@ void AppController::start() {
       storage::checkIdTables(settings.idTables).ok ? settings.idTables : storage::defaultIdTables();
   // 15.
   config.blockSizeArray.clear();
-  for (const game::Level& l : game::kLevels) config.blockSizeArray.push_back(l.blockSize);
+  for (const rules::Level& l : rules::kLevels) config.blockSizeArray.push_back(l.blockSize);
   config.blockStartX = 10;
   config.blockStartY = 100;
 
@@ -194,44 +175,6 @@ void AppController::dispGameStopMenu() {
 }
 void AppController::dispCountStopMenu() {
   play.dispCountStopMenu();
-}
-
-std::string AppController::todayString() const {
-  return storage::dayString(pf.clock.localTime());
-}
-
-std::string AppController::getNewDate(const std::string& date, int months) const {
-  return storage::getNewDate(date, months);
-}
-
-bool AppController::checkDate(const std::string& a, const std::string& b) const {
-  return storage::checkDate(a, b);
-}
-
-void AppController::t_checkPlayCount() {
-  const std::string today = todayString();
-  if (user.lastStartedDate == today) return;
-  checkMaxPlayCount(user.lastStartedDate, today);
-  user.playCount = user.maxPlayCount;
-  saveData();
-}
-
-void AppController::checkMaxPlayCount(const std::string& last, const std::string& today) {
-  if (user.lastStartedDate == today) return;
-  user.maxPlayCount =
-      storage::checkMaxPlayCount(last, today, user.maxPlayCount, confirmedFriends());
-  user.lastStartedDate = today;
-  saveData();
-}
-
-int AppController::confirmedFriends() const {
-  int n = 0;
-  for (const auto& f : friendList) n += f.status == 1;
-  return n;
-}
-
-bool AppController::fourthLevelOpen() const {
-  return storage::isFourthLevelOpen(user.lockLevel, user.maxPlayCount);
 }
 
 }  // namespace app

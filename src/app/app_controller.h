@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "app/accounts.h"
@@ -15,6 +17,7 @@
 #include "app/rankings.h"
 #include "app/saved_record.h"
 #include "app/scene.h"
+#include "app/scene_context.h"
 #include "app/scene_flow.h"
 #include "app/service_client.h"
 #include "app/sharing.h"
@@ -76,9 +79,11 @@ class AppController {
   Rankings rankings;
   Sharing sharing;
   GameServiceLink gameService;
-  std::vector<net::FriendEntry> friendList;
   game::Play play;
   game::Board board;
+
+  // What a scene built on a narrow context gets (app/scene_context.h).
+  SceneContext context() { return {flow, stageMC, sound, pf, config, user}; }
 
   // The scenes, one per scene id.
   Scene& scene(SceneId id) { return *scenes_[static_cast<std::size_t>(id)]; }
@@ -87,28 +92,16 @@ class AppController {
     return static_cast<S&>(scene(S::kId));
   }
 
-  int gameLevel = 0;
-  int score = 0;
-  int totalTime = 0;
   int GPGFlag = 0;
 
   // Pause menus of the countdown and the game (back key, deactivation).
   void dispGameStopMenu();
   void dispCountStopMenu();
 
-  // Dates, allowance and the saved record.
-  std::string todayString() const;
-  std::string getNewDate(const std::string& date, int months) const;
-  bool checkDate(const std::string& a, const std::string& b) const;
-  void t_checkPlayCount();
-  void checkMaxPlayCount(const std::string& last, const std::string& today);
-  int confirmedFriends() const;  // rows of friendList with status 1
-  bool fourthLevelOpen() const;
+  // The saved record and the history.
   void saveData() { record.saveData(); }
   void savePlayData(std::int64_t play) { history.savePlayData(play); }
 
-  // The title's news badge.
-  void getNewsCount() { notifications.getNewsCount(); }
   // The day-start friend list: the continuation runs once the list has been fetched (or the
   // service refused); a failed connection keeps the title behind its retry dialog.
   void loadDayStartFriendList(std::function<void()> continuation) {
@@ -116,8 +109,38 @@ class AppController {
   }
 
  private:
-  template <class S>
+  template <class S, SceneId id>
   void addScene();
+  // A scene on a narrow context: built on context() and the components its `Parts` name.
+  template <class S, class... P>
+  std::unique_ptr<Scene> makeScene(std::type_identity<std::tuple<P...>>) {
+    return std::make_unique<S>(context(), part<P>()...);
+  }
+  template <class P>
+  P& part() {
+    if constexpr (std::is_same_v<P, FlickList>)
+      return flick;
+    else if constexpr (std::is_same_v<P, Rankings>)
+      return rankings;
+    else if constexpr (std::is_same_v<P, Notifications>)
+      return notifications;
+    else if constexpr (std::is_same_v<P, SavedRecord>)
+      return record;
+    else if constexpr (std::is_same_v<P, game::Play>)
+      return play;
+    else if constexpr (std::is_same_v<P, Friends>)
+      return friends;
+    else if constexpr (std::is_same_v<P, Accounts>)
+      return accounts;
+    else if constexpr (std::is_same_v<P, Sharing>)
+      return sharing;
+    else if constexpr (std::is_same_v<P, GameServiceLink>)
+      return gameService;
+    else if constexpr (std::is_same_v<P, History>)
+      return history;
+    else
+      static_assert(sizeof(P) == 0, "a part the controller does not give");
+  }
   void logoTimerEnd();
   std::array<std::unique_ptr<Scene>, kSceneCount> scenes_;
   platform::TimerHandle logoTimer;

@@ -1,5 +1,7 @@
 #include "app/config.h"
 
+#include "rules/levels.h"
+
 #include <fstream>
 #include <pugixml.hpp>
 #include <sstream>
@@ -138,6 +140,12 @@ std::string descriptorName(const std::string& xml, const std::string& lang) {
   }
   if (first) return first.text().get();
   return trim(name.text().get());
+}
+
+std::string Configuration::levelName(int level, bool ja) const {
+  if (level < 0 || level > 3) return "";
+  if (ja && rankNameArray.size() == 4) return rankNameArray[static_cast<std::size_t>(level)];
+  return rules::kLevels[static_cast<std::size_t>(level)].en;
 }
 
 }  // namespace app

@@ -82,6 +82,9 @@ struct Configuration {
   std::string SQL_createString;
   std::string SQL_addString;
   std::string appName;
+
+  // The level's name in the language (the Japanese names are `rankNameArray`); "" outside 0..3.
+  std::string levelName(int level, bool ja) const;
 };
 
 }  // namespace app

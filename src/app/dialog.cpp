@@ -5,20 +5,27 @@
 namespace app {
 
 bool Dialog::show(AppController& root, const std::string& name, bool withCover) {
-  ui::Control* c = root.stageMC.scene().get(name);
+  if (!show(root.flow, root.stageMC, name, withCover)) return false;
+  rootMC = &root;
+  return true;
+}
+
+bool Dialog::show(SceneFlow& flow, ui::Stage& stage, const std::string& name, bool withCover) {
+  ui::Control* c = stage.scene().get(name);
   if (!c) return false;
   if (mc != c) {
     disarm();
     mc = c;
-    root.flow.scope().onEnd([this] {
+    flow.scope().onEnd([this] {
       armed_.clear();
       mc = nullptr;
     });
   }
-  rootMC = &root;
-  if (withCover) root.flow.showCover(true);
+  flow_ = &flow;
+  stage_ = &stage;
+  if (withCover) flow.showCover(true);
   mc->visible = true;
-  root.stageMC.noteChanges();
+  stage.noteChanges();
   return true;
 }
 
@@ -55,8 +62,12 @@ void Dialog::disarm() {
 
 void Dialog::hide(Cover cover) {
   if (mc) mc->visible = false;
-  if (cover == Cover::Lower && rootMC) rootMC->flow.showCover(false);
-  if (rootMC) rootMC->stageMC.noteChanges();
+  // A dialog hidden before it was ever shown (the help window passed over) reaches the app
+  // through the back-reference its owner set.
+  SceneFlow* flow = flow_ ? flow_ : rootMC ? &rootMC->flow : nullptr;
+  ui::Stage* stage = stage_ ? stage_ : rootMC ? &rootMC->stageMC : nullptr;
+  if (cover == Cover::Lower && flow) flow->showCover(false);
+  if (stage) stage->noteChanges();
 }
 
 }  // namespace app

@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "ui/control.h"
+#include "ui/stage.h"
 
 namespace app {
 
 class AppController;
+class SceneFlow;
 
 enum class Cover { Lower, Keep };
 
@@ -23,6 +25,8 @@ class Dialog {
   // Shows the cover (unless `withCover` is false: the dialog is a cover itself) and the dialog
   // named `name` of the current scene. False when the scene has no such dialog.
   bool show(AppController& root, const std::string& name, bool withCover = true);
+  // The same for a scene on a narrow context; `rootMC` stays unset.
+  bool show(SceneFlow& flow, ui::Stage& stage, const std::string& name, bool withCover = true);
   // Arms a button of the shown dialog.
   void arm(const std::string& button, std::function<void()> fn);
   // Arms a button that acts only while `ready()` holds; a press before that is no action and
@@ -34,6 +38,8 @@ class Dialog {
   bool shown() const { return mc && mc->visible; }
 
  private:
+  SceneFlow* flow_ = nullptr;
+  ui::Stage* stage_ = nullptr;
   std::vector<ui::Control*> armed_;
 };
 

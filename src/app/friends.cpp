@@ -3,8 +3,6 @@
 #include "app/app_controller.h"
 #include "net/replies.h"
 #include "net/requests.h"
-#include "screens/friends/friend_list.h"
-#include "screens/friends/friend_search.h"
 
 namespace app {
 
@@ -23,14 +21,14 @@ bool Friends::readRows(Ticket ticket, const net::ServerReply& reply) {
   std::optional<std::vector<net::FriendEntry>> rows = net::readFriendList(reply);
   if (!rows) return false;
   // A fetch overtaken by a later one leaves the list to the later one's reply.
-  if (latest_.isLatest(ticket)) app.friendList = std::move(*rows);
+  if (latest_.isLatest(ticket)) friendList = std::move(*rows);
   return true;
 }
 
 // ---- List fetches ----
 
 void Friends::loadFriendList(Next nextFunction) {
-  app.friendList.clear();
+  friendList.clear();
   if (app.user.secretID.empty()) {
     latest_.start();  // a fetch still out must not fill the list after this one
     if (nextFunction) nextFunction();
@@ -40,7 +38,7 @@ void Friends::loadFriendList(Next nextFunction) {
 }
 
 void Friends::loadDayStartFriendList(Next nextFunction) {
-  app.friendList.clear();
+  friendList.clear();
   getDayStartFriendList(app.user.secretID, std::move(nextFunction));
 }
 
@@ -103,69 +101,58 @@ void Friends::onErrorDayStartGetFriendList(Token token, Next nextFunction) {
 
 // ---- One other player ----
 
-void Friends::getUserNameFromID(const std::string& secretID, const std::string& userID) {
+void Friends::getUserNameFromID(const std::string& secretID, const std::string& userID,
+                                Found found) {
   const Token token = app.flow.scope().token();
   app.service.send(
       net::getUserNameFromID(secretID, userID),
-      [this, token](const net::Completion& c) { onCompleteGetUserNameFromID(token, c); },
-      [this, token] { onErrorGetUserNameFromID(token); }, ServiceClient::kWaited);
+      [this, token, found](const net::Completion& c) {
+        onCompleteGetUserNameFromID(token, found, c);
+      },
+      [this, token, found] { onErrorGetUserNameFromID(token, found); }, ServiceClient::kWaited);
 }
 
-void Friends::onCompleteGetUserNameFromID(Token token, const net::Completion& c) {
+void Friends::onCompleteGetUserNameFromID(Token token, const Found& found,
+                                          const net::Completion& c) {
   if (!token.live()) return;
-  auto& search = app.scene<screens::FriendSearch>();
   // Anything but a readable "true" is "not found": the search screen shows nothing else while it
   // waits.
-  const std::optional<std::string> name =
-      c.outcome == Outcome::success ? net::readUserName(c.reply) : std::nullopt;
-  if (name)
-    search.fs_searchFound(*name);
-  else
-    search.fs_searchNotFound();
+  found(c.outcome == Outcome::success ? net::readUserName(c.reply) : std::nullopt);
 }
 
-void Friends::onErrorGetUserNameFromID(Token token) {
-  if (token.live()) app.scene<screens::FriendSearch>().fs_searchNotFound();
+void Friends::onErrorGetUserNameFromID(Token token, const Found& found) {
+  if (token.live()) found(std::nullopt);
 }
 
-void Friends::demandFriend(const std::string& secretID, const std::string& userID) {
+void Friends::demandFriend(const std::string& secretID, const std::string& userID, Sent sent) {
   const Token token = app.flow.scope().token();
   app.service.send(
       net::demandFriend(secretID, userID),
-      [this, token](const net::Completion& c) { onCompleteDemandFriend(token, c); },
-      [this, token] { onErrorDemandFriend(token); }, ServiceClient::kWaited);
+      [this, token, sent](const net::Completion& c) { onCompleteDemandFriend(token, sent, c); },
+      [this, token, sent] { onErrorDemandFriend(token, sent); }, ServiceClient::kWaited);
 }
 
-void Friends::onCompleteDemandFriend(Token token, const net::Completion& c) {
-  if (!token.live()) return;
-  auto& search = app.scene<screens::FriendSearch>();
-  // The cover is up since the found dialog closed: every ending opens a dialog.
-  if (c.outcome == Outcome::success)
-    search.fs_requestSent();
-  else
-    search.fs_searchNotFound();
+void Friends::onCompleteDemandFriend(Token token, const Sent& sent, const net::Completion& c) {
+  if (token.live()) sent(c.outcome == Outcome::success);
 }
 
-void Friends::onErrorDemandFriend(Token token) {
-  if (token.live()) app.scene<screens::FriendSearch>().fs_searchNotFound();
+void Friends::onErrorDemandFriend(Token token, const Sent& sent) {
+  if (token.live()) sent(false);
 }
 
-void Friends::approvalFriend(const std::string& secretID, const std::string& userID) {
+void Friends::approvalFriend(const std::string& secretID, const std::string& userID, Next done) {
   const Token token = app.flow.scope().token();
   app.service.send(
       net::approvalFriend(secretID, userID),
-      [this, token](const net::Completion& c) { onCompleteApprovalFriend(token, c); },
+      [this, token, done](const net::Completion& c) { onCompleteApprovalFriend(token, done, c); },
       [this, token] { onErrorApprovalFriend(token); }, ServiceClient::kWaited);
 }
 
-void Friends::onCompleteApprovalFriend(Token token, const net::Completion& c) {
-  // The list is fetched again only to redraw the screen that asked.
+void Friends::onCompleteApprovalFriend(Token token, const Next& done, const net::Completion& c) {
   if (!token.live()) return;
-  auto& list = app.scene<screens::FriendList>();
   switch (c.outcome) {
     case Outcome::success:
-      list.fl_dispOK();
-      loadFriendList(list.scope().guard([&list] { list.dispFriendList(); }));
+      done();
       break;
     case Outcome::refusal:
       app.flow.showSystemError(c.reply.error_msg);
@@ -181,22 +168,20 @@ void Friends::onErrorApprovalFriend(Token token) {
   if (token.live()) app.flow.showSystemError(app.service.getServerConnectErrorMsg());
 }
 
-void Friends::refuseFriend(const std::string& secretID, const std::string& userID) {
+void Friends::refuseFriend(const std::string& secretID, const std::string& userID, Next done) {
   const Token token = app.flow.scope().token();
   app.service.send(
       net::refuseFriend(secretID, userID),
-      [this, token](const net::Completion& c) { onCompleteRefuseFriend(token, c); },
+      [this, token, done](const net::Completion& c) { onCompleteRefuseFriend(token, done, c); },
       [this, token] { onErrorRefuseFriend(token); }, ServiceClient::kWaited);
 }
 
-void Friends::onCompleteRefuseFriend(Token token, const net::Completion& c) {
+void Friends::onCompleteRefuseFriend(Token token, const Next& done, const net::Completion& c) {
   if (!token.live()) return;
-  auto& list = app.scene<screens::FriendList>();
   // The player is told of every ending: the row is still there after any but "true".
   switch (c.outcome) {
     case Outcome::success:
-      list.fl_dispNG();
-      loadFriendList(list.scope().guard([&list] { list.dispFriendList(); }));
+      done();
       break;
     case Outcome::refusal:
       app.flow.showSystemError(c.reply.error_msg);

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/dialog.h"
 #include "app/scene.h"
 #include "net/client.h"
+#include "net/replies.h"
+#include "net/types.h"
 
 namespace app {
 
@@ -31,6 +35,11 @@ class Friends {
 
   AppController& app;
 
+  // The player's friend links as the latest fetch gave them.
+  std::vector<net::FriendEntry> friendList;
+  // Rows of friendList with status rules::kFriends.
+  int confirmedFriends() const { return net::confirmedFriends(friendList); }
+
   // List fetches. Each empties friendList; only the latest fetch's rows fill it. The
   // continuation runs when the fetch has ended (not after a day-start transport failure: the
   // connection dialog asks again with it).
@@ -47,20 +56,27 @@ class Friends {
                                        const net::Completion& c);
   void onErrorDayStartGetFriendList(Token token, Next nextFunction);
 
-  void getUserNameFromID(const std::string& secretID, const std::string& userID);
-  void onCompleteGetUserNameFromID(Token token, const net::Completion& c);
-  void onErrorGetUserNameFromID(Token token);
+  // The operations on one other player hand their outcome to the caller's callback, only while
+  // the showing of the screen that sent them lasts. `found`: the name, or nothing for every
+  // other ending; `sent`: whether the request was taken. Approval and refusal call `done` on
+  // success only; their other endings show the system error dialog.
+  using Found = std::function<void(const std::optional<std::string>& name)>;
+  using Sent = std::function<void(bool sent)>;
 
-  void demandFriend(const std::string& secretID, const std::string& userID);
-  void onCompleteDemandFriend(Token token, const net::Completion& c);
-  void onErrorDemandFriend(Token token);
+  void getUserNameFromID(const std::string& secretID, const std::string& userID, Found found);
+  void onCompleteGetUserNameFromID(Token token, const Found& found, const net::Completion& c);
+  void onErrorGetUserNameFromID(Token token, const Found& found);
 
-  void approvalFriend(const std::string& secretID, const std::string& userID);
-  void onCompleteApprovalFriend(Token token, const net::Completion& c);
+  void demandFriend(const std::string& secretID, const std::string& userID, Sent sent);
+  void onCompleteDemandFriend(Token token, const Sent& sent, const net::Completion& c);
+  void onErrorDemandFriend(Token token, const Sent& sent);
+
+  void approvalFriend(const std::string& secretID, const std::string& userID, Next done);
+  void onCompleteApprovalFriend(Token token, const Next& done, const net::Completion& c);
   void onErrorApprovalFriend(Token token);
 
-  void refuseFriend(const std::string& secretID, const std::string& userID);
-  void onCompleteRefuseFriend(Token token, const net::Completion& c);
+  void refuseFriend(const std::string& secretID, const std::string& userID, Next done);
+  void onCompleteRefuseFriend(Token token, const Next& done, const net::Completion& c);
   void onErrorRefuseFriend(Token token);
 
   ConnectionErrorDialog menuErrorConnection;

@@ -1,6 +1,5 @@
 #include "app/logo.h"
 
-#include "app/app_controller.h"
 #include "app/layout.h"
 
 namespace app {
@@ -19,13 +18,13 @@ const ControlSpec kLogoLayout[] = {
 }  // namespace
 
 void Logo::build(ui::Control& root) {
-  buildLayout(root, kLogoLayout, app.ja());
+  buildLayout(root, kLogoLayout, ctx.ja());
   SceneFlow::addSharedOverlays(root);
 }
 
 void Logo::enter() {
-  app.flow.showCover(false);
-  app.flow.hideSystemError();
+  ctx.flow.showCover(false);
+  ctx.flow.hideSystemError();
 }
 
 }  // namespace app

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <tuple>
+
 #include "app/scene.h"
+#include "app/scene_context.h"
 #include "app/scene_flow.h"
 
 namespace app {
@@ -9,7 +12,10 @@ namespace app {
 class Logo : public Scene {
  public:
   static constexpr SceneId kId = SceneId::Logo;
-  explicit Logo(AppController& a) : Scene(a) {}
+  using Parts = std::tuple<>;
+  explicit Logo(const SceneContext& c) : Scene(c.pf.scheduler), ctx(c) {}
+
+  SceneContext ctx;
 
   void build(ui::Control& root) override;
   void enter() override;

@@ -1,6 +1,5 @@
 #include "app/notifications.h"
 
-#include <iterator>
 #include <string>
 
 #include "app/app_controller.h"
@@ -9,43 +8,23 @@
 
 namespace app {
 
-ui::Control* Notifications::badgeMC() {
-  ui::Control* news = app.stageMC.scene().find("btnNews");
-  return news ? news->find("badgeMC") : nullptr;
-}
-
-void Notifications::showBadge(int count) {
-  ui::Control* badge = badgeMC();
-  if (!badge) return;
-  // A count below zero is no number of unread items: shown as none rather than "-3".
-  badge->visible = count > 0;
-  if (count <= 0) return;
-  ui::Control* text = badge->find("textMC");
-  if (!text) return;
-  text->text = std::to_string(count);
-  // Smaller digits for longer counts, so that they stay inside the circle.
-  static constexpr double kFontByDigits[] = {20, 20, 20, 16, 12};
-  text->fontSize =
-      text->text.size() < std::size(kFontByDigits) ? kFontByDigits[text->text.size()] : 10;
-}
-
-void Notifications::getNewsCount() {
-  showBadge(0);
+void Notifications::getNewsCount(Count count) {
   const Token token = app.flow.scope().token();
   app.service.send(
       net::getNewsCount(app.user.checkNewsDay, app.config.sendScoreAppName),
-      [this, token](const net::Completion& c) { onCompleteGetNewsCount(token, c); },
-      [this, token] { onErrorGetNewsCount(token); });
+      [this, token, count](const net::Completion& c) { onCompleteGetNewsCount(token, count, c); },
+      [this, token, count] { onErrorGetNewsCount(token, count); });
 }
 
-void Notifications::onCompleteGetNewsCount(const Token& token, const net::Completion& c) {
+void Notifications::onCompleteGetNewsCount(const Token& token, const Count& count,
+                                           const net::Completion& c) {
   // Any reply but "true" counts 0; so does a "true" without a decimal `badge`.
-  const int count = c.outcome == net::Outcome::success ? net::readBadge(c.reply) : 0;
-  if (token.live()) showBadge(count);
+  const int n = c.outcome == net::Outcome::success ? net::readBadge(c.reply) : 0;
+  if (token.live()) count(n);
 }
 
-void Notifications::onErrorGetNewsCount(const Token& token) {
-  if (token.live()) showBadge(0);
+void Notifications::onErrorGetNewsCount(const Token& token, const Count& count) {
+  if (token.live()) count(0);
 }
 
 void Notifications::entryPushNotification(PNext PnextFunction) {

@@ -4,13 +4,12 @@
 
 #include "app/scene.h"
 #include "net/client.h"
-#include "ui/control.h"
 
 namespace app {
 
 class AppController;
 
-// The news badge on the title's news button and the player's push-notification permission.
+// The count of unread news (the title's badge) and the player's push-notification permission.
 // Each completion acts only on what its own request kept: the showing of the screen that sent
 // it, and for the permission requests the caller's continuation `PnextFunction`.
 class Notifications {
@@ -25,11 +24,12 @@ class Notifications {
 
   AppController& app;
 
-  // Hides the badge of the news button on screen and asks for the count of news items newer
-  // than `checkNewsDay`. The answer reaches the badge only while the showing that asked lasts.
-  void getNewsCount();
-  void onCompleteGetNewsCount(const Token& token, const net::Completion& c);
-  void onErrorGetNewsCount(const Token& token);
+  // Asks for the count of news items newer than `checkNewsDay`; `count` receives it (0 for
+  // every ending but a readable count) only while the showing that asked lasts.
+  using Count = std::function<void(int count)>;
+  void getNewsCount(Count count);
+  void onCompleteGetNewsCount(const Token& token, const Count& count, const net::Completion& c);
+  void onErrorGetNewsCount(const Token& token, const Count& count);
 
   // Registers the device and learns the permission the service holds.
   void entryPushNotification(PNext PnextFunction = {});
@@ -43,11 +43,7 @@ class Notifications {
                                         const net::Completion& c);
   void onErrorRefusePushNotification(const Token& token);
 
-  // The badge of the current scene's news button; null when no news button is on screen.
-  ui::Control* badgeMC();
-
  private:
-  void showBadge(int count);
   // The shared steps of both permission completions.
   void onCompletePermission(const Token& token, const PNext& next, const net::Completion& c);
   void onErrorPermission(const Token& token);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/app_controller.h"
 
 namespace app {
 
@@ -53,7 +52,5 @@ platform::Scheduler::Id SceneScope::onFrame(std::function<void()> fn, int order,
 void SceneScope::onEnd(std::function<void()> drop) {
   if (live()) drops_.push_back(std::move(drop));
 }
-
-Scene::Scene(AppController& a) : app(a), scope_(a.scheduler()) {}
 
 }  // namespace app

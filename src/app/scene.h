@@ -10,8 +10,6 @@
 
 namespace app {
 
-class AppController;
-
 // What one showing of a scene owns beyond a single call: timers, frame callbacks, dialog handles,
 // pending requests. Ending the scope (leaving the scene) cancels and drops all of it, so nothing
 // registered here can act on a control that is gone.
@@ -79,12 +77,10 @@ class SceneScope {
 // run its entry operation (`set<Screen>`), and leave.
 class Scene {
  public:
-  explicit Scene(AppController& a);
+  explicit Scene(platform::Scheduler& s) : scope_(s) {}
   virtual ~Scene() = default;
   Scene(const Scene&) = delete;
   Scene& operator=(const Scene&) = delete;
-
-  AppController& app;
 
   // The scene's layout under `root`, dialogs and overlays placed hidden.
   virtual void build(ui::Control& root) = 0;

@@ -1,7 +1,5 @@
 #include "app/scene_flow.h"
 
-#include <array>
-
 #include "app/app_controller.h"
 #include "app/layout.h"
 #include "app/scene.h"
@@ -10,24 +8,15 @@ namespace app {
 
 namespace {
 
-constexpr std::array<const char*, kSceneCount> kLabels = {
-    "",        "title",        "select",        "count",       "game",         "result",
-    "howto",   "setting",      "friend",        "friendList",  "friendSearch", "nameChange",
-    "ranking", "rankingWorld", "rankingFriend", "rankingSelf", "news",         "other"};
-
 constexpr int kLoaderTicks = 60;
 constexpr int kLoaderPeriodMs = 1000;
 
 }  // namespace
 
-const char* SceneFlow::label(SceneId id) {
-  return kLabels[static_cast<std::size_t>(id)];
-}
-
 bool SceneFlow::fromLabel(const std::string& l, SceneId& out) {
-  for (int i = 1; i < kSceneCount; ++i) {
-    if (l == kLabels[static_cast<std::size_t>(i)]) {
-      out = static_cast<SceneId>(i);
+  for (const SceneInfo& row : kScenes) {
+    if (row.id != SceneId::Logo && l == row.label) {
+      out = row.id;
       return true;
     }
   }
@@ -140,7 +129,7 @@ bool SceneFlow::onHardKeyDown(HardKey key) {
   if (app.sharing.closeOnBack()) return true;
   switch (sceneNo) {
     case 0:
-      gotoScene(SceneId::Title);
+      if (sceneInfo(current).back == BackKey::toTitle) gotoScene(SceneId::Title);
       break;
     case 2:
       app.dispGameStopMenu();

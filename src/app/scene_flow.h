@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/dialog.h"
+#include "app/scene_registry.h"
 #include "platform/scheduler.h"
 #include "ui/control.h"
 
@@ -11,29 +12,6 @@ namespace app {
 class AppController;
 class Scene;
 class SceneScope;
-
-// The eighteen scenes, in the order the logo timer advances through.
-enum class SceneId : int {
-  Logo = 0,
-  Title,
-  Select,
-  Count,
-  Game,
-  Result,
-  Howto,
-  Setting,
-  Friend,
-  FriendList,
-  FriendSearch,
-  NameChange,
-  Ranking,
-  RankingWorld,
-  RankingFriend,
-  RankingSelf,
-  News,
-  Other,
-};
-inline constexpr int kSceneCount = 18;
 
 enum class HardKey { Back, Menu, Search };
 
@@ -52,7 +30,7 @@ class SceneFlow {
   int sceneNo = 0;  // 0 ordinary screen, 1 title, 2 game in play, 3 countdown running
   SceneId current = SceneId::Logo;
 
-  static const char* label(SceneId id);  // "" for the logo scene
+  static const char* label(SceneId id) { return sceneInfo(id).label; }  // "" for the logo
   static bool fromLabel(const std::string& label, SceneId& out);
 
   // Leaves the current scene (its controls' removal handlers run, then its scope ends), sets the

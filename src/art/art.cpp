@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/levels.h"
+#include "rules/levels.h"
 
 namespace art {
 
@@ -643,7 +643,7 @@ void floorBlock(Painter& p, const ArtSpec& a) {
 }
 
 void piece(Painter& p, const ArtSpec& a) {
-  const game::Level& level = game::kLevels[static_cast<std::size_t>(levelOf(a.art))];
+  const rules::Level& level = rules::kLevels[static_cast<std::size_t>(levelOf(a.art))];
   const Color light = Color::argb(level.pieceLight), dark = Color::argb(level.pieceDark);
   const double s = std::min(a.w, a.h);
   const Pt c{a.w / 2, a.h / 2};
@@ -731,7 +731,7 @@ void levelPill(Painter& p, const ArtSpec& a) {
   p.drawRoundedRect(r, radius, radius);
   p.setBrush(Color{255, 255, 255, 50});
   p.drawRoundedRect(Rc{r.x + 4, r.y + 2, r.w - 8, r.h * 0.42}, radius * 0.7, radius * 0.7);
-  const game::Level& level = game::kLevels[static_cast<std::size_t>(i)];
+  const rules::Level& level = rules::kLevels[static_cast<std::size_t>(i)];
   // The names are Japanese or ASCII: only the latter have capitals.
   const std::string name = !a.text.empty() ? a.text : asciiUpper(a.ja ? level.ja : level.en);
   // Level dots (one to four) only where the pill is wide enough to keep the name large.

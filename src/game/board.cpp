@@ -4,7 +4,7 @@
 
 #include "app/app_controller.h"
 #include "app/scene.h"
-#include "game/levels.h"
+#include "rules/levels.h"
 
 namespace game {
 
@@ -90,7 +90,7 @@ ui::Control* Board::findBlock(const std::string& name) const {
 void Board::setLevel(int level) {
   const int L = level < 0 ? 0 : (level > 3 ? 3 : level);
   const app::Configuration& c = app.config;
-  mapX = mapY = game::level(L).mapSize;
+  mapX = mapY = rules::level(L).mapSize;
   wallMC = c.wallMCArray[static_cast<std::size_t>(L)];
   spaceMC = c.spaceMCArray[static_cast<std::size_t>(L)];
   playerMC = c.playerMCArray[static_cast<std::size_t>(L)];

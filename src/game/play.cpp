@@ -5,7 +5,9 @@
 #include "app/app_controller.h"
 #include "app/layout.h"
 #include "app/scene.h"
-#include "game/levels.h"
+#include "game/result.h"
+#include "rules/levels.h"
+#include "rules/time_text.h"
 
 namespace game {
 
@@ -76,17 +78,6 @@ const ControlSpec kGame[] = {
 
 }  // namespace
 
-TimeDigits timeDigits(std::int64_t t) {
-  // A negative reading (a clock set back) would print characters that are not digits.
-  t = std::max<std::int64_t>(t, 0);
-  // The last two digits, with a leading zero.
-  auto two = [](std::int64_t v) {
-    const int n = static_cast<int>(v % 100);
-    return std::string{static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
-  };
-  return {two((t % 3600000) / 60000), two((t % 60000) / 1000), two((t % 1000) / 10)};
-}
-
 // ---- Layouts ----
 
 void Play::buildCount(ui::Control& root) {
@@ -118,8 +109,8 @@ void Play::initGameStatusDisp() {
   app.flow.showCover(false);
   if (ui::Control* m = root.get("menuMC")) m->visible = false;
   if (ui::Control* l = root.get("levelMC")) {
-    l->state = app.gameLevel + 1;
-    l->text = app.levelName(app.gameLevel);
+    l->state = gameLevel + 1;
+    l->text = app.levelName(gameLevel);
   }
   resetTimerDisp(0);
   showMazeNumber();
@@ -136,7 +127,7 @@ void Play::showMazeNumber() {
 }
 
 void Play::showTime(std::int64_t t) {
-  const TimeDigits d = timeDigits(t);
+  const rules::TimeDigits d = rules::timeDigits(t);
   if (timeMMC_) timeMMC_->text = d.m;
   if (timeSMC_) timeSMC_->text = d.s;
   if (timeMSMC_) timeMSMC_->text = d.ms;
@@ -147,6 +138,11 @@ bool Play::pauseMenuOpen() const {
 }
 
 // ---- Count scene ----
+
+void Play::startPlay(int playLevel) {
+  gameLevel = playLevel;
+  app.flow.gotoScene(app::SceneId::Count);
+}
 
 void Play::setCountDown() {
   initGameStatusDisp();
@@ -265,7 +261,6 @@ void Play::countD_exitGame() {
 void Play::setGame() {
   initGameStatusDisp();
   timeArray.clear();
-  app.score = 0;
   gameTimerFlag = 0;
   paused_ = false;
   monCount = 0;
@@ -273,8 +268,8 @@ void Play::setGame() {
   app::arm(
       root, "btnStopGame", [this] { dispStopMenu(); },
       [this](ui::Control& c) { removeAllGameEvent(c); });
-  timeRankArray = level(app.gameLevel).timeRanks;
-  app.board.setLevel(app.gameLevel);
+  timeRankArray = rules::level(gameLevel).timeRanks;
+  app.board.setLevel(gameLevel);
   if (ui::Control* g = root.get("goalMsgMC")) g->visible = false;
   app.sound.playBGM(1);
   app.flow.sceneNo = 2;
@@ -331,7 +326,7 @@ void Play::waitMondai() {
     return;
   }
   app.board.dellAllBlocks();
-  app.flow.gotoScene(app::SceneId::Result);
+  app.scene<Result>().open(gameLevel, timeArray.empty() ? 0 : timeArray.front());
 }
 
 // ---- Stopwatch ----

@@ -27,13 +27,6 @@ struct HelpWindow : app::Dialog {
   void closeWindow();
 };
 
-// Text of a stopwatch reading: minutes, seconds, hundredths, two digits each; a negative
-// reading shows as 0.
-struct TimeDigits {
-  std::string m, s, ms;
-};
-TimeDigits timeDigits(std::int64_t t);
-
 inline constexpr std::int64_t kTimeCap = 3599999;
 
 // The count and game scenes but for the board: status bar, help window, countdown, stopwatch,
@@ -54,6 +47,12 @@ class Play {
 
   PauseMenu menuMC;
   HelpWindow helpWindow;
+
+  // Starts a play of `playLevel` (the select screen's choice, a retry from the result): the
+  // countdown scene.
+  void startPlay(int playLevel);
+  // The level of the play; it stays the last play's, which the ranking lists open at.
+  int gameLevel = 0;
 
   void buildCount(ui::Control& root);
   void buildGame(ui::Control& root);

@@ -1,21 +1,21 @@
 #include "game/play_scenes.h"
 
-#include "app/app_controller.h"
+#include "game/play.h"
 
 namespace game {
 
 void CountScene::build(ui::Control& root) {
-  app.play.buildCount(root);
+  play.buildCount(root);
 }
 void CountScene::enter() {
-  app.play.setCountDown();
+  play.setCountDown();
 }
 
 void GameScene::build(ui::Control& root) {
-  app.play.buildGame(root);
+  play.buildGame(root);
 }
 void GameScene::enter() {
-  app.play.setGame();
+  play.setGame();
 }
 
 }  // namespace game

@@ -1,28 +1,17 @@
 #include "game/result.h"
 
 #include <algorithm>
+#include <array>
 
-#include "app/app_controller.h"
 #include "app/layout.h"
 #include "game/play.h"
+#include "rules/levels.h"
+#include "rules/time_text.h"
 
 namespace game {
 
 using app::ControlSpec;
 using ui::Kind;
-
-std::string timeText(std::int64_t ms) {
-  const TimeDigits d = timeDigits(ms);
-  return d.m + "'" + d.s + "\"" + d.ms;
-}
-
-int markFor(std::int64_t totalTime, int slowLimit, int fastLimit) {
-  const int limits[2] = {slowLimit, fastLimit};
-  for (int i = 0; i < 2; ++i) {
-    if (totalTime >= limits[i]) return i + 1;
-  }
-  return 3;
-}
 
 namespace {
 
@@ -49,28 +38,33 @@ const ControlSpec kResult[] = {
 }  // namespace
 
 void Result::build(ui::Control& root) {
-  const bool ja = app.ja();
+  const bool ja = ctx.ja();
   app::buildLayout(root, kResult, ja);
   app::SceneFlow::addCover(root);
-  screens::RegistrationDialogs::build(root, ja);
+  app::RegistrationDialogs::build(root, ja);
   app::SceneFlow::addSystemErrorDialog(root);
 }
 
+void Result::open(int playLevel, std::int64_t playMs) {
+  gameLevel = playLevel;
+  totalTime = static_cast<int>(std::min(playMs, kTimeCap));
+  score = 100;
+  ctx.flow.gotoScene(kId);
+}
+
 void Result::setResult() {
-  ui::Control& root = app.stageMC.scene();
+  ui::Control& root = ctx.stage.scene();
   if (ui::Control* l = root.get("gameLevelMC")) {
-    l->state = app.gameLevel + 1;
-    l->text = app.levelName(app.gameLevel);
+    l->state = gameLevel + 1;
+    l->text = ctx.levelName(gameLevel);
   }
-  app.flow.showCover(false);
-  screens::RegistrationDialogs::hideAll(root);
-  app.flow.hideSystemError();
-  const std::int64_t first = app.play.timeArray.empty() ? 0 : app.play.timeArray.front();
-  app.totalTime = static_cast<int>(std::min(first, kTimeCap));
-  app.score = 100;
-  if (ui::Control* t = root.get("resultMCT")) t->text = timeText(app.totalTime);
-  app.savePlayData(app.totalTime);
-  mark = markFor(app.totalTime, app.play.timeRankArray[0], app.play.timeRankArray[1]);
+  ctx.flow.showCover(false);
+  app::RegistrationDialogs::hideAll(root);
+  ctx.flow.hideSystemError();
+  if (ui::Control* t = root.get("resultMCT")) t->text = rules::timeText(totalTime);
+  history.savePlayData(totalTime);
+  const std::array<int, 2> ranks = rules::level(gameLevel).timeRanks;
+  mark = rules::markFor(totalTime, ranks[0], ranks[1]);
   if (ui::Control* m = root.get("totalMark")) m->state = mark;
 
   auto arm = [this, &root](const char* name, std::function<void()> fn) {
@@ -81,24 +75,23 @@ void Result::setResult() {
   arm("btnRanking", [this] { r_goRanking(); });
   arm("btnRetry", [this] { r_goGame(); });
   arm("btnJoinRank", [this] { r_joinRank(); });
-  const bool account = !app.user.userID.empty();
+  const bool account = !ctx.user.userID.empty();
   if (ui::Control* b = root.get("btnRetry")) b->visible = account;
   if (ui::Control* b = root.get("btnJoinRank")) b->visible = !account;
-  if (account) sendScore(app.user.secretID);
+  if (account) sendScore(ctx.user.secretID);
   // The game service hears of every play, with or without an account.
-  app.gameService.sendScoreGC(app.score, app.totalTime, app.gameLevel);
-  app.gameService.sendAchieveGPG(app.gameLevel, mark);
+  gameService.sendScoreGC(score, totalTime, gameLevel);
+  gameService.sendAchieveGPG(gameLevel, mark);
 }
 
 void Result::sendScore(const std::string& secretID) {
-  app.rankings.sendScore(secretID, {app.gameLevel, app.score, app.totalTime},
-                         app.pf.appInfo.osName(),
-                         scope().guard([this](const std::string& text) { showScoreError(text); }));
+  rankings.sendScore(secretID, {gameLevel, score, totalTime}, ctx.pf.appInfo.osName(),
+                     scope().guard([this](const std::string& text) { showScoreError(text); }));
 }
 
 void Result::showScoreError(const std::string& text) {
-  app.flow.showCover(true);
-  registration.openError(app, kScNo, text, *this);
+  ctx.flow.showCover(true);
+  registration.openError(ctx, kScNo, text, *this);
 }
 
 void Result::removeAllResultEvent(ui::Control& c) {
@@ -107,29 +100,29 @@ void Result::removeAllResultEvent(ui::Control& c) {
 }
 
 void Result::r_goSelect() {
-  app.sound.playSE("Tap");
-  app.flow.gotoScene(app::SceneId::Select);
+  ctx.sound.playSE("Tap");
+  ctx.flow.gotoScene(app::SceneId::Select);
 }
 
 void Result::r_goHome() {
-  app.sound.playSE("Tap");
-  app.flow.gotoScene(app::SceneId::Title);
+  ctx.sound.playSE("Tap");
+  ctx.flow.gotoScene(app::SceneId::Title);
 }
 
 void Result::r_goRanking() {
-  app.sound.playSE("Tap");
-  app.flow.gotoScene(app::SceneId::Ranking);
+  ctx.sound.playSE("Tap");
+  ctx.flow.gotoScene(app::SceneId::Ranking);
 }
 
 void Result::r_goGame() {
-  app.sound.playSE("Tap");
-  app.flow.gotoScene(app::SceneId::Count);
+  ctx.sound.playSE("Tap");
+  play.startPlay(gameLevel);
 }
 
 void Result::r_joinRank() {
-  app.sound.playSE("Tap");
-  if (ui::Control* e = app.stageMC.scene().get("menuError")) e->visible = false;
-  app.flow.showCover(true);
+  ctx.sound.playSE("Tap");
+  if (ui::Control* e = ctx.stage.scene().get("menuError")) e->visible = false;
+  ctx.flow.showCover(true);
   r_joinRankContinue();
 }
 
@@ -138,35 +131,35 @@ void Result::r_joinRankContinue() {
 }
 
 void Result::r_nameEntry() {
-  registration.openEntry(app, kScNo, *this);
+  registration.openEntry(ctx, kScNo, *this);
 }
 
 void Result::r_decideName(const std::string& name) {
-  app.sound.playSE("Tap");
+  ctx.sound.playSE("Tap");
   registration.menuEntry.hide(app::Cover::Keep);
-  app.accounts.nameEntry(
-      name, kScNo,
+  accounts.nameEntry(
+      name, kScNo, {gameLevel, score, totalTime},
       {
           [this] {
-            registration.openComplete(app, *this);
-            ui::Control& root = app.stageMC.scene();
+            registration.openComplete(ctx, *this);
+            ui::Control& root = ctx.stage.scene();
             if (ui::Control* b = root.get("btnJoinRank")) b->visible = false;
             if (ui::Control* b = root.get("btnRetry")) b->visible = true;
           },
-          [this, name] { registration.openRefused(app, kScNo, name, *this); },
-          [this](const std::string& text) { registration.openError(app, kScNo, text, *this); },
+          [this, name] { registration.openRefused(ctx, kScNo, name, *this); },
+          [this](const std::string& text) { registration.openError(ctx, kScNo, text, *this); },
           [this](const std::string& text) { showScoreError(text); },
       });
 }
 
 void Result::r_closeMenu() {
-  app.sound.playSE("Tap");
+  ctx.sound.playSE("Tap");
   clearMenus();
 }
 
 void Result::clearMenus() {
-  app.flow.showCover(false);
-  screens::RegistrationDialogs::hideAll(app.stageMC.scene());
+  ctx.flow.showCover(false);
+  app::RegistrationDialogs::hideAll(ctx.stage.scene());
 }
 
 }  // namespace game

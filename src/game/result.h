@@ -2,29 +2,55 @@
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 
+#include "app/accounts.h"
 #include "app/dialog.h"
+#include "app/game_service.h"
+#include "app/rankings.h"
+#include "app/registration_dialog.h"
+#include "app/saved_record.h"
 #include "app/scene.h"
+#include "app/scene_context.h"
 #include "app/scene_flow.h"
-#include "screens/friends/registration.h"
 #include "ui/control.h"
 
 namespace game {
 
-// "01'23\"45": minutes, seconds and hundredths of a time in milliseconds.
-std::string timeText(std::int64_t ms);
-// The mark 1..3 of a time by the level's thresholds (3 the best).
-int markFor(std::int64_t totalTime, int slowLimit, int fastLimit);
+class Play;
 
 // The result scene of a finished play.
-class Result : public app::Scene, public screens::RegistrationHost {
+class Result : public app::Scene, public app::RegistrationHost {
  public:
   static constexpr app::SceneId kId = app::SceneId::Result;
   static constexpr int kScNo = 2;
-  explicit Result(app::AppController& a) : Scene(a) {}
+  using Parts = std::tuple<Play, app::Accounts, app::Rankings, app::GameServiceLink, app::History>;
+  Result(const app::SceneContext& c, Play& p, app::Accounts& a, app::Rankings& r,
+         app::GameServiceLink& g, app::History& h)
+      : Scene(c.pf.scheduler),
+        ctx(c),
+        play(p),
+        accounts(a),
+        rankings(r),
+        gameService(g),
+        history(h) {}
+
+  app::SceneContext ctx;
+  Play& play;
+  app::Accounts& accounts;
+  app::Rankings& rankings;
+  app::GameServiceLink& gameService;
+  app::History& history;
+
+  // Shows the result of a finished play of `playLevel` that took `playMs`.
+  void open(int level, std::int64_t playMs);
 
   int mark = 0;
-  screens::RegistrationDialogs registration;
+  // The play shown: its level, score (100 for every finished play) and time, at most kTimeCap.
+  int gameLevel = 0;
+  int score = 0;
+  int totalTime = 0;
+  app::RegistrationDialogs registration;
 
   void build(ui::Control& root) override;
   void enter() override { setResult(); }

@@ -1,8 +1,10 @@
 #include "game/select.h"
 
-#include "app/app_controller.h"
+#include "storage/day_string.h"
+
 #include "app/layout.h"
 #include "app/play_meter.h"
+#include "game/play.h"
 
 namespace game {
 
@@ -40,7 +42,7 @@ const ControlSpec kLockDialog[] = {
 }  // namespace
 
 void Select::build(ui::Control& root) {
-  const bool ja = app.ja();
+  const bool ja = ctx.ja();
   app::buildLayout(root, kSelect, ja);
   app::addPlayMeter(root, 43, 126);
   app::SceneFlow::addCover(root);
@@ -48,18 +50,18 @@ void Select::build(ui::Control& root) {
   app::SceneFlow::addSystemErrorDialog(root);
   // The level buttons are labelled with the levels' names.
   for (int level = 0; level < 4; ++level) {
-    if (ui::Control* b = root.get("btn" + std::to_string(level))) b->text = app.levelName(level);
+    if (ui::Control* b = root.get("btn" + std::to_string(level))) b->text = ctx.levelName(level);
   }
-  if (ui::Control* b = root.get("btnLock")) b->text = app.levelName(3);
+  if (ui::Control* b = root.get("btnLock")) b->text = ctx.levelName(3);
 }
 
 void Select::setSelect() {
-  ui::Control& root = app.stageMC.scene();
+  ui::Control& root = ctx.stage.scene();
   if (ui::Control* meter = root.get("playCountMC")) {
-    app::playMeterInit(*meter, app.user.maxPlayCount);
-    app::playMeterSetState(*meter, app.user.playCount + 1);
+    app::playMeterInit(*meter, ctx.user.maxPlayCount);
+    app::playMeterSetState(*meter, ctx.user.playCount + 1);
   }
-  app.flow.showCover(false);
+  ctx.flow.showCover(false);
   if (ui::Control* m = root.get("menuLock")) m->visible = false;
   auto arm = [this, &root](const char* name, std::function<void()> fn) {
     app::arm(root, name, std::move(fn), [this](ui::Control& c) { removeAllSelectEvent(c); });
@@ -72,7 +74,7 @@ void Select::setSelect() {
   }
   ui::Control* b3 = root.get("btn3");
   ui::Control* lock = root.get("btnLock");
-  if (app.fourthLevelOpen()) {
+  if (storage::isFourthLevelOpen(ctx.user.lockLevel, ctx.user.maxPlayCount)) {
     if (b3) b3->visible = true;
     arm("btn3", [this] { selMonHandler("btn3"); });
     if (lock) lock->visible = false;
@@ -89,29 +91,28 @@ void Select::removeAllSelectEvent(ui::Control& c) {
 }
 
 void Select::s_goTitle() {
-  app.sound.playSE("Tap");
-  app.flow.gotoScene(app::SceneId::Title);
+  ctx.sound.playSE("Tap");
+  ctx.flow.gotoScene(app::SceneId::Title);
 }
 
 void Select::s_goRanking() {
-  app.sound.playSE("Tap");
-  app.flow.gotoScene(app::SceneId::Ranking);
+  ctx.sound.playSE("Tap");
+  ctx.flow.gotoScene(app::SceneId::Ranking);
 }
 
 void Select::selMonHandler(const std::string& buttonName) {
-  app.sound.playSE("Tap");
+  ctx.sound.playSE("Tap");
   if (buttonName.size() < 4) return;
-  app.gameLevel = buttonName[3] - '0';
-  app.flow.gotoScene(app::SceneId::Count);
+  play.startPlay(buttonName[3] - '0');
 }
 
 void Select::s_lockMsg() {
-  if (menuLock.show(app, "menuLock")) menuLock.setMenu([this] { s_goFriend(); });
+  if (menuLock.show(ctx.flow, ctx.stage, "menuLock")) menuLock.setMenu([this] { s_goFriend(); });
 }
 
 void Select::s_goFriend() {
   menuLock.hide();
-  app.flow.gotoScene(app.user.userID.empty() ? app::SceneId::Friend : app::SceneId::FriendSearch);
+  ctx.flow.gotoScene(ctx.user.userID.empty() ? app::SceneId::Friend : app::SceneId::FriendSearch);
 }
 
 // ---- How-to ----
@@ -143,7 +144,7 @@ const HowtoPage kPages[7] = {
 }  // namespace
 
 void Howto::build(ui::Control& root) {
-  const bool ja = app.ja();
+  const bool ja = ctx.ja();
   // clang-format off
   static const ControlSpec kHowto[] = {
       {"howtoBg", Kind::Sprite, {0, 0, 480, 800}, "bg.plain"},
@@ -161,7 +162,7 @@ void Howto::build(ui::Control& root) {
 
 void Howto::setHowto() {
   howToPage = 1;
-  ui::Control& root = app.stageMC.scene();
+  ui::Control& root = ctx.stage.scene();
   auto arm = [this, &root](const char* name, std::function<void()> fn) {
     app::arm(root, name, std::move(fn), [this](ui::Control& c) { removeAllHowtoEvent(c); });
   };
@@ -172,11 +173,11 @@ void Howto::setHowto() {
 }
 
 void Howto::dispPage() {
-  ui::Control& root = app.stageMC.scene();
+  ui::Control& root = ctx.stage.scene();
   if (ui::Control* page = root.get("howtoMC")) {
     page->state = howToPage;
     const HowtoPage& p = kPages[(howToPage - 1) % 7];
-    page->text = app.tr(p.ja, p.en);
+    page->text = ctx.tr(p.ja, p.en);
   }
   if (ui::Control* n = root.get("pageMC")) {
     n->text = std::to_string(howToPage) + " / " + std::to_string(howToMaxPage);
@@ -186,20 +187,20 @@ void Howto::dispPage() {
 }
 
 void Howto::h_prev() {
-  app.sound.playSE("Tap");
+  ctx.sound.playSE("Tap");
   if (howToPage > 1) --howToPage;
   dispPage();
 }
 
 void Howto::h_next() {
-  app.sound.playSE("Tap");
+  ctx.sound.playSE("Tap");
   if (howToPage < howToMaxPage) ++howToPage;
   dispPage();
 }
 
 void Howto::h_goHome() {
-  app.sound.playSE("Tap");
-  app.flow.gotoScene(app::SceneId::Title);
+  ctx.sound.playSE("Tap");
+  ctx.flow.gotoScene(app::SceneId::Title);
 }
 
 void Howto::removeAllHowtoEvent(ui::Control& c) {

@@ -2,13 +2,17 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 
 #include "app/dialog.h"
 #include "app/scene.h"
+#include "app/scene_context.h"
 #include "app/scene_flow.h"
 #include "ui/control.h"
 
 namespace game {
+
+class Play;
 
 // The lock dialog of the fourth level: one button leading to the friend screens.
 struct LockMenu : app::Dialog {
@@ -20,7 +24,11 @@ struct LockMenu : app::Dialog {
 class Select : public app::Scene {
  public:
   static constexpr app::SceneId kId = app::SceneId::Select;
-  explicit Select(app::AppController& a) : Scene(a) {}
+  using Parts = std::tuple<Play>;
+  Select(const app::SceneContext& c, Play& p) : Scene(c.pf.scheduler), ctx(c), play(p) {}
+
+  app::SceneContext ctx;
+  Play& play;
 
   LockMenu menuLock;
 
@@ -39,7 +47,10 @@ class Select : public app::Scene {
 class Howto : public app::Scene {
  public:
   static constexpr app::SceneId kId = app::SceneId::Howto;
-  explicit Howto(app::AppController& a) : Scene(a) {}
+  using Parts = std::tuple<>;
+  explicit Howto(const app::SceneContext& c) : Scene(c.pf.scheduler), ctx(c) {}
+
+  app::SceneContext ctx;
 
   int howToMaxPage = 7;
   int howToPage = 1;

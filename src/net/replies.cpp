@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <pugixml.hpp>
 
-#include "game/result.h"
 #include "net/xml_read.h"
 #include "platform/http.h"
+#include "rules/friend_status.h"
+#include "rules/time_text.h"
 
 namespace net {
 
@@ -58,8 +59,8 @@ std::optional<std::vector<FriendEntry>> readFriendList(const ServerReply& reply)
 }
 
 int confirmedFriends(const std::vector<FriendEntry>& list) {
-  return static_cast<int>(
-      std::count_if(list.begin(), list.end(), [](const FriendEntry& e) { return e.status == 1; }));
+  return static_cast<int>(std::count_if(
+      list.begin(), list.end(), [](const FriendEntry& e) { return e.status == rules::kFriends; }));
 }
 
 int readBadge(const ServerReply& reply) {
@@ -118,7 +119,7 @@ std::string placeText(const RankingList& list, int snsScoreType) {
   const bool numbered = num >= 1 && static_cast<std::uint64_t>(num) <= list.rows.size();
   const RankingRow& row = list.rows[numbered ? static_cast<std::size_t>(num - 1) : list.playerRow];
   // A negative time from the service would come out as garbage digits.
-  const std::string time = game::timeText(std::max<std::int64_t>(row.response, 0));
+  const std::string time = rules::timeText(std::max<std::int64_t>(row.response, 0));
   const std::string place = "現在" + std::to_string(num) + "位\n";
   switch (snsScoreType) {
     case 2:

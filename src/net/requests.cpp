@@ -1,5 +1,7 @@
 #include "net/requests.h"
 
+#include "rules/ranking_period.h"
+
 namespace net {
 namespace {
 
@@ -17,14 +19,7 @@ std::string rankingPath(std::string_view gameName) {
 }
 
 std::string termPath(int term) {
-  switch (term) {
-    case 1:
-      return "daily/";
-    case 2:
-      return "weekly/";
-    default:
-      return "past/";
-  }
+  return std::string(rules::periodName(rules::periodOfTerm(term))) + "/";
 }
 
 }  // namespace

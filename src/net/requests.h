@@ -47,7 +47,7 @@ int requestedPermission(int pushNotifFlag);
 Request changePushNotification(std::string_view secretID, std::string_view gameName,
                                std::string_view deviceToken, int pushNotifFlag);
 
-// Rankings and news. `term`: 1 today, 2 this week, anything else all time.
+// Rankings and news. `term`: rules::periodOfTerm (1 today, 2 this week, anything else all time).
 // The time is sent as at most kMaxScoreTime.
 Request sendScore(std::string_view gameName, std::string_view secretID, int level,
                   std::int64_t score, std::int64_t timeMs, std::string_view os);

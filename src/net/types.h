@@ -5,7 +5,7 @@
 
 namespace net {
 
-// One row of the friend list: status 0 this player asked, 1 friends, 2 the other player asked.
+// One row of the friend list; `status` is a rules::FriendStatus, kept as it came.
 struct FriendEntry {
   std::string name;
   std::string user_id;

@@ -13,6 +13,7 @@
 #include "e2e_support.h"
 #include "event_loop.h"
 #include "game/result.h"
+#include "rules/time_text.h"
 #include "screens/ranking/ranking_list.h"
 #include "shell/qt/qt_platform.h"
 #include "support/test_app.h"
@@ -69,7 +70,7 @@ void play(Device& d) {
   ASSERT_EQ(d.t.scene(), "result");
   ASSERT_TRUE(idle(d));
   EXPECT_FALSE(d.t.visible("menuErrorID"));
-  d.times.push_back(d.t.app->totalTime);
+  d.times.push_back(d.t.app->scene<game::Result>().totalTime);
   ASSERT_TRUE(d.t.tap("btnHome"));
   ASSERT_TRUE(idle(d));
 }
@@ -161,7 +162,7 @@ TEST_F(RankingScreensE2E, TwoFriendsSeeTheirPlaysInEveryList) {
   // Each player's best, fastest first; a tie goes to the earlier play, which is A's.
   const int bestA = *std::min_element(a.times.begin(), a.times.end());
   const int bestB = b.times[0];
-  Rows both = {{"あおい", game::timeText(bestA)}, {"Banri", game::timeText(bestB)}};
+  Rows both = {{"あおい", rules::timeText(bestA)}, {"Banri", rules::timeText(bestB)}};
   if (bestB < bestA) std::swap(both[0], both[1]);
 
   for (Device* d : {&a, &b}) {
@@ -191,7 +192,7 @@ TEST_F(RankingScreensE2E, TwoFriendsSeeTheirPlaysInEveryList) {
     ASSERT_EQ(own.size(), mine.size());
     for (std::size_t i = 0; i < own.size(); ++i) {
       EXPECT_FALSE(own[i].first.empty());
-      EXPECT_EQ(own[i].second, game::timeText(mine[i]));
+      EXPECT_EQ(own[i].second, rules::timeText(mine[i]));
     }
     ASSERT_TRUE(d->t.tap("btnReturn"));
     ASSERT_TRUE(d->t.tap("btnHome"));
@@ -217,7 +218,7 @@ TEST_F(RankingScreensE2E, ASharedPlaceIsTheServicesPlace) {
   ASSERT_TRUE(a.t.tap("btnDay"));
   ASSERT_TRUE(idle(a));
   ASSERT_EQ(drawn(a).size(), 1u);
-  const std::string place = "今日のランキング 現在1位\nタイム：" + game::timeText(a.times[0]);
+  const std::string place = "今日のランキング 現在1位\nタイム：" + rules::timeText(a.times[0]);
   ASSERT_EQ(a.t.app->rankings.rankMessage, place);
 
   ASSERT_TRUE(a.t.tap("btnLine"));
@@ -229,7 +230,7 @@ TEST_F(RankingScreensE2E, ASharedPlaceIsTheServicesPlace) {
 
   ASSERT_TRUE(a.t.tap("btnTwitter"));
   EXPECT_NE(a.t.webView.loaded.find(
-                app::encodeTweet("現在1位%0Dタイム：" + game::timeText(a.times[0]) + " %0D")),
+                app::encodeTweet("現在1位%0Dタイム：" + rules::timeText(a.times[0]) + " %0D")),
             std::string::npos)
       << a.t.webView.loaded;
   ASSERT_TRUE(a.t.webView.arrive("https://twitter.com/intent/tweet/complete"));

@@ -11,6 +11,7 @@
 #include "e2e_support.h"
 #include "event_loop.h"
 #include "game/result.h"
+#include "rules/time_text.h"
 #include "shell/qt/qt_platform.h"
 #include "support/test_app.h"
 
@@ -57,7 +58,7 @@ TEST_F(Rankings, AFinishedPlayShowsInTheWorldListsAndTheOwnRecords) {
   ASSERT_GT(testing_support::solveMaze(t), 0);
   t.advance(3000);
   ASSERT_EQ(t.scene(), "result");
-  const int time = t.app->totalTime;
+  const int time = t.app->scene<game::Result>().totalTime;
   ASSERT_GT(time, 0);
   ASSERT_EQ(t.app->service.pending(), 1);
   ASSERT_TRUE(idle(t));
@@ -78,7 +79,7 @@ TEST_F(Rankings, AFinishedPlayShowsInTheWorldListsAndTheOwnRecords) {
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(t.app->rankings.rankingList, std::vector<net::RankingRow>{mine});
     EXPECT_EQ(t.app->rankings.rankMessage,
-              std::string(p.heading) + "現在1位\nタイム：" + game::timeText(time));
+              std::string(p.heading) + "現在1位\nタイム：" + rules::timeText(time));
   }
   // Another level's list does not hold it.
   t.app->rankings.getWorldRankingList(t.app->user.secretID, 1, 3, [] {});

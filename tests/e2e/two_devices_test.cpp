@@ -139,15 +139,15 @@ TEST_F(TwoDevices, RegisterBefriendAndRaiseTheAllowanceFloor) {
   ASSERT_TRUE(a.t.tap("btnList"));
   ASSERT_EQ(a.t.scene(), "friendList");
   ASSERT_TRUE(settle({&a}));
-  ASSERT_EQ(a.t.app->friendList.size(), 1u);
+  ASSERT_EQ(a.t.app->friends.friendList.size(), 1u);
   EXPECT_EQ(a.t.text("listBaseMC/0/fnameMC"), "Banri");
   ASSERT_TRUE(a.t.visible("listBaseMC/0/btnBecome"));
   ASSERT_TRUE(a.t.tap("listBaseMC/0/btnBecome"));
   ASSERT_TRUE(a.t.tap("menuBecomeF/btnY"));
   ASSERT_TRUE(settle({&a}));
   ASSERT_TRUE(a.t.visible("menuOK"));
-  ASSERT_EQ(a.t.app->friendList.size(), 1u);
-  EXPECT_EQ(a.t.app->friendList[0].status, 1);
+  ASSERT_EQ(a.t.app->friends.friendList.size(), 1u);
+  EXPECT_EQ(a.t.app->friends.friendList[0].status, 1);
   ASSERT_TRUE(a.t.tap("menuOK/btnClose"));
   EXPECT_TRUE(a.t.visible("listBaseMC/0/btnDelete"));
 
@@ -166,9 +166,9 @@ TEST_F(TwoDevices, RegisterBefriendAndRaiseTheAllowanceFloor) {
   ASSERT_NO_FATAL_FAILURE(titleOn(b, day(2026, 12, 25)));
   EXPECT_EQ(b.t.app->user.maxPlayCount, 7);
   EXPECT_EQ(b.t.find("playCountMC")->state, 8);
-  ASSERT_EQ(b.t.app->friendList.size(), 1u);
-  EXPECT_EQ(b.t.app->friendList[0].name, "あおい");
-  EXPECT_EQ(b.t.app->friendList[0].status, 1);
+  ASSERT_EQ(b.t.app->friends.friendList.size(), 1u);
+  EXPECT_EQ(b.t.app->friends.friendList[0].name, "あおい");
+  EXPECT_EQ(b.t.app->friends.friendList[0].status, 1);
 
   // Day 5: A missed day 4 and falls back to the floor of 7, not 5.
   ASSERT_NO_FATAL_FAILURE(titleOn(a, day(2026, 12, 27)));

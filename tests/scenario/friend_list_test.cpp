@@ -118,7 +118,7 @@ TEST(FriendListScreen, RowsOfEachStatus) {
   }
   EXPECT_FALSE(t.visible("emptyMC"));
   EXPECT_EQ(t.app->flick.listMaxHeight, 80 * 5 - 530 - 145);
-  EXPECT_EQ(t.app->confirmedFriends(), 1) << "only status 1 counts";
+  EXPECT_EQ(t.app->friends.confirmedFriends(), 1) << "only status 1 counts";
 }
 
 TEST(FriendListScreen, WithoutAnAccountNothingIsSentAndTheListIsEmpty) {
@@ -393,8 +393,8 @@ TEST(FriendListScreen, LeavingCancelsItsFetchAndReleasesTheRows) {
   registered(t);
   ASSERT_NO_FATAL_FAILURE(onList(t, {{"はなこ", "201", "1"}, {"じろう", "202", "2"}}));
   ASSERT_TRUE(t.tap("btnReturn"));
-  EXPECT_TRUE(t.app->friendList.empty());
-  EXPECT_EQ(t.app->friendList.capacity(), 0u) << "the rows' memory goes with the screen";
+  EXPECT_TRUE(t.app->friends.friendList.empty());
+  EXPECT_EQ(t.app->friends.friendList.capacity(), 0u) << "the rows' memory goes with the screen";
   // A fetch still out when the player leaves is aborted; nothing of it comes back.
   t.app->flow.gotoScene(app::SceneId::FriendList);
   ASSERT_EQ(t.pendingCount("friend/list/"), 1);
@@ -402,7 +402,7 @@ TEST(FriendListScreen, LeavingCancelsItsFetchAndReleasesTheRows) {
   EXPECT_EQ(t.pendingCount("friend/list/"), 0);
   EXPECT_EQ(t.http.cancelledUrls,
             std::vector<std::string>{t.app->service.sBaseURL + "friend/list/"});
-  EXPECT_TRUE(t.app->friendList.empty());
+  EXPECT_TRUE(t.app->friends.friendList.empty());
 }
 
 TEST(FriendListScreen, TheTitlesFetchStillOutIsCancelledSoOnlyTheScreensRowsFill) {
@@ -419,8 +419,8 @@ TEST(FriendListScreen, TheTitlesFetchStillOutIsCancelledSoOnlyTheScreensRowsFill
   EXPECT_EQ(t.http.cancelledUrls,
             std::vector<std::string>{t.app->service.sBaseURL + "friend/list/"});
   ASSERT_TRUE(t.reply("friend/list/", listReply({{"new", "9", "2"}})));
-  ASSERT_EQ(t.app->friendList.size(), 1u);
-  EXPECT_EQ(t.app->friendList[0].name, "new");
+  ASSERT_EQ(t.app->friends.friendList.size(), 1u);
+  EXPECT_EQ(t.app->friends.friendList[0].name, "new");
   EXPECT_EQ(t.find("listBaseMC")->children().size(), 1u);
   EXPECT_EQ(t.text("listBaseMC/0/fnameMC"), "new");
 }

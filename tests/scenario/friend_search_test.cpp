@@ -213,7 +213,7 @@ TEST(DayStartFriendList, OutcomesOtherThanAFailedConnectionLetTheTitleGoOn) {
     ASSERT_NO_FATAL_FAILURE(toTitleWaiting(t));
     ASSERT_TRUE(end(t, "friend/list/", c.ending));
     EXPECT_TRUE(titleGoesOn(t));
-    EXPECT_EQ(t.app->friendList.size(), c.rows);
+    EXPECT_EQ(t.app->friends.friendList.size(), c.rows);
     EXPECT_FALSE(t.visible("menuErrorConnection"));
     EXPECT_FALSE(t.visible("menuErrorSystem"));
   }

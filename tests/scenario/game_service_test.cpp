@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "game/levels.h"
+#include "game/result.h"
+#include "rules/levels.h"
 #include "support/test_app.h"
 
 namespace {
@@ -15,10 +16,7 @@ using Calls = std::vector<std::string>;
 
 // A finished play of `level` in `ms`, entering the result as the game scene does.
 void finishPlay(TestApp& t, int level, std::int64_t ms) {
-  t.app->gameLevel = level;
-  t.app->play.timeRankArray = game::kLevels[static_cast<std::size_t>(level)].timeRanks;
-  t.app->play.timeArray = {ms};
-  t.app->flow.gotoScene(app::SceneId::Result);
+  t.app->scene<game::Result>().open(level, ms);
 }
 
 std::string board(const TestApp& t, int level) {

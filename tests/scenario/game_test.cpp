@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "game/result.h"
 #include "support/test_app.h"
 
 using testing_support::Swipe;
@@ -11,7 +12,7 @@ void toGame(TestApp& t, int level = 0) {
   t.startToTitle();
   if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
   t.tap("btnStart");
-  t.app->gameLevel = level;
+  t.app->play.gameLevel = level;
   t.app->user.dispHelpFlag = 1;
   t.app->flow.gotoScene(app::SceneId::Count);
   t.advance(3000);
@@ -159,7 +160,7 @@ TEST(Stopwatch, DisplayIsCappedAtFiftyNineFiftyNine) {
   testing_support::solveMaze(t);
   t.advance(3000);
   ASSERT_EQ(t.scene(), "result");
-  EXPECT_EQ(t.app->totalTime, 3599999);
+  EXPECT_EQ(t.app->scene<game::Result>().totalTime, 3599999);
   EXPECT_EQ(t.text("resultMCT"), "59'59\"99");
   EXPECT_EQ(rowsWithPlay(t, 3599999), 1);
 }
@@ -182,7 +183,7 @@ TEST(Goal, TakenWhilePausedKeepsThePausedReadingAndWaitsForTheMenu) {
   EXPECT_EQ(t.app->play.gameTimerFlag, 0);  // continuing does not restart the stopwatch
   t.advance(1000);
   EXPECT_EQ(t.scene(), "result");
-  EXPECT_EQ(t.app->totalTime, atPause);
+  EXPECT_EQ(t.app->scene<game::Result>().totalTime, atPause);
 }
 
 TEST(Goal, EndingDuringTheWaitStoresAnAbandonedPlay) {
@@ -230,7 +231,7 @@ TEST(Countdown, ThreeStatesThenTheGameWithFourDecides) {
   EXPECT_EQ(t.find("countMC")->state, 3);
   t.advance(1000);
   EXPECT_EQ(t.scene(), "game");
-  EXPECT_EQ(t.app->gameLevel, 1);
+  EXPECT_EQ(t.app->play.gameLevel, 1);
   int decides = 0;
   for (auto i = before; i < t.sound.calls.size(); ++i) {
     decides += t.sound.calls[i].what == "play" && t.sound.calls[i].asset == "SeDecide";

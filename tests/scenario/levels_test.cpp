@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "game/levels.h"
+#include "rules/levels.h"
 #include "support/test_app.h"
 
 using testing_support::Swipe;
@@ -10,10 +10,10 @@ using testing_support::TestApp;
 TEST(Levels, TheGameOfEachLevelFollowsTheTable) {
   for (int level = 0; level < 4; ++level) {
     SCOPED_TRACE(level);
-    const game::Level& want = game::kLevels[static_cast<std::size_t>(level)];
+    const rules::Level& want = rules::kLevels[static_cast<std::size_t>(level)];
     TestApp t;
     t.startToTitle();
-    t.app->gameLevel = level;
+    t.app->play.gameLevel = level;
     t.app->user.dispHelpFlag = 1;
     t.app->flow.gotoScene(app::SceneId::Count);
     t.advance(3000);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "game/result.h"
+#include "rules/time_text.h"
 #include "support/test_app.h"
 
 using testing_support::Swipe;
@@ -55,11 +56,11 @@ TEST_P(EveryLevel, MazeIsDrivenFromEntranceToExitAndTheResultFollows) {
   ASSERT_EQ(t.app->play.timeArray.size(), 1u);
   t.advance(3000);
   ASSERT_EQ(t.scene(), "result");
-  EXPECT_EQ(t.app->score, 100);
-  EXPECT_EQ(t.text("resultMCT"), game::timeText(t.app->play.timeArray[0]));
+  EXPECT_EQ(t.app->scene<game::Result>().score, 100);
+  EXPECT_EQ(t.text("resultMCT"), rules::timeText(t.app->play.timeArray[0]));
   const auto rows = testing_support::historyRows(t.app->config.dbFile);
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(std::get<2>(rows[0]), t.app->totalTime);
+  EXPECT_EQ(std::get<2>(rows[0]), t.app->scene<game::Result>().totalTime);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, EveryLevel, ::testing::Values(0, 1, 2, 3));

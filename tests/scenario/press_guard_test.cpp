@@ -47,7 +47,7 @@ void toTitle(TestApp& t) {
 
 void toResult(TestApp& t) {
   toTitle(t);
-  t.app->gameLevel = 0;
+  t.app->play.gameLevel = 0;
   t.app->user.dispHelpFlag = 1;
   t.app->flow.gotoScene(app::SceneId::Count);
   t.advance(3000);
@@ -88,7 +88,7 @@ TEST(PressGuard, ADoubleTapOnStartDoesNotStartALevel) {
     t.advance(ui::Stage::kPressGuardMs - gapMs);
     rawTap(t, start);
     EXPECT_EQ(t.scene(), "count");
-    EXPECT_EQ(t.app->gameLevel, 1);
+    EXPECT_EQ(t.app->play.gameLevel, 1);
   }
 }
 

@@ -71,7 +71,7 @@ void randomPlayer(unsigned seed, const Mix& mix, bool stayInPlay) {
   t.startToTitle();
   for (int step = 0; step < 300; ++step) {
     if (stayInPlay && t.scene() != "count" && t.scene() != "game" && t.scene() != "result") {
-      t.app->gameLevel = static_cast<int>(rng() % 4);
+      t.app->play.gameLevel = static_cast<int>(rng() % 4);
       t.app->flow.gotoScene(app::SceneId::Count);
     }
     const int a = static_cast<int>(rng() % 100);

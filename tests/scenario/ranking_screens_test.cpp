@@ -89,7 +89,7 @@ std::vector<bool> tabsShown(TestApp& t, bool periods) {
 // A registered player after a play of `level`, on the list screen, its first list answered.
 void onList(TestApp& t, const ListScreen& s, int level, const std::string& reply) {
   registered(t);
-  t.app->gameLevel = level;
+  t.app->play.gameLevel = level;
   toHub(t);
   ASSERT_TRUE(t.tap(s.button));
   ASSERT_EQ(t.scene(), s.scene);
@@ -249,7 +249,7 @@ TEST(RankingScreens, EntryAfterAPlayOfLevelTwo) {
     TestApp t;
     registered(t);
     t.app->rankings.rankTerm = 1;
-    t.app->gameLevel = 2;
+    t.app->play.gameLevel = 2;
     toHub(t);
     ASSERT_TRUE(t.tap(s.button));
     ASSERT_EQ(t.scene(), s.scene);
@@ -500,7 +500,7 @@ TEST(RankingScreens, AFailedFirstLoadShowsNothingAndEveryTabAsks) {
     SCOPED_TRACE(s.scene);
     TestApp t;
     registered(t);
-    t.app->gameLevel = 2;
+    t.app->play.gameLevel = 2;
     toHub(t);
     ASSERT_TRUE(t.tap(s.button));
     EXPECT_EQ(field(t.sentForm(s.past), "level"), "2");
@@ -589,7 +589,7 @@ TEST(RankingScreens, BackToTheHubOrTheTitleEndsTheScrolling) {
       EXPECT_FALSE(t.app->flick.easing());
       EXPECT_FALSE(t.app->flick.pressed());
       // Entering again starts from the player's level and all time.
-      t.app->gameLevel = 1;
+      t.app->play.gameLevel = 1;
       if (key) toHub(t);
       ASSERT_TRUE(t.tap(s.button));
       EXPECT_EQ(field(t.sentForm(s.past), "level"), "1");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/app_controller.h"
+#include "game/result.h"
 #include "storage/user_record.h"
 #include "support/test_app.h"
 
@@ -34,9 +35,7 @@ void registeredOnTitle(TestApp& t) {
 
 // A finished play of `level` taking `ms`, shown by the result.
 void toResult(TestApp& t, int level, std::int64_t ms) {
-  t.app->gameLevel = level;
-  t.app->play.timeArray = {ms};
-  t.app->flow.gotoScene(app::SceneId::Result);
+  t.app->scene<game::Result>().open(level, ms);
   ASSERT_EQ(t.scene(), "result");
 }
 
@@ -168,7 +167,7 @@ TEST(SendScore, ARegistrationAnsweredAfterTheResultWasLeftStillSendsThePlay) {
   TestApp t;
   registerFromResult(t, 83456);
   t.app->flow.gotoScene(app::SceneId::Select);
-  t.app->gameLevel = 0;  // a new choice does not change the play already finished
+  t.app->play.gameLevel = 0;  // a new choice does not change the play already finished
   ASSERT_TRUE(t.reply("regist/", TestApp::envelope("true",
                                                    "<user_id>100000002</user_id>"
                                                    "<secret_id>sec2</secret_id>")));

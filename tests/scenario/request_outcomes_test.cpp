@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/app_controller.h"
+#include "game/result.h"
 #include "storage/user_record.h"
 #include "support/test_app.h"
 
@@ -152,9 +153,7 @@ std::vector<Request> requests() {
        "regist/",
        [](TestApp& t) {
          t.startToTitle();
-         t.app->gameLevel = 1;
-         t.app->play.timeArray = {83456};
-         t.app->flow.gotoScene(app::SceneId::Result);
+         t.app->scene<game::Result>().open(1, 83456);
          ASSERT_TRUE(t.tap("btnJoinRank"));
          decideName(t);
        },
@@ -396,9 +395,7 @@ std::vector<Request> requests() {
        [](TestApp& t) {
          t.startToTitle();
          account(t);
-         t.app->gameLevel = 1;
-         t.app->play.timeArray = {83456};
-         t.app->flow.gotoScene(app::SceneId::Result);
+         t.app->scene<game::Result>().open(1, 83456);
        },
        TestApp::envelope("true"),
        none,

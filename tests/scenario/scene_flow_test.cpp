@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "support/test_app.h"
 
 using testing_support::TestApp;
@@ -157,4 +160,29 @@ TEST(SceneFlow, DeactivationDuringAGameOpensItsPauseMenu) {
   EXPECT_EQ(t.app->flow.sceneNo, 0);
   t.app->deactivateHandler();
   EXPECT_EQ(t.scene(), "select");
+}
+
+// The registry's rows against the scenes built from them: each row's id is its place (the
+// scene the logo timer reaches next), its label finds it again, and its list column says whether
+// entering it sets up the flick list.
+TEST(SceneRegistry, RowsMatchTheScenesBuiltFromThem) {
+  TestApp t;
+  t.startToTitle();
+  std::set<std::string> labels;
+  for (int i = 0; i < app::kSceneCount; ++i) {
+    const app::SceneInfo& row = app::kScenes[i];
+    SCOPED_TRACE(row.label);
+    EXPECT_EQ(static_cast<int>(row.id), i);
+    EXPECT_TRUE(labels.insert(row.label).second) << "two rows with one label";
+    app::SceneId found{};
+    if (row.id == app::SceneId::Logo) {
+      EXPECT_FALSE(app::SceneFlow::fromLabel(row.label, found));
+      continue;
+    }
+    ASSERT_TRUE(app::SceneFlow::fromLabel(row.label, found));
+    EXPECT_EQ(found, row.id);
+    t.app->flow.gotoScene(row.id);
+    EXPECT_EQ(t.app->flow.current, row.id);
+    EXPECT_EQ(t.app->flick.listBaseMC() != nullptr, row.list);
+  }
 }

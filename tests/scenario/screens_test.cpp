@@ -3,7 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "game/levels.h"
+#include "game/result.h"
+#include "rules/levels.h"
 #include "screens/friends/friend_list.h"
 #include "storage/user_record.h"
 #include "support/test_app.h"
@@ -25,10 +26,7 @@ TEST(ResultScreen, MarksAtTheThresholdsOfLevelZero) {
   for (const Case& c : cases) {
     TestApp t;
     t.startToTitle();
-    t.app->gameLevel = 0;
-    t.app->play.timeRankArray = game::kLevels[0].timeRanks;
-    t.app->play.timeArray = {c.ms};
-    t.app->flow.gotoScene(app::SceneId::Result);
+    t.app->scene<game::Result>().open(0, c.ms);
     EXPECT_EQ(t.find("totalMark")->state, c.mark) << c.ms;
     EXPECT_EQ(t.text("resultMCT"), c.text);
   }
@@ -37,8 +35,7 @@ TEST(ResultScreen, MarksAtTheThresholdsOfLevelZero) {
 TEST(ResultScreen, ButtonsByAccount) {
   TestApp t;
   t.startToTitle();
-  t.app->play.timeArray = {42000};
-  t.app->flow.gotoScene(app::SceneId::Result);
+  t.app->scene<game::Result>().open(0, 42000);
   EXPECT_TRUE(t.visible("btnJoinRank"));
   EXPECT_FALSE(t.visible("btnRetry"));
   ASSERT_TRUE(t.tap("btnJoinRank"));
@@ -46,12 +43,11 @@ TEST(ResultScreen, ButtonsByAccount) {
   EXPECT_FALSE(t.visible("coverScreenMC"));
 
   t.app->user.userID = "12345";
-  t.app->gameLevel = 2;
-  t.app->flow.gotoScene(app::SceneId::Result);
+  t.app->scene<game::Result>().open(2, 42000);
   EXPECT_FALSE(t.visible("btnJoinRank"));
   ASSERT_TRUE(t.tap("btnRetry"));
   EXPECT_EQ(t.scene(), "count");
-  EXPECT_EQ(t.app->gameLevel, 2);
+  EXPECT_EQ(t.app->play.gameLevel, 2);
   t.app->flow.gotoScene(app::SceneId::Result);
   for (auto [btn, scene] :
        {std::pair{"btnSelect", "select"}, {"btnHome", "title"}, {"btnRanking", "ranking"}}) {
@@ -200,12 +196,12 @@ TEST(DailyAllowance, ConsecutiveTitleVisitsLightMoreLamps) {
 TEST(DailyAllowance, TwoConfirmedFriendsOpenTheFourthLevelForGood) {
   TestApp t;
   t.startToTitle();
-  t.app->friendList = {{"a", "1", 1}, {"b", "2", 1}};
+  t.app->friends.friendList = {{"a", "1", 1}, {"b", "2", 1}};
   t.app->flow.gotoScene(app::SceneId::Select);
   t.app->scene<screens::FriendList>().checkLockRelease();
   EXPECT_FALSE(t.visible("menuLock"));  // the select screen's lock dialog is not the notice
   EXPECT_EQ(t.app->user.lockLevel, 1);
-  t.app->friendList.clear();
+  t.app->friends.friendList.clear();
   t.app->scene<screens::FriendList>().checkLockRelease();
   EXPECT_EQ(t.app->user.lockLevel, 1);
   t.app->flow.gotoScene(app::SceneId::Select);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "screens/info/title.h"
 #include "storage/user_record.h"
 #include "support/test_app.h"
 
@@ -20,7 +21,7 @@ void toSettings(TestApp& t, const std::function<void(TestApp&)>& stored = {}) {
   t.start();
   if (stored) stored(t);
   t.app->user.nextMsgDate = "2099-01-01";
-  t.app->user.lastStartedDate = t.app->todayString();
+  t.app->user.lastStartedDate = t.app->scene<screens::Title>().todayString();
   t.app->saveData();
   t.advance(3000);
   ASSERT_EQ(t.scene(), "title");
@@ -119,7 +120,7 @@ TEST(SettingsScreen, WallStyleMarksAndTheNextMaze) {
 
     ASSERT_TRUE(t.tap("btnHome"));
     ASSERT_EQ(t.scene(), "title");
-    t.app->gameLevel = 1;
+    t.app->play.gameLevel = 1;
     t.app->user.dispHelpFlag = 1;
     t.app->flow.gotoScene(app::SceneId::Count);
     t.advance(3000);

@@ -372,7 +372,7 @@ void onWorldTodayThird(TestApp& t) {
   t.app->user.userName = "me";
   t.app->user.userID = "100000001";
   t.app->user.secretID = "sec1";
-  t.app->gameLevel = 1;
+  t.app->play.gameLevel = 1;
   ASSERT_TRUE(t.tap("btnRanking"));
   ASSERT_TRUE(t.tap("btnWorld"));
   ASSERT_EQ(t.scene(), "rankingWorld");

@@ -20,7 +20,7 @@ void titleOn(TestApp& t, platform::CalendarTime today, const std::string& nextMs
   t.clock.setLocal(today);
   t.start();
   t.app->user.nextMsgDate = nextMsgDate;
-  t.app->user.lastStartedDate = t.app->todayString();
+  t.app->user.lastStartedDate = t.app->scene<screens::Title>().todayString();
   t.app->saveData();  // as an earlier session left them
   t.advance(3000);
   ASSERT_EQ(t.scene(), "title");
@@ -523,7 +523,7 @@ TEST(TitleDayStart, FriendListFirstThenTheAllowance) {
       EXPECT_EQ(t.pendingCount("friend/list/"), 0);
       EXPECT_EQ(t.app->user.maxPlayCount, c.want);
       EXPECT_EQ(t.find("playCountMC")->state, c.want + 1);
-      EXPECT_TRUE(t.app->friendList.empty());
+      EXPECT_TRUE(t.app->friends.friendList.empty());
       ASSERT_TRUE(t.tap("btnStart"));
       EXPECT_EQ(t.scene(), "select");
     }
@@ -597,7 +597,7 @@ TEST(TitleDayStart, ConnectionDialogAsksAgainUntilAReply) {
         t.advanceTimeOnly(app::ServiceClient::kTimeoutMs);
         // The transfer is aborted: nothing can come after the time-out.
         EXPECT_EQ(t.pendingCount("friend/list/"), 0);
-        EXPECT_TRUE(t.app->friendList.empty());
+        EXPECT_TRUE(t.app->friends.friendList.empty());
       } else {
         ASSERT_TRUE(t.failRequest("friend/list/"));
       }
@@ -675,7 +675,7 @@ TEST(TitleDayStart, AnAnswerAfterTheTitleWasLeft) {
   EXPECT_EQ(t.app->user.lastStartedDate, "2026-12-22");
   ASSERT_TRUE(t.reply("friend/list/", friendListReply({{"a", "U1", "1"}})));
   EXPECT_EQ(t.app->user.maxPlayCount, 8);
-  EXPECT_EQ(t.app->friendList.size(), 1u);
+  EXPECT_EQ(t.app->friends.friendList.size(), 1u);
   EXPECT_FALSE(t.visible("menuFriend"));
   EXPECT_TRUE(t.app->scene<screens::Title>().armed());
 }

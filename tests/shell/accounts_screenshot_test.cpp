@@ -8,6 +8,7 @@
 #include <QTest>
 #include <functional>
 
+#include "game/result.h"
 #include "shell/qt/qt_platform.h"
 #include "shell/qt/stage_widget.h"
 #include "shot_util.h"
@@ -240,8 +241,7 @@ TEST(AccountScreenshots, AScoreRefusedOverTheResult) {
   t.startToTitle();
   t.app->user.userID = "1";
   t.app->user.secretID = "ab";
-  t.app->play.timeArray = {83456};
-  t.app->flow.gotoScene(app::SceneId::Result);
+  t.app->scene<game::Result>().open(0, 83456);
   const QImage before = shot(t, "result-registered-sending-ja");
   ASSERT_TRUE(t.reply("ranking/maze/regist/",
                       TestApp::envelope("false", "", "スコアを登録できませんでした")));

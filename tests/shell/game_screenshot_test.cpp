@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "game/levels.h"
+#include "game/result.h"
+#include "rules/levels.h"
 #include "shot_util.h"
 
 namespace {
@@ -24,7 +25,7 @@ void toSelect(TestApp& t) {
 
 void toGame(TestApp& t, int level, int wallStyle = 0) {
   toSelect(t);
-  t.app->gameLevel = level;
+  t.app->play.gameLevel = level;
   t.app->user.dispHelpFlag = 1;
   t.app->user.monBaseType = wallStyle;
   t.app->flow.gotoScene(app::SceneId::Count);
@@ -85,7 +86,7 @@ TEST(ShellGameScreens, BoardOfEveryLevelSitsWhereItsBlocksAre) {
     }
     // The piece stands on the entrance b1_0 and covers most of it.
     const ui::Rect entrance = blockRect(t, 1, 0);
-    EXPECT_EQ(entrance.w, game::kLevels[static_cast<std::size_t>(level)].blockSize);
+    EXPECT_EQ(entrance.w, rules::kLevels[static_cast<std::size_t>(level)].blockSize);
     const QColor piece = meanColour(img, entrance);
     EXPECT_GT(colourDistance(piece, floor), 60) << level;
     // Outside the board, left of it, is the background, not a block.
@@ -160,7 +161,7 @@ TEST(ShellGameScreens, CountdownHelpPauseGoalAndResult) {
   TestApp t("ja");
   toSelect(t);
   shot(t, "select-ja");
-  t.app->gameLevel = 1;
+  t.app->play.gameLevel = 1;
   t.app->flow.gotoScene(app::SceneId::Count);
   ASSERT_TRUE(t.visible("helpWindow"));
   const QImage help = shot(t, "count-help-ja");
@@ -304,9 +305,7 @@ TEST(ShellGameScreens, ResultOfEachMark) {
   for (auto [ms, mark] : {std::pair{75000, 1}, {45000, 2}, {12345, 3}}) {
     TestApp t("ja");
     t.startToTitle();
-    t.app->play.timeRankArray = game::kLevels[0].timeRanks;
-    t.app->play.timeArray = {ms};
-    t.app->flow.gotoScene(app::SceneId::Result);
+    t.app->scene<game::Result>().open(0, ms);
     ASSERT_EQ(t.find("totalMark")->state, mark);
     markRect = t.find("totalMark")->stageRect();
     marks.push_back(shot(t, "result-mark" + std::to_string(mark) + "-ja"));

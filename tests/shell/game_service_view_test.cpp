@@ -14,8 +14,9 @@
 #include <string>
 
 #include "app/game_service.h"
-#include "game/levels.h"
 #include "game/result.h"
+#include "rules/levels.h"
+#include "rules/time_text.h"
 #include "shell/qt/game_service_view.h"
 #include "shell/qt/local_game_service.h"
 #include "shot_util.h"
@@ -49,9 +50,9 @@ struct ServiceApp {
   }
   // What the result reports of a finished play; the first report waits for the sign-in.
   void finished(int level, std::int64_t ms) {
-    const game::Level& l = game::kLevels[static_cast<std::size_t>(level)];
+    const rules::Level& l = rules::kLevels[static_cast<std::size_t>(level)];
     t.app->gameService.sendScoreGC(100, ms, level);
-    t.app->gameService.sendAchieveGPG(level, game::markFor(ms, l.timeRanks[0], l.timeRanks[1]));
+    t.app->gameService.sendAchieveGPG(level, rules::markFor(ms, l.timeRanks[0], l.timeRanks[1]));
     t.advanceTimeOnly(LocalGameService::kSignInDelayMs + 10);
   }
   const std::string& board(int level) const {
@@ -145,7 +146,7 @@ TEST(GameServiceView, LeaderboardsShowEachLevelsBestFromRealPlays) {
     ASSERT_GT(testing_support::solveMaze(s.t), 0);
     s.t.advance(3500);
     ASSERT_EQ(s.t.scene(), "result");
-    const int easyMs = s.t.app->totalTime;
+    const int easyMs = s.t.app->scene<game::Result>().totalTime;
     s.t.advanceTimeOnly(LocalGameService::kSignInDelayMs + 10);
     s.finished(1, 83'456);
     s.finished(1, 90'000);  // slower: the best stays
@@ -161,7 +162,7 @@ TEST(GameServiceView, LeaderboardsShowEachLevelsBestFromRealPlays) {
 
     const bool ja = lang == "ja";
     EXPECT_EQ(vw.text("headingMC"), ja ? "リーダーボード" : "Leaderboards");
-    const std::string times[] = {game::timeText(easyMs), "01'23\"45", "00'59\"99", ""};
+    const std::string times[] = {rules::timeText(easyMs), "01'23\"45", "00'59\"99", ""};
     for (int level = 0; level < 4; ++level) {
       const std::string row = "board" + std::to_string(level);
       SCOPED_TRACE(lang + " " + row);

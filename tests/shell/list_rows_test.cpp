@@ -45,7 +45,7 @@ bool toFriendList(TestApp& t, int rows) {
 
 bool toRanking(TestApp& t, app::SceneId scene, const std::string& path, int rows) {
   onTitle(t);
-  t.app->gameLevel = 1;
+  t.app->play.gameLevel = 1;
   t.app->flow.gotoScene(app::SceneId::Ranking);
   t.app->flow.gotoScene(scene);
   const bool self = scene == app::SceneId::RankingSelf;

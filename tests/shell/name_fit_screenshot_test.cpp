@@ -87,7 +87,7 @@ void onFriendMenu(TestApp& t) {
 void onRanking(TestApp& t, app::SceneId scene, const char* path, const std::string& label) {
   registered(t, "わたし");
   t.app->user.lockLevel = 1;
-  t.app->gameLevel = 1;
+  t.app->play.gameLevel = 1;
   t.app->flow.gotoScene(app::SceneId::Ranking);
   t.app->flow.gotoScene(scene);
   ASSERT_TRUE(t.reply(path, rankingRows(label)));

@@ -314,7 +314,7 @@ TEST(ShellHttp, TheGameAbortsTheTransfersItGaveUpOn) {
   EXPECT_TRUE(waitFor([&] { return server.closed == 1; }));
 
   // A request of the whole app, past the game's time-out.
-  t.app->notifications.getNewsCount();
+  t.app->notifications.getNewsCount([](int) {});
   ASSERT_TRUE(waitFor([&] { return server.requests == 2; }));
   t.advanceTimeOnly(app::ServiceClient::kTimeoutMs);
   EXPECT_EQ(t.app->service.pending(), 0);

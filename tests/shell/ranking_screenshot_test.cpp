@@ -62,7 +62,7 @@ void onList(TestApp& t, app::SceneId scene, const std::string& path, int rows,
             bool fourthOpen = false) {
   registered(t);
   if (fourthOpen) t.app->user.lockLevel = 1;
-  t.app->gameLevel = 1;
+  t.app->play.gameLevel = 1;
   t.app->flow.gotoScene(app::SceneId::Ranking);
   t.app->flow.gotoScene(scene);
   ASSERT_TRUE(t.reply(path, listReply(rows, scene == app::SceneId::RankingSelf)));

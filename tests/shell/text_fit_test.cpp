@@ -19,6 +19,7 @@
 
 #include "app/app_controller.h"
 #include "app/sharing.h"
+#include "game/result.h"
 #include "shell/qt/game_service_view.h"
 #include "shell/qt/qt_painter.h"
 #include "shell/qt/qt_platform.h"
@@ -284,7 +285,7 @@ void foundFriend(TestApp& t) {
 void rankingList(TestApp& t, app::SceneId id, const char* path) {
   onTitle(t);
   registered(t);
-  t.app->gameLevel = 1;
+  t.app->play.gameLevel = 1;
   t.app->flow.gotoScene(app::SceneId::Ranking);
   t.app->flow.gotoScene(id);
   t.reply(path, rankingRows(id == app::SceneId::RankingSelf));
@@ -328,20 +329,17 @@ const std::vector<Flow>& flows() {
       {"result", "btnJoinRank",
        [](TestApp& t) {
          onTitle(t);
-         t.app->play.timeArray = {3599990};
-         t.app->flow.gotoScene(S::Result);
+         t.app->scene<game::Result>().open(0, 3599990);
        }},
       {"result registered", "btnRetry",
        [](TestApp& t) {
          toScene(t, S::Title);
-         t.app->play.timeArray = {3599990};
-         t.app->flow.gotoScene(S::Result);
+         t.app->scene<game::Result>().open(0, 3599990);
        }},
       {"result score refused", "menuErrorID",
        [](TestApp& t) {
          toScene(t, S::Title);
-         t.app->play.timeArray = {83456};
-         t.app->flow.gotoScene(S::Result);
+         t.app->scene<game::Result>().open(0, 83456);
          t.reply("ranking/maze/regist/",
                  TestApp::envelope("false", "", "スコアを登録できませんでした"));
        }},
@@ -494,14 +492,14 @@ const std::vector<Flow>& flows() {
       {"ranking empty", "emptyMC",
        [](TestApp& t) {
          toScene(t, S::Ranking);
-         t.app->gameLevel = 1;
+         t.app->play.gameLevel = 1;
          t.app->flow.gotoScene(S::RankingWorld);
          t.reply("ranking/maze/list/world/past/", envelope("true"));
        }},
       {"ranking no connection", "menuErrorSystem",
        [](TestApp& t) {
          toScene(t, S::Ranking);
-         t.app->gameLevel = 1;
+         t.app->play.gameLevel = 1;
          t.app->flow.gotoScene(S::RankingWorld);
          t.failRequest("ranking/maze/list/world/past/");
        }},

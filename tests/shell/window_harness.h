@@ -95,7 +95,7 @@ struct Window {
 inline void toGame(testing_support::TestApp& t, int level) {
   t.startToTitle();
   if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
-  t.app->gameLevel = level;
+  t.app->play.gameLevel = level;
   t.app->user.lockLevel = 1;
   t.app->user.dispHelpFlag = 1;
   t.app->flow.gotoScene(app::SceneId::Count);

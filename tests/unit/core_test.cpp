@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "app/config.h"
-#include "game/levels.h"
-#include "game/result.h"
 #include "platform/scheduler.h"
+#include "rules/levels.h"
+#include "rules/time_text.h"
 #include "ui/frame_tick.h"
 #include "ui/stage.h"
 
@@ -293,7 +293,7 @@ TEST(Result, TimeTextAndMarks) {
       {60000, "01'00\"00"},   {-1, "00'00\"00"},
       {-83456, "00'00\"00"},  {std::numeric_limits<std::int64_t>::min(), "00'00\"00"},
   };
-  for (const Text& c : texts) EXPECT_EQ(game::timeText(c.ms), c.want) << c.ms;
+  for (const Text& c : texts) EXPECT_EQ(rules::timeText(c.ms), c.want) << c.ms;
   struct Case {
     int level;
     std::int64_t ms;
@@ -301,8 +301,8 @@ TEST(Result, TimeTextAndMarks) {
   } cases[] = {{0, 29999, 3}, {0, 30000, 2}, {0, 59999, 2},  {0, 60000, 1},
                {3, 74999, 3}, {3, 75000, 2}, {3, 104999, 2}, {3, 105000, 1}};
   for (const Case& c : cases) {
-    const auto& ranks = game::kLevels[static_cast<std::size_t>(c.level)].timeRanks;
-    EXPECT_EQ(game::markFor(c.ms, ranks[0], ranks[1]), c.mark) << c.ms;
+    const auto& ranks = rules::kLevels[static_cast<std::size_t>(c.level)].timeRanks;
+    EXPECT_EQ(rules::markFor(c.ms, ranks[0], ranks[1]), c.mark) << c.ms;
   }
 }
 

@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "app/game_service.h"
-#include "game/levels.h"
-#include "game/result.h"
+#include "rules/levels.h"
 
 namespace {
 
@@ -63,8 +62,8 @@ TEST(Achievements, TheLevelsOneAndWithTheBestMarkItsSecond) {
   };
   // clang-format on
   for (const AchieveCase& c : cases) {
-    const auto& ranks = game::kLevels[static_cast<std::size_t>(c.level)].timeRanks;
-    const int mark = game::markFor(c.timeMs, ranks[0], ranks[1]);
+    const auto& ranks = rules::kLevels[static_cast<std::size_t>(c.level)].timeRanks;
+    const int mark = rules::markFor(c.timeMs, ranks[0], ranks[1]);
     EXPECT_EQ(app::achievementsFor(kTable, c.level, mark), c.unlocked)
         << "level " << c.level << ", " << c.timeMs << " ms";
   }

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/app_controller.h"
 #include "app/layout.h"
+#include "rules/friend_status.h"
 
 namespace screens {
 
@@ -83,9 +83,9 @@ void FriendRowDialog::init(const std::string& name, std::function<void()> yes,
 }
 
 void FriendList::build(ui::Control& root) {
-  app::buildLayout(root, kLayout, app.ja());
+  app::buildLayout(root, kLayout, ctx.ja());
   app::SceneFlow::addCover(root);
-  app::buildLayout(root, kDialogs, app.ja());
+  app::buildLayout(root, kDialogs, ctx.ja());
   for (const char* dialog : {"menuMC", "menuBecomeF"}) {
     if (ui::Control* d = root.get(dialog))
       if (ui::Control* n = d->get("nameMC")) n->fitsBox = true;
@@ -94,35 +94,35 @@ void FriendList::build(ui::Control& root) {
 }
 
 void FriendList::setEntryValues() {
-  app.flick.listBaseX = 22;
-  app.flick.listBaseY = 10;
-  app.flick.listHeight = 80;
-  app.flick.defaultY = 145;
+  flick.listBaseX = 22;
+  flick.listBaseY = 10;
+  flick.listHeight = 80;
+  flick.defaultY = 145;
 }
 
 void FriendList::hideAll() {
-  app.flow.showCover(false);
-  ui::Control& root = app.stageMC.scene();
+  ctx.flow.showCover(false);
+  ui::Control& root = ctx.stage.scene();
   for (const char* n : kDialogNames) {
     if (ui::Control* d = root.get(n)) d->visible = false;
   }
 }
 
 void FriendList::setFriendList() {
-  ui::Control& root = app.stageMC.scene();
+  ui::Control& root = ctx.stage.scene();
   ui::Control* base = root.get("listBaseMC");
   ui::Control* mask = root.get("listMaskMC");
   // 1 and 4: the content at defaultY; a press on it scrolls.
-  if (base && mask) app.flick.setList(*base, *mask);
+  if (base && mask) flick.setList(*base, *mask);
   // 2.
   hideAll();
-  app.flow.hideSystemError();
+  ctx.flow.hideSystemError();
   // 3.
   app::arm(
       root, "btnReturn", [this] { fl_goBack(); },
       [this](ui::Control& c) { removeAllFriendListEvent(c); });
   // 5.
-  app.friends.loadFriendList(scope().guard([this] { setFriendListEnd(); }));
+  friends.loadFriendList(scope().guard([this] { setFriendListEnd(); }));
 }
 
 void FriendList::setFriendListEnd() {
@@ -131,25 +131,25 @@ void FriendList::setFriendListEnd() {
 }
 
 void FriendList::dispFriendList() {
-  ui::Control& root = app.stageMC.scene();
+  ui::Control& root = ctx.stage.scene();
   ui::Control* base = root.get("listBaseMC");
   if (!base) return;
   // 1. From the last row to the first; removal drops each row's handlers with it.
   while (!base->children().empty()) base->remove(*base->children().back());
   rows_.clear();
   // 2.
-  const bool ja = app.ja();
-  const auto& list = app.friendList;
+  const bool ja = ctx.ja();
+  const auto& list = friends.friendList;
   rows_.reserve(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
     const net::FriendEntry& e = list[i];
     const int index = static_cast<int>(i);
-    rows_.push_back({&app, e.name, e.user_id, e.status});
-    const ui::Point at = app.flick.rowPos(index);
+    rows_.push_back({e.name, e.user_id, e.status});
+    const ui::Point at = flick.rowPos(index);
     ui::Control& mc = base->add(std::to_string(i), Kind::Container, {at.x, at.y, 436, 72});
     mc.art = "friendRow";
     // The row's look follows its status, counted from 0.
-    mc.state = e.status >= 0 && e.status <= 2 ? e.status + 1 : 2;
+    mc.state = e.status >= rules::kAsked && e.status <= rules::kAskedBy ? e.status + 1 : 2;
     app::buildLayout(mc, kRow, ja);
     if (ui::Control* n = mc.get("fnameMC")) {
       n->text = e.name;
@@ -159,9 +159,9 @@ void FriendList::dispFriendList() {
     ui::Control* del = mc.get("btnDelete");
     ui::Control* become = mc.get("btnBecome");
     if (!request || !del || !become) continue;
-    request->visible = e.status == 0;
-    become->visible = e.status == 2;
-    del->visible = e.status != 0 && e.status != 2;
+    request->visible = e.status == rules::kAsked;
+    become->visible = e.status == rules::kAskedBy;
+    del->visible = e.status != rules::kAsked && e.status != rules::kAskedBy;
     auto disarm = [](ui::Control& c) {
       c.onTap = nullptr;
       c.onRemoved = nullptr;
@@ -174,19 +174,19 @@ void FriendList::dispFriendList() {
           mc, "btnBecome", [this, index] { fl_becomeFriend(index); }, disarm);
   }
   // 3. The content's own height lets a press or the wheel anywhere in the window reach it.
-  const double rowsHeight = double(app.flick.listHeight) * double(list.size());
-  base->rect.h = std::max(kWindowH, app.flick.listBaseY + rowsHeight);
-  app.flick.setContentHeight(rowsHeight);
+  const double rowsHeight = double(flick.listHeight) * double(list.size());
+  base->rect.h = std::max(kWindowH, flick.listBaseY + rowsHeight);
+  flick.setContentHeight(rowsHeight);
   if (ui::Control* empty = root.get("emptyMC")) empty->visible = list.empty();
 }
 
 void FriendList::removeAllFriendListEvent(ui::Control& c) {
-  app.flick.endScrollingAndDetach(c);
+  flick.endScrollingAndDetach(c);
 }
 
 void FriendList::fl_goBack() {
-  app.sound.playSE("Tap");
-  app.flow.gotoScene(app::SceneId::Friend);
+  ctx.sound.playSE("Tap");
+  ctx.flow.gotoScene(app::SceneId::Friend);
 }
 
 const FriendRow* FriendList::row(int index) const {
@@ -195,42 +195,57 @@ const FriendRow* FriendList::row(int index) const {
 }
 
 void FriendList::deleteFriend(int index) {
-  app.sound.playSE("Tap");
+  ctx.sound.playSE("Tap");
   const FriendRow* r = row(index);
-  if (!r || !menuMC.show(app, "menuMC")) return;
+  if (!r || !menuMC.show(ctx.flow, ctx.stage, "menuMC")) return;
   menuMC.init(
       r->friendName, [this, index] { fl_delFriend(index); }, [this] { fl_closeMenu(); });
 }
 
+std::function<void()> FriendList::refused() {
+  return [this] {
+    fl_dispNG();
+    friends.loadFriendList(scope().guard([this] { dispFriendList(); }));
+  };
+}
+
 void FriendList::fl_delFriend(int index) {
-  app.sound.playSE("Tap");
+  ctx.sound.playSE("Tap");
   menuMC.hide(app::Cover::Keep);
   // The row's own copy: the list may have been emptied by a fetch since it was drawn.
-  if (const FriendRow* r = row(index)) app.friends.refuseFriend(app.user.secretID, r->friendID);
+  if (const FriendRow* r = row(index))
+    friends.refuseFriend(ctx.user.secretID, r->friendID, refused());
 }
 
 void FriendList::fl_becomeFriend(int index) {
-  app.sound.playSE("Tap");
+  ctx.sound.playSE("Tap");
   const FriendRow* r = row(index);
-  if (!r || !menuBecomeF.show(app, "menuBecomeF")) return;
+  if (!r || !menuBecomeF.show(ctx.flow, ctx.stage, "menuBecomeF")) return;
   menuBecomeF.init(
       r->friendName, [this, index] { fl_becomeOK(index); }, [this, index] { fl_becomeNG(index); });
 }
 
 void FriendList::fl_becomeOK(int index) {
-  app.sound.playSE("Tap");
+  ctx.sound.playSE("Tap");
   menuBecomeF.hide(app::Cover::Keep);
-  if (const FriendRow* r = row(index)) app.friends.approvalFriend(app.user.secretID, r->friendID);
+  if (const FriendRow* r = row(index)) {
+    // The list is fetched again only to redraw this screen.
+    friends.approvalFriend(ctx.user.secretID, r->friendID, [this] {
+      fl_dispOK();
+      friends.loadFriendList(scope().guard([this] { dispFriendList(); }));
+    });
+  }
 }
 
 void FriendList::fl_becomeNG(int index) {
-  app.sound.playSE("Tap");
+  ctx.sound.playSE("Tap");
   menuBecomeF.hide(app::Cover::Keep);
-  if (const FriendRow* r = row(index)) app.friends.refuseFriend(app.user.secretID, r->friendID);
+  if (const FriendRow* r = row(index))
+    friends.refuseFriend(ctx.user.secretID, r->friendID, refused());
 }
 
 void FriendList::fl_closeMenu() {
-  app.sound.playSE("Tap");
+  ctx.sound.playSE("Tap");
   for (app::Dialog* d :
        std::initializer_list<app::Dialog*>{&menuMC, &menuBecomeF, &menuOK, &menuNG, &menuLock}) {
     d->disarm();
@@ -239,31 +254,31 @@ void FriendList::fl_closeMenu() {
 }
 
 void FriendList::fl_dispOK() {
-  if (menuOK.show(app, "menuOK")) menuOK.init([this] { fl_closeMenu(); });
+  if (menuOK.show(ctx.flow, ctx.stage, "menuOK")) menuOK.init([this] { fl_closeMenu(); });
 }
 
 void FriendList::fl_dispNG() {
-  if (menuNG.show(app, "menuNG")) menuNG.init([this] { fl_closeMenu(); });
+  if (menuNG.show(ctx.flow, ctx.stage, "menuNG")) menuNG.init([this] { fl_closeMenu(); });
 }
 
 void FriendList::checkLockRelease() {
-  if (app.user.lockLevel == 0 && app.confirmedFriends() >= 2) {
-    if (app.flow.isShown(kId) && menuLock.show(app, "menuLock")) {
+  if (ctx.user.lockLevel == 0 && friends.confirmedFriends() >= 2) {
+    if (ctx.flow.isShown(kId) && menuLock.show(ctx.flow, ctx.stage, "menuLock")) {
       menuLock.setMenu([this] { fl_closeMenu(); }, [this] { fl_playVeryHard(); });
     }
-    app.user.lockLevel = 1;
+    ctx.user.lockLevel = 1;
   }
 }
 
 void FriendList::fl_playVeryHard() {
-  app.sound.playSE("Tap");
+  ctx.sound.playSE("Tap");
   menuLock.hide();
-  app.flow.gotoScene(app::SceneId::Select);
+  ctx.flow.gotoScene(app::SceneId::Select);
 }
 
 void FriendList::leave() {
   decltype(rows_)().swap(rows_);
-  std::vector<net::FriendEntry>().swap(app.friendList);
+  std::vector<net::FriendEntry>().swap(friends.friendList);
 }
 
 }  // namespace screens

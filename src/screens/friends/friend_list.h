@@ -1,10 +1,15 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/dialog.h"
+#include "app/flick_list.h"
+#include "app/friends.h"
 #include "app/scene.h"
+#include "app/scene_context.h"
 #include "app/scene_flow.h"
 
 namespace screens {
@@ -30,7 +35,6 @@ struct FriendLockMenu : app::Dialog {
 // One row of the list, `friendNameMC`: the entry it was drawn from. The row's control is named
 // by its index.
 struct FriendRow {
-  app::AppController* rootMC = nullptr;
   std::string friendName;
   std::string friendID;
   int friendStatus = 0;
@@ -41,7 +45,13 @@ struct FriendRow {
 class FriendList : public app::Scene {
  public:
   static constexpr app::SceneId kId = app::SceneId::FriendList;
-  explicit FriendList(app::AppController& a) : Scene(a) {}
+  using Parts = std::tuple<app::FlickList, app::Friends>;
+  FriendList(const app::SceneContext& c, app::FlickList& fl, app::Friends& f)
+      : Scene(c.pf.scheduler), ctx(c), flick(fl), friends(f) {}
+
+  app::SceneContext ctx;
+  app::FlickList& flick;
+  app::Friends& friends;
 
   void build(ui::Control& root) override;
   void setEntryValues() override;
@@ -62,7 +72,7 @@ class FriendList : public app::Scene {
   void fl_becomeNG(int index);
   void fl_closeMenu();
   void fl_playVeryHard();
-  // The outcomes of an answer or a removal (the friend endpoints open them).
+  // The outcomes of an answer or a removal, once the service took it.
   void fl_dispOK();
   void fl_dispNG();
 
@@ -79,6 +89,8 @@ class FriendList : public app::Scene {
 
  private:
   const FriendRow* row(int index) const;
+  // A refusal's or a removal's success: told, and the list fetched again to redraw it.
+  std::function<void()> refused();
   void hideAll();
   std::vector<FriendRow> rows_;
 };

@@ -1,6 +1,5 @@
 #include "screens/friends/friend_menu.h"
 
-#include "app/app_controller.h"
 #include "app/layout.h"
 
 namespace screens {
@@ -121,10 +120,10 @@ constexpr const char* kDialogNames[] = {
 }  // namespace
 
 void FriendMenu::build(ui::Control& root) {
-  const bool ja = app.ja();
+  const bool ja = ctx.ja();
   app::buildLayout(root, kLayout, ja);
   app::SceneFlow::addCover(root);
-  RegistrationDialogs::build(root, ja);
+  app::RegistrationDialogs::build(root, ja);
   app::buildLayout(root, kDialogs, ja);
   if (ui::Control* d = root.get("menuEntryIDE_OK"))
     if (ui::Control* n = d->get("nameMC")) n->fitsBox = true;
@@ -133,7 +132,7 @@ void FriendMenu::build(ui::Control& root) {
 
 void FriendMenu::setFriendMenu() {
   clearFriendAllMenu();
-  ui::Control* base = app.stageMC.scene().get("friendMenuMC");
+  ui::Control* base = ctx.stage.scene().get("friendMenuMC");
   if (!base) return;
   auto arm = [this, base](const char* name, void (FriendMenu::*op)()) {
     app::arm(
@@ -147,19 +146,19 @@ void FriendMenu::setFriendMenu() {
   arm("btnEntry", &FriendMenu::fm_goEntry);
   arm("btnChange", &FriendMenu::fm_goChange);
   arm("btnLink", &FriendMenu::fm_goLink);
-  if (app.accounts.hasAccount()) {
-    if (app.user.userName.empty()) app.accounts.syncUserName(app.user.secretID);
+  if (accounts.hasAccount()) {
+    if (ctx.user.userName.empty()) accounts.syncUserName(ctx.user.secretID);
   }
   showAccount();
 }
 
 void FriendMenu::showAccount() {
-  ui::Control* base = app.stageMC.scene().get("friendMenuMC");
+  ui::Control* base = ctx.stage.scene().get("friendMenuMC");
   if (!base) return;
-  const bool account = app.accounts.hasAccount();
+  const bool account = accounts.hasAccount();
   if (ui::Control* b = base->get("btnChange")) b->visible = account;
   if (ui::Control* b = base->get("btnEntry")) b->visible = !account;
-  if (ui::Control* id = base->get("playerIDMC")) id->text = app.user.userID;
+  if (ui::Control* id = base->get("playerIDMC")) id->text = ctx.user.userID;
   if (ui::Control* none = base->get("noAccountMC")) none->visible = !account;
 }
 
@@ -169,30 +168,30 @@ void FriendMenu::removeAllFriendMenuEvent(ui::Control& c) {
 }
 
 void FriendMenu::fm_goHome() {
-  app.sound.playSE("Tap");
-  app.flow.gotoScene(app::SceneId::Title);
+  ctx.sound.playSE("Tap");
+  ctx.flow.gotoScene(app::SceneId::Title);
 }
 
 void FriendMenu::fm_goRanking() {
-  app.sound.playSE("Tap");
-  app.flow.gotoScene(app::SceneId::Ranking);
+  ctx.sound.playSE("Tap");
+  ctx.flow.gotoScene(app::SceneId::Ranking);
 }
 
 void FriendMenu::fm_goList() {
-  if (!app.accounts.hasAccount()) return fm_goEntry();
-  app.sound.playSE("Tap");
-  app.flow.gotoScene(app::SceneId::FriendList);
+  if (!accounts.hasAccount()) return fm_goEntry();
+  ctx.sound.playSE("Tap");
+  ctx.flow.gotoScene(app::SceneId::FriendList);
 }
 
 void FriendMenu::fm_goSearch() {
-  if (!app.accounts.hasAccount()) return fm_goEntry();
-  app.sound.playSE("Tap");
-  app.flow.gotoScene(app::SceneId::FriendSearch);
+  if (!accounts.hasAccount()) return fm_goEntry();
+  ctx.sound.playSE("Tap");
+  ctx.flow.gotoScene(app::SceneId::FriendSearch);
 }
 
 void FriendMenu::fm_goEntry() {
-  app.sound.playSE("Tap");
-  if (!menuEntryBefore.show(app, "menuEntryBefore")) return;
+  ctx.sound.playSE("Tap");
+  if (!menuEntryBefore.show(ctx.flow, ctx.stage, "menuEntryBefore")) return;
   menuEntryBefore.arm("btnEntry", [this] { fm_goEntryContinue(); });
   menuEntryBefore.arm("btnClose", [this] { fm_closeMenu(); });
 }
@@ -203,43 +202,43 @@ void FriendMenu::fm_goEntryContinue() {
 }
 
 void FriendMenu::fm_goChange() {
-  app.sound.playSE("Tap");
-  if (!menuChangeBefore.show(app, "menuChangeBefore")) return;
+  ctx.sound.playSE("Tap");
+  if (!menuChangeBefore.show(ctx.flow, ctx.stage, "menuChangeBefore")) return;
   menuChangeBefore.arm("btnChange", [this] { fm_goChangeContinue(); });
   menuChangeBefore.arm("btnClose", [this] { fm_closeMenu(); });
 }
 
 void FriendMenu::fm_goChangeContinue() {
-  app.sound.playSE("Tap");
-  app.flow.gotoScene(app::SceneId::NameChange);
+  ctx.sound.playSE("Tap");
+  ctx.flow.gotoScene(app::SceneId::NameChange);
 }
 
 void FriendMenu::fm_goLink() {
-  app.sound.playSE("Tap");
-  app.flow.showCover(true);
+  ctx.sound.playSE("Tap");
+  ctx.flow.showCover(true);
   fm_newLinkMenu();
 }
 
 void FriendMenu::fm_newLinkMenu() {
-  app.sound.playSE("Tap");
-  if (!menuLinkOther.show(app, "menuLinkOther")) return;
+  ctx.sound.playSE("Tap");
+  if (!menuLinkOther.show(ctx.flow, ctx.stage, "menuLinkOther")) return;
   menuLinkOther.arm("btnEXPORT", [this] { fm_TransfarID2(); });
   menuLinkOther.arm("btnINPORT", [this] { fm_alreadyNameEntry2(); });
   menuLinkOther.arm("btnClose", [this] { fm_closeMenu(); });
 }
 
 void FriendMenu::fm_TransfarID2() {
-  app.sound.playSE("Tap");
+  ctx.sound.playSE("Tap");
   menuLinkOther.hide(app::Cover::Keep);
-  if (!app.accounts.hasAccount()) {
-    if (!menuLinkSameError.show(app, "menuLinkSameError")) return;
+  if (!accounts.hasAccount()) {
+    if (!menuLinkSameError.show(ctx.flow, ctx.stage, "menuLinkSameError")) return;
     menuLinkSameError.arm("btnName", [this] { fm_noIDgoEntry(); });
     menuLinkSameError.arm("btnClose", [this] { fm_closeMenu(); });
     return;
   }
-  app.accounts.getOneTimePass2({
+  accounts.getOneTimePass2({
       [this](const std::string& pass) {
-        if (!menuDispID2.show(app, "menuDispID2")) return;
+        if (!menuDispID2.show(ctx.flow, ctx.stage, "menuDispID2")) return;
         if (ui::Control* p = menuDispID2.mc->get("passMC")) p->text = pass;
         menuDispID2.arm("btnOK", [this] { fm_closeMenu(); });
         menuDispID2.arm("btnClose", [this] { fm_closeMenu(); });
@@ -254,16 +253,16 @@ void FriendMenu::fm_noIDgoEntry() {
 }
 
 void FriendMenu::fm_alreadyNameEntry2() {
-  app.sound.playSE("Tap");
+  ctx.sound.playSE("Tap");
   menuLinkOther.hide(app::Cover::Keep);
-  if (!menuEntryIDE.show(app, "menuEntryIDE")) return;
+  if (!menuEntryIDE.show(ctx.flow, ctx.stage, "menuEntryIDE")) return;
   menuEntryIDE.scNo = kScNo;
   ui::Control* field = menuEntryIDE.mc->get("passMC");
   if (!field) return;
   field->text.clear();
   field->maxLength = kPassMaxLength;
   field->digitsOnly = true;
-  app.pf.textInput.focus(field->uid());
+  ctx.pf.textInput.focus(field->uid());
   menuEntryIDE.armIf(
       "btnDecide", [field] { return !field->text.empty(); },
       [this, field] {
@@ -274,25 +273,26 @@ void FriendMenu::fm_alreadyNameEntry2() {
 }
 
 void FriendMenu::fm_sendIDPASS2(const std::string& pass) {
-  app.sound.playSE("Tap");
+  ctx.sound.playSE("Tap");
   menuEntryIDE.hide(app::Cover::Keep);
-  app.accounts.getSecretID2(pass, {
-                                      [this](const std::string& name) {
-                                        if (menuEntryIDE_OK.show(app, "menuEntryIDE_OK")) {
-                                          if (ui::Control* n = menuEntryIDE_OK.mc->get("nameMC"))
-                                            n->text = name;
-                                          menuEntryIDE_OK.arm("btnClose",
-                                                              [this] { fm_closeMenu(); });
-                                        }
-                                        showAccount();
-                                      },
-                                      [this] {
-                                        if (!menuEntryIDE_ER.show(app, "menuEntryIDE_ER")) return;
-                                        menuEntryIDE_ER.arm("btnY", [this] { fm_easyIDRetry(); });
-                                        menuEntryIDE_ER.arm("btnClose", [this] { fm_closeMenu(); });
-                                      },
-                                      [this](const std::string& text) { openErrorID(text); },
-                                  });
+  accounts.getSecretID2(pass,
+                        {
+                            [this](const std::string& name) {
+                              if (menuEntryIDE_OK.show(ctx.flow, ctx.stage, "menuEntryIDE_OK")) {
+                                if (ui::Control* n = menuEntryIDE_OK.mc->get("nameMC"))
+                                  n->text = name;
+                                menuEntryIDE_OK.arm("btnClose", [this] { fm_closeMenu(); });
+                              }
+                              showAccount();
+                            },
+                            [this] {
+                              if (!menuEntryIDE_ER.show(ctx.flow, ctx.stage, "menuEntryIDE_ER"))
+                                return;
+                              menuEntryIDE_ER.arm("btnY", [this] { fm_easyIDRetry(); });
+                              menuEntryIDE_ER.arm("btnClose", [this] { fm_closeMenu(); });
+                            },
+                            [this](const std::string& text) { openErrorID(text); },
+                        });
 }
 
 void FriendMenu::fm_easyIDRetry() {
@@ -301,41 +301,41 @@ void FriendMenu::fm_easyIDRetry() {
 }
 
 void FriendMenu::fm_closeMenu() {
-  app.sound.playSE("Tap");
+  ctx.sound.playSE("Tap");
   clearFriendAllMenu();
 }
 
 void FriendMenu::clearFriendAllMenu() {
-  ui::Control& root = app.stageMC.scene();
-  app.flow.showCover(false);
-  RegistrationDialogs::hideAll(root);
+  ui::Control& root = ctx.stage.scene();
+  ctx.flow.showCover(false);
+  app::RegistrationDialogs::hideAll(root);
   for (const char* n : kDialogNames)
     if (ui::Control* c = root.get(n)) c->visible = false;
 }
 
 void FriendMenu::fm_nameEntry() {
-  app.sound.playSE("Tap");
-  if (ui::Control* e = app.stageMC.scene().get("menuError")) e->visible = false;
-  registration.openEntry(app, kScNo, *this);
+  ctx.sound.playSE("Tap");
+  if (ui::Control* e = ctx.stage.scene().get("menuError")) e->visible = false;
+  registration.openEntry(ctx, kScNo, *this);
 }
 
 void FriendMenu::fm_decideName(const std::string& name) {
-  app.sound.playSE("Tap");
+  ctx.sound.playSE("Tap");
   registration.menuEntry.hide(app::Cover::Keep);
-  app.accounts.nameEntry(name, kScNo,
-                         {
-                             [this] {
-                               registration.openComplete(app, *this);
-                               showAccount();
-                             },
-                             [this, name] { registration.openRefused(app, kScNo, name, *this); },
-                             [this](const std::string& text) { openErrorID(text); },
-                             {},  // no play is sent from here
-                         });
+  accounts.nameEntry(name, kScNo,
+                     {
+                         [this] {
+                           registration.openComplete(ctx, *this);
+                           showAccount();
+                         },
+                         [this, name] { registration.openRefused(ctx, kScNo, name, *this); },
+                         [this](const std::string& text) { openErrorID(text); },
+                         {},  // no play is sent from here
+                     });
 }
 
 void FriendMenu::openErrorID(const std::string& text) {
-  registration.openError(app, kScNo, text, *this);
+  registration.openError(ctx, kScNo, text, *this);
 }
 
 }  // namespace screens

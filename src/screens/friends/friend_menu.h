@@ -1,11 +1,14 @@
 #pragma once
 
 #include <string>
+#include <tuple>
 
+#include "app/accounts.h"
 #include "app/dialog.h"
+#include "app/registration_dialog.h"
 #include "app/scene.h"
+#include "app/scene_context.h"
 #include "app/scene_flow.h"
-#include "screens/friends/registration.h"
 
 namespace screens {
 
@@ -15,13 +18,18 @@ inline constexpr int kPassMaxLength = 12;
 // The friend menu: the player's user ID, registration, the way to the friend list, search,
 // rankings and name change, and moving an account between devices with a one-time password.
 // Its controls sit under `friendMenuMC`, apart from the dialogs, whose buttons share names.
-class FriendMenu : public app::Scene, public RegistrationHost {
+class FriendMenu : public app::Scene, public app::RegistrationHost {
  public:
   static constexpr app::SceneId kId = app::SceneId::Friend;
   static constexpr int kScNo = 1;
-  explicit FriendMenu(app::AppController& a) : Scene(a) {}
+  using Parts = std::tuple<app::Accounts>;
+  FriendMenu(const app::SceneContext& c, app::Accounts& a)
+      : Scene(c.pf.scheduler), ctx(c), accounts(a) {}
 
-  RegistrationDialogs registration;
+  app::SceneContext ctx;
+  app::Accounts& accounts;
+
+  app::RegistrationDialogs registration;
   app::Dialog menuEntryBefore;
   app::Dialog menuChangeBefore;
   app::Dialog menuLinkOther;

@@ -1,6 +1,8 @@
 #include "screens/friends/friend_search.h"
 
-#include "app/app_controller.h"
+#include <optional>
+#include <string>
+
 #include "app/layout.h"
 
 namespace screens {
@@ -73,30 +75,30 @@ void FoundMenu::init(const std::string& name, const std::string& userID, std::fu
 }
 
 void FriendSearch::build(ui::Control& root) {
-  app::buildLayout(root, kLayout, app.ja());
+  app::buildLayout(root, kLayout, ctx.ja());
   app::SceneFlow::addCover(root);
-  app::buildLayout(root, kDialogs, app.ja());
+  app::buildLayout(root, kDialogs, ctx.ja());
   if (ui::Control* n = root.get("fNameMC")) n->fitsBox = true;
   app::SceneFlow::addSystemErrorDialog(root);
 }
 
 void FriendSearch::setFriendSearch() {
-  ui::Control& root = app.stageMC.scene();
+  ui::Control& root = ctx.stage.scene();
   // 1.
-  if (ui::Control* id = root.get("playerIDMC")) id->text = app.user.userID;
+  if (ui::Control* id = root.get("playerIDMC")) id->text = ctx.user.userID;
   // 2.
   addFriendID.clear();
   if (ui::Control* in = root.get("friendIDMC")) {
     in->text.clear();
     in->maxLength = kFriendIDMaxLength;
-    app.pf.textInput.focus(in->uid());
+    ctx.pf.textInput.focus(in->uid());
   }
   // 3.
-  app.flow.showCover(false);
+  ctx.flow.showCover(false);
   for (const char* n : {"foundMC", "notFoundMC", "menuRequest"}) {
     if (ui::Control* d = root.get(n)) d->visible = false;
   }
-  app.flow.hideSystemError();
+  ctx.flow.hideSystemError();
   // 4.
   auto removed = [this](ui::Control& c) { removeAllFriendSearchEvent(c); };
   if (ui::Control* b = sceneButton(root, "btnReturn")) {
@@ -113,48 +115,62 @@ void FriendSearch::removeAllFriendSearchEvent(ui::Control& c) {
 }
 
 void FriendSearch::fs_goBack() {
-  app.sound.playSE("Tap");
-  app.flow.gotoScene(app::SceneId::Friend);
+  ctx.sound.playSE("Tap");
+  ctx.flow.gotoScene(app::SceneId::Friend);
 }
 
 void FriendSearch::fs_searchFriend() {
   // 1. The button is drawn released again by the shell once the press ends.
-  app.sound.playSE("Tap");
-  const ui::Control* in = app.stageMC.scene().get("friendIDMC");
+  ctx.sound.playSE("Tap");
+  const ui::Control* in = ctx.stage.scene().get("friendIDMC");
   // 2.
   if (!in || in->text.empty()) return;
   // 3. Exactly as typed.
   addFriendID = in->text;
   // 4.
-  app.friends.getUserNameFromID(app.user.secretID, addFriendID);
+  friends.getUserNameFromID(ctx.user.secretID, addFriendID,
+                            [this](const std::optional<std::string>& name) {
+                              if (name)
+                                fs_searchFound(*name);
+                              else
+                                fs_searchNotFound();
+                            });
 }
 
 void FriendSearch::fs_searchFound(const std::string& name) {
-  if (!foundMC.show(app, "foundMC")) return;
+  if (!foundMC.show(ctx.flow, ctx.stage, "foundMC")) return;
   foundMC.init(
       name, addFriendID, [this] { fs_addNewFriend(); }, [this] { fs_closeMenu(); });
 }
 
 void FriendSearch::fs_searchNotFound() {
-  if (notFoundMC.show(app, "notFoundMC")) notFoundMC.init([this] { fs_closeMenu(); });
+  if (notFoundMC.show(ctx.flow, ctx.stage, "notFoundMC"))
+    notFoundMC.init([this] { fs_closeMenu(); });
 }
 
 void FriendSearch::fs_requestSent() {
-  if (menuRequest.show(app, "menuRequest")) menuRequest.init([this] { fs_closeMenu(); });
+  if (menuRequest.show(ctx.flow, ctx.stage, "menuRequest"))
+    menuRequest.init([this] { fs_closeMenu(); });
 }
 
 void FriendSearch::fs_addNewFriend() {
-  app.sound.playSE("Tap");
+  ctx.sound.playSE("Tap");
   foundMC.hide(app::Cover::Keep);
-  app.friends.demandFriend(app.user.secretID, addFriendID);
+  // The cover is up since the found dialog closed: every ending opens a dialog.
+  friends.demandFriend(ctx.user.secretID, addFriendID, [this](bool sent) {
+    if (sent)
+      fs_requestSent();
+    else
+      fs_searchNotFound();
+  });
 }
 
 void FriendSearch::fs_closeMenu() {
-  app.sound.playSE("Tap");
+  ctx.sound.playSE("Tap");
   for (app::Dialog* d : std::initializer_list<app::Dialog*>{&foundMC, &notFoundMC, &menuRequest})
     d->disarm();
-  ui::Control& root = app.stageMC.scene();
-  app.flow.showCover(false);
+  ui::Control& root = ctx.stage.scene();
+  ctx.flow.showCover(false);
   for (const char* n : {"notFoundMC", "foundMC", "menuRequest"}) {
     if (ui::Control* d = root.get(n)) d->visible = false;
   }

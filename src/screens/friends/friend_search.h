@@ -2,9 +2,12 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 
 #include "app/dialog.h"
+#include "app/friends.h"
 #include "app/scene.h"
+#include "app/scene_context.h"
 #include "app/scene_flow.h"
 
 namespace screens {
@@ -24,7 +27,12 @@ struct SearchNotice : app::Dialog {
 class FriendSearch : public app::Scene {
  public:
   static constexpr app::SceneId kId = app::SceneId::FriendSearch;
-  explicit FriendSearch(app::AppController& a) : Scene(a) {}
+  using Parts = std::tuple<app::Friends>;
+  FriendSearch(const app::SceneContext& c, app::Friends& f)
+      : Scene(c.pf.scheduler), ctx(c), friends(f) {}
+
+  app::SceneContext ctx;
+  app::Friends& friends;
 
   void build(ui::Control& root) override;
   void enter() override { setFriendSearch(); }

@@ -1,9 +1,8 @@
 #include "screens/friends/name_change.h"
 
 #include "app/accounts.h"
-#include "app/app_controller.h"
 #include "app/layout.h"
-#include "screens/friends/registration.h"
+#include "app/registration_dialog.h"
 
 namespace screens {
 
@@ -64,32 +63,32 @@ constexpr Attention kAttention[] = {
 }  // namespace
 
 void NameChange::build(ui::Control& root) {
-  app::buildLayout(root, kLayout, app.ja());
+  app::buildLayout(root, kLayout, ctx.ja());
   if (ui::Control* old = root.get("oldNameMC")) old->fitsBox = true;
   app::SceneFlow::addCover(root);
-  app::buildLayout(root, kNotices, app.ja());
+  app::buildLayout(root, kNotices, ctx.ja());
   app::SceneFlow::addSystemErrorDialog(root);
-  if (ui::Control* field = root.get("nameMC")) field->maxLength = kNameMaxLength;
+  if (ui::Control* field = root.get("nameMC")) field->maxLength = app::kNameMaxLength;
 }
 
 void NameChange::setChangeName() {
-  ui::Control& root = app.stageMC.scene();
+  ui::Control& root = ctx.stage.scene();
   // 1.
-  if (ui::Control* old = root.get("oldNameMC")) old->text = app.user.userName;
+  if (ui::Control* old = root.get("oldNameMC")) old->text = ctx.user.userName;
   // 2.
   if (ui::Control* field = root.get("nameMC")) {
     field->text.clear();
-    if (ui::Control* counter = root.get("nameCountMC")) screens::bindNameCounter(*field, *counter);
-    app.pf.textInput.focus(field->uid());
+    if (ui::Control* counter = root.get("nameCountMC")) app::bindNameCounter(*field, *counter);
+    ctx.pf.textInput.focus(field->uid());
   }
   // 3.
-  app.flow.showCover(false);
+  ctx.flow.showCover(false);
   for (const char* n : {"menuMC", "menuNG"}) {
     if (ui::Control* d = root.get(n)) d->visible = false;
   }
-  app.flow.hideSystemError();
+  ctx.flow.hideSystemError();
   if (ui::Control* attention = root.get("attentionMC")) {
-    const std::string lang = app.pf.appInfo.languageCode();
+    const std::string lang = ctx.pf.appInfo.languageCode();
     int state = 2;
     for (int i = 0; i < 2; ++i) {
       if (lang == kAttention[i].lang) state = i + 1;
@@ -111,48 +110,48 @@ void NameChange::removeAllChangeNameEvent(ui::Control& c) {
 }
 
 void NameChange::cn_goBack() {
-  app.sound.playSE("Tap");
-  app.flow.gotoScene(app::SceneId::Friend);
+  ctx.sound.playSE("Tap");
+  ctx.flow.gotoScene(app::SceneId::Friend);
 }
 
 void NameChange::cn_change() {
   // 1.
-  app.sound.playSE("Tap");
-  const ui::Control* field = app.stageMC.scene().get("nameMC");
+  ctx.sound.playSE("Tap");
+  const ui::Control* field = ctx.stage.scene().get("nameMC");
   // 2.
-  if (!field || field->text.empty() || field->text == app.user.userName) return;
+  if (!field || field->text.empty() || field->text == ctx.user.userName) return;
   // 3-4. The account stores the new name; the notices are this screen's.
-  app.accounts.changeUserName(
-      field->text, {[this] { cn_dispNotice("menuMC"); },
-                    [this, name = field->text] {
-                      // Says why when the name has characters that cannot be used in a name.
-                      if (ui::Control* msg = app.stageMC.scene().find("ngMSG"))
-                        msg->text = app::hasUnusableCharacters(name)
-                                        ? app.tr(kUnusableJa, kUnusableEn)
-                                        : app.tr(kRefusedJa, kRefusedEn);
-                      cn_dispNotice("menuNG");
-                    },
-                    [this](const std::string& text) { app.flow.showSystemError(text); }});
+  accounts.changeUserName(field->text,
+                          {[this] { cn_dispNotice("menuMC"); },
+                           [this, name = field->text] {
+                             // Says why when the name has characters that cannot be used in a name.
+                             if (ui::Control* msg = ctx.stage.scene().find("ngMSG"))
+                               msg->text = app::hasUnusableCharacters(name)
+                                               ? ctx.tr(kUnusableJa, kUnusableEn)
+                                               : ctx.tr(kRefusedJa, kRefusedEn);
+                             cn_dispNotice("menuNG");
+                           },
+                           [this](const std::string& text) { ctx.flow.showSystemError(text); }});
 }
 
 void NameChange::cn_dispNotice(const char* notice) {
-  ui::Control* d = app.stageMC.scene().get(notice);
+  ui::Control* d = ctx.stage.scene().get(notice);
   if (!d) return;
-  app.flow.showCover(true);
+  ctx.flow.showCover(true);
   d->visible = true;
   noticeTimer_ = scope().every(kNoticeTickMs, kNoticeTicks, {}, [this] { delMenu(); });
 }
 
 void NameChange::delMenu() {
   // 1.
-  app.sound.playSE("Tap");
+  ctx.sound.playSE("Tap");
   // 2.
   noticeTimer_.reset();
-  ui::Control& root = app.stageMC.scene();
+  ui::Control& root = ctx.stage.scene();
   // 3. The new name after a success, the old one after a refusal.
-  if (ui::Control* old = root.get("oldNameMC")) old->text = app.user.userName;
+  if (ui::Control* old = root.get("oldNameMC")) old->text = ctx.user.userName;
   // 4.
-  app.flow.showCover(false);
+  ctx.flow.showCover(false);
   for (const char* n : {"menuMC", "menuNG"}) {
     if (ui::Control* d = root.get(n)) d->visible = false;
   }

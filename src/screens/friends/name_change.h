@@ -1,6 +1,10 @@
 #pragma once
 
+#include <tuple>
+
+#include "app/accounts.h"
 #include "app/scene.h"
+#include "app/scene_context.h"
 #include "app/scene_flow.h"
 #include "platform/scheduler.h"
 
@@ -11,7 +15,12 @@ namespace screens {
 class NameChange : public app::Scene {
  public:
   static constexpr app::SceneId kId = app::SceneId::NameChange;
-  explicit NameChange(app::AppController& a) : Scene(a) {}
+  using Parts = std::tuple<app::Accounts>;
+  NameChange(const app::SceneContext& c, app::Accounts& a)
+      : Scene(c.pf.scheduler), ctx(c), accounts(a) {}
+
+  app::SceneContext ctx;
+  app::Accounts& accounts;
 
   void build(ui::Control& root) override;
   void enter() override { setChangeName(); }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "app/app_controller.h"
 #include "app/layout.h"
 #include "ui/simple_html.h"
 
@@ -78,15 +77,15 @@ std::string newsDateText(const std::string& date, bool ja) {
 }
 
 void NewsDocMC::init(const std::string& comment, const std::string& date) {
-  if (!rootMC || !mc) return;
-  app::buildLayout(*mc, kRow, rootMC->ja());
+  if (!ctx || !mc) return;
+  app::buildLayout(*mc, kRow, ctx->ja());
   ui::Control* dateText = mc->get("dateText");
   ui::Control* newsText = mc->get("newsText");
   ui::Control* separateMC = mc->get("separateMC");
   ui::Control* baseMC = mc->get("baseMC");
   if (!dateText || !newsText || !separateMC || !baseMC) return;
   // 1. One line: a longer date is cut at the box rather than drawn over the text.
-  dateText->text = newsDateText(date, rootMC->ja());
+  dateText->text = newsDateText(date, ctx->ja());
   dateText->fitsBox = true;
   // 2. Only simple formatting of the comment is kept; the field draws it with the same setup it
   // is measured with.
@@ -95,7 +94,7 @@ void NewsDocMC::init(const std::string& comment, const std::string& date) {
   newsText->lineSpacing = kLineSpacing;
   // 3. The field's height: its text's, and 10 more.
   const double h =
-      rootMC->pf.textMeasure.htmlHeight(html, newsText->rect.w, newsText->fontSize, kLineSpacing);
+      ctx->pf.textMeasure.htmlHeight(html, newsText->rect.w, newsText->fontSize, kLineSpacing);
   newsText->rect.h = h + 10;
   // 4.
   separateMC->rect.y = newsText->rect.y + newsText->rect.h + 10;
@@ -106,28 +105,28 @@ void NewsDocMC::init(const std::string& comment, const std::string& date) {
 }
 
 void News::build(ui::Control& root) {
-  app::buildLayout(root, kLayout, app.ja());
+  app::buildLayout(root, kLayout, ctx.ja());
   app::SceneFlow::addSharedOverlays(root);
 }
 
 void News::setNews() {
   // 1.
-  app.flick.listBaseX = 0;
-  app.flick.listBaseY = 0;
-  app.flick.listHeight = 180;
-  app.flick.defaultY = 144;
-  ui::Control& root = app.stageMC.scene();
+  flick.listBaseX = 0;
+  flick.listBaseY = 0;
+  flick.listHeight = 180;
+  flick.defaultY = 144;
+  ui::Control& root = ctx.stage.scene();
   // 2.
   app::arm(
       root, "btnReturn", [this] { nw_goBack(); },
       [this](ui::Control& c) { removeAllNewsEvent(c); });
   // 3.
-  app.flow.showCover(false);
-  app.flow.hideSystemError();
+  ctx.flow.showCover(false);
+  ctx.flow.hideSystemError();
   // 4.
   ui::Control* base = root.get("listBaseMC");
   ui::Control* mask = root.get("listMaskMC");
-  if (base && mask) app.flick.setList(*base, *mask);
+  if (base && mask) flick.setList(*base, *mask);
   // 5.
   loadNewsList();
 }
@@ -135,27 +134,27 @@ void News::setNews() {
 void News::loadNewsList() {
   // No loading indicator: the screen stays usable while the request is out. The list is drawn
   // only while this showing lasts.
-  app.rankings.getNewsList([this] { dispNewsList(); });
+  rankings.getNewsList([this] { dispNewsList(); });
 }
 
 void News::dispNewsList() {
-  ui::Control& root = app.stageMC.scene();
+  ui::Control& root = ctx.stage.scene();
   ui::Control* base = root.get("listBaseMC");
   if (!base) return;
   // 1.
-  app.flick.toDefault();
+  flick.toDefault();
   // 2. From the last row to the first; removal drops each row's handlers with it.
   while (!base->children().empty()) base->remove(*base->children().back());
   rows_.clear();
   // 3.
-  const auto& list = app.rankings.newsList;
+  const auto& list = rankings.newsList;
   rows_.reserve(list.size());
-  int y = app.flick.listBaseY;
+  int y = flick.listBaseY;
   for (std::size_t i = 0; i < list.size(); ++i) {
     ui::Control& mc = base->add("newsDocMC" + std::to_string(i), Kind::Container,
-                                {double(app.flick.listBaseX), double(y), kRowW, 0});
+                                {double(flick.listBaseX), double(y), kRowW, 0});
     NewsDocMC& row = rows_.emplace_back();
-    row.rootMC = &app;
+    row.ctx = &ctx;
     row.mc = &mc;
     row.init(list[i].comment, list[i].date);
     if (ui::Control* text = mc.get("newsText")) {
@@ -170,32 +169,32 @@ void News::dispNewsList() {
   }
   // 4. The content's own height lets a press or the wheel anywhere in the window reach it.
   base->rect.h = std::max(kWindowH, double(y));
-  app.flick.setContentHeight(y);
+  flick.setContentHeight(y);
   if (ui::Control* empty = root.get("emptyMC")) empty->visible = list.empty();
 }
 
 void News::nw_tapText(const ui::Control& newsText, const std::string& html) {
-  const ui::Point p = app.stageMC.pointer();
+  const ui::Point p = ctx.stage.pointer();
   const ui::Point at = newsText.stagePos();
-  const std::string href = app.pf.textMeasure.anchorAt(
+  const std::string href = ctx.pf.textMeasure.anchorAt(
       html, newsText.rect.w, newsText.fontSize, newsText.lineSpacing, p.x - at.x, p.y - at.y);
   if (!ui::isWebLink(href)) return;
-  app.sound.playSE("Tap");
-  app.pf.browser.open(href);
+  ctx.sound.playSE("Tap");
+  ctx.pf.browser.open(href);
 }
 
 void News::removeAllNewsEvent(ui::Control& c) {
-  app.flick.endScrollingAndDetach(c);
+  flick.endScrollingAndDetach(c);
 }
 
 void News::nw_goBack() {
-  app.sound.playSE("Tap");
-  app.flow.gotoScene(app::SceneId::Title);
+  ctx.sound.playSE("Tap");
+  ctx.flow.gotoScene(app::SceneId::Title);
 }
 
 void News::leave() {
   decltype(rows_)().swap(rows_);
-  app.rankings.clearLists();
+  rankings.clearLists();
 }
 
 }  // namespace screens

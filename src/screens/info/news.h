@@ -1,9 +1,13 @@
 #pragma once
 
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "app/flick_list.h"
+#include "app/rankings.h"
 #include "app/scene.h"
+#include "app/scene_context.h"
 #include "app/scene_flow.h"
 
 namespace screens {
@@ -24,7 +28,7 @@ struct NewsDocMC {
   static constexpr double kFontSize = 20;
   static constexpr double kLineSpacing = 10;
 
-  app::AppController* rootMC = nullptr;
+  const app::SceneContext* ctx = nullptr;
   ui::Control* mc = nullptr;  // the row's container, while the row is drawn
   std::string html;           // the comment as the text shows it
   double height = 0;          // the background's height: the row's
@@ -38,7 +42,13 @@ struct NewsDocMC {
 class News : public app::Scene {
  public:
   static constexpr app::SceneId kId = app::SceneId::News;
-  explicit News(app::AppController& a) : Scene(a) {}
+  using Parts = std::tuple<app::FlickList, app::Rankings>;
+  News(const app::SceneContext& c, app::FlickList& f, app::Rankings& r)
+      : Scene(c.pf.scheduler), ctx(c), flick(f), rankings(r) {}
+
+  app::SceneContext ctx;
+  app::FlickList& flick;
+  app::Rankings& rankings;
 
   void build(ui::Control& root) override;
   void enter() override { setNews(); }

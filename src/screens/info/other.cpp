@@ -1,6 +1,5 @@
 #include "screens/info/other.h"
 
-#include "app/app_controller.h"
 #include "app/layout.h"
 #include "app/scene_flow.h"
 
@@ -29,15 +28,15 @@ const ControlSpec kLayout[] = {
 }  // namespace
 
 void Other::build(ui::Control& root) {
-  app::buildLayout(root, kLayout, app.ja());
+  app::buildLayout(root, kLayout, ctx.ja());
   app::SceneFlow::addCover(root);
   app::SceneFlow::addSystemErrorDialog(root);
 }
 
 void Other::setOther() {
-  app.flow.showCover(false);
-  app.flow.hideSystemError();
-  ui::Control& root = app.stageMC.scene();
+  ctx.flow.showCover(false);
+  ctx.flow.hideSystemError();
+  ui::Control& root = ctx.stage.scene();
   auto removal = [this](ui::Control& c) { removeAllOtherEvent(c); };
   app::arm(
       root, "btnHome", [this] { o_goTitle(); }, removal);
@@ -53,18 +52,18 @@ void Other::removeAllOtherEvent(ui::Control& c) {
 }
 
 void Other::o_goTitle() {
-  app.sound.playSE("Tap");
-  app.flow.gotoScene(app::SceneId::Title);
+  ctx.sound.playSE("Tap");
+  ctx.flow.gotoScene(app::SceneId::Title);
 }
 
 void Other::o_goKiyaku() {
-  app.sound.playSE("Tap");
-  app.pf.browser.open(app.config.kiyakuURL);
+  ctx.sound.playSE("Tap");
+  ctx.pf.browser.open(ctx.config.kiyakuURL);
 }
 
 void Other::o_goOtherApp() {
-  app.sound.playSE("Tap");
-  app.pf.browser.open(app.config.appURL);
+  ctx.sound.playSE("Tap");
+  ctx.pf.browser.open(ctx.config.appURL);
 }
 
 }  // namespace screens

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <tuple>
+
 #include "app/scene.h"
+#include "app/scene_context.h"
 #include "app/scene_flow.h"
 #include "ui/control.h"
 
@@ -11,7 +14,10 @@ namespace screens {
 class Other : public app::Scene {
  public:
   static constexpr app::SceneId kId = app::SceneId::Other;
-  explicit Other(app::AppController& a) : Scene(a) {}
+  using Parts = std::tuple<>;
+  explicit Other(const app::SceneContext& c) : Scene(c.pf.scheduler), ctx(c) {}
+
+  app::SceneContext ctx;
 
   void build(ui::Control& root) override;
   void enter() override { setOther(); }

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "app/app_controller.h"
 #include "app/layout.h"
 #include "app/scene_flow.h"
 
@@ -70,7 +69,7 @@ void show(ui::Control& root, const std::string& name, bool on) {
 }  // namespace
 
 void Setting::build(ui::Control& root) {
-  const bool ja = app.ja();
+  const bool ja = ctx.ja();
   app::buildLayout(root, kLayout, ja);
   ui::Control* base = root.get("listBaseMC");
   if (!base) return;
@@ -85,7 +84,7 @@ void Setting::build(ui::Control& root) {
       ui::Control& block =
           panel.add(indexed("wallSample", i) + "_" + std::to_string(b), Kind::Sprite,
                     {44 + kSampleBlock * b, y + 17, kSampleBlock, kSampleBlock});
-      block.art = app.config.wallMCArray.empty() ? "wallMC0" : app.config.wallMCArray.front();
+      block.art = ctx.config.wallMCArray.empty() ? "wallMC0" : ctx.config.wallMCArray.front();
       block.state = i + 1;  // the board's wall blocks show monBaseType + 1
     }
     ui::Control& label = panel.add(indexed("colorMSG", i), Kind::Text, {196, y, 110, 70});
@@ -108,13 +107,13 @@ void Setting::build(ui::Control& root) {
 }
 
 void Setting::setEntryValues() {
-  app.flick.defaultY = 141;
+  flick.defaultY = 141;
 }
 
 void Setting::setSetting() {
-  ui::Control& root = app.stageMC.scene();
-  app.flow.showCover(false);
-  app.flow.hideSystemError();
+  ui::Control& root = ctx.stage.scene();
+  ctx.flow.showCover(false);
+  ctx.flow.hideSystemError();
   dispMark();
   auto removal = [this](ui::Control& c) { removeAllSettingEvent(c); };
   app::arm(
@@ -136,25 +135,25 @@ void Setting::setSetting() {
   ui::Control* base = root.get("listBaseMC");
   ui::Control* mask = root.get("listMaskMC");
   if (base && mask) {
-    app.flick.setList(*base, *mask);
-    app.flick.setContentHeight(base->rect.h);
+    flick.setList(*base, *mask);
+    flick.setContentHeight(base->rect.h);
   }
   dispMark();
 }
 
 void Setting::leave() {
-  app.flick.fl_removeAllFlickEvent();
+  flick.fl_removeAllFlickEvent();
 }
 
 void Setting::dispMark() {
-  ui::Control& root = app.stageMC.scene();
-  const bool on = app.user.soundFlag;
+  ui::Control& root = ctx.stage.scene();
+  const bool on = ctx.user.soundFlag;
   show(root, "btnS1", !on);
   show(root, "btnST1", on);
   show(root, "btnS0", on);
   show(root, "btnST0", !on);
   for (int i = 0; i < kStyles; ++i) {
-    const bool current = app.user.monBaseType == i;
+    const bool current = ctx.user.monBaseType == i;
     show(root, indexed("btnC", i), !current);
     show(root, indexed("btnCT", i), current);
   }
@@ -162,41 +161,41 @@ void Setting::dispMark() {
 
 void Setting::set_sound(const std::string& name) {
   // The click follows the setting as it was: switching on is silent, switching off still clicks.
-  app.sound.playSE("Tap");
+  ctx.sound.playSE("Tap");
   const int digit = trailingDigit(name);
   if (digit != 0 && digit != 1) return;
-  app.user.soundFlag = digit == 1;
+  ctx.user.soundFlag = digit == 1;
   dispMark();
 }
 
 void Setting::set_color(const std::string& name) {
-  app.sound.playSE("Tap");
+  ctx.sound.playSE("Tap");
   const int digit = trailingDigit(name);
   if (digit < 0 || digit >= kStyles) return;
-  app.user.monBaseType = digit;
+  ctx.user.monBaseType = digit;
   dispMark();
 }
 
 void Setting::set_notification() {
-  app.sound.playSE("Tap");
+  ctx.sound.playSE("Tap");
   // The controls follow only what the service confirms; a refusal or no connection leaves them
   // as they were behind the error dialog. The continuation runs only while this showing lasts.
-  app.notifications.changePushNotification([this](int) { setNotificationButton(); });
+  notifications.changePushNotification([this](int) { setNotificationButton(); });
 }
 
 void Setting::setNotificationButton() {
-  ui::Control* panel = app.stageMC.scene().find("listBaseMC");
+  ui::Control* panel = ctx.stage.scene().find("listBaseMC");
   if (!panel) return;
-  const bool allowed = app.user.PushNotifFlag == 1;
+  const bool allowed = ctx.user.PushNotifFlag == 1;
   show(*panel, "btnPON", allowed);
   show(*panel, "btnPOFF", !allowed);
 }
 
 void Setting::set_goHome() {
-  app.sound.playSE("Tap");
-  app.flick.fl_removeAllFlickEvent();
-  app.saveData();
-  app.flow.gotoScene(app::SceneId::Title);
+  ctx.sound.playSE("Tap");
+  flick.fl_removeAllFlickEvent();
+  record.saveData();
+  ctx.flow.gotoScene(app::SceneId::Title);
 }
 
 void Setting::removeAllSettingEvent(ui::Control& c) {

@@ -1,8 +1,13 @@
 #pragma once
 
 #include <string>
+#include <tuple>
 
+#include "app/flick_list.h"
+#include "app/notifications.h"
+#include "app/saved_record.h"
 #include "app/scene.h"
+#include "app/scene_context.h"
 #include "app/scene_flow.h"
 #include "ui/control.h"
 
@@ -15,7 +20,14 @@ namespace screens {
 class Setting : public app::Scene {
  public:
   static constexpr app::SceneId kId = app::SceneId::Setting;
-  explicit Setting(app::AppController& a) : Scene(a) {}
+  using Parts = std::tuple<app::FlickList, app::Notifications, app::SavedRecord>;
+  Setting(const app::SceneContext& c, app::FlickList& f, app::Notifications& n, app::SavedRecord& r)
+      : Scene(c.pf.scheduler), ctx(c), flick(f), notifications(n), record(r) {}
+
+  app::SceneContext ctx;
+  app::FlickList& flick;
+  app::Notifications& notifications;
+  app::SavedRecord& record;
 
   static constexpr int kStyles = 5;
 

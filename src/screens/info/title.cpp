@@ -1,8 +1,12 @@
 #include "screens/info/title.h"
 
-#include "app/app_controller.h"
+#include <iterator>
+#include <string>
+
 #include "app/layout.h"
 #include "app/play_meter.h"
+#include "rules/friend_status.h"
+#include "storage/day_string.h"
 
 namespace screens {
 
@@ -78,51 +82,68 @@ const ControlSpec kDialogs[] = {
 }  // namespace
 
 void Title::build(ui::Control& root) {
-  app::buildLayout(root, kLayout, app.ja());
+  app::buildLayout(root, kLayout, ctx.ja());
   app::addPlayMeter(root, 40, 272);
   app::SceneFlow::addCover(root);
-  app::buildLayout(root, kDialogs, app.ja());
+  app::buildLayout(root, kDialogs, ctx.ja());
   app::SceneFlow::addSystemErrorDialog(root);
   if (ui::Control* badge = root.get("badgeMC")) badge->touchThrough = true;
 }
 
 void Title::hide(const char* name) {
-  if (ui::Control* c = app.stageMC.scene().get(name)) c->visible = false;
+  if (ui::Control* c = ctx.stage.scene().get(name)) c->visible = false;
+}
+
+void Title::showBadge(int count) {
+  ui::Control* news = ctx.stage.scene().find("btnNews");
+  ui::Control* badge = news ? news->find("badgeMC") : nullptr;
+  if (!badge) return;
+  // A count below zero is no number of unread items: shown as none rather than "-3".
+  badge->visible = count > 0;
+  if (count <= 0) return;
+  ui::Control* text = badge->find("textMC");
+  if (!text) return;
+  text->text = std::to_string(count);
+  // Smaller digits for longer counts, so that they stay inside the circle.
+  static constexpr double kFontByDigits[] = {20, 20, 20, 16, 12};
+  text->fontSize =
+      text->text.size() < std::size(kFontByDigits) ? kFontByDigits[text->text.size()] : 10;
 }
 
 void Title::setTitle() {
   armed_ = false;
-  app.flow.sceneNo = 1;
-  app.getNewsCount();  // hides the badge until its answer
+  ctx.flow.sceneNo = 1;
+  showBadge(0);  // hidden until its answer
+  notifications.getNewsCount([this](int count) { showBadge(count); });
   for (const char* n : {"coverScreenMC", "reviewMenu", "menuFriend", "menuBegin", "menuErrorSystem",
                         "menuErrorConnection"}) {
     hide(n);
   }
-  if (ui::Control* meter = app.stageMC.scene().get("playCountMC")) {
+  if (ui::Control* meter = ctx.stage.scene().get("playCountMC")) {
     app::playMeterInit(*meter, 5);
     app::playMeterSetState(*meter, 1);
   }
-  const std::string today = app.todayString();
-  app.friendList.clear();
-  if (app.config.DemoEventFlag == 1) {
-    app.user.lastStartedDate = today;
-    app.user.maxPlayCount = 10;
-    app.user.playCount = 10;
+  const std::string today = todayString();
+  friends.friendList.clear();
+  if (ctx.config.DemoEventFlag == 1) {
+    ctx.user.lastStartedDate = today;
+    ctx.user.maxPlayCount = 10;
+    ctx.user.playCount = 10;
   }
-  if (app.user.lastStartedDate == today) {
+  if (ctx.user.lastStartedDate == today) {
     setTitleContinue();
   } else {
-    app.loadDayStartFriendList(scope().guard([this] { setTitleContinue(); }));
+    friends.loadDayStartFriendList(scope().guard([this] { setTitleContinue(); }));
   }
 }
 
 void Title::setTitleContinue() {
-  app.t_checkPlayCount();
-  if (ui::Control* meter = app.stageMC.scene().get("playCountMC")) {
-    app::playMeterInit(*meter, app.user.maxPlayCount);
-    app::playMeterSetState(*meter, app.user.playCount + 1);
+  t_checkPlayCount();
+  if (ui::Control* meter = ctx.stage.scene().get("playCountMC")) {
+    app::playMeterInit(*meter, ctx.user.maxPlayCount);
+    app::playMeterSetState(*meter, ctx.user.playCount + 1);
   }
-  ui::Control& root = app.stageMC.scene();
+  ui::Control& root = ctx.stage.scene();
   for (const TitleButton& button : kButtons) {
     app::arm(
         root, button.name, [this, press = button.press] { (this->*press)(); },
@@ -136,24 +157,25 @@ void Title::leave() {
   // A title left while it waited for its day start never armed the controls whose removal says
   // that the title is gone.
   armed_ = false;
-  app.flow.sceneNo = 0;
+  ctx.flow.sceneNo = 0;
 }
 
 void Title::removeAllTitleEvent(ui::Control& c) {
   c.onRemoved = nullptr;
   c.onTap = nullptr;
   armed_ = false;
-  app.flow.sceneNo = 0;
+  ctx.flow.sceneNo = 0;
 }
 
 void Title::t_checkReviewMsg() {
-  const std::string today = app.todayString();
-  if (app.user.nextMsgDate.empty()) {
-    app.user.nextMsgDate = app.getNewDate(today, 1);
-    app.saveData();
-    if (menuBegin.show(app, "menuBegin")) menuBegin.init([this] { t_closeMenuB(); });
-  } else if (app.checkDate(app.user.nextMsgDate, today)) {
-    if (reviewMenu.show(app, "reviewMenu")) {
+  const std::string today = todayString();
+  if (ctx.user.nextMsgDate.empty()) {
+    ctx.user.nextMsgDate = storage::getNewDate(today, 1);
+    record.saveData();
+    if (menuBegin.show(ctx.flow, ctx.stage, "menuBegin"))
+      menuBegin.init([this] { t_closeMenuB(); });
+  } else if (storage::checkDate(ctx.user.nextMsgDate, today)) {
+    if (reviewMenu.show(ctx.flow, ctx.stage, "reviewMenu")) {
       reviewMenu.setMenu([this] { t_goReview(); }, [this] { t_reviewAfter(); },
                          [this] { t_closeMenu(); });
     }
@@ -163,9 +185,10 @@ void Title::t_checkReviewMsg() {
 }
 
 void Title::t_friendRequestCheck() {
-  for (const auto& f : app.friendList) {
-    if (f.status == 2) {
-      if (menuFriend.show(app, "menuFriend")) menuFriend.init([this] { t_closeMenuF(); });
+  for (const auto& f : friends.friendList) {
+    if (f.status == rules::kAskedBy) {
+      if (menuFriend.show(ctx.flow, ctx.stage, "menuFriend"))
+        menuFriend.init([this] { t_closeMenuF(); });
       return;
     }
   }
@@ -179,8 +202,8 @@ void ReviewMenu::setMenu(std::function<void()> review, std::function<void()> lat
 }
 
 void Title::go(app::SceneId scene) {
-  app.sound.playSE("Tap");
-  app.flow.gotoScene(scene);
+  ctx.sound.playSE("Tap");
+  ctx.flow.gotoScene(scene);
 }
 
 void Title::t_goStart() {
@@ -205,49 +228,69 @@ void Title::t_goOther() {
   go(app::SceneId::Other);
 }
 void Title::t_goRecomend() {
-  app.sound.playSE("Tap");
-  app.pf.browser.open(app.config.appURL);
+  ctx.sound.playSE("Tap");
+  ctx.pf.browser.open(ctx.config.appURL);
 }
 void Title::t_goHP() {
-  app.sound.playSE("Tap");
-  app.pf.browser.open(app.config.webSite);
+  ctx.sound.playSE("Tap");
+  ctx.pf.browser.open(ctx.config.webSite);
 }
 
 void Title::t_closeMenuB() {
-  app.sound.playSE("Tap");
+  ctx.sound.playSE("Tap");
   menuBegin.hide();
 }
 
 void Title::t_goReview() {
-  app.sound.playSE("Tap");
+  ctx.sound.playSE("Tap");
   reviewMenu.hide();
-  app.user.nextMsgDate = app.getNewDate(app.todayString(), 6);
-  app.saveData();
-  app.pf.browser.open(app.config.thisURL);
+  ctx.user.nextMsgDate = storage::getNewDate(todayString(), 6);
+  record.saveData();
+  ctx.pf.browser.open(ctx.config.thisURL);
 }
 
 void Title::t_reviewAfter() {
-  app.sound.playSE("Tap");
-  app.user.nextMsgDate = app.getNewDate(app.todayString(), 1);
-  app.saveData();
+  ctx.sound.playSE("Tap");
+  ctx.user.nextMsgDate = storage::getNewDate(todayString(), 1);
+  record.saveData();
   reviewMenu.hide();
 }
 
 void Title::t_closeMenu() {
-  app.sound.playSE("Tap");
-  app.user.nextMsgDate = app.getNewDate(app.todayString(), 1);
-  app.saveData();
-  app.flow.showCover(false);
+  ctx.sound.playSE("Tap");
+  ctx.user.nextMsgDate = storage::getNewDate(todayString(), 1);
+  record.saveData();
+  ctx.flow.showCover(false);
   hide("reviewMenu");
   hide("menuFriend");
   hide("menuBegin");
 }
 
 void Title::t_closeMenuF() {
-  app.sound.playSE("Tap");
-  app.flow.showCover(false);
+  ctx.sound.playSE("Tap");
+  ctx.flow.showCover(false);
   hide("reviewMenu");
   hide("menuFriend");
+}
+
+std::string Title::todayString() const {
+  return storage::dayString(ctx.pf.clock.localTime());
+}
+
+void Title::t_checkPlayCount() {
+  const std::string today = todayString();
+  if (ctx.user.lastStartedDate == today) return;
+  checkMaxPlayCount(ctx.user.lastStartedDate, today);
+  ctx.user.playCount = ctx.user.maxPlayCount;
+  record.saveData();
+}
+
+void Title::checkMaxPlayCount(const std::string& last, const std::string& today) {
+  if (ctx.user.lastStartedDate == today) return;
+  ctx.user.maxPlayCount =
+      storage::checkMaxPlayCount(last, today, ctx.user.maxPlayCount, friends.confirmedFriends());
+  ctx.user.lastStartedDate = today;
+  record.saveData();
 }
 
 }  // namespace screens

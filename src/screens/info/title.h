@@ -3,9 +3,14 @@
 #include <string>
 
 #include <functional>
+#include <tuple>
 
 #include "app/dialog.h"
+#include "app/friends.h"
+#include "app/notifications.h"
+#include "app/saved_record.h"
 #include "app/scene.h"
+#include "app/scene_context.h"
 #include "app/scene_flow.h"
 #include "ui/control.h"
 
@@ -26,7 +31,21 @@ struct ReviewMenu : app::Dialog {
 class Title : public app::Scene {
  public:
   static constexpr app::SceneId kId = app::SceneId::Title;
-  explicit Title(app::AppController& a) : Scene(a) {}
+  using Parts = std::tuple<app::Friends, app::Notifications, app::SavedRecord>;
+  Title(const app::SceneContext& c, app::Friends& f, app::Notifications& n, app::SavedRecord& r)
+      : Scene(c.pf.scheduler), ctx(c), friends(f), notifications(n), record(r) {}
+
+  app::SceneContext ctx;
+  app::Friends& friends;
+  app::Notifications& notifications;
+  app::SavedRecord& record;
+
+  // The day's allowance on the first visit of a day: the lamps counted again (checkMaxPlayCount)
+  // and the plays filled up.
+  void t_checkPlayCount();
+  void checkMaxPlayCount(const std::string& last, const std::string& today);
+  // The local calendar day, "YYYY-MM-DD".
+  std::string todayString() const;
 
   void build(ui::Control& root) override;
   void enter() override { setTitle(); }
@@ -63,6 +82,8 @@ class Title : public app::Scene {
  private:
   void go(app::SceneId scene);  // "Tap", then the scene
   void hide(const char* name);
+  // The news button's badge: hidden for 0 or less, else the count.
+  void showBadge(int count);
   bool armed_ = false;
 };
 

@@ -1,6 +1,5 @@
 #include "screens/ranking/ranking.h"
 
-#include "app/app_controller.h"
 #include "app/layout.h"
 
 namespace screens {
@@ -33,18 +32,18 @@ constexpr const char* kGameServiceControls[] = {"gpgMSG", "btnGPG", "btnGPGA"};
 }  // namespace
 
 void Ranking::build(ui::Control& root) {
-  const bool ja = app.ja();
+  const bool ja = ctx.ja();
   app::buildLayout(root, kLayout, ja);
   app::SceneFlow::addCover(root);
-  RegistrationDialogs::build(root, ja);
+  app::RegistrationDialogs::build(root, ja);
   app::SceneFlow::addSystemErrorDialog(root);
 }
 
 void Ranking::setRanking() {
-  ui::Control& root = app.stageMC.scene();
+  ui::Control& root = ctx.stage.scene();
   // 1.
   clearMenus();
-  app.flow.hideSystemError();
+  ctx.flow.hideSystemError();
   // 2.
   auto arm = [this, &root](const char* name, void (Ranking::*op)()) {
     app::arm(
@@ -58,7 +57,7 @@ void Ranking::setRanking() {
   arm("btnGPG", &Ranking::r_goGooglePlayRanking);
   arm("btnGPGA", &Ranking::r_goGooglePlayAchieve);
   // 3. The game service switched off takes its buttons (and their heading) with it.
-  const bool gameService = app.config.debGPGFlag != 1;
+  const bool gameService = ctx.config.debGPGFlag != 1;
   for (const char* n : kGameServiceControls)
     if (ui::Control* c = root.get(n)) c->visible = gameService;
 }
@@ -69,14 +68,14 @@ void Ranking::removeAllRankingEvent(ui::Control& c) {
 }
 
 void Ranking::r_goTitle() {
-  app.sound.playSE("Tap");
-  app.flow.gotoScene(app::SceneId::Title);
+  ctx.sound.playSE("Tap");
+  ctx.flow.gotoScene(app::SceneId::Title);
 }
 
 void Ranking::goList(app::SceneId list) {
-  app.sound.playSE("Tap");
-  if (app.user.userID.empty()) return rn_noName();
-  app.flow.gotoScene(list);
+  ctx.sound.playSE("Tap");
+  if (ctx.user.userID.empty()) return rn_noName();
+  ctx.flow.gotoScene(list);
 }
 
 void Ranking::r_goWorld() {
@@ -92,50 +91,50 @@ void Ranking::r_goSelf() {
 }
 
 void Ranking::r_goGooglePlayRanking() {
-  app.sound.playSE("Tap");
-  app.gameService.GPGshowAllLeaderboards();
+  ctx.sound.playSE("Tap");
+  gameService.GPGshowAllLeaderboards();
   // The service's view may have taken the release: the button looks released again.
-  if (ui::Control* b = app.stageMC.scene().find("btnGPG")) b->state = 1;
+  if (ui::Control* b = ctx.stage.scene().find("btnGPG")) b->state = 1;
 }
 
 void Ranking::r_goGooglePlayAchieve() {
-  app.sound.playSE("Tap");
-  app.gameService.GPGshowAchievements();
-  if (ui::Control* b = app.stageMC.scene().find("btnGPGA")) b->state = 1;
+  ctx.sound.playSE("Tap");
+  gameService.GPGshowAchievements();
+  if (ui::Control* b = ctx.stage.scene().find("btnGPGA")) b->state = 1;
 }
 
 void Ranking::rn_noName() {
-  if (ui::Control* e = app.stageMC.scene().get("menuError")) e->visible = false;
-  app.flow.showCover(true);
+  if (ui::Control* e = ctx.stage.scene().get("menuError")) e->visible = false;
+  ctx.flow.showCover(true);
   rn_nameEntry();
 }
 
 void Ranking::rn_nameEntry() {
-  if (ui::Control* e = app.stageMC.scene().get("menuError")) e->visible = false;
-  registration.openEntry(app, kScNo, *this);
+  if (ui::Control* e = ctx.stage.scene().get("menuError")) e->visible = false;
+  registration.openEntry(ctx, kScNo, *this);
 }
 
 void Ranking::rn_decideName(const std::string& name) {
-  app.sound.playSE("Tap");
+  ctx.sound.playSE("Tap");
   registration.menuEntry.hide(app::Cover::Keep);
-  app.accounts.nameEntry(
+  accounts.nameEntry(
       name, kScNo,
       {
-          [this] { registration.openComplete(app, *this); },
-          [this, name] { registration.openRefused(app, kScNo, name, *this); },
-          [this](const std::string& text) { registration.openError(app, kScNo, text, *this); },
+          [this] { registration.openComplete(ctx, *this); },
+          [this, name] { registration.openRefused(ctx, kScNo, name, *this); },
+          [this](const std::string& text) { registration.openError(ctx, kScNo, text, *this); },
           {},  // no play is sent from here
       });
 }
 
 void Ranking::rn_closeMenu() {
-  app.sound.playSE("Tap");
+  ctx.sound.playSE("Tap");
   clearMenus();
 }
 
 void Ranking::clearMenus() {
-  app.flow.showCover(false);
-  RegistrationDialogs::hideAll(app.stageMC.scene());
+  ctx.flow.showCover(false);
+  app::RegistrationDialogs::hideAll(ctx.stage.scene());
 }
 
 }  // namespace screens

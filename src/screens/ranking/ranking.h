@@ -1,22 +1,32 @@
 #pragma once
 
 #include <string>
+#include <tuple>
 
+#include "app/accounts.h"
+#include "app/game_service.h"
+#include "app/registration_dialog.h"
 #include "app/scene.h"
+#include "app/scene_context.h"
 #include "app/scene_flow.h"
-#include "screens/friends/registration.h"
 
 namespace screens {
 
 // The ranking hub: the world, friend and own-record lists (an account first, registered here
 // through the registration dialogs), and the game service's boards and achievements.
-class Ranking : public app::Scene, public RegistrationHost {
+class Ranking : public app::Scene, public app::RegistrationHost {
  public:
   static constexpr app::SceneId kId = app::SceneId::Ranking;
   static constexpr int kScNo = 3;
-  explicit Ranking(app::AppController& a) : Scene(a) {}
+  using Parts = std::tuple<app::Accounts, app::GameServiceLink>;
+  Ranking(const app::SceneContext& c, app::Accounts& a, app::GameServiceLink& g)
+      : Scene(c.pf.scheduler), ctx(c), accounts(a), gameService(g) {}
 
-  RegistrationDialogs registration;
+  app::SceneContext ctx;
+  app::Accounts& accounts;
+  app::GameServiceLink& gameService;
+
+  app::RegistrationDialogs registration;
 
   void build(ui::Control& root) override;
   void enter() override { setRanking(); }

@@ -1,7 +1,5 @@
 #include "screens/ranking/ranking_friend.h"
 
-#include "app/app_controller.h"
-
 namespace screens {
 
 void RankingFriend::setRankingFriend() {
@@ -20,15 +18,15 @@ void RankingFriend::setRankingFriend() {
 }
 
 void RankingFriend::rf_goTwitter() {
-  app.sharing.goTwitter(app::ShareFrom::Friend);
+  sharing.goTwitter(app::ShareFrom::Friend);
 }
 
 void RankingFriend::rf_goLine() {
-  app.sharing.goLine(app::ShareFrom::Friend);
+  sharing.goLine(app::ShareFrom::Friend);
 }
 
 void RankingFriend::rf_goFacebook() {
-  app.sharing.goFacebook(app::ShareFrom::Friend);
+  sharing.goFacebook(app::ShareFrom::Friend);
 }
 
 }  // namespace screens

@@ -10,7 +10,9 @@ namespace screens {
 class RankingFriend : public RankingListScreen {
  public:
   static constexpr app::SceneId kId = app::SceneId::RankingFriend;
-  explicit RankingFriend(app::AppController& a) : RankingListScreen(a, RankingKind::Friend) {}
+  RankingFriend(const app::SceneContext& c, app::FlickList& f, app::Rankings& r, game::Play& p,
+                app::Sharing& s)
+      : RankingListScreen(RankingKind::Friend, c, f, r, p, s) {}
 
   void enter() override { setRankingFriend(); }
   void setRankingFriend();

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "app/app_controller.h"
 #include "app/layout.h"
-#include "game/result.h"
+#include "rules/time_text.h"
+#include "storage/day_string.h"
 
 namespace screens {
 
@@ -129,7 +129,7 @@ std::string RankingListScreen::rowName(int i) {
 }
 
 void RankingListScreen::build(ui::Control& root) {
-  const bool ja = app.ja();
+  const bool ja = ctx.ja();
   app::buildLayout(root, kLayout, ja);
   if (ui::Control* heading = root.get("headingMC"))
     heading->text = kTitles[static_cast<int>(kind_)][ja ? 0 : 1];
@@ -138,7 +138,7 @@ void RankingListScreen::build(ui::Control& root) {
   else
     app::buildLayout(root, kPlacedLayout, ja);
   for (int level = 0; level < 4; ++level) {
-    const std::string name = app.levelName(level);
+    const std::string name = ctx.levelName(level);
     // The longest Japanese name just fits a tab at the smaller size.
     const double size = ja ? 15 : 17;
     for (ui::Control* c : {root.get(levelTab(level)), root.get(levelMark(level))}) {
@@ -152,31 +152,31 @@ void RankingListScreen::build(ui::Control& root) {
 }
 
 void RankingListScreen::setEntryValues() {
-  app.flick.listBaseX = 0;
-  app.flick.listBaseY = 0;
-  app.flick.listHeight = kRowHeight;
-  app.flick.defaultY = kDefaultY;
+  flick.listBaseX = 0;
+  flick.listBaseY = 0;
+  flick.listHeight = kRowHeight;
+  flick.defaultY = kDefaultY;
 }
 
 void RankingListScreen::leave() {
   rowCount_ = 0;
-  app.rankings.clearLists();
+  rankings.clearLists();
 }
 
 void RankingListScreen::setScreen(Handlers h) {
   handlers_ = std::move(h);
-  ui::Control& root = app.stageMC.scene();
+  ui::Control& root = ctx.stage.scene();
   // Nothing is shown, no tab marked and no level named by a share until the first load has
   // answered: it asks for the level last played, all time.
-  app.rankings.clearLists();
-  app.rankings.rankLevel = -1;
-  if (kind_ != RankingKind::Self) app.rankings.rankTerm = 3;
-  app.flow.showCover(false);
-  app.flow.hideSystemError();
+  rankings.clearLists();
+  rankings.rankLevel = -1;
+  if (kind_ != RankingKind::Self) rankings.rankTerm = 3;
+  ctx.flow.showCover(false);
+  ctx.flow.hideSystemError();
   // The lock mark lies over the fourth level's tab and keeps taps from it; it does nothing
   // itself.
   if (ui::Control* lock = root.get("btn_S")) {
-    lock->visible = !app.fourthLevelOpen();
+    lock->visible = !storage::isFourthLevelOpen(ctx.user.lockLevel, ctx.user.maxPlayCount);
     lock->onTap = [] {};
   }
   const auto removal = [this](ui::Control& c) {
@@ -200,44 +200,43 @@ void RankingListScreen::setScreen(Handlers h) {
   }
   ui::Control* base = root.get("listBaseMC");
   ui::Control* mask = root.get("listMaskMC");
-  if (base && mask) app.flick.setList(*base, *mask);
-  loadList(app.gameLevel, app.rankings.rankTerm);
+  if (base && mask) flick.setList(*base, *mask);
+  loadList(play.gameLevel, rankings.rankTerm);
 }
 
 void RankingListScreen::loadList(int level, int term) {
   // The rows, the marked tabs and rankLevel/rankTerm stay those of the last good load until this
   // one answers; a tab whose load failed stays unmarked, so a tap on it asks again.
-  const std::string& secretID = app.user.secretID;
+  const std::string& secretID = ctx.user.secretID;
   switch (kind_) {
     case RankingKind::World:
-      app.rankings.getWorldRankingList(secretID, level, term, handlers_.dispList);
+      rankings.getWorldRankingList(secretID, level, term, handlers_.dispList);
       break;
     case RankingKind::Friend:
-      app.rankings.getFriendRankingList(secretID, level, term, handlers_.dispList);
+      rankings.getFriendRankingList(secretID, level, term, handlers_.dispList);
       break;
     case RankingKind::Self:
-      app.rankings.getSelfRankingList(secretID, level, handlers_.dispList);
+      rankings.getSelfRankingList(secretID, level, handlers_.dispList);
       break;
   }
 }
 
 void RankingListScreen::showTab(const std::string& tab, bool chosen) {
-  ui::Control& root = app.stageMC.scene();
+  ui::Control& root = ctx.stage.scene();
   if (ui::Control* b = root.get(tab)) b->visible = !chosen;
 }
 
 void RankingListScreen::showTabs() {
-  ui::Control& root = app.stageMC.scene();
+  ui::Control& root = ctx.stage.scene();
   for (int level = 0; level < 4; ++level) {
-    const bool chosen = app.rankings.rankLevel == level;
+    const bool chosen = rankings.rankLevel == level;
     showTab(levelTab(level), chosen);
     if (ui::Control* m = root.get(levelMark(level))) m->visible = chosen;
   }
   if (kind_ == RankingKind::Self) return;
   for (int term = 1; term <= 3; ++term) {
     // Any term but today and this week is the all-time list.
-    const int shown =
-        app.rankings.rankTerm == 1 || app.rankings.rankTerm == 2 ? app.rankings.rankTerm : 3;
+    const int shown = rankings.rankTerm == 1 || rankings.rankTerm == 2 ? rankings.rankTerm : 3;
     const bool chosen = shown == term;
     showTab(kTermTabs[term - 1], chosen);
     if (ui::Control* m = root.get(kTermMarks[term - 1])) m->visible = chosen;
@@ -245,13 +244,13 @@ void RankingListScreen::showTabs() {
 }
 
 void RankingListScreen::dispList() {
-  ui::Control& root = app.stageMC.scene();
+  ui::Control& root = ctx.stage.scene();
   ui::Control* base = root.get("listBaseMC");
   if (!base) return;
   // 1.
   showTabs();
   // 2.
-  app.flick.toDefault();
+  flick.toDefault();
   // 3. Rows only, from the last to the first; anything else in the content stays.
   const auto& kids = base->children();
   for (std::size_t i = kids.size(); i-- > 0;) {
@@ -259,11 +258,11 @@ void RankingListScreen::dispList() {
     if (c.name.rfind(kRowStem, 0) == 0) base->remove(c);
   }
   // 4.
-  const bool ja = app.ja();
-  const auto& list = app.rankings.rankingList;
+  const bool ja = ctx.ja();
+  const auto& list = rankings.rankingList;
   for (std::size_t i = 0; i < list.size(); ++i) {
     const int index = static_cast<int>(i);
-    const ui::Point at = app.flick.rowPos(index);
+    const ui::Point at = flick.rowPos(index);
     ui::Control& row =
         base->add(rowName(index), Kind::Container, {at.x, at.y, 480, double(kRowHeight)});
     row.art = "rankRow";
@@ -280,38 +279,38 @@ void RankingListScreen::dispList() {
       // Long names take a smaller face so that they stay within their row.
       if (ems(name->text) > kMaxNameEms) name->fontSize = 15;
     }
-    if (ui::Control* time = row.get("timeMC")) time->text = game::timeText(list[i].response);
+    if (ui::Control* time = row.get("timeMC")) time->text = rules::timeText(list[i].response);
   }
   rowCount_ = static_cast<int>(list.size());
   // 5. The content's own height lets a press anywhere in the window reach it.
   const double rowsHeight = double(kRowHeight) * double(list.size());
   base->rect.h = std::max(kWindowH, rowsHeight);
-  app.flick.setContentHeight(rowsHeight);
+  flick.setContentHeight(rowsHeight);
   if (ui::Control* empty = root.get("emptyMC")) empty->visible = list.empty();
   // 6. The indicator went when the reply came.
-  app.flow.showCover(false);
+  ctx.flow.showCover(false);
 }
 
 void RankingListScreen::removeAllEvent(ui::Control& c) {
-  app.flick.endScrollingAndDetach(c);
+  flick.endScrollingAndDetach(c);
 }
 
 void RankingListScreen::goBack() {
-  app.sound.playSE("Tap");
-  app.flow.gotoScene(app::SceneId::Ranking);
+  ctx.sound.playSE("Tap");
+  ctx.flow.gotoScene(app::SceneId::Ranking);
 }
 
 void RankingListScreen::dispLevel(const std::string& tabName) {
   const int level = tabLevel(tabName);
   if (level < 0) return;
-  app.sound.playSE("Tap");
-  loadList(level, app.rankings.rankTerm);
+  ctx.sound.playSE("Tap");
+  loadList(level, rankings.rankTerm);
 }
 
 void RankingListScreen::dispTerm(int term) {
-  app.sound.playSE("Tap");
+  ctx.sound.playSE("Tap");
   // Before any list has loaded, the period is asked for the entry's level.
-  const int level = app.rankings.rankLevel >= 0 ? app.rankings.rankLevel : app.gameLevel;
+  const int level = rankings.rankLevel >= 0 ? rankings.rankLevel : play.gameLevel;
   loadList(level, term);
 }
 

@@ -1,7 +1,5 @@
 #include "screens/ranking/ranking_self.h"
 
-#include "app/app_controller.h"
-
 namespace screens {
 
 void RankingSelf::setRankingSelf() {

@@ -10,7 +10,9 @@ namespace screens {
 class RankingSelf : public RankingListScreen {
  public:
   static constexpr app::SceneId kId = app::SceneId::RankingSelf;
-  explicit RankingSelf(app::AppController& a) : RankingListScreen(a, RankingKind::Self) {}
+  RankingSelf(const app::SceneContext& c, app::FlickList& f, app::Rankings& r, game::Play& p,
+              app::Sharing& s)
+      : RankingListScreen(RankingKind::Self, c, f, r, p, s) {}
 
   void enter() override { setRankingSelf(); }
   void setRankingSelf();

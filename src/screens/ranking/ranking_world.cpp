@@ -1,7 +1,5 @@
 #include "screens/ranking/ranking_world.h"
 
-#include "app/app_controller.h"
-
 namespace screens {
 
 void RankingWorld::setRankingWorld() {
@@ -20,15 +18,15 @@ void RankingWorld::setRankingWorld() {
 }
 
 void RankingWorld::rw_goTwitter() {
-  app.sharing.goTwitter(app::ShareFrom::World);
+  sharing.goTwitter(app::ShareFrom::World);
 }
 
 void RankingWorld::rw_goLine() {
-  app.sharing.goLine(app::ShareFrom::World);
+  sharing.goLine(app::ShareFrom::World);
 }
 
 void RankingWorld::rw_goFacebook() {
-  app.sharing.goFacebook(app::ShareFrom::World);
+  sharing.goFacebook(app::ShareFrom::World);
 }
 
 }  // namespace screens

@@ -10,7 +10,9 @@ namespace screens {
 class RankingWorld : public RankingListScreen {
  public:
   static constexpr app::SceneId kId = app::SceneId::RankingWorld;
-  explicit RankingWorld(app::AppController& a) : RankingListScreen(a, RankingKind::World) {}
+  RankingWorld(const app::SceneContext& c, app::FlickList& f, app::Rankings& r, game::Play& p,
+               app::Sharing& s)
+      : RankingListScreen(RankingKind::World, c, f, r, p, s) {}
 
   void enter() override { setRankingWorld(); }
   void setRankingWorld();

@@ -13,8 +13,8 @@
 
 #include "app/app_controller.h"
 #include "app/layout.h"
-#include "game/levels.h"
-#include "game/result.h"
+#include "rules/levels.h"
+#include "rules/time_text.h"
 
 namespace shell {
 
@@ -113,7 +113,7 @@ void fillBoardRow(ui::Control& row, const ServiceCatalog& catalog, std::size_t l
   row.get("rowBg")->art = "friendRow";
   row.get("rowBg")->state = 2;
   ui::Control& time = *row.get("timeMC");
-  time.text = game::timeText(rec->timeMs);
+  time.text = rules::timeText(rec->timeMs);
   time.visible = true;
   ui::Control& score = *row.get("scoreMC");
   score.text = tr(catalog, "スコア ", "Score ") + std::to_string(rec->score);
@@ -153,7 +153,7 @@ ServiceCatalog catalogOf(const app::AppController& app) {
   c.achievements = app.config.AchievementAndroid;
   for (std::size_t i = 0; i < 4; ++i) {
     c.levelNames[i] = app.levelName(int(i));
-    c.threeStarMs[i] = game::kLevels[i].timeRanks[1];
+    c.threeStarMs[i] = rules::kLevels[i].timeRanks[1];
   }
   return c;
 }

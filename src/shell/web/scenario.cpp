@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/result.h"
+#include "rules/time_text.h"
 #include "shell/web/page_program.h"
 #include "storage/user_record.h"
 #include "support/test_app.h"
@@ -153,8 +154,8 @@ class Scenario final : public web::PageProgram {
         {"result",
          [this](int) {
            if (!expectScene(*t_, "result")) return false;
-           playMs_ = t_->app->totalTime;
-           timeText_ = game::timeText(t_->app->play.timeArray[0]);
+           playMs_ = t_->app->scene<game::Result>().totalTime;
+           timeText_ = rules::timeText(t_->app->play.timeArray[0]);
            if (!check(playMs_ > 0, "no play time")) return false;
            if (!check(t_->text("resultMCT") == timeText_,
                       "result shows \"" + t_->text("resultMCT") + "\", not " + timeText_))

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
-namespace game {
+namespace rules {
 
 // Everything that differs between the four levels, read by the core, the shell and the tests.
 struct Level {
@@ -41,4 +42,13 @@ constexpr bool consistent(const Level& l) {
 static_assert(consistent(kLevels[0]) && consistent(kLevels[1]) && consistent(kLevels[2]) &&
               consistent(kLevels[3]));
 
-}  // namespace game
+// The mark 1..3 of a time by the level's thresholds (3 the best).
+constexpr int markFor(std::int64_t totalTime, int slowLimit, int fastLimit) {
+  const int limits[2] = {slowLimit, fastLimit};
+  for (int i = 0; i < 2; ++i) {
+    if (totalTime >= limits[i]) return i + 1;
+  }
+  return 3;
+}
+
+}  // namespace rules

@@ -1,12 +1,11 @@
-#include "screens/friends/registration.h"
+#include "app/registration_dialog.h"
 
 #include "app/accounts.h"
-#include "app/app_controller.h"
 #include "app/layout.h"
+#include "app/scene_context.h"
 
-namespace screens {
+namespace app {
 
-using app::ControlSpec;
 using ui::Kind;
 
 namespace {
@@ -67,7 +66,7 @@ void bindNameCounter(ui::Control& field, ui::Control& counter) {
   field.onTextChanged = [&counter](const std::string& text) { showCount(counter, text); };
 }
 
-void MenuEntry::init(int n, RegistrationHost& host) {
+void MenuEntry::init(int n, RegistrationHost& host, platform::TextInput& input) {
   scNo = n;
   if (!mc) return;
   ui::Control* field = mc->get("nameMC");
@@ -75,7 +74,7 @@ void MenuEntry::init(int n, RegistrationHost& host) {
   field->text.clear();
   if (ui::Control* counter = mc->get("nameCountMC")) bindNameCounter(*field, *counter);
   field->maxLength = kNameMaxLength;
-  if (rootMC) rootMC->pf.textInput.focus(field->uid());
+  input.focus(field->uid());
   armIf(
       "btnDecide", [field] { return !field->text.empty(); },
       [field, &host] {
@@ -89,12 +88,13 @@ void MenuEntry2::init(RegistrationHost& host) {
   arm("btnClose", [&host] { host.closeMenu(); });
 }
 
-void MenuError::init(int n, const std::string& name, RegistrationHost& host) {
+void MenuError::init(int n, const std::string& name, RegistrationHost& host, bool japanese) {
   scNo = n;
-  if (mc && rootMC) {
+  if (mc) {
     if (ui::Control* msg = mc->get("errorEntryMSG")) {
-      msg->text = app::hasUnusableCharacters(name) ? rootMC->tr(kUnusableJa, kUnusableEn)
-                                                   : rootMC->tr(kRefusedJa, kRefusedEn);
+      const bool unusable = app::hasUnusableCharacters(name);
+      msg->text =
+          japanese ? (unusable ? kUnusableJa : kRefusedJa) : (unusable ? kUnusableEn : kRefusedEn);
     }
   }
   arm("btnY", [&host] { host.nameEntry(); });
@@ -116,22 +116,22 @@ void RegistrationDialogs::hideAll(ui::Control& root) {
     if (ui::Control* c = root.get(n)) c->visible = false;
 }
 
-void RegistrationDialogs::openEntry(app::AppController& a, int scNo, RegistrationHost& host) {
-  if (menuEntry.show(a, "menuEntry")) menuEntry.init(scNo, host);
+void RegistrationDialogs::openEntry(const SceneContext& c, int scNo, RegistrationHost& host) {
+  if (menuEntry.show(c.flow, c.stage, "menuEntry")) menuEntry.init(scNo, host, c.pf.textInput);
 }
 
-void RegistrationDialogs::openComplete(app::AppController& a, RegistrationHost& host) {
-  if (menuEntry2.show(a, "menuEntry2")) menuEntry2.init(host);
+void RegistrationDialogs::openComplete(const SceneContext& c, RegistrationHost& host) {
+  if (menuEntry2.show(c.flow, c.stage, "menuEntry2")) menuEntry2.init(host);
 }
 
-void RegistrationDialogs::openRefused(app::AppController& a, int scNo, const std::string& name,
+void RegistrationDialogs::openRefused(const SceneContext& c, int scNo, const std::string& name,
                                       RegistrationHost& host) {
-  if (menuError.show(a, "menuError")) menuError.init(scNo, name, host);
+  if (menuError.show(c.flow, c.stage, "menuError")) menuError.init(scNo, name, host, c.ja());
 }
 
-void RegistrationDialogs::openError(app::AppController& a, int scNo, const std::string& text,
+void RegistrationDialogs::openError(const SceneContext& c, int scNo, const std::string& text,
                                     RegistrationHost& host) {
-  if (menuErrorID.show(a, "menuErrorID")) menuErrorID.init(scNo, text, host);
+  if (menuErrorID.show(c.flow, c.stage, "menuErrorID")) menuErrorID.init(scNo, text, host);
 }
 
-}  // namespace screens
+}  // namespace app

@@ -3,13 +3,12 @@
 #include <string>
 
 #include "app/dialog.h"
+#include "platform/text_input.h"
 #include "ui/control.h"
 
 namespace app {
-class AppController;
-}
 
-namespace screens {
+struct SceneContext;
 
 // What a scene that offers registration (friend menu 1, result 2, ranking 3) does when its
 // registration dialogs act.
@@ -34,7 +33,7 @@ void bindNameCounter(ui::Control& field, ui::Control& counter);
 struct MenuEntry : app::Dialog {
   int scNo = 0;
   // Empties `nameMC`; decide with an empty field does nothing and keeps the dialog armed.
-  void init(int scNo, RegistrationHost& host);
+  void init(int scNo, RegistrationHost& host, platform::TextInput& input);
 };
 struct MenuEntry2 : app::Dialog {
   void init(RegistrationHost& host);
@@ -42,7 +41,7 @@ struct MenuEntry2 : app::Dialog {
 // Says why when the refused name holds characters that cannot be used in a name.
 struct MenuError : app::Dialog {
   int scNo = 0;
-  void init(int scNo, const std::string& name, RegistrationHost& host);
+  void init(int scNo, const std::string& name, RegistrationHost& host, bool japanese);
 };
 // Also the friend menu's transfer errors and the result's score-sending errors.
 struct MenuErrorID : app::Dialog {
@@ -63,12 +62,12 @@ class RegistrationDialogs {
   static void hideAll(ui::Control& root);
 
   // Shows each dialog over the cover and arms it.
-  void openEntry(app::AppController& a, int scNo, RegistrationHost& host);
-  void openComplete(app::AppController& a, RegistrationHost& host);
+  void openEntry(const SceneContext& c, int scNo, RegistrationHost& host);
+  void openComplete(const SceneContext& c, RegistrationHost& host);
   // `name`: the name the service refused.
-  void openRefused(app::AppController& a, int scNo, const std::string& name,
+  void openRefused(const SceneContext& c, int scNo, const std::string& name,
                    RegistrationHost& host);
-  void openError(app::AppController& a, int scNo, const std::string& text, RegistrationHost& host);
+  void openError(const SceneContext& c, int scNo, const std::string& text, RegistrationHost& host);
 };
 
-}  // namespace screens
+}  // namespace app
