@@ -32,6 +32,12 @@ std::unique_ptr<store::Store> openStore(const std::string& setting) {
   return opened;
 }
 
+// Noon in the zone below, so that a day's lists never change between a play and the listing.
+class NoonClock final : public service::Clock {
+ public:
+  std::int64_t nowMs() const override { return 1'717'556'400'000; }  // 2024-06-05 03:00 UTC
+};
+
 service::Config quickConfig() {
   service::Config c;
   c.transferKdfIterations = 1000;
@@ -115,7 +121,7 @@ class EndpointsTest : public ::testing::TestWithParam<std::string> {
 
   maze::testing::TestDb db_;
   std::unique_ptr<store::Store> store_;
-  service::SystemClock clock_;
+  NoonClock clock_;
   service::FixedOffsetZone zone_;
   service::Service service_;
   Router router_;
