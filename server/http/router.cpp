@@ -4,6 +4,7 @@
 
 #include "http/form.h"
 #include "http/xml.h"
+#include "rules/endpoints.h"
 #include "service/messages.h"
 
 namespace maze::http {
@@ -25,42 +26,49 @@ Router::Router(service::Service& s) : service_(s) {
   auto async = [&s](void (service::Service::*op)(const Form&, Done)) -> Handler {
     return [&s, op](const Form& f, const std::string&, Done done) { (s.*op)(f, std::move(done)); };
   };
-  routes_["/regist/"] = [&s](const Form& f, const std::string& addr, Done done) {
+  // Rooted at "/", with the game's name as configured.
+  auto path = [&s](const rules::Endpoint& e) { return "/" + rules::pathOf(e, s.config().game); };
+  routes_[path(rules::kRegist)] = [&s](const Form& f, const std::string& addr, Done done) {
     s.regist(f, addr, std::move(done));
   };
-  routes_["/getname/"] = async(&service::Service::getName);
-  routes_["/changename/"] = async(&service::Service::changeName);
+  routes_[path(rules::kGetName)] = async(&service::Service::getName);
+  routes_[path(rules::kChangeName)] = async(&service::Service::changeName);
   // Both answer from the derivation pool.
-  routes_["/onetimepass2/"] = async(&service::Service::oneTimePass);
-  routes_["/secret2/"] = [&s](const Form& f, const std::string& addr, Done done) {
+  routes_[path(rules::kOneTimePass)] = async(&service::Service::oneTimePass);
+  routes_[path(rules::kRedeem)] = [&s](const Form& f, const std::string& addr, Done done) {
     s.redeem(f, addr, std::move(done));
   };
-  routes_["/friend/list/"] = async(&service::Service::friendList);
-  routes_["/friend/getname/"] = async(&service::Service::friendGetName);
-  routes_["/friend/add/"] = async(&service::Service::friendAdd);
-  routes_["/friend/change/"] = async(&service::Service::friendApprove);
-  routes_["/friend/delete/"] = async(&service::Service::friendDelete);
-  routes_["/badge/ios/"] = async(&service::Service::badge);
-  routes_["/notification/ios/regist/"] = async(&service::Service::notificationRegister);
-  routes_["/notification/ios/change/"] = async(&service::Service::notificationChange);
+  routes_[path(rules::kFriendList)] = async(&service::Service::friendList);
+  routes_[path(rules::kFriendGetName)] = async(&service::Service::friendGetName);
+  routes_[path(rules::kFriendAdd)] = async(&service::Service::friendAdd);
+  routes_[path(rules::kFriendChange)] = async(&service::Service::friendApprove);
+  routes_[path(rules::kFriendDelete)] = async(&service::Service::friendDelete);
+  routes_[path(rules::kBadge)] = async(&service::Service::badge);
+  routes_[path(rules::kNotificationRegist)] = async(&service::Service::notificationRegister);
+  routes_[path(rules::kNotificationChange)] = async(&service::Service::notificationChange);
 
-  const std::string ranking = "/ranking/" + s.config().game + "/";
-  routes_[ranking + "regist/"] = async(&service::Service::rankingRegist);
-  routes_[ranking + "list/self/"] = async(&service::Service::rankingSelf);
-  const std::pair<const char*, service::RankScope> scopes[] = {
-      {"world", service::RankScope::world}, {"friend", service::RankScope::friends}};
-  const std::pair<const char*, PeriodKind> kinds[] = {
-      {"daily", PeriodKind::daily}, {"weekly", PeriodKind::weekly}, {"past", PeriodKind::past}};
-  for (auto [scopeName, scope] : scopes)
-    for (auto [kindName, kind] : kinds)
-      // Captured by copy under names of their own: clang before 16 cannot capture bindings.
-      routes_[ranking + "list/" + scopeName + "/" + kindName + "/"] =
-          [&s, sc = scope, k = kind](const Form& f, const std::string&, Done done) {
-            s.rankingList(f, sc, k, std::move(done));
-          };
-  newsPath_ = "/information/" + s.config().game + "/jp.xml";
-  newsPathOther_ = "/information/" + s.config().game + "/jp_iOS.xml";
-  reviewPath_ = "/comment/" + s.config().game + "/";
+  routes_[path(rules::kRankingRegist)] = async(&service::Service::rankingRegist);
+  routes_[path(rules::kRankingSelf)] = async(&service::Service::rankingSelf);
+  struct ListRoute {
+    const rules::Endpoint& endpoint;
+    service::RankScope scope;
+    PeriodKind kind;
+  };
+  const ListRoute lists[] = {
+      {rules::kWorldDaily, service::RankScope::world, PeriodKind::daily},
+      {rules::kWorldWeekly, service::RankScope::world, PeriodKind::weekly},
+      {rules::kWorldPast, service::RankScope::world, PeriodKind::past},
+      {rules::kFriendDaily, service::RankScope::friends, PeriodKind::daily},
+      {rules::kFriendWeekly, service::RankScope::friends, PeriodKind::weekly},
+      {rules::kFriendPast, service::RankScope::friends, PeriodKind::past}};
+  for (const ListRoute& l : lists)
+    routes_[path(l.endpoint)] = [&s, sc = l.scope, k = l.kind](const Form& f, const std::string&,
+                                                               Done done) {
+      s.rankingList(f, sc, k, std::move(done));
+    };
+  newsPath_ = path(rules::kNews);
+  newsPathOther_ = path(rules::kNewsOther);
+  reviewPath_ = path(rules::kReview);
 
   auto histogram = [](const std::string& path) {
     return &ops::registry().histogram("maze_http_request_seconds",

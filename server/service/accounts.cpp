@@ -3,6 +3,7 @@
 #include <future>
 
 #include "ops/metrics.h"
+#include "rules/endpoints.h"
 #include "service/crypto.h"
 #include "service/messages.h"
 #include "service/service.h"
@@ -67,7 +68,7 @@ int transferBucket(std::string_view pass) {
 }
 
 Reply Service::regist(const Form& f, const std::string& clientAddress) {
-  NameCheck checked = checkName(f.get("name"));
+  NameCheck checked = checkName(f.get(rules::field::kName));
   if (checked.fault != NameFault::none) return Reply::failure(nameRefusal(checked.fault));
   Reply refused;
   if (!withinRegistrations(clientAddress, refused)) return refused;
@@ -105,8 +106,8 @@ Reply Service::createAccount(const std::string& name) {
 Reply Service::changeName(const Form& f) {
   store::Account a;
   Reply r;
-  if (!authenticate(f.get("secret_id"), a, r)) return r;
-  NameCheck checked = checkName(f.get("name"));
+  if (!authenticate(f.get(rules::field::kSecretId), a, r)) return r;
+  NameCheck checked = checkName(f.get(rules::field::kName));
   if (checked.fault != NameFault::none) return Reply::failure(nameRefusal(checked.fault));
   const std::string& name = checked.name;
   if (store::Err e = store_.setName(a.id, name); e != store::Err::none)
@@ -120,7 +121,7 @@ Reply Service::changeName(const Form& f) {
 Reply Service::getName(const Form& f) {
   store::Account a;
   Reply r;
-  if (!authenticate(f.get("secret_id"), a, r)) return r;
+  if (!authenticate(f.get(rules::field::kSecretId), a, r)) return r;
   r.ok = true;
   r.data = {{"name", a.name}};
   return r;
@@ -128,7 +129,7 @@ Reply Service::getName(const Form& f) {
 
 void Service::regist(const Form& f, const std::string& clientAddress, ReplyDone done) {
   // A name the service refuses is refused here, on the I/O thread, without a database turn.
-  NameCheck checked = checkName(f.get("name"));
+  NameCheck checked = checkName(f.get(rules::field::kName));
   if (checked.fault != NameFault::none) return done(Reply::failure(nameRefusal(checked.fault)));
   // The address's quota is judged here too: a flood of refused registrations costs no hand-off
   // to a database thread and back.
@@ -145,7 +146,7 @@ void Service::getName(const Form& f, ReplyDone done) {
 }
 
 void Service::changeName(const Form& f, ReplyDone done) {
-  if (const NameFault fault = checkName(f.get("name")).fault; fault != NameFault::none)
+  if (const NameFault fault = checkName(f.get(rules::field::kName)).fault; fault != NameFault::none)
     return done(Reply::failure(nameRefusal(fault)));
   onDb(
       writePool_, [this, f] { return changeName(f); }, std::move(done));
@@ -155,8 +156,8 @@ void Service::oneTimePass(const Form& f, ReplyDone done) {
   // A secret already seen is judged here, quota and all: a flood of refused requests reads
   // nothing and costs no hand-off to a database thread and back.
   store::Account a;
-  if (knownSecret(f.get("id"), a))
-    return oneTimePassFor(std::move(a), f.get("id"), std::move(done));
+  if (knownSecret(f.get(rules::field::kId), a))
+    return oneTimePassFor(std::move(a), f.get(rules::field::kId), std::move(done));
   onDbAsync(
       writePool_, [this, f](ReplyDone answer) { oneTimePassNow(f, std::move(answer)); },
       std::move(done));
@@ -165,8 +166,8 @@ void Service::oneTimePass(const Form& f, ReplyDone done) {
 void Service::oneTimePassNow(const Form& f, ReplyDone done) {
   store::Account a;
   Reply r;
-  if (!authenticateIds(f.get("id"), a, r)) return done(std::move(r));
-  oneTimePassFor(std::move(a), f.get("id"), std::move(done));
+  if (!authenticateIds(f.get(rules::field::kId), a, r)) return done(std::move(r));
+  oneTimePassFor(std::move(a), f.get(rules::field::kId), std::move(done));
 }
 
 void Service::oneTimePassFor(store::Account a, std::string_view id, ReplyDone done) {
@@ -254,7 +255,7 @@ void Service::redeemNow(const Form& f, const std::string& clientAddress, ReplyDo
       !withinQuota("redeem_tries", quotaAddress(clientAddress), 60 * 1000,
                    config_.redeemTriesPerMinute, msg::kTooManyTries, refused))
     return done(std::move(refused));
-  std::string pass(f.get("pass"));
+  std::string pass(f.get(rules::field::kPass));
   if (!isPass(pass)) return done(Reply::failure(msg::kBadPass));
   // No limit across all addresses: a flood of wrong guesses from many addresses would refuse
   // the owner's right one too. A guess is judged against one bucket's transfers only, so the

@@ -1,5 +1,6 @@
 // Friend links: ask, ask back, approve, refuse, cancel, remove.
 #include "ops/metrics.h"
+#include "rules/endpoints.h"
 #include "service/messages.h"
 #include "service/service.h"
 
@@ -8,7 +9,7 @@ namespace maze::service {
 Reply Service::friendList(const Form& f) {
   store::Account a;
   Reply r;
-  if (!authenticateIds(f.get("secret_id"), a, r)) return r;
+  if (!authenticateIds(f.get(rules::field::kSecretId), a, r)) return r;
   r.body = friendLinks(a.id);
   if (!r.body) return Reply::failure(msg::kServer);
   r.ok = true;
@@ -17,7 +18,7 @@ Reply Service::friendList(const Form& f) {
 
 void Service::friendList(const Form& f, ReplyDone done) {
   store::Account a;
-  if (knownSecret(f.get("secret_id"), a)) {
+  if (knownSecret(f.get(rules::field::kSecretId), a)) {
     std::shared_ptr<const std::string> held;
     auto body =
         friendCachedFast(held, a.id, -1, 0, 0, [this, id = a.id] { return friendLinksBuild(id); });
@@ -66,7 +67,7 @@ Service::BuildList Service::friendLinksBuild(std::int64_t account) {
     if (store_.friendLinks(account, links) != store::Err::none) return nullptr;
     Reply r;
     r.ok = true;
-    r.rowName = "friend";
+    r.rowName = rules::kFriendList.rowName;
     for (auto& l : links)
       r.rows.push_back({{"name", std::move(l.name)},
                         {"user_id", std::move(l.userId)},
@@ -78,8 +79,8 @@ Service::BuildList Service::friendLinksBuild(std::int64_t account) {
 Reply Service::friendGetName(const Form& f) {
   store::Account a, other;
   Reply r;
-  if (!authenticate(f.get("secret_id"), a, r)) return r;
-  if (!otherPlayer(f.get("user_id"), a, other, r)) return r;
+  if (!authenticate(f.get(rules::field::kSecretId), a, r)) return r;
+  if (!otherPlayer(f.get(rules::field::kUserId), a, other, r)) return r;
   r.ok = true;
   r.data = {{"name", other.name}, {"user_id", other.userId}};
   return r;
@@ -89,11 +90,11 @@ Reply Service::friendAdd(const Form& f) {
   store::Account a, other;
   Reply r;
   // The quota first, from memory: a refused request reads nothing either.
-  if (!authenticateIds(f.get("secret_id"), a, r)) return r;
+  if (!authenticateIds(f.get(rules::field::kSecretId), a, r)) return r;
   if (!withinQuota("friend_requests", std::to_string(a.id), 24 * 60 * 60 * 1000,
                    config_.friendRequestsPerDay, msg::kTooManyFriendRequests, r))
     return r;
-  if (!otherPlayer(f.get("user_id"), a, other, r)) return r;
+  if (!otherPlayer(f.get(rules::field::kUserId), a, other, r)) return r;
   store::FriendAskOutcome outcome;
   switch (store_.friendAsk(a.id, other.id, config_.maxFriendLinks, config_.maxPendingRequests,
                            clock_.nowMs(), outcome)) {
@@ -120,8 +121,8 @@ Reply Service::friendAdd(const Form& f) {
 Reply Service::friendApprove(const Form& f) {
   store::Account a, other;
   Reply r;
-  if (!authenticate(f.get("secret_id"), a, r)) return r;
-  if (!otherPlayer(f.get("user_id"), a, other, r)) return r;
+  if (!authenticate(f.get(rules::field::kSecretId), a, r)) return r;
+  if (!otherPlayer(f.get(rules::field::kUserId), a, other, r)) return r;
   switch (store_.friendApprove(a.id, other.id, config_.maxFriendLinks)) {
     case store::Err::none:
       friendsChanged(a.id, other.id);
@@ -139,8 +140,8 @@ Reply Service::friendApprove(const Form& f) {
 Reply Service::friendDelete(const Form& f) {
   store::Account a, other;
   Reply r;
-  if (!authenticate(f.get("secret_id"), a, r)) return r;
-  if (!otherPlayer(f.get("user_id"), a, other, r)) return r;
+  if (!authenticate(f.get(rules::field::kSecretId), a, r)) return r;
+  if (!otherPlayer(f.get(rules::field::kUserId), a, other, r)) return r;
   switch (store_.friendRemove(a.id, other.id)) {
     case store::Err::none:
       friendsChanged(a.id, other.id);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 
+#include "rules/endpoints.h"
 #include "service/messages.h"
 #include "service/service.h"
 
@@ -98,8 +99,8 @@ void Service::news(NewsDone done) {
 }
 
 void Service::badge(const Form& f, ReplyDone done) {
-  if (f.get("game_name") != config_.game) return done(Reply::failure(msg::kBadGame));
-  news([date = std::string(f.get("date")), done = std::move(done)](
+  if (f.get(rules::field::kGameName) != config_.game) return done(Reply::failure(msg::kBadGame));
+  news([date = std::string(f.get(rules::field::kDate)), done = std::move(done)](
            std::shared_ptr<const NewsSnapshot> snap) { done(badgeOf(snap, date)); });
 }
 
@@ -130,18 +131,18 @@ void Service::notificationChange(const Form& f, ReplyDone done) {
 }
 
 Reply Service::badge(const Form& f) {
-  if (f.get("game_name") != config_.game) return Reply::failure(msg::kBadGame);
-  return badgeOf(news(), f.get("date"));
+  if (f.get(rules::field::kGameName) != config_.game) return Reply::failure(msg::kBadGame);
+  return badgeOf(news(), f.get(rules::field::kDate));
 }
 
 namespace {
 
 bool permissionRequestOk(const Form& f, const Config& c, Reply& r) {
-  if (f.get("game_name") != c.game) {
+  if (f.get(rules::field::kGameName) != c.game) {
     r = Reply::failure(msg::kBadGame);
     return false;
   }
-  if (f.get("device_token").size() > 512) {
+  if (f.get(rules::field::kDeviceToken).size() > 512) {
     r = Reply::failure(msg::kBadToken);
     return false;
   }
@@ -153,11 +154,11 @@ bool permissionRequestOk(const Form& f, const Config& c, Reply& r) {
 Reply Service::notificationRegister(const Form& f) {
   store::Account a;
   Reply r;
-  if (!authenticate(f.get("secret_id"), a, r)) return r;
+  if (!authenticate(f.get(rules::field::kSecretId), a, r)) return r;
   if (!permissionRequestOk(f, config_, r)) return r;
   int permission = 0;
-  if (store_.registerPermission(a.id, config_.game, f.get("device_token"), 1, permission) !=
-      store::Err::none)
+  if (store_.registerPermission(a.id, config_.game, f.get(rules::field::kDeviceToken), 1,
+                                permission) != store::Err::none)
     return Reply::failure(msg::kServer);
   r.ok = true;
   r.top = {{"permission", std::to_string(permission)}};
@@ -167,11 +168,12 @@ Reply Service::notificationRegister(const Form& f) {
 Reply Service::notificationChange(const Form& f) {
   store::Account a;
   Reply r;
-  if (!authenticate(f.get("secret_id"), a, r)) return r;
+  if (!authenticate(f.get(rules::field::kSecretId), a, r)) return r;
   if (!permissionRequestOk(f, config_, r)) return r;
-  std::string_view p = f.get("permission");
+  std::string_view p = f.get(rules::field::kPermission);
   if (p != "0" && p != "1") return Reply::failure(msg::kBadPermission);
-  if (store_.setPermission(a.id, config_.game, f.get("device_token"), p == "1") != store::Err::none)
+  if (store_.setPermission(a.id, config_.game, f.get(rules::field::kDeviceToken), p == "1") !=
+      store::Err::none)
     return Reply::failure(msg::kServer);
   r.ok = true;
   r.top = {{"permission", std::string(p)}};

@@ -4,6 +4,7 @@
 
 #include "ops/metrics.h"
 #include "rules/levels.h"
+#include "rules/endpoints.h"
 #include "service/messages.h"
 #include "service/service.h"
 #include "service/text.h"
@@ -36,26 +37,26 @@ std::int64_t fastestPlayMs(int level) {
 void Service::rankingRegist(const Form& f, ReplyDone done) {
   store::Account a;
   Reply r;
-  if (!knownSecret(f.get("secret_id"), a)) {
+  if (!knownSecret(f.get(rules::field::kSecretId), a)) {
     // The account must be read first: on a database thread, which then goes on as below.
     return onDbAsync(
         readPool_,
         [this, f](ReplyDone answer) {
           store::Account known;
           Reply refused;
-          if (!authenticateIds(f.get("secret_id"), known, refused))
+          if (!authenticateIds(f.get(rules::field::kSecretId), known, refused))
             return answer(std::move(refused));
           rankingRegist(f, std::move(answer));
         },
         std::move(done));
   }
   int level;
-  if (!parseLevel(f.get("level"), level)) return done(Reply::failure(msg::kBadLevel));
+  if (!parseLevel(f.get(rules::field::kLevel), level)) return done(Reply::failure(msg::kBadLevel));
   // Every finished play scores 100; its time is capped at 59'59"99 and cannot beat the
   // fastest route through the level.
   std::int64_t score, response;
-  if (!parseDecimal(f.get("score"), score) || score != 100 ||
-      !parseDecimal(f.get("response"), response) || response < fastestPlayMs(level) ||
+  if (!parseDecimal(f.get(rules::field::kScore), score) || score != 100 ||
+      !parseDecimal(f.get(rules::field::kResponse), response) || response < fastestPlayMs(level) ||
       response > 3599999)
     return done(Reply::failure(msg::kBadScore));
   // A player's plays are written to the shared count only once they reach half of this
@@ -70,7 +71,7 @@ void Service::rankingRegist(const Form& f, ReplyDone done) {
   p.level = level;
   p.score = score;
   p.response = response;
-  p.os = cleanOs(f.get("os"));
+  p.os = cleanOs(f.get(rules::field::kOs));
   p.createdMs = clock_.nowMs();
   p.dayKey = periodKey(store::PeriodKind::daily, p.createdMs);
   p.weekKey = periodKey(store::PeriodKind::weekly, p.createdMs);
@@ -93,7 +94,7 @@ Reply Service::rankingRegist(const Form& f) {
   store::Account a;
   Reply refused;
   // Looked up here, so that the asynchronous form takes its fast path.
-  if (!authenticateIds(f.get("secret_id"), a, refused)) return refused;
+  if (!authenticateIds(f.get(rules::field::kSecretId), a, refused)) return refused;
   rankingRegist(f, [&reply](Reply r) { reply.set_value(std::move(r)); });
   return answered.get();
 }
@@ -115,7 +116,7 @@ std::shared_ptr<const std::string> Service::renderList(
     std::vector<store::RankEntry>& entries) const {
   Reply r;
   r.ok = true;
-  r.rowName = "rank";
+  r.rowName = rules::kWorldDaily.rowName;
   r.rows.reserve(entries.size());
   int num = 0;
   for (auto& row : entries)
@@ -454,9 +455,9 @@ void Service::rankingList(const Form& f, RankScope scope, store::PeriodKind kind
   int level;
   Reply refused;
   // Refusals of the request's shape need no database (an unknown secret is refused first).
-  if (!authenticateShape(f.get("secret_id"), refused)) return done(std::move(refused));
-  const bool known = knownSecret(f.get("secret_id"), a);
-  if (!parseLevel(f.get("level"), level)) {
+  if (!authenticateShape(f.get(rules::field::kSecretId), refused)) return done(std::move(refused));
+  const bool known = knownSecret(f.get(rules::field::kSecretId), a);
+  if (!parseLevel(f.get(rules::field::kLevel), level)) {
     if (known) return done(Reply::failure(msg::kBadLevel));
   } else if (known) {
     const std::int64_t period = periodKey(kind, clock_.nowMs());
@@ -490,9 +491,9 @@ void Service::rankingSelf(const Form& f, ReplyDone done) {
 Reply Service::rankingList(const Form& f, RankScope scope, store::PeriodKind kind) {
   store::Account a;
   Reply r;
-  if (!authenticateIds(f.get("secret_id"), a, r)) return r;
+  if (!authenticateIds(f.get(rules::field::kSecretId), a, r)) return r;
   int level;
-  if (!parseLevel(f.get("level"), level)) return Reply::failure(msg::kBadLevel);
+  if (!parseLevel(f.get(rules::field::kLevel), level)) return Reply::failure(msg::kBadLevel);
   std::int64_t period = periodKey(kind, clock_.nowMs());
   r.body = scope == RankScope::world ? worldList(level, kind, period)
                                      : friendRanking(a.id, level, kind, period);
@@ -504,14 +505,14 @@ Reply Service::rankingList(const Form& f, RankScope scope, store::PeriodKind kin
 Reply Service::rankingSelf(const Form& f) {
   store::Account a;
   Reply r;
-  if (!authenticateIds(f.get("secret_id"), a, r)) return r;
+  if (!authenticateIds(f.get(rules::field::kSecretId), a, r)) return r;
   int level;
-  if (!parseLevel(f.get("level"), level)) return Reply::failure(msg::kBadLevel);
+  if (!parseLevel(f.get(rules::field::kLevel), level)) return Reply::failure(msg::kBadLevel);
   std::vector<store::OwnPlay> plays;
   if (store_.ownBest(a.id, config_.game, level, config_.ownRows, plays) != store::Err::none)
     return Reply::failure(msg::kServer);
   r.ok = true;
-  r.rowName = "record";
+  r.rowName = rules::kRankingSelf.rowName;
   int num = 0;
   for (const auto& p : plays)
     r.rows.push_back({{"num", std::to_string(++num)},

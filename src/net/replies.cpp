@@ -5,12 +5,15 @@
 
 #include "net/xml_read.h"
 #include "platform/http.h"
+#include "rules/endpoints.h"
 #include "rules/friend_status.h"
 #include "rules/time_text.h"
 
 namespace net {
 
 namespace {
+
+namespace f = rules::field;
 
 bool fits(const std::string& text, std::size_t maxBytes) {
   return text.size() <= maxBytes;
@@ -19,26 +22,26 @@ bool fits(const std::string& text, std::size_t maxBytes) {
 }  // namespace
 
 std::optional<RegisteredIds> readRegistration(const ServerReply& reply) {
-  RegisteredIds ids{reply.dataField("user_id"), reply.dataField("secret_id")};
+  RegisteredIds ids{reply.dataField(f::kUserId), reply.dataField(f::kSecretId)};
   if (!fits(ids.user_id, kMaxIdBytes) || !fits(ids.secret_id, kMaxIdBytes)) return std::nullopt;
   return ids;
 }
 
 std::optional<std::string> readUserName(const ServerReply& reply) {
-  std::string name = reply.dataField("name");
+  std::string name = reply.dataField(f::kName);
   if (!fits(name, kMaxNameBytes)) return std::nullopt;
   return name;
 }
 
 std::optional<std::string> readOneTimePass(const ServerReply& reply) {
-  std::string pass = reply.dataField("pass");
+  std::string pass = reply.dataField(f::kPass);
   if (!fits(pass, kMaxIdBytes)) return std::nullopt;
   return pass;
 }
 
 std::optional<TransferredAccount> readTransferredAccount(const ServerReply& reply) {
-  TransferredAccount a{reply.dataField("user_id"), reply.dataField("secret_id"),
-                       reply.dataField("name")};
+  TransferredAccount a{reply.dataField(f::kUserId), reply.dataField(f::kSecretId),
+                       reply.dataField(f::kName)};
   if (!fits(a.user_id, kMaxIdBytes) || !fits(a.secret_id, kMaxIdBytes) ||
       !fits(a.name, kMaxNameBytes))
     return std::nullopt;
@@ -50,8 +53,8 @@ std::optional<std::vector<FriendEntry>> readFriendList(const ServerReply& reply)
   std::vector<FriendEntry> list;
   list.reserve(reply.data.size());
   for (const ReplyElement& row : reply.data) {
-    FriendEntry e{row.field("name"), row.field("user_id"),
-                  parseDecimal(row.field("status")).value_or(0)};
+    FriendEntry e{row.field(f::kName), row.field(f::kUserId),
+                  parseDecimal(row.field(f::kStatus)).value_or(0)};
     if (!fits(e.name, kMaxNameBytes) || !fits(e.user_id, kMaxIdBytes)) return std::nullopt;
     list.push_back(std::move(e));
   }
@@ -76,12 +79,12 @@ std::optional<RankingList> readRankingList(const ServerReply& reply, std::string
   RankingList list;
   list.rows.reserve(reply.data.size());
   for (const ReplyElement& row : reply.data) {
-    if (!userID.empty() && row.field("user_id") == userID) {
-      list.playerNum = leadingInteger(row.field("num"));
+    if (!userID.empty() && row.field(f::kUserId) == userID) {
+      list.playerNum = leadingInteger(row.field(f::kNum));
       list.playerRow = list.rows.size();
     }
-    RankingRow r{row.field("name"), leadingInteger(row.field("score")),
-                 leadingInteger(row.field("response"))};
+    RankingRow r{row.field(f::kName), leadingInteger(row.field(f::kScore)),
+                 leadingInteger(row.field(f::kResponse))};
     if (!fits(r.label, kMaxNameBytes)) return std::nullopt;
     list.rows.push_back(std::move(r));
   }
@@ -93,8 +96,8 @@ std::optional<std::vector<RankingRow>> readSelfRanking(const ServerReply& reply)
   std::vector<RankingRow> rows;
   rows.reserve(reply.data.size());
   for (const ReplyElement& row : reply.data) {
-    RankingRow r{row.field("created"), leadingInteger(row.field("score")),
-                 leadingInteger(row.field("response"))};
+    RankingRow r{row.field(f::kCreated), leadingInteger(row.field(f::kScore)),
+                 leadingInteger(row.field(f::kResponse))};
     // The label is a date and time; a name's bound is ample for it.
     if (!fits(r.label, kMaxNameBytes)) return std::nullopt;
     rows.push_back(std::move(r));
@@ -135,10 +138,12 @@ std::optional<std::vector<NewsItem>> parseNewsDocument(std::string_view body) {
   if (body.size() > platform::kMaxReplyBytes) return std::nullopt;
   pugi::xml_document doc;
   if (!xml::loadDocument(doc, body)) return std::nullopt;
+  const std::string rowName(rules::kNews.rowName), comment(f::kComment), date(f::kDate);
   std::vector<NewsItem> items;
-  for (pugi::xml_node info : doc.document_element().children("info")) {
+  for (pugi::xml_node info : doc.document_element().children(rowName.c_str())) {
     if (items.size() == kMaxNewsItems) return std::nullopt;
-    NewsItem item{xml::elementText(info.child("comment")), xml::elementText(info.child("date"))};
+    NewsItem item{xml::elementText(info.child(comment.c_str())),
+                  xml::elementText(info.child(date.c_str()))};
     if (!fits(item.comment, kMaxNewsCommentBytes) || !fits(item.date, kMaxNewsDateBytes))
       return std::nullopt;
     items.push_back(std::move(item));
