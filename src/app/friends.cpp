@@ -149,19 +149,7 @@ void Friends::approvalFriend(const std::string& secretID, const std::string& use
 }
 
 void Friends::onCompleteApprovalFriend(Token token, const Next& done, const net::Completion& c) {
-  if (!token.live()) return;
-  switch (c.outcome) {
-    case Outcome::success:
-      done();
-      break;
-    case Outcome::refusal:
-      app.flow.showSystemError(c.reply.error_msg);
-      break;
-    default:
-      // No answer to read: told as a failed connection; the row stays as it was.
-      app.flow.showSystemError(app.service.getServerConnectErrorMsg());
-      break;
-  }
+  endLinkChange(token, done, c);
 }
 
 void Friends::onErrorApprovalFriend(Token token) {
@@ -177,6 +165,10 @@ void Friends::refuseFriend(const std::string& secretID, const std::string& userI
 }
 
 void Friends::onCompleteRefuseFriend(Token token, const Next& done, const net::Completion& c) {
+  endLinkChange(token, done, c);
+}
+
+void Friends::endLinkChange(Token token, const Next& done, const net::Completion& c) {
   if (!token.live()) return;
   // The player is told of every ending: the row is still there after any but "true".
   switch (c.outcome) {
@@ -187,6 +179,7 @@ void Friends::onCompleteRefuseFriend(Token token, const Next& done, const net::C
       app.flow.showSystemError(c.reply.error_msg);
       break;
     default:
+      // No answer to read: told as a failed connection.
       app.flow.showSystemError(app.service.getServerConnectErrorMsg());
       break;
   }

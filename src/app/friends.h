@@ -82,6 +82,8 @@ class Friends {
   ConnectionErrorDialog menuErrorConnection;
 
  private:
+  // The ending of an approval or a refusal: `done` on "true", else the system error.
+  void endLinkChange(Token token, const Next& done, const net::Completion& c);
   // False when the reply holds no list the service could have sent (too many rows, a name or
   // ID too long); the list is then left as it is.
   bool readRows(Ticket ticket, const net::ServerReply& reply);
