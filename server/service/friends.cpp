@@ -22,16 +22,8 @@ void Service::friendList(const Form& f, ReplyDone done) {
     std::shared_ptr<const std::string> held;
     auto body =
         friendCachedFast(held, a.id, -1, 0, 0, [this, id = a.id] { return friendLinksBuild(id); });
-    Reply r;
-    r.ok = true;
-    if (body) {
-      r.body = std::move(body);
-      return done(std::move(r));
-    }
-    if (held) {
-      r.body = std::move(held);
-      return readWithin([this, f] { return friendList(f); }, std::move(r), std::move(done));
-    }
+    return answerFromMemory(
+        std::move(body), std::move(held), [this, f] { return friendList(f); }, std::move(done));
   }
   onDb(
       readPool_, [this, f] { return friendList(f); }, std::move(done));

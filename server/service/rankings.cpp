@@ -3,8 +3,8 @@
 #include <future>
 
 #include "ops/metrics.h"
-#include "rules/levels.h"
 #include "rules/endpoints.h"
+#include "rules/levels.h"
 #include "service/messages.h"
 #include "service/service.h"
 #include "service/text.h"
@@ -467,17 +467,9 @@ void Service::rankingList(const Form& f, RankScope scope, store::PeriodKind kind
                     : friendCachedFast(held, a.id, level, int(kind), period, [=, this] {
                         return friendRankingBuild(a.id, level, kind, period);
                       });
-    Reply r;
-    r.ok = true;
-    if (body) {
-      r.body = std::move(body);
-      return done(std::move(r));
-    }
-    if (held) {
-      r.body = std::move(held);
-      return readWithin([this, f, scope, kind] { return rankingList(f, scope, kind); },
-                        std::move(r), std::move(done));
-    }
+    return answerFromMemory(
+        std::move(body), std::move(held),
+        [this, f, scope, kind] { return rankingList(f, scope, kind); }, std::move(done));
   }
   onDb(
       readPool_, [this, f, scope, kind] { return rankingList(f, scope, kind); }, std::move(done));

@@ -88,6 +88,20 @@ void Service::readWithin(std::function<Reply()> read, Reply inHand, ReplyDone do
   onDb(readPool_, std::move(read), [held](Reply r) { held->answer(std::move(r)); });
 }
 
+void Service::answerFromMemory(std::shared_ptr<const std::string> body,
+                               std::shared_ptr<const std::string> held, std::function<Reply()> read,
+                               ReplyDone done) {
+  Reply r;
+  r.ok = true;
+  if (body) {
+    r.body = std::move(body);
+    return done(std::move(r));
+  }
+  if (!held) return onDb(readPool_, std::move(read), std::move(done));
+  r.body = std::move(held);
+  readWithin(std::move(read), std::move(r), std::move(done));
+}
+
 void Service::at(std::chrono::steady_clock::time_point when, std::function<void()> expire) {
   {
     std::lock_guard lock(timerMu_);

@@ -237,6 +237,11 @@ class Service {
   // the one in hand, so that a database that stops answering holds no request for long.
   static constexpr int kHoldMs = 250;
   void readWithin(std::function<Reply()> read, Reply inHand, ReplyDone done);
+  // A cached list reply: `body` when the cache holds it young; else a fresh `read`, or, where the
+  // cache holds one past its lifetime (`held`), that one once the read has taken too long.
+  void answerFromMemory(std::shared_ptr<const std::string> body,
+                        std::shared_ptr<const std::string> held, std::function<Reply()> read,
+                        ReplyDone done);
   // Runs `expire` at `at` on the service's timer thread (at once when stopping).
   void at(std::chrono::steady_clock::time_point when, std::function<void()> expire);
   void timerLoop();
