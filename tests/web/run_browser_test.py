@@ -262,12 +262,15 @@ class Tab:
     """One page of the storage bundle, at a phase of its program."""
 
     def __init__(self, cdp, base, query, deadline):
+        """Opens the page at `query`, or a blank one for None."""
         self.cdp, self.deadline = cdp, deadline
         self.target = cdp.call("Target.createTarget", {"url": "about:blank"},
                                deadline=deadline)["targetId"]
         self.session = cdp.call("Target.attachToTarget", {"targetId": self.target, "flatten": True},
                                 deadline=deadline)["sessionId"]
-        self.go(base, query)
+        self.query = "blank"
+        if query is not None:
+            self.go(base, query)
 
     def go(self, base, query):
         self.query = query
@@ -340,9 +343,34 @@ def storage_cases():
         return case
 
     def refused(s):
-        s.cdp.call("Storage.overrideQuotaForOrigin", {"origin": s.origin, "quotaSize": 0},
-                   deadline=s.deadline)
-        return s.tab("phase=refused").passes()
+        # One byte for the origin: the browser refuses every write, as with a full disk or
+        # a private window's storage limit. Chromium takes the override from a page's session.
+        tab = s.tab(None)
+        s.cdp.call("Storage.overrideQuotaForOrigin", {"origin": s.origin, "quotaSize": 1},
+                   tab.session, s.deadline)
+        tab.go(s.base, "phase=refused")
+        return tab.passes()
+
+    def unreadable(s):
+        # A folder the browser holds but will not give (storage turned off, a private window) is
+        # never replaced by a fresh one: that run's saves fail, and the next page reads it again.
+        tab = s.tab("phase=write&value=3")
+        if not tab.passes():
+            return False
+        blocked = s.tab(None)
+        s.cdp.call("Page.enable", {}, blocked.session, s.deadline)
+        # Only the read at the start is refused: a write afterwards would go through.
+        s.cdp.call("Page.addScriptToEvaluateOnNewDocument", {"source": (
+            "(function () { var open = IDBFactory.prototype.open, n = 0;"
+            " IDBFactory.prototype.open = function () {"
+            "  if (n++ === 0) throw new DOMException('refused for the test', 'SecurityError');"
+            "  return open.apply(this, arguments); }; })();")},
+                   blocked.session, s.deadline)
+        blocked.go(s.base, "phase=refused")
+        if not blocked.passes():
+            return False
+        blocked.close()
+        return s.tab("phase=read&value=3").passes()
 
     def corrupt(s):
         tab = s.tab("phase=plant")
@@ -355,20 +383,26 @@ def storage_cases():
         return True
 
     def second_tab(s):
-        a = s.tab("phase=tab&value=A&expect=ok")
-        b = s.tab("phase=tab&value=B&expect=refused")
-        for t in (a, b):
+        # A starts, then B over what A wrote. B saves first: A's folder is now older than the
+        # browser's, and A's save must be refused rather than written over B's.
+        def ready(t):
             st = t.wait(lambda st: st[2].endswith("ready"))
             if st[0] != "running":
                 log(f"  {t.query}: {st[0]}: {st[1]}")
-                return False
-        a.evaluate("window.mazeGo = true")
-        if not a.passes():
+            return st[0] == "running"
+        a = s.tab("phase=tab&value=A&expect=refused")
+        if not ready(a):
+            return False
+        b = s.tab("phase=tab&value=B&expect=ok")
+        if not ready(b):
             return False
         b.evaluate("window.mazeGo = true")
         if not b.passes():
             return False
-        return s.tab("phase=read&value=A").passes()
+        a.evaluate("window.mazeGo = true")
+        if not a.passes():
+            return False
+        return s.tab("phase=read&value=B").passes()
 
     return [
         ("saves, reloads and reads back", save_reload_read),
@@ -376,6 +410,7 @@ def storage_cases():
         ("a page closed in the middle of saves keeps a whole record", mid_save("close")),
         ("a browser killed in the middle of saves keeps a whole record", mid_save("kill")),
         ("storage refused shows the save error", refused),
+        ("storage that cannot be read is not written over", unreadable),
         ("a corrupt stored record is moved aside and the game starts afresh", corrupt),
         ("a second tab never writes over the first one's newer record", second_tab),
     ]

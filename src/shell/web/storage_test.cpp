@@ -13,7 +13,8 @@
 //   plant   writes bytes that are no record as the stored record, through the storage itself.
 //   corrupt a start over that record moves it aside (UserInfo.rec.corrupt-1), starts afresh and
 //           writes the fresh record: the next start reads it without a complaint.
-//   tab     value V, expect ok|refused: loads, then waits for window.mazeGo before saving
+//   tab     value V, expect ok|refused: loads and starts, says "ready" once what the start wrote
+//           is durable, then waits for window.mazeGo before saving
 //           "player-V" and a play; passes when the save ended as expected (refused: the save error
 //           shown).
 #include <emscripten/emscripten.h>
@@ -216,11 +217,12 @@ class StorageTest final : public web::PageProgram {
     const bool refusedExpected = queryValue("expect") == "refused";
     if (!started_) {
       start();
-      note_ = "ready";
       return;
     }
     if (!saved_) {
+      if (storage_->writesFailed() > 0) return fail("refused at start: " + lastFailure_);
       if (storage_->writing()) return;
+      note_ = "ready";
       if (emscripten_run_script_int("window.mazeGo ? 1 : 0") == 0) return;
       saved_ = true;
       writesBefore_ = storage_->writesCompleted();
