@@ -442,12 +442,14 @@ class StorageSession:
         self.browser.close()
 
 
-def run_storage(chromium, folder, timeout):
+def run_storage(chromium, folder, timeout, only=""):
     server = serve(folder)
     origin = f"http://127.0.0.1:{server.server_address[1]}"
     failed = []
     try:
         for name, case in storage_cases():
+            if only not in name:
+                continue
             log(name)
             profile = tempfile.mkdtemp(prefix="maze-web-chromium-")
             errlog = tempfile.TemporaryFile()
@@ -486,6 +488,7 @@ def main():
     p.add_argument("--page", help="serve this folder instead of the bundle (implies --no-build)")
     p.add_argument("--suite", choices=("scenario", "storage"), default="scenario",
                    help="storage: the storage bundle's cases, --timeout seconds each")
+    p.add_argument("--only", default="", help="storage: the cases whose name holds this text")
     args = p.parse_args()
 
     missing = [t for t in ("emcc", "chromium") if not shutil.which(t)]
@@ -508,8 +511,9 @@ def main():
         if not os.path.exists(os.path.join(folder, wasm)):
             log(f"FAIL: no bundle in {folder}")
             return 1
-    run = run_storage if args.suite == "storage" else run_page
-    return 0 if run(shutil.which("chromium"), folder, args.timeout) else 1
+    if args.suite == "storage":
+        return 0 if run_storage(shutil.which("chromium"), folder, args.timeout, args.only) else 1
+    return 0 if run_page(shutil.which("chromium"), folder, args.timeout) else 1
 
 
 if __name__ == "__main__":
