@@ -65,6 +65,43 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+    def do_POST(self):
+        """The platform bundle's fetch cases: /test/echo (the content type and the body back),
+        /test/status?code=N, /test/slow (held back 4 s), /test/huge (a reply without end, until the
+        client goes), /test/declared (a length far beyond any reply)."""
+        path, _, query = self.path.partition("?")
+        body = self.rfile.read(int(self.headers.get("Content-Length") or 0))
+        try:
+            if path == "/test/echo":
+                self.reply(200, self.headers.get("Content-Type", "").encode() + b"\n" + body)
+            elif path == "/test/status":
+                self.reply(int(query.partition("=")[2] or 500), b"teapot")
+            elif path == "/test/slow":
+                time.sleep(4)
+                self.reply(200, b"late")
+            elif path == "/test/huge":
+                self.send_response(200)
+                self.send_header("Content-Type", "text/plain")
+                self.end_headers()
+                for _ in range(4096):  # bounded all the same: 64 MiB
+                    self.wfile.write(b"x" * 16384)
+            elif path == "/test/declared":
+                self.send_response(200)
+                self.send_header("Content-Length", str(1 << 30))
+                self.end_headers()
+                self.wfile.write(b"short")
+            else:
+                self.reply(404, b"")
+        except (BrokenPipeError, ConnectionResetError):
+            pass  # the client gave up, as it should
+
+    def reply(self, status, data):
+        self.send_response(status)
+        self.send_header("Content-Type", "text/plain")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+
 
 class DevTools:
     """The browser end of --remote-debugging-pipe: JSON messages, each ended by a NUL byte."""
@@ -416,7 +453,7 @@ def storage_cases():
     ]
 
 
-class StorageSession:
+class Session:
     """A browser over one profile, restarted over it when a case asks."""
 
     def __init__(self, chromium, profile, errlog, origin, deadline):
@@ -442,12 +479,22 @@ class StorageSession:
         self.browser.close()
 
 
-def run_storage(chromium, folder, timeout, only=""):
+def platform_cases():
+    def phase(name):
+        return lambda s: s.tab(f"phase={name}").passes()
+    return [
+        ("fetch: replies, deadline, size bound, cancel", phase("http")),
+        ("text fields over the stage", phase("text")),
+        ("the browser opens http and https only", phase("browser")),
+    ]
+
+
+def run_cases(cases, chromium, folder, timeout, only=""):
     server = serve(folder)
     origin = f"http://127.0.0.1:{server.server_address[1]}"
     failed = []
     try:
-        for name, case in storage_cases():
+        for name, case in cases:
             if only not in name:
                 continue
             log(name)
@@ -456,7 +503,7 @@ def run_storage(chromium, folder, timeout, only=""):
             session = None
             ok = False
             try:
-                session = StorageSession(chromium, profile, errlog, origin,
+                session = Session(chromium, profile, errlog, origin,
                                          time.monotonic() + timeout)
                 ok = case(session)
             except (TimeoutError, EOFError, RuntimeError, OSError) as e:
@@ -475,7 +522,7 @@ def run_storage(chromium, folder, timeout, only=""):
     for name in failed:
         log(f"FAIL: {name}")
     if not failed:
-        log("PASS every storage case")
+        log("PASS every case")
     return not failed
 
 
@@ -486,9 +533,9 @@ def main():
     p.add_argument("--timeout", type=int, default=120, help="seconds for the page to end")
     p.add_argument("--no-build", action="store_true", help="use the bundle as it is")
     p.add_argument("--page", help="serve this folder instead of the bundle (implies --no-build)")
-    p.add_argument("--suite", choices=("scenario", "storage"), default="scenario",
-                   help="storage: the storage bundle's cases, --timeout seconds each")
-    p.add_argument("--only", default="", help="storage: the cases whose name holds this text")
+    p.add_argument("--suite", choices=("scenario", "storage", "platform"), default="scenario",
+                   help="storage, platform: that bundle's cases, --timeout seconds each")
+    p.add_argument("--only", default="", help="storage, platform: the cases whose name holds this")
     args = p.parse_args()
 
     missing = [t for t in ("emcc", "chromium") if not shutil.which(t)]
@@ -505,14 +552,15 @@ def main():
                 return 1
             log(f"web bundle up to date in {time.monotonic() - started:.1f} s")
         folder = os.path.join(source, BUNDLE)
-        if args.suite == "storage":
-            folder = os.path.join(folder, "storage")
+        if args.suite != "scenario":
+            folder = os.path.join(folder, args.suite)
         wasm = f"maze_web_{args.suite}.wasm"
         if not os.path.exists(os.path.join(folder, wasm)):
             log(f"FAIL: no bundle in {folder}")
             return 1
-    if args.suite == "storage":
-        return 0 if run_storage(shutil.which("chromium"), folder, args.timeout, args.only) else 1
+    if args.suite != "scenario":
+        cases = storage_cases() if args.suite == "storage" else platform_cases()
+        return 0 if run_cases(cases, shutil.which("chromium"), folder, args.timeout, args.only) else 1
     return 0 if run_page(shutil.which("chromium"), folder, args.timeout) else 1
 
 
