@@ -482,8 +482,19 @@ class Session:
 def platform_cases():
     def phase(name):
         return lambda s: s.tab(f"phase={name}").passes()
+    def sound(s):
+        # Audio waits for a gesture: a click on the page, as a player's first touch.
+        tab = s.tab("phase=sound")
+        tab.wait(lambda st: "waiting for the gesture" in st[2])
+        for kind in ("mousePressed", "mouseReleased"):
+            s.cdp.call("Input.dispatchMouseEvent", {"type": kind, "x": 20, "y": 20,
+                                                    "button": "left", "clickCount": 1},
+                       tab.session, s.deadline)
+        return tab.passes()
+
     return [
         ("fetch: replies, deadline, size bound, cancel", phase("http")),
+        ("sound through Web Audio after the first gesture", sound),
         ("text fields over the stage", phase("text")),
         ("the browser opens http and https only", phase("browser")),
     ]

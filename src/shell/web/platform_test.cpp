@@ -8,6 +8,8 @@
 //         rule, an input method's composition, the core's text shown, a cover taking a field
 //         away with its focus and giving both back.
 //   browser  only http and https addresses open a tab.
+//   sound the assets decoded, a sound played to its end once, a stopped one never ending, an
+//         unknown asset refused; the runner's click is the gesture that lets audio run.
 #include <emscripten/emscripten.h>
 
 #include <functional>
@@ -20,6 +22,7 @@
 #include "shell/web/page_program.h"
 #include "shell/web/web_browser.h"
 #include "shell/web/web_http.h"
+#include "shell/web/web_sound.h"
 #include "shell/web/web_text_input.h"
 #include "ui/frame_tick.h"
 #include "ui/stage.h"
@@ -49,6 +52,8 @@ class PlatformTest final : public web::PageProgram {
       runText();
     } else if (phase_ == "browser") {
       runBrowser();
+    } else if (phase_ == "sound") {
+      runSound();
     } else {
       fail("no such phase");
     }
@@ -311,6 +316,53 @@ class PlatformTest final : public web::PageProgram {
     if (!check(error.empty(), "an event after dispose()")) return;
     pass("only http and https open");
   }
+
+  // ---- sound ----
+
+  void runSound() {
+    using A = web::WebSound::AudioState;
+    if (!sound_) {
+      sound_ = std::make_unique<web::WebSound>();
+      if (!check(web::WebSound::audioState() != A::none, "no Web Audio")) return;
+      if (!check(sound_->play("NoSuchSound", [] {}) == 0, "an unknown asset played")) return;
+      note_ = "waiting for the gesture";
+      return;
+    }
+    if (web::WebSound::audioState() != A::ready) return;  // the click and the decoding
+    if (tap_ == 0) {
+      tapStarted_ = emscripten_get_now();
+      tap_ = sound_->play("SeTap", [this] {
+        ++tapEnded_;
+        tapEndedAt_ = emscripten_get_now();
+      });
+      const int bgm = sound_->play("BgmMain", [this] { fail("a stopped sound ended"); });
+      if (!check(tap_ > 0 && bgm > 0 && bgm != tap_, "no channels")) return;
+      sound_->stop(bgm);
+      sound_->stop(bgm);     // twice: ignored
+      sound_->stop(999999);  // never issued: ignored
+      note_ = "playing";
+      return;
+    }
+    if (tapEnded_ == 0) return;
+    // Not at once (the music's restart would spin); the audio thread runs a little ahead of the
+    // page's clock, so not quite the whole length either.
+    if (!check(tapEnded_ == 1, "the tap ended " + std::to_string(tapEnded_) + " times")) return;
+    const double lengthMs = std::stod(
+        js("(function(){var b=MazeSound.buffers.SeTap; return b ? b.duration*1000 : 0;})()"));
+    if (!check(lengthMs > 0 && tapEndedAt_ - tapStarted_ >= lengthMs * 0.5,
+               "the tap ended after " + std::to_string(tapEndedAt_ - tapStarted_) +
+                   " ms, its length is " + std::to_string(lengthMs) + " ms"))
+      return;
+    // Long enough for the stopped music to show it ended, had it: once more the tap's length.
+    if (emscripten_get_now() - tapEndedAt_ < 500) return;
+    if (!check(sound_->playing() == 0, "channels still playing")) return;
+    pass("assets decoded after the gesture, the tap ended once after its " +
+         std::to_string(int(lengthMs)) + " ms, the stopped music never");
+  }
+
+  std::unique_ptr<web::WebSound> sound_;
+  int tap_ = 0, tapEnded_ = 0;
+  double tapStarted_ = 0, tapEndedAt_ = 0;
 
   std::string phase_, note_ = "running";
   State state_ = State::Running;
