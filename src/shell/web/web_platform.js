@@ -105,6 +105,22 @@ mergeInto(LibraryManager.library, {
       }
       return true;
     },
+    // Leaving the page while a write is under way or waiting loses that write (the browser
+    // keeps the folder before it): the browser asks the player to stay.
+    guarded: false,
+    guardUnload: function () {
+      if (MazeStore.guarded) return;
+      MazeStore.guarded = true;
+      window.addEventListener('beforeunload', function (e) {
+        var writing = Object.keys(MazeStore.live).some(function (k) {
+          var st = MazeStore.live[k];
+          return st.busy || st.again;
+        });
+        if (!writing) return;
+        e.preventDefault();
+        e.returnValue = '';
+      });
+    },
     answer: function (fn, ctx, ok, text) {
       if (!MazeStore.live[ctx]) return;
       var p = text ? MazeWebUtil.newString(text) : 0;
@@ -117,6 +133,7 @@ mergeInto(LibraryManager.library, {
     var dir = UTF8ToString(dirPtr), key = UTF8ToString(keyPtr);
     var st = {dir: dir, key: key, generation: 0, attempted: null, busy: false, loaded: false};
     MazeStore.live[ctx] = st;
+    MazeStore.guardUnload();
     MazeStore.openDb()
         .then(function (db) {
           return new Promise(function (resolve, reject) {
@@ -134,8 +151,8 @@ mergeInto(LibraryManager.library, {
           var files = {};
           if (value !== undefined) {
             // Outside input: a value of another shape is not read, and the folder stays as it is.
-            if (!value || typeof value !== 'object' || typeof value.generation !== 'number' ||
-                !value.files || typeof value.files !== 'object')
+            if (!value || typeof value !== 'object' || !Number.isSafeInteger(value.generation) ||
+                value.generation < 0 || !value.files || typeof value.files !== 'object')
               throw new Error('stored folder is not one of ours');
             var total = 0;
             Object.keys(value.files).forEach(function (n) {
@@ -206,7 +223,8 @@ mergeInto(LibraryManager.library, {
             var req = os.get(st.key);
             req.onsuccess = function () {
               var v = req.result;
-              var stored = v && typeof v.generation === 'number' ? v.generation : 0;
+              var stored = v && Number.isSafeInteger(v.generation) ? v.generation : -1;
+              if (v === undefined) stored = 0;
               if (stored !== st.generation) {
                 conflict = true;
                 tx.abort();
