@@ -385,8 +385,20 @@ def storage_cases():
         tab = s.tab(None)
         s.cdp.call("Storage.overrideQuotaForOrigin", {"origin": s.origin, "quotaSize": 1},
                    tab.session, s.deadline)
-        tab.go(s.base, "phase=refused")
-        return tab.passes()
+        tab.go(s.base, "phase=refused&recover=1&value=4")
+        st = tab.wait(lambda st: "save error shown" in st[2])
+        if st[0] != "running":
+            log(f"  {tab.query}: {st[0]}: {st[1]}")
+            return False
+        # Room again: the next save is written, and read back by a new page.
+        s.cdp.call("Storage.overrideQuotaForOrigin", {"origin": s.origin}, tab.session,
+                   s.deadline)
+        tab.evaluate("window.mazeGo = true")
+        return tab.passes() and s.tab("phase=read&value=4").passes()
+
+    def burst(s):
+        tab = s.tab("phase=burst&value=5")
+        return tab.passes() and s.tab("phase=read&value=5").passes()
 
     def unreadable(s):
         # A folder the browser holds but will not give (storage turned off, a private window) is
@@ -443,10 +455,11 @@ def storage_cases():
 
     return [
         ("saves, reloads and reads back", save_reload_read),
+        ("saves on consecutive turns are all written", burst),
         ("a page reloaded in the middle of saves keeps a whole record", mid_save("reload")),
         ("a page closed in the middle of saves keeps a whole record", mid_save("close")),
         ("a browser killed in the middle of saves keeps a whole record", mid_save("kill")),
-        ("storage refused shows the save error", refused),
+        ("quota full shows the save error, and the next save after it goes through", refused),
         ("storage that cannot be read is not written over", unreadable),
         ("a corrupt stored record is moved aside and the game starts afresh", corrupt),
         ("a second tab never writes over the first one's newer record", second_tab),
