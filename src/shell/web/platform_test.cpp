@@ -8,6 +8,8 @@
 //         rule, an input method's composition, the core's text shown, a cover taking a field
 //         away with its focus and giving both back.
 //   browser  only http and https addresses open a tab.
+//   look  two name fields full to their 20 characters (Japanese, English) and a digits field,
+//         left shown for a screenshot of how the fields sit in their boxes.
 //   sound the assets decoded, a sound played to its end once, a stopped one never ending, an
 //         unknown asset refused; the runner's click is the gesture that lets audio run.
 #include <emscripten/emscripten.h>
@@ -52,6 +54,8 @@ class PlatformTest final : public web::PageProgram {
       runText();
     } else if (phase_ == "browser") {
       runBrowser();
+    } else if (phase_ == "look") {
+      runLook();
     } else if (phase_ == "sound") {
       runSound();
     } else {
@@ -292,6 +296,35 @@ class PlatformTest final : public web::PageProgram {
                "fields outlive their WebTextInput"))
       return;
     pass("fields placed, typing bounded, composition, cover and focus as the stage's layers say");
+  }
+
+  void runLook() {
+    stage_ = std::make_unique<ui::Stage>();
+    tick_ = std::make_unique<ui::FrameTick>(scheduler_, *stage_);
+    text_ = std::make_unique<web::WebTextInput>(*stage_, "textLayer");
+    text_->setLayout(0.5, 0, 0);
+    const char* texts[] = {
+        "\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86\xE3\x81\x88\xE3\x81\x8A\xE3\x81\x8B"
+        "\xE3\x81\x8D\xE3\x81\x8F\xE3\x81\x91\xE3\x81\x93\xE6\xBC\xA2\xE5\xAD\x97"
+        "\xE6\xBC\xA2\xE5\xAD\x97\xE6\xBC\xA2\xE5\xAD\x97\xE3\x83\x86\xE3\x82\xB9"
+        "\xE3\x83\x88\xE3\x81\xA7",
+        "WWWWWWWWWWWWWWWWWWWW", "12345678"};
+    double y = 200;
+    for (const char* t : texts) {
+      ui::Control& c = stage_->scene().add("f", ui::Kind::TextInput, {40, y, 400, 64});
+      c.maxLength = 20;
+      c.fontSize = 30;
+      c.text = t;
+      y += 100;
+    }
+    emscripten_run_script(
+        "document.getElementById('stage').style.background='#ccc';"
+        "document.querySelectorAll('#textLayer').forEach(function(l){"
+        "for (var i = 0; i < 3; ++i) { var b = document.createElement('div');"
+        "b.style.cssText='position:absolute;left:20px;width:200px;height:32px;background:#fff;"
+        "top:' + (100 + 50 * i) + 'px'; l.insertBefore(b, l.firstChild); } })");
+    syncFields();
+    pass("fields shown");
   }
 
   // ---- browser ----

@@ -543,6 +543,7 @@ mergeInto(LibraryManager.library, {
       el.style.outline = 'none';
       el.style.background = 'transparent';
       el.style.color = '#2B3245';
+      el.style.fontFamily = 'inherit';  // the layer's font: the page sets the stage's own
       el.style.boxSizing = 'border-box';
       el.setAttribute('data-uid', key);
       f = {el: el, owner: owner, value: '', composing: false, max: 0, digits: false};
