@@ -93,6 +93,38 @@ mergeInto(LibraryManager.library, {
       });
       return files;
     },
+    // What each regular file of the folder is, without reading it: node, size, change time. A
+    // folder whose description is the one seen at the last look, taken at least a millisecond
+    // after its newest change, has not changed (a write within that same millisecond would not
+    // move the change time, so then the files are compared).
+    describe: function (dir) {
+      var parts = [], newest = 0;
+      var names;
+      try {
+        names = FS.readdir(dir);
+      } catch (e) {
+        return {text: '', newest: 0};
+      }
+      names.sort().forEach(function (n) {
+        if (n === '.' || n === '..') return;
+        try {
+          var stat = FS.stat(dir + '/' + n);
+          if (!FS.isFile(stat.mode)) return;
+          var t = stat.mtime.getTime();
+          newest = Math.max(newest, t);
+          parts.push(n + '\0' + stat.ino + '\0' + stat.size + '\0' + t);
+        } catch (e) {
+        }
+      });
+      return {text: parts.join('\n'), newest: newest};
+    },
+    unchanged: function (st) {
+      var d = MazeStore.describe(st.dir), now = Date.now();
+      var same = st.seen !== null && d.text === st.seen && st.seenAt > d.newest;
+      st.seen = d.text;
+      st.seenAt = now;
+      return same;
+    },
     sameFiles: function (a, b) {
       if (!a || !b) return false;
       var ka = Object.keys(a), kb = Object.keys(b);
@@ -131,7 +163,8 @@ mergeInto(LibraryManager.library, {
   maze_store_load__deps: ['$MazeStore'],
   maze_store_load: function (ctx, dirPtr, keyPtr) {
     var dir = UTF8ToString(dirPtr), key = UTF8ToString(keyPtr);
-    var st = {dir: dir, key: key, generation: 0, attempted: null, busy: false, loaded: false};
+    var st = {dir: dir, key: key, generation: 0, attempted: null, busy: false, loaded: false,
+              seen: null, seenAt: 0};
     MazeStore.live[ctx] = st;
     MazeStore.guardUnload();
     MazeStore.openDb()
@@ -193,6 +226,7 @@ mergeInto(LibraryManager.library, {
       st.again = true;
       return 2;
     }
+    if (MazeStore.unchanged(st)) return 0;
     var files = MazeStore.readDir(st.dir);
     if (MazeStore.sameFiles(files, st.attempted)) return 0;
     st.attempted = files;
@@ -440,7 +474,10 @@ mergeInto(LibraryManager.library, {
             delete MazeSound.loading[name];
             MazeSound.failed[name] = true;
             waiting.forEach(function (ch) {
+              var c = MazeSound.channels[ch];
+              if (!c) return;  // stopped meanwhile
               delete MazeSound.channels[ch];
+              Module['_maze_web_sound_dropped'](c.owner, ch);
             });
             err('sound ' + name + ': ' + e);
           });
