@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
-"""Plays the web test bundle's scenario in headless Chromium and exits with its result.
+"""Plays the web test bundles in headless Chromium and exits with their result.
 
 Builds the `web` preset (a no-op when it is up to date), serves the bundle's folder on 127.0.0.1
 at a port the OS picks, opens the page in a headless Chromium with a fresh profile and reads the
 scenario's result from the page over the DevTools protocol on a pipe, within a time limit.
-Exit 0 when the scenario passed, 1 when it failed or ran out of time, 77 (ctest's skip) when the
-wasm toolchain or Chromium is not installed.
+--suite storage and --suite platform run the cases of those bundles instead, each case in a
+profile of its own, a browser restarted or killed over it where the case says, within the time
+limit each.
+Exit 0 when the scenario (every case) passed, 1 when it failed or ran out of time, 77 (ctest's
+skip) when the wasm toolchain or Chromium is not installed.
 """
 
 import argparse
@@ -32,8 +35,11 @@ STATE_JS = """(function () {
 })()"""
 
 
+LOG_NAME = ["web_scenario"]
+
+
 def log(*parts):
-    print("web_scenario:", *parts, flush=True)
+    print(f"{LOG_NAME[0]}:", *parts, flush=True)
 
 
 def build(source, timeout):
@@ -561,6 +567,8 @@ def main():
                    help="storage, platform: that bundle's cases, --timeout seconds each")
     p.add_argument("--only", default="", help="storage, platform: the cases whose name holds this")
     args = p.parse_args()
+    if args.suite != "scenario":
+        LOG_NAME[0] = f"web_{args.suite}"
 
     missing = [t for t in ("emcc", "chromium") if not shutil.which(t)]
     if missing:
