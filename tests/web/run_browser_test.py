@@ -301,6 +301,21 @@ STORAGE_JS = """(function () {
 })()"""
 
 
+# Runs `%s` with `os` the storage's object store in a read-write transaction; `done(v)` ends it.
+IDB_JS = """new Promise(function (resolve) {
+  var req = indexedDB.open('maze', 1), out = 'done';
+  req.onerror = function () { resolve('open: ' + req.error); };
+  req.onsuccess = function () {
+    var tx = req.result.transaction('folders', 'readwrite');
+    var os = tx.objectStore('folders');
+    var done = function (v) { out = v; };
+    %s;
+    tx.oncomplete = function () { req.result.close(); resolve(out); };
+    tx.onabort = function () { resolve('aborted: ' + tx.error); };
+  };
+})"""
+
+
 class Tab:
     """One page of the storage bundle, at a phase of its program."""
 
@@ -340,6 +355,12 @@ class Tab:
         st = self.wait(lambda st: False)
         log(f"  {self.query}: {st[0]}: {st[1]}")
         return st[0] == "pass"
+
+    def value(self, expression):
+        """The value of `expression`, a promise waited for."""
+        r = self.cdp.call("Runtime.evaluate", {"expression": expression, "returnByValue": True,
+                                               "awaitPromise": True}, self.session, self.deadline)
+        return r.get("result", {}).get("value")
 
     def evaluate(self, expression):
         self.cdp.call("Runtime.evaluate", {"expression": expression}, self.session, self.deadline)
@@ -427,6 +448,26 @@ def storage_cases():
         blocked.close()
         return s.tab("phase=read&value=3").passes()
 
+    def foreign_value(s):
+        # A value under the folder's key that is not a folder of ours (outside input): not read,
+        # and left exactly as it is.
+        tab = s.tab("phase=write&value=6")
+        if not tab.passes():
+            return False
+        planted = tab.value(IDB_JS % "os.put({generation: 'x', files: 7}, 'private')")
+        if planted != "done":
+            log(f"  could not plant the value: {planted}")
+            return False
+        tab.go(s.base, "phase=refused")
+        if not tab.passes():
+            return False
+        kept = tab.value(IDB_JS % "var g = os.get('private'); "
+                         "g.onsuccess = function () { done(JSON.stringify(g.result)); }")
+        if kept != '{"generation":"x","files":7}':
+            log(f"  the stored value became {kept}")
+            return False
+        return True
+
     def corrupt(s):
         tab = s.tab("phase=plant")
         if not tab.passes():
@@ -467,6 +508,7 @@ def storage_cases():
         ("a browser killed in the middle of saves keeps a whole record", mid_save("kill")),
         ("quota full shows the save error, and the next save after it goes through", refused),
         ("storage that cannot be read is not written over", unreadable),
+        ("a stored value of another shape is neither read nor written over", foreign_value),
         ("a corrupt stored record is moved aside and the game starts afresh", corrupt),
         ("a second tab never writes over the first one's newer record", second_tab),
     ]
