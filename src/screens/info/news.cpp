@@ -21,23 +21,29 @@ constexpr std::uint32_t kInk = 0xFF2B3245;
 
 // clang-format off
 const ControlSpec kLayout[] = {
-    {"newsBg", Kind::Sprite, {0, 0, 480, 800}, "bg.plain"},
-    {"headingMC", Kind::Text, {0, 40, 480, 60}, "heading", "お知らせ", "News", "", true, 34},
-    {"listMaskMC", Kind::Mask, {0, kWindowTop, 480, kWindowH}},
-    {"listBaseMC", Kind::Scrolled, {0, 0, 480, kWindowH}, "", "", "", "listMaskMC"},
-    {"emptyMC", Kind::Text, {40, 300, 400, 120}, "", "お知らせはまだありません。",
-     "No news yet.", "", false, 22, ui::Align::Center, kMuted},
-    {"btnReturn", Kind::Button, {140, 700, 200, 64}, "button.secondary", "もどる", "Back"},
+    {.name = "newsBg", .kind = Kind::Sprite, .rect = {0, 0, 480, 800}, .art = "bg.plain"},
+    {.name = "headingMC", .kind = Kind::Text, .rect = {0, 40, 480, 60}, .art = "heading",
+     .ja = "お知らせ", .en = "News", .fontSize = 34},
+    {.name = "listMaskMC", .kind = Kind::Mask, .rect = {0, kWindowTop, 480, kWindowH}},
+    {.name = "listBaseMC", .kind = Kind::Scrolled, .rect = {0, 0, 480, kWindowH}, .parent = "listMaskMC"},
+    {.name = "emptyMC", .kind = Kind::Text, .rect = {40, 300, 400, 120},
+     .ja = "お知らせはまだありません。", .en = "No news yet.", .visible = false, .color = kMuted},
+    {.name = "btnReturn", .kind = Kind::Button, .rect = {140, 700, 200, 64},
+     .art = "button.secondary", .ja = "もどる", .en = "Back"},
 };
 // clang-format on
 
 // The text's height is only known once measured: the rows below it follow it.
 // clang-format off
 const ControlSpec kRow[] = {
-    {"baseMC", Kind::Sprite, {16, 0, 448, 0}, "newsRow"},
-    {"dateText", Kind::Text, {NewsDocMC::kTextX, 14, NewsDocMC::kTextW, 26}, "", "", "", "", true, 17, ui::Align::Left, kMuted},
-    {"newsText", Kind::HtmlText, {NewsDocMC::kTextX, NewsDocMC::kTextY, NewsDocMC::kTextW, 0}, "", "", "", "", true, NewsDocMC::kFontSize, ui::Align::Left, kInk},
-    {"separateMC", Kind::Sprite, {NewsDocMC::kTextX, 0, NewsDocMC::kTextW, 2}, "newsSeparator"},
+    {.name = "baseMC", .kind = Kind::Sprite, .rect = {16, 0, 448, 0}, .art = "newsRow"},
+    {.name = "dateText", .kind = Kind::Text, .rect = {NewsDocMC::kTextX, 14, NewsDocMC::kTextW, 26},
+     .fontSize = 17, .align = ui::Align::Left, .color = kMuted},
+    {.name = "newsText", .kind = Kind::HtmlText,
+     .rect = {NewsDocMC::kTextX, NewsDocMC::kTextY, NewsDocMC::kTextW, 0},
+     .fontSize = NewsDocMC::kFontSize, .align = ui::Align::Left, .color = kInk},
+    {.name = "separateMC", .kind = Kind::Sprite,
+     .rect = {NewsDocMC::kTextX, 0, NewsDocMC::kTextW, 2}, .art = "newsSeparator"},
 };
 // clang-format on
 
