@@ -113,11 +113,23 @@ void FriendList::build(ui::Control& root) {
   app::SceneFlow::addSystemErrorDialog(root);
 }
 
+FriendList::FriendList(const app::SceneContext& c, app::FlickList& fl, app::Friends& f)
+    : Scene(c.pf.scheduler),
+      ctx(c),
+      flick(fl),
+      friends(f),
+      list_(c, fl,
+            {.listBaseX = 22,
+             .listBaseY = 10,
+             .listHeight = 80,
+             .defaultY = 145,
+             .rowW = 436,
+             .rowH = 72,
+             .layout = kRow,
+             .art = "friendRow"}) {}
+
 void FriendList::setEntryValues() {
-  flick.listBaseX = 22;
-  flick.listBaseY = 10;
-  flick.listHeight = 80;
-  flick.defaultY = 145;
+  list_.setEntryValues();
 }
 
 void FriendList::hideAll() {
@@ -130,10 +142,8 @@ void FriendList::hideAll() {
 
 void FriendList::setFriendList() {
   ui::Control& root = ctx.stage.scene();
-  ui::Control* base = root.get("listBaseMC");
-  ui::Control* mask = root.get("listMaskMC");
   // 1 and 4: the content at defaultY; a press on it scrolls.
-  if (base && mask) flick.setList(*base, *mask);
+  list_.setList();
   // 2.
   hideAll();
   ctx.flow.hideSystemError();
@@ -151,26 +161,15 @@ void FriendList::setFriendListEnd() {
 }
 
 void FriendList::dispFriendList() {
-  ui::Control& root = ctx.stage.scene();
-  ui::Control* base = root.get("listBaseMC");
-  if (!base) return;
-  // 1. From the last row to the first; removal drops each row's handlers with it.
-  while (!base->children().empty()) base->remove(*base->children().back());
+  if (!ctx.stage.scene().get("listBaseMC")) return;
   rows_.clear();
-  // 2.
-  const bool ja = ctx.ja();
   const auto& list = friends.friendList;
   rows_.reserve(list.size());
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    const net::FriendEntry& e = list[i];
+  list_.draw(list, [this](ui::Control& mc, const net::FriendEntry& e, std::size_t i) {
     const int index = static_cast<int>(i);
     rows_.push_back({e.name, e.user_id, e.status});
-    const ui::Point at = flick.rowPos(index);
-    ui::Control& mc = base->add(std::to_string(i), Kind::Container, {at.x, at.y, 436, 72});
-    mc.art = "friendRow";
     // The row's look follows its status, counted from 0.
     mc.state = e.status >= rules::kAsked && e.status <= rules::kAskedBy ? e.status + 1 : 2;
-    app::buildLayout(mc, kRow, ja);
     if (ui::Control* n = mc.get("fnameMC")) {
       n->text = e.name;
       n->fitsBox = true;
@@ -178,7 +177,7 @@ void FriendList::dispFriendList() {
     ui::Control* request = mc.get("requestMC");
     ui::Control* del = mc.get("btnDelete");
     ui::Control* become = mc.get("btnBecome");
-    if (!request || !del || !become) continue;
+    if (!request || !del || !become) return;
     request->visible = e.status == rules::kAsked;
     become->visible = e.status == rules::kAskedBy;
     del->visible = e.status != rules::kAsked && e.status != rules::kAskedBy;
@@ -192,16 +191,11 @@ void FriendList::dispFriendList() {
     if (become->visible)
       app::arm(
           mc, "btnBecome", [this, index] { fl_becomeFriend(index); }, disarm);
-  }
-  // 3. The content's own height lets a press or the wheel anywhere in the window reach it.
-  const double rowsHeight = double(flick.listHeight) * double(list.size());
-  base->rect.h = std::max(kWindowH, flick.listBaseY + rowsHeight);
-  flick.setContentHeight(rowsHeight);
-  if (ui::Control* empty = root.get("emptyMC")) empty->visible = list.empty();
+  });
 }
 
 void FriendList::removeAllFriendListEvent(ui::Control& c) {
-  flick.endScrollingAndDetach(c);
+  list_.removeAllEvent(c);
 }
 
 void FriendList::fl_goBack() {
@@ -297,6 +291,7 @@ void FriendList::fl_playVeryHard() {
 }
 
 void FriendList::leave() {
+  list_.leave();
   decltype(rows_)().swap(rows_);
   std::vector<net::FriendEntry>().swap(friends.friendList);
 }

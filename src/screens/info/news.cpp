@@ -1,6 +1,5 @@
 #include "screens/info/news.h"
 
-#include <algorithm>
 #include <string>
 
 #include "app/layout.h"
@@ -110,6 +109,19 @@ void NewsDocMC::init(const std::string& comment, const std::string& date) {
   mc->rect.h = height;
 }
 
+News::News(const app::SceneContext& c, app::FlickList& f, app::Rankings& r)
+    : Scene(c.pf.scheduler),
+      ctx(c),
+      flick(f),
+      rankings(r),
+      list_(c, f,
+            {.listHeight = 180,
+             .defaultY = 144,
+             .stem = "newsDocMC",
+             .rowW = kRowW,
+             .stacked = true,
+             .toDefaultOnDraw = true}) {}
+
 void News::build(ui::Control& root) {
   app::buildLayout(root, kLayout, ctx.ja());
   app::SceneFlow::addSharedOverlays(root);
@@ -117,10 +129,7 @@ void News::build(ui::Control& root) {
 
 void News::setNews() {
   // 1.
-  flick.listBaseX = 0;
-  flick.listBaseY = 0;
-  flick.listHeight = 180;
-  flick.defaultY = 144;
+  list_.setEntryValues();
   ui::Control& root = ctx.stage.scene();
   // 2.
   app::arm(
@@ -130,9 +139,7 @@ void News::setNews() {
   ctx.flow.showCover(false);
   ctx.flow.hideSystemError();
   // 4.
-  ui::Control* base = root.get("listBaseMC");
-  ui::Control* mask = root.get("listMaskMC");
-  if (base && mask) flick.setList(*base, *mask);
+  list_.setList();
   // 5.
   loadNewsList();
 }
@@ -144,25 +151,16 @@ void News::loadNewsList() {
 }
 
 void News::dispNewsList() {
-  ui::Control& root = ctx.stage.scene();
-  ui::Control* base = root.get("listBaseMC");
-  if (!base) return;
-  // 1.
-  flick.toDefault();
-  // 2. From the last row to the first; removal drops each row's handlers with it.
-  while (!base->children().empty()) base->remove(*base->children().back());
+  if (!ctx.stage.scene().get("listBaseMC")) return;
   rows_.clear();
-  // 3.
   const auto& list = rankings.newsList;
   rows_.reserve(list.size());
-  int y = flick.listBaseY;
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    ui::Control& mc = base->add("newsDocMC" + std::to_string(i), Kind::Container,
-                                {double(flick.listBaseX), double(y), kRowW, 0});
+  // Each row as high as its text needs, one under the other.
+  list_.draw(list, [this](ui::Control& mc, const net::NewsItem& item, std::size_t) {
     NewsDocMC& row = rows_.emplace_back();
     row.ctx = &ctx;
     row.mc = &mc;
-    row.init(list[i].comment, list[i].date);
+    row.init(item.comment, item.date);
     if (ui::Control* text = mc.get("newsText")) {
       // The handler lives in the control it reads, so the reference holds whenever it runs.
       text->onTap = [this, text, html = row.html] { nw_tapText(*text, html); };
@@ -171,12 +169,7 @@ void News::dispNewsList() {
         c.onRemoved = nullptr;
       };
     }
-    y += static_cast<int>(row.height);
-  }
-  // 4. The content's own height lets a press or the wheel anywhere in the window reach it.
-  base->rect.h = std::max(kWindowH, double(y));
-  flick.setContentHeight(y);
-  if (ui::Control* empty = root.get("emptyMC")) empty->visible = list.empty();
+  });
 }
 
 void News::nw_tapText(const ui::Control& newsText, const std::string& html) {
@@ -190,7 +183,7 @@ void News::nw_tapText(const ui::Control& newsText, const std::string& html) {
 }
 
 void News::removeAllNewsEvent(ui::Control& c) {
-  flick.endScrollingAndDetach(c);
+  list_.removeAllEvent(c);
 }
 
 void News::nw_goBack() {
@@ -199,6 +192,7 @@ void News::nw_goBack() {
 }
 
 void News::leave() {
+  list_.leave();
   decltype(rows_)().swap(rows_);
   rankings.clearLists();
 }
