@@ -1,6 +1,5 @@
 #include "screens/ranking/ranking_list.h"
 
-#include <algorithm>
 #include <string>
 
 #include "app/layout.h"
@@ -160,6 +159,26 @@ double ems(const std::string& s) {
 
 }  // namespace
 
+RankingListScreen::RankingListScreen(RankingKind kind, const app::SceneContext& c,
+                                     app::FlickList& f, app::Rankings& r, game::Play& p,
+                                     app::Sharing& s)
+    : Scene(c.pf.scheduler),
+      ctx(c),
+      flick(f),
+      rankings(r),
+      play(p),
+      sharing(s),
+      kind_(kind),
+      list_(c, f,
+            {.listHeight = kRowHeight,
+             .defaultY = kDefaultY,
+             .stem = kRowStem,
+             .rowW = 480,
+             .rowH = double(kRowHeight),
+             .layout = kRow,
+             .art = "rankRow",
+             .toDefaultOnDraw = true}) {}
+
 int RankingListScreen::tabLevel(const std::string& name) {
   if (name.size() != 5 || name.rfind("btn_", 0) != 0) return -1;
   const int level = name.back() - '3';
@@ -194,19 +213,15 @@ void RankingListScreen::build(ui::Control& root) {
 }
 
 void RankingListScreen::setEntryValues() {
-  flick.listBaseX = 0;
-  flick.listBaseY = 0;
-  flick.listHeight = kRowHeight;
-  flick.defaultY = kDefaultY;
+  list_.setEntryValues();
 }
 
 void RankingListScreen::leave() {
-  rowCount_ = 0;
+  list_.leave();
   rankings.clearLists();
 }
 
-void RankingListScreen::setScreen(Handlers h) {
-  handlers_ = std::move(h);
+void RankingListScreen::setScreen() {
   ui::Control& root = ctx.stage.scene();
   // Nothing is shown, no tab marked and no level named by a share until the first load has
   // answered: it asks for the level last played, all time.
@@ -221,45 +236,21 @@ void RankingListScreen::setScreen(Handlers h) {
     lock->visible = !storage::isFourthLevelOpen(ctx.user.lockLevel, ctx.user.maxPlayCount);
     lock->onTap = [] {};
   }
-  const auto removal = [this](ui::Control& c) {
-    if (handlers_.removeAll) handlers_.removeAll(c);
-  };
-  const auto arm = [&root, &removal](const std::string& name, std::function<void()> fn) {
-    app::arm(root, name.c_str(), std::move(fn), removal);
-  };
-  arm("btnReturn", [this] { handlers_.goBack(); });
-  for (int level = 0; level < 4; ++level) {
-    const std::string tab = levelTab(level);
-    arm(tab, [this, tab] { handlers_.dispLevel(tab); });
-  }
-  if (kind_ != RankingKind::Self) {
-    arm("btnDay", [this] { handlers_.dispDay(); });
-    arm("btnWeek", [this] { handlers_.dispWeek(); });
-    arm("btnAll", [this] { handlers_.dispAll(); });
-    arm("btnTwitter", [this] { handlers_.goTwitter(); });
-    arm("btnLine", [this] { handlers_.goLine(); });
-    arm("btnFacebook", [this] { handlers_.goFacebook(); });
-  }
-  ui::Control* base = root.get("listBaseMC");
-  ui::Control* mask = root.get("listMaskMC");
-  if (base && mask) flick.setList(*base, *mask);
-  loadList(play.gameLevel, rankings.rankTerm);
+  list_.setList();
 }
 
-void RankingListScreen::loadList(int level, int term) {
-  // The rows, the marked tabs and rankLevel/rankTerm stay those of the last good load until this
-  // one answers; a tab whose load failed stays unmarked, so a tap on it asks again.
-  const std::string& secretID = ctx.user.secretID;
-  switch (kind_) {
-    case RankingKind::World:
-      rankings.getWorldRankingList(secretID, level, term, handlers_.dispList);
-      break;
-    case RankingKind::Friend:
-      rankings.getFriendRankingList(secretID, level, term, handlers_.dispList);
-      break;
-    case RankingKind::Self:
-      rankings.getSelfRankingList(secretID, level, handlers_.dispList);
-      break;
+void RankingListScreen::armControls(const Removal& removal, std::initializer_list<Tap> taps) {
+  ui::Control& root = ctx.stage.scene();
+  for (const Tap& t : taps) app::arm(root, t.control, t.handler, removal);
+}
+
+void RankingListScreen::armLevelTabs(const Removal& removal,
+                                     std::function<void(const std::string& tab)> dispLevel) {
+  ui::Control& root = ctx.stage.scene();
+  for (int level = 0; level < 4; ++level) {
+    const std::string tab = levelTab(level);
+    app::arm(
+        root, tab.c_str(), [dispLevel, tab] { dispLevel(tab); }, removal);
   }
 }
 
@@ -286,74 +277,34 @@ void RankingListScreen::showTabs() {
 }
 
 void RankingListScreen::dispList() {
-  ui::Control& root = ctx.stage.scene();
-  ui::Control* base = root.get("listBaseMC");
-  if (!base) return;
-  // 1.
+  // The rows, the marked tabs and rankLevel/rankTerm stay those of the last good load until a
+  // load answers; a tab whose load failed stays unmarked, so a tap on it asks again.
+  if (!ctx.stage.scene().get("listBaseMC")) return;
   showTabs();
-  // 2.
-  flick.toDefault();
-  // 3. Rows only, from the last to the first; anything else in the content stays.
-  const auto& kids = base->children();
-  for (std::size_t i = kids.size(); i-- > 0;) {
-    ui::Control& c = *kids[i];
-    if (c.name.rfind(kRowStem, 0) == 0) base->remove(c);
-  }
-  // 4.
-  const bool ja = ctx.ja();
-  const auto& list = rankings.rankingList;
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    const int index = static_cast<int>(i);
-    const ui::Point at = flick.rowPos(index);
-    ui::Control& row =
-        base->add(rowName(index), Kind::Container, {at.x, at.y, 480, double(kRowHeight)});
-    row.art = "rankRow";
-    row.state = index % 2 + 1;
-    app::buildLayout(row, kRow, ja);
-    if (ui::Control* rank = row.get("rankMC")) rank->text = std::to_string(i + 1);
-    if (ui::Control* medal = row.get("medalMC")) {
-      medal->visible = index < 3;
-      medal->state = index + 1;
-    }
-    if (ui::Control* name = row.get("nameMC")) {
-      name->text = list[i].label;
-      name->fitsBox = true;
-      // Long names take a smaller face so that they stay within their row.
-      if (ems(name->text) > kMaxNameEms) name->fontSize = 15;
-    }
-    if (ui::Control* time = row.get("timeMC")) time->text = rules::timeText(list[i].response);
-  }
-  rowCount_ = static_cast<int>(list.size());
-  // 5. The content's own height lets a press anywhere in the window reach it.
-  const double rowsHeight = double(kRowHeight) * double(list.size());
-  base->rect.h = std::max(kWindowH, rowsHeight);
-  flick.setContentHeight(rowsHeight);
-  if (ui::Control* empty = root.get("emptyMC")) empty->visible = list.empty();
-  // 6. The indicator went when the reply came.
+  list_.draw(rankings.rankingList,
+             [](ui::Control& row, const net::RankingRow& entry, std::size_t i) {
+               const int index = static_cast<int>(i);
+               row.state = index % 2 + 1;
+               if (ui::Control* rank = row.get("rankMC")) rank->text = std::to_string(i + 1);
+               if (ui::Control* medal = row.get("medalMC")) {
+                 medal->visible = index < 3;
+                 medal->state = index + 1;
+               }
+               if (ui::Control* name = row.get("nameMC")) {
+                 name->text = entry.label;
+                 name->fitsBox = true;
+                 // Long names take a smaller face so that they stay within their row.
+                 if (ems(name->text) > kMaxNameEms) name->fontSize = 15;
+               }
+               if (ui::Control* time = row.get("timeMC"))
+                 time->text = rules::timeText(entry.response);
+             });
+  // The indicator went when the reply came.
   ctx.flow.showCover(false);
 }
 
-void RankingListScreen::removeAllEvent(ui::Control& c) {
-  flick.endScrollingAndDetach(c);
-}
-
-void RankingListScreen::goBack() {
-  ctx.sound.playSE("Tap");
-  ctx.flow.gotoScene(app::SceneId::Ranking);
-}
-
-void RankingListScreen::dispLevel(const std::string& tabName) {
-  const int level = tabLevel(tabName);
-  if (level < 0) return;
-  ctx.sound.playSE("Tap");
-  loadList(level, rankings.rankTerm);
-}
-
-void RankingListScreen::dispTerm(int term) {
-  ctx.sound.playSE("Tap");
-  // Before any list has loaded, the period is asked for the entry's level.
-  const int level = rankings.rankLevel >= 0 ? rankings.rankLevel : play.gameLevel;
-  loadList(level, term);
+int RankingListScreen::termLevel() const {
+  return rankings.rankLevel >= 0 ? rankings.rankLevel : play.gameLevel;
 }
 
 }  // namespace screens
