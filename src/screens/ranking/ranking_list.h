@@ -16,8 +16,9 @@
 
 namespace screens {
 
-// Which list a ranking screen shows: the world and friend rankings share everything but their
-// request and their share source; the own records have no period tabs and no share buttons.
+// Which list a ranking screen shows: the world and friend rankings share their layout, tabs and
+// rows, and each has its own request, share source and prefixed handlers; the own records have no
+// period tabs and no share buttons.
 enum class RankingKind { World, Friend, Self };
 
 // The three ranking list screens: level tabs (and period tabs), the rows of `rankingList` in a
