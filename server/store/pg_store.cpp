@@ -762,32 +762,6 @@ Err PgStore::takeTransfer(std::int64_t id, std::int64_t nowMs, Transfer& out) {
 
 // --- limits ---------------------------------------------------------------------------------
 
-Err PgStore::countHit(std::string_view key, std::int64_t windowStart, std::int64_t nowMs, int limit,
-                      bool& allowed) {
-  allowed = false;
-  return write([&](PgConn& c) {
-    Params k;
-    k.add(key);
-    // Callers of one key, in any process, take turns until commit: at read committed two of
-    // them would otherwise both count below the limit and both add a hit.
-    if (!c.run("SELECT pg_advisory_xact_lock(hashtextextended($1::text, 0))", k).ok())
-      return Err::failed;
-    Params forget;
-    forget.add(key).add(windowStart);
-    if (!c.run("DELETE FROM hit WHERE key = $1::text AND at <= $2::int8", forget).ok())
-      return Err::failed;
-    Result n = c.run("SELECT count(*) FROM hit WHERE key = $1::text", k);
-    if (!n.ok() || n.rows() != 1) return Err::failed;
-    if (n.i64(0, 0) >= limit) return Err::none;
-    Params add;
-    add.add(key).add(nowMs).add(nowMs + (nowMs - windowStart));
-    Err e =
-        errOf(c.run("INSERT INTO hit(key, at, expires) VALUES($1::text, $2::int8, $3::int8)", add));
-    allowed = e == Err::none;
-    return e;
-  });
-}
-
 namespace {
 
 // A PostgreSQL array literal of texts, each quoted, so that any byte but NUL stays itself.

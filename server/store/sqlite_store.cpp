@@ -642,25 +642,6 @@ Err SqliteStore::takeTransfer(std::int64_t id, std::int64_t nowMs, Transfer& out
 
 // --- limits ---------------------------------------------------------------------------------
 
-Err SqliteStore::countHit(std::string_view key, std::int64_t windowStart, std::int64_t nowMs,
-                          int limit, bool& allowed) {
-  allowed = false;
-  return write([&](SqliteConn& c) {
-    Query forget(c, "DELETE FROM hit WHERE key = ? AND at <= ?");
-    forget.bind(key).bind(windowStart);
-    if (!run(forget)) return Err::failed;
-    Query count(c, "SELECT count(*) FROM hit WHERE key = ?");
-    count.bind(key);
-    if (count.step() != SQLITE_ROW) return Err::failed;
-    if (count.i64(0) >= limit) return Err::none;
-    Query add(c, "INSERT INTO hit(key, at, expires) VALUES(?, ?, ?)");
-    add.bind(key).bind(nowMs).bind(nowMs + (nowMs - windowStart));
-    Err e = stepDone(add);
-    allowed = e == Err::none;
-    return e;
-  });
-}
-
 namespace {
 
 // The counts and the running processes of Store::syncHits.
