@@ -9,6 +9,7 @@ wasm toolchain or Chromium is not installed.
 """
 
 import argparse
+import base64
 import fcntl
 import functools
 import http.server
@@ -128,7 +129,7 @@ def end_group(pgid):
                 return
 
 
-def run_page(chromium, folder, timeout):
+def run_page(chromium, folder, timeout, index="index.html", shots=None):
     profile = tempfile.mkdtemp(prefix="maze-web-chromium-")
     errlog = tempfile.TemporaryFile()
     server = http.server.ThreadingHTTPServer(
@@ -153,8 +154,8 @@ def run_page(chromium, folder, timeout):
         to_r = from_w = -1
         serving = threading.Thread(target=server.serve_forever, daemon=True)
         serving.start()
-        url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
-        passed = play(DevTools(to_w, from_r), url, timeout)
+        url = f"http://127.0.0.1:{server.server_address[1]}/{index}"
+        passed = play(DevTools(to_w, from_r), url, timeout, shots)
         return passed
     except (TimeoutError, EOFError, RuntimeError, OSError) as e:
         log(f"FAIL ({timeout} s limit): {e}")
@@ -182,7 +183,28 @@ def run_page(chromium, folder, timeout):
         shutil.rmtree(profile, ignore_errors=True)
 
 
-def play(cdp, url, timeout):
+def take_shots(cdp, session, deadline, folder):
+    """Writes the page's window.mazeShots (name: PNG data URL) into `folder` as name.png."""
+    names = cdp.call("Runtime.evaluate", {"expression": "Object.keys(window.mazeShots || {})",
+                                          "returnByValue": True}, session, deadline)
+    names = names.get("result", {}).get("value") or []
+    os.makedirs(folder, exist_ok=True)
+    prefix = "data:image/png;base64,"
+    for name in names:
+        if not name.replace("-", "").replace("_", "").isalnum():
+            raise RuntimeError(f"a picture named {name!r}")
+        r = cdp.call("Runtime.evaluate", {"expression": f"window.mazeShots[{json.dumps(name)}]",
+                                          "returnByValue": True}, session, deadline)
+        url = r.get("result", {}).get("value") or ""
+        if not url.startswith(prefix):
+            raise RuntimeError(f"picture {name} is not a PNG")
+        with open(os.path.join(folder, name + ".png"), "wb") as f:
+            f.write(base64.b64decode(url[len(prefix):]))
+    log(f"{len(names)} pictures in {folder}")
+    return len(names)
+
+
+def play(cdp, url, timeout, shots=None):
     """Opens the page in a new tab and waits for its #result to say pass or fail."""
     deadline = time.monotonic() + timeout
     target = cdp.call("Target.createTarget", {"url": "about:blank"}, deadline=deadline)
@@ -200,6 +222,9 @@ def play(cdp, url, timeout):
         if state and state[0] in ("pass", "fail"):
             break
         time.sleep(0.1)
+    taken = True
+    if shots and state and state[0] == "pass":
+        taken = take_shots(cdp, session, deadline, shots) > 0
     try:
         cdp.call("Browser.close", deadline=time.monotonic() + 5)
     except (TimeoutError, EOFError, RuntimeError, OSError):
@@ -211,7 +236,7 @@ def play(cdp, url, timeout):
         log(f"FAIL: no result within {timeout} s (the page says {shown})")
         return False
     log(state[1])
-    return state[0] == "pass"
+    return state[0] == "pass" and taken
 
 
 def main():
@@ -221,6 +246,8 @@ def main():
     p.add_argument("--timeout", type=int, default=120, help="seconds for the page to end")
     p.add_argument("--no-build", action="store_true", help="use the bundle as it is")
     p.add_argument("--page", help="serve this folder instead of the bundle (implies --no-build)")
+    p.add_argument("--index", default="index.html", help="the page of the folder to open")
+    p.add_argument("--shots", help="write the page's window.mazeShots here as PNG files")
     args = p.parse_args()
 
     missing = [t for t in ("emcc", "chromium") if not shutil.which(t)]
@@ -240,7 +267,8 @@ def main():
         if not os.path.exists(os.path.join(folder, "maze_web_scenario.wasm")):
             log(f"FAIL: no bundle in {folder}")
             return 1
-    return 0 if run_page(shutil.which("chromium"), folder, args.timeout) else 1
+    shots = os.path.abspath(args.shots) if args.shots else None
+    return 0 if run_page(shutil.which("chromium"), folder, args.timeout, args.index, shots) else 1
 
 
 if __name__ == "__main__":
