@@ -5,11 +5,11 @@
 //   web_canvas_compare <browser pictures> <out folder>
 //
 // A pixel differs when one of its channels differs by more than kChannel; a screen passes when
-// at most kShare of its pixels differ (the two text rasterisers anti-alias glyph edges and place
-// them a fraction of a pixel apart, and shapes' edges blend a little otherwise). Writes the Qt
-// picture, the browser's and a diff (differing pixels red over the Qt picture, dimmed) per
-// screen into the out folder, prints one line per screen and exits 1 if any screen fails or
-// misses.
+// at most kShare of its pixels differ and their mean difference stays within kMeanDifference (the
+// two text rasterisers anti-alias glyph edges and place them a fraction of a pixel apart, and
+// shapes' edges blend a little otherwise). Writes the Qt picture, the browser's and a diff
+// (differing pixels red over the Qt picture, dimmed) per screen into the out folder, prints one
+// line per screen and exits 1 if any screen fails or misses.
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -26,7 +26,8 @@
 namespace {
 
 constexpr int kChannel = 64;
-constexpr double kShare = 0.03;
+constexpr double kShare = 0.02;
+constexpr double kMeanDifference = 4;  // in channel levels, over the whole screen
 
 }  // namespace
 
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
     const double px = double(qt.width()) * qt.height();
     const double share = double(differ) / px;
     worst = std::max(worst, share);
-    const bool ok = share <= kShare;
+    const bool ok = share <= kShare && double(sum) / px <= kMeanDifference;
     failed += !ok;
     qt.save(out.filePath(name + "-qt.png"));
     web.save(out.filePath(name + "-web.png"));
