@@ -15,6 +15,7 @@ namespace {
 // list level's indent, in stage units.
 constexpr double kBlockMargin = 12;
 constexpr double kListIndent = 40;
+constexpr const char* kDisc = "\xE2\x97\x8F";
 // Italic is drawn upright and sheared about the baseline: the same slant on every front end
 // and for every script (the CJK face has no italic of its own).
 constexpr double kItalicShear = 0.33;
@@ -340,23 +341,35 @@ std::vector<Block> parse(std::string_view html, double base) {
     Block& last = blocks.back();
     last.marginBottom = std::max(last.marginBottom, bottom);
     if (!last.pieces.empty() || !last.marker.empty()) newBlock(0);
+    // What follows stands as the element's outside does (a list's end ends its indent).
     blocks.back().marginTop = std::max(blocks.back().marginTop, bottom);
+    blocks.back().align = align;
+    blocks.back().indent = kListIndent * double(lists.size());
   };
   std::size_t i = 0;
   std::string text;
+  // A collapsed space keeps the style of the text it was written in (an underline ends with its
+  // word, not under the blank after or before it).
+  Style spaceStyle;
   const auto flushText = [&] {
     if (text.empty()) return;
     std::string collapsed;
+    bool spaceHere = false;  // the waiting space was written in this text
     for (const char c : unescape(text)) {
       if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-        space = !blocks.back().pieces.empty() || !collapsed.empty();
+        if (!space && (!blocks.back().pieces.empty() || !collapsed.empty()))
+          space = spaceHere = true;
         continue;
       }
-      if (space) collapsed += ' ';
-      space = false;
+      if (space && spaceHere)
+        collapsed += ' ';
+      else if (space)
+        blocks.back().pieces.push_back({" ", spaceStyle});
+      space = spaceHere = false;
       collapsed += c;
     }
     if (!collapsed.empty()) blocks.back().pieces.push_back({std::move(collapsed), style});
+    if (space && spaceHere) spaceStyle = style;
     text.clear();
   };
   while (i < html.size()) {
@@ -451,8 +464,10 @@ std::vector<Block> parse(std::string_view html, double base) {
         newBlock(0);
         if (!lists.empty()) {
           List& l = lists.back();
-          blocks.back().marker = l.ordered ? std::to_string(l.next++) + "." : "\xE2\x80\xA2";
+          blocks.back().marker = l.ordered ? std::to_string(l.next++) + "." : kDisc;
           blocks.back().markerStyle = style;
+          // A disc half the text's size reads as the bullet a list's text stands behind.
+          if (!l.ordered) blocks.back().markerStyle.px = style.px * 0.5;
         }
       } else {
         newBlock(n == "p" ? kBlockMargin : 0);
