@@ -75,7 +75,9 @@ TEST(HtmlText, LineSpacingIsAddedOnceForEveryLine) {
     SCOPED_TRACE(c.what);
     const std::size_t lines = layOut(c.html, 400, 20).lines().size();
     ASSERT_GE(lines, 3u);
-    if (c.lines) EXPECT_EQ(lines, c.lines);
+    if (c.lines) {
+      EXPECT_EQ(lines, c.lines);
+    }
     EXPECT_NEAR(m.htmlHeight(c.html, 400, 20, 10) - m.htmlHeight(c.html, 400, 20, 0),
                 10.0 * double(lines), 0.01);
   }
