@@ -15,6 +15,7 @@ namespace {
 // list level's indent, in stage units.
 constexpr double kBlockMargin = 12;
 constexpr double kListIndent = 40;
+constexpr std::size_t kMaxDepth = 64;
 constexpr const char* kDisc = "\xE2\x97\x8F";
 // Italic is drawn upright and sheared about the baseline: the same slant on every front end
 // and for every script (the CJK face has no italic of its own).
@@ -430,6 +431,9 @@ std::vector<Block> parse(std::string_view html, double base) {
       }
       continue;
     }
+    // Nesting beyond any real text's is hostile: such elements are left out, tags and all, so
+    // closing a tag never searches a deep stack.
+    if (stack.size() >= kMaxDepth) continue;
     stack.emplace_back(n, style);
     if (const std::string* st = tag.attr("style")) applyStyle(*st, style, base);
     if (n == "b") {
@@ -614,10 +618,18 @@ HtmlLayout HtmlLayout::build(std::string_view html, double width, double fontSiz
           lines.push_back(std::move(carried));
           x = lineWidth(lines.back());
         }
+        if ((!move || x + a.w > avail + 1e-9) && !lines.back().empty()) {
+          // Glued words wider than the line between them break where the styles meet.
+          lines.emplace_back();
+          x = 0;
+        }
       }
       if (x + a.w > avail + 1e-9 && lines.back().empty()) {
-        // A word wider than the line (an address) breaks between characters.
+        // A word wider than the line (an address) breaks between characters, each measured
+        // once: the cost stays linear in the word however long it is.
         const std::string_view t = a.text;
+        const ui::Font font = fontOf(*a.style);
+        std::unordered_map<std::string_view, double> charWidths;
         std::size_t i = 0;
         while (i < t.size()) {
           std::size_t j = i;
@@ -625,9 +637,12 @@ HtmlLayout HtmlLayout::build(std::string_view html, double width, double fontSiz
           while (j < t.size()) {
             const std::size_t l =
                 std::min(utf8Length(static_cast<unsigned char>(t[j])), t.size() - j);
-            const double nw = metrics.textWidth(t.substr(i, j + l - i), fontOf(*a.style));
-            if (nw > avail + 1e-9 && j > i) break;
-            w = nw;
+            const std::string_view ch = t.substr(j, l);
+            auto cw = charWidths.find(ch);
+            if (cw == charWidths.end())
+              cw = charWidths.emplace(ch, metrics.textWidth(ch, font)).first;
+            if (w + cw->second > avail + 1e-9 && j > i) break;
+            w += cw->second;
             j += l;
           }
           Atom part{std::string(t.substr(i, j - i)), a.style, false, false, w};
