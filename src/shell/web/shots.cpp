@@ -3,6 +3,7 @@
 // screen a step, each kept by the page as a PNG (window.mazeShots) for the runner to take.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -42,6 +43,7 @@ class Shots final : public web::PageProgram {
       p.begin(kWidth, kHeight, kBarColor);
       art::StageRenderer renderer;
       renderer.paint(p, t.app->stageMC, double(kWidth) / ui::Stage::kWidth, rs);
+      maxNumbers_ = std::max(maxNumbers_, p.pending());
       p.flush();
     }
     maze_shot_keep(s.name.c_str(), "stage");
@@ -50,13 +52,16 @@ class Shots final : public web::PageProgram {
   }
 
   std::string report() const override {
+    // One replay call a screen; the largest frame's buffer and the browser's text measurements.
     return std::to_string(at_) + " of " + std::to_string(testing_support::shotScenes().size()) +
-           " screens drawn";
+           " screens drawn, one replay each, at most " + std::to_string(maxNumbers_) +
+           " numbers a frame; " + std::to_string(metrics_.measured()) + " widths measured";
   }
 
  private:
   web::CanvasMetrics metrics_;
   std::size_t at_ = 0;
+  std::size_t maxNumbers_ = 0;
 };
 
 }  // namespace
