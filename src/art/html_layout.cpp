@@ -15,6 +15,8 @@ namespace {
 // list level's indent, in stage units.
 constexpr double kBlockMargin = 12;
 constexpr double kListIndent = 40;
+constexpr std::size_t kMaxDepth = 64;
+constexpr const char* kDisc = "\xE2\x97\x8F";
 // Italic is drawn upright and sheared about the baseline: the same slant on every front end
 // and for every script (the CJK face has no italic of its own).
 constexpr double kItalicShear = 0.33;
@@ -340,23 +342,35 @@ std::vector<Block> parse(std::string_view html, double base) {
     Block& last = blocks.back();
     last.marginBottom = std::max(last.marginBottom, bottom);
     if (!last.pieces.empty() || !last.marker.empty()) newBlock(0);
+    // What follows stands as the element's outside does (a list's end ends its indent).
     blocks.back().marginTop = std::max(blocks.back().marginTop, bottom);
+    blocks.back().align = align;
+    blocks.back().indent = kListIndent * double(lists.size());
   };
   std::size_t i = 0;
   std::string text;
+  // A collapsed space keeps the style of the text it was written in (an underline ends with its
+  // word, not under the blank after or before it).
+  Style spaceStyle;
   const auto flushText = [&] {
     if (text.empty()) return;
     std::string collapsed;
+    bool spaceHere = false;  // the waiting space was written in this text
     for (const char c : unescape(text)) {
       if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-        space = !blocks.back().pieces.empty() || !collapsed.empty();
+        if (!space && (!blocks.back().pieces.empty() || !collapsed.empty()))
+          space = spaceHere = true;
         continue;
       }
-      if (space) collapsed += ' ';
-      space = false;
+      if (space && spaceHere)
+        collapsed += ' ';
+      else if (space)
+        blocks.back().pieces.push_back({" ", spaceStyle});
+      space = spaceHere = false;
       collapsed += c;
     }
     if (!collapsed.empty()) blocks.back().pieces.push_back({std::move(collapsed), style});
+    if (space && spaceHere) spaceStyle = style;
     text.clear();
   };
   while (i < html.size()) {
@@ -417,6 +431,9 @@ std::vector<Block> parse(std::string_view html, double base) {
       }
       continue;
     }
+    // Nesting beyond any real text's is hostile: such elements are left out, tags and all, so
+    // closing a tag never searches a deep stack.
+    if (stack.size() >= kMaxDepth) continue;
     stack.emplace_back(n, style);
     if (const std::string* st = tag.attr("style")) applyStyle(*st, style, base);
     if (n == "b") {
@@ -451,8 +468,10 @@ std::vector<Block> parse(std::string_view html, double base) {
         newBlock(0);
         if (!lists.empty()) {
           List& l = lists.back();
-          blocks.back().marker = l.ordered ? std::to_string(l.next++) + "." : "\xE2\x80\xA2";
+          blocks.back().marker = l.ordered ? std::to_string(l.next++) + "." : kDisc;
           blocks.back().markerStyle = style;
+          // A disc half the text's size reads as the bullet a list's text stands behind.
+          if (!l.ordered) blocks.back().markerStyle.px = style.px * 0.5;
         }
       } else {
         newBlock(n == "p" ? kBlockMargin : 0);
@@ -599,10 +618,18 @@ HtmlLayout HtmlLayout::build(std::string_view html, double width, double fontSiz
           lines.push_back(std::move(carried));
           x = lineWidth(lines.back());
         }
+        if ((!move || x + a.w > avail + 1e-9) && !lines.back().empty()) {
+          // Glued words wider than the line between them break where the styles meet.
+          lines.emplace_back();
+          x = 0;
+        }
       }
       if (x + a.w > avail + 1e-9 && lines.back().empty()) {
-        // A word wider than the line (an address) breaks between characters.
+        // A word wider than the line (an address) breaks between characters, each measured
+        // once: the cost stays linear in the word however long it is.
         const std::string_view t = a.text;
+        const ui::Font font = fontOf(*a.style);
+        std::unordered_map<std::string_view, double> charWidths;
         std::size_t i = 0;
         while (i < t.size()) {
           std::size_t j = i;
@@ -610,9 +637,12 @@ HtmlLayout HtmlLayout::build(std::string_view html, double width, double fontSiz
           while (j < t.size()) {
             const std::size_t l =
                 std::min(utf8Length(static_cast<unsigned char>(t[j])), t.size() - j);
-            const double nw = metrics.textWidth(t.substr(i, j + l - i), fontOf(*a.style));
-            if (nw > avail + 1e-9 && j > i) break;
-            w = nw;
+            const std::string_view ch = t.substr(j, l);
+            auto cw = charWidths.find(ch);
+            if (cw == charWidths.end())
+              cw = charWidths.emplace(ch, metrics.textWidth(ch, font)).first;
+            if (w + cw->second > avail + 1e-9 && j > i) break;
+            w += cw->second;
             j += l;
           }
           Atom part{std::string(t.substr(i, j - i)), a.style, false, false, w};

@@ -75,7 +75,9 @@ TEST(HtmlText, LineSpacingIsAddedOnceForEveryLine) {
     SCOPED_TRACE(c.what);
     const std::size_t lines = layOut(c.html, 400, 20).lines().size();
     ASSERT_GE(lines, 3u);
-    if (c.lines) EXPECT_EQ(lines, c.lines);
+    if (c.lines) {
+      EXPECT_EQ(lines, c.lines);
+    }
     EXPECT_NEAR(m.htmlHeight(c.html, 400, 20, 10) - m.htmlHeight(c.html, 400, 20, 0),
                 10.0 * double(lines), 0.01);
   }
@@ -149,6 +151,15 @@ TEST(HtmlText, FormattingReachesTheRuns) {
   EXPECT_TRUE(r[0].underline);
   EXPECT_EQ(r[0].text, "A&B <AB>");
 
+  // The blanks around an underlined word are not underlined.
+  r = only("the <u>word</u> after");
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_EQ(r[0].text, "the ");
+  EXPECT_EQ(r[1].text, "word");
+  EXPECT_TRUE(r[1].underline);
+  EXPECT_EQ(r[2].text, " after");
+  EXPECT_FALSE(r[2].underline);
+
   // Runs of blanks and line ends are one space; a closing tag that was never opened is nothing.
   r = only("  one \n\t two </b> three ");
   ASSERT_EQ(r.size(), 1u);
@@ -156,9 +167,10 @@ TEST(HtmlText, FormattingReachesTheRuns) {
 
   // A list item is indented behind its marker; a centred paragraph stands in the middle.
   const art::HtmlLayout list =
-      layOut("<ul><li>one</li></ul><ol><li>a</li><li>b</li></ol>", 400, 20);
-  ASSERT_EQ(list.lines().size(), 3u);
-  EXPECT_EQ(list.lines()[0].runs.at(0).text, "\xE2\x80\xA2");
+      layOut("<ul><li>one</li></ul><ol><li>a</li><li>b</li></ol>after", 400, 20);
+  ASSERT_EQ(list.lines().size(), 4u);
+  EXPECT_DOUBLE_EQ(list.lines()[3].runs.at(0).x, 0) << "the text after a list is not indented";
+  EXPECT_EQ(list.lines()[0].runs.at(0).text, "\xE2\x97\x8F");
   EXPECT_EQ(list.lines()[2].runs.at(0).text, "2.");
   EXPECT_LT(list.lines()[0].runs.at(0).x, list.lines()[0].runs.at(1).x);
   EXPECT_GE(list.lines()[0].runs.at(1).x, 39.0);

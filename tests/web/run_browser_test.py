@@ -12,6 +12,7 @@ skip) when the wasm toolchain or Chromium is not installed.
 """
 
 import argparse
+import base64
 import fcntl
 import functools
 import http.server
@@ -238,7 +239,7 @@ def print_errlog(errlog):
         print("chromium said:", *lines[-20:], sep="\n")
 
 
-def run_page(chromium, folder, timeout):
+def run_page(chromium, folder, timeout, index="index.html", shots=None):
     profile = tempfile.mkdtemp(prefix="maze-web-chromium-")
     errlog = tempfile.TemporaryFile()
     server = serve(folder)
@@ -246,8 +247,8 @@ def run_page(chromium, folder, timeout):
     passed = False
     try:
         browser = Chromium(chromium, profile, errlog)
-        url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
-        passed = play(browser.cdp, url, timeout)
+        url = f"http://127.0.0.1:{server.server_address[1]}/{index}"
+        passed = play(browser.cdp, url, timeout, shots)
         return passed
     except (TimeoutError, EOFError, RuntimeError, OSError) as e:
         log(f"FAIL ({timeout} s limit): {e}")
@@ -263,7 +264,28 @@ def run_page(chromium, folder, timeout):
         shutil.rmtree(profile, ignore_errors=True)
 
 
-def play(cdp, url, timeout):
+def take_shots(cdp, session, deadline, folder):
+    """Writes the page's window.mazeShots (name: PNG data URL) into `folder` as name.png."""
+    names = cdp.call("Runtime.evaluate", {"expression": "Object.keys(window.mazeShots || {})",
+                                          "returnByValue": True}, session, deadline)
+    names = names.get("result", {}).get("value") or []
+    os.makedirs(folder, exist_ok=True)
+    prefix = "data:image/png;base64,"
+    for name in names:
+        if not name.replace("-", "").replace("_", "").isalnum():
+            raise RuntimeError(f"a picture named {name!r}")
+        r = cdp.call("Runtime.evaluate", {"expression": f"window.mazeShots[{json.dumps(name)}]",
+                                          "returnByValue": True}, session, deadline)
+        url = r.get("result", {}).get("value") or ""
+        if not url.startswith(prefix):
+            raise RuntimeError(f"picture {name} is not a PNG")
+        with open(os.path.join(folder, name + ".png"), "wb") as f:
+            f.write(base64.b64decode(url[len(prefix):]))
+    log(f"{len(names)} pictures in {folder}")
+    return len(names)
+
+
+def play(cdp, url, timeout, shots=None):
     """Opens the page in a new tab and waits for its #result to say pass or fail."""
     deadline = time.monotonic() + timeout
     target = cdp.call("Target.createTarget", {"url": "about:blank"}, deadline=deadline)
@@ -281,6 +303,9 @@ def play(cdp, url, timeout):
         if state and state[0] in ("pass", "fail"):
             break
         time.sleep(0.1)
+    taken = True
+    if shots and state and state[0] == "pass":
+        taken = take_shots(cdp, session, deadline, shots) > 0
     try:
         cdp.call("Browser.close", deadline=time.monotonic() + 5)
     except (TimeoutError, EOFError, RuntimeError, OSError):
@@ -292,7 +317,7 @@ def play(cdp, url, timeout):
         log(f"FAIL: no result within {timeout} s (the page says {shown})")
         return False
     log(state[1])
-    return state[0] == "pass"
+    return state[0] == "pass" and taken
 
 
 STORAGE_JS = """(function () {
@@ -605,6 +630,8 @@ def main():
     p.add_argument("--timeout", type=int, default=120, help="seconds for the page to end")
     p.add_argument("--no-build", action="store_true", help="use the bundle as it is")
     p.add_argument("--page", help="serve this folder instead of the bundle (implies --no-build)")
+    p.add_argument("--index", default="index.html", help="the page of the folder to open")
+    p.add_argument("--shots", help="write the page's window.mazeShots here as PNG files")
     p.add_argument("--suite", choices=("scenario", "storage", "platform"), default="scenario",
                    help="storage, platform: that bundle's cases, --timeout seconds each")
     p.add_argument("--only", default="", help="storage, platform: the cases whose name holds this")
@@ -635,7 +662,8 @@ def main():
     if args.suite != "scenario":
         cases = storage_cases() if args.suite == "storage" else platform_cases()
         return 0 if run_cases(cases, shutil.which("chromium"), folder, args.timeout, args.only) else 1
-    return 0 if run_page(shutil.which("chromium"), folder, args.timeout) else 1
+    shots = os.path.abspath(args.shots) if args.shots else None
+    return 0 if run_page(shutil.which("chromium"), folder, args.timeout, args.index, shots) else 1
 
 
 if __name__ == "__main__":

@@ -240,12 +240,14 @@ std::vector<std::string> wrap(ui::TextMetrics& m, std::string_view para, const u
   std::size_t i = 0;
   while (i < para.size()) {
     std::size_t j = i;
-    const std::size_t l0 = std::min(utf8Length(static_cast<unsigned char>(para[i])), para.size() - i);
+    const std::size_t l0 =
+        std::min(utf8Length(static_cast<unsigned char>(para[i])), para.size() - i);
     if (breaksAround(decodeAt(para, i, l0))) {
       j = i + l0;
     } else {
       while (j < para.size() && para[j] != ' ') {
-        const std::size_t l = std::min(utf8Length(static_cast<unsigned char>(para[j])), para.size() - j);
+        const std::size_t l =
+            std::min(utf8Length(static_cast<unsigned char>(para[j])), para.size() - j);
         if (breaksAround(decodeAt(para, j, l))) break;
         j += l;
       }
@@ -298,8 +300,7 @@ std::string elided(ui::TextMetrics& m, const std::string& text, const ui::Font& 
 
 std::string cssFont(const ui::Font& font) {
   char px[32];
-  std::snprintf(px, sizeof px, "%d %.0fpx ", std::clamp(font.weight, 100, 900),
-                roundedPx(font.px));
+  std::snprintf(px, sizeof px, "%d %.0fpx ", std::clamp(font.weight, 100, 900), roundedPx(font.px));
   return std::string(px) +
          "\"Noto Sans CJK JP\", \"Noto Sans JP\", \"Noto Sans\", \"DejaVu Sans\", sans-serif";
 }

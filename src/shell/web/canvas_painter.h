@@ -92,9 +92,7 @@ class CanvasPainter final : public ui::Painter {
   double textWidth(std::string_view utf8, const ui::Font& font) override {
     return metrics_.textWidth(utf8, font);
   }
-  ui::FontMetrics fontMetrics(const ui::Font& font) override {
-    return metrics_.fontMetrics(font);
-  }
+  ui::FontMetrics fontMetrics(const ui::Font& font) override { return metrics_.fontMetrics(font); }
   ui::Rect textBounds(const ui::Rect& box, int flags, std::string_view utf8,
                       const ui::Font& font) override {
     return metrics_.textBounds(box, flags, utf8, font);
