@@ -2,7 +2,10 @@
 
 #include <cmath>
 
-#include "app/app_controller.h"
+#include "app/config.h"
+#include "app/scene.h"
+#include "app/scene_flow.h"
+#include "ui/stage.h"
 
 namespace app {
 
@@ -13,19 +16,19 @@ constexpr double kSnap = 0.5;
 }  // namespace
 
 ui::Control* FlickList::listBaseMC() const {
-  return baseUid_ ? app.stageMC.scene().findUid(baseUid_) : nullptr;
+  return baseUid_ ? stage.scene().findUid(baseUid_) : nullptr;
 }
 
 ui::Control* FlickList::listMaskMC() const {
-  return maskUid_ ? app.stageMC.scene().findUid(maskUid_) : nullptr;
+  return maskUid_ ? stage.scene().findUid(maskUid_) : nullptr;
 }
 
 bool FlickList::easing() const {
-  return updateId_ != 0 && app.scheduler().frameActive(updateId_);
+  return updateId_ != 0 && sched.frameActive(updateId_);
 }
 
 bool FlickList::observing() const {
-  return observeId_ != 0 && app.scheduler().frameActive(observeId_);
+  return observeId_ != 0 && sched.frameActive(observeId_);
 }
 
 double FlickList::contentY() const {
@@ -38,7 +41,7 @@ void FlickList::setContentY(double y) {
 }
 
 void FlickList::dropPointer() {
-  if (pointerListener_) app.stageMC.removePointerListener(pointerListener_);
+  if (pointerListener_) stage.removePointerListener(pointerListener_);
   pointerListener_ = 0;
 }
 
@@ -80,27 +83,27 @@ void FlickList::fl_press(ui::Point p) {
       fl_releaseOutside();
   };
   l.left = [this] { fl_leave(); };
-  pointerListener_ = app.stageMC.addPointerListener(std::move(l));
+  pointerListener_ = stage.addPointerListener(std::move(l));
   clickPoint.y = p.y - contentY();
 }
 
 void FlickList::fl_drag(ui::Point p) {
   // A press that travels is a drag: the row button beneath it must not also be tapped.
-  if (std::abs(p.y - pressY_) > kDragSlop) app.stageMC.cancelTaps();
+  if (std::abs(p.y - pressY_) > kDragSlop) stage.cancelTaps();
   position.y = p.y - clickPoint.y;
   fl_range();
   if (!easing() && !observing()) startEasing();
-  app.stageMC.requestRedraw();
+  stage.requestRedraw();
 }
 
 void FlickList::startEasing() {
-  updateId_ = app.flow.scope().onFrame([this] { fl_update(); });
+  updateId_ = flow.scope().onFrame([this] { fl_update(); });
 }
 
 void FlickList::endPress() {
   dropPointer();
-  releasePoint.y = app.stageMC.pointer().y;
-  if (!observing()) observeId_ = app.flow.scope().onFrame([this] { fl_observe(); });
+  releasePoint.y = stage.pointer().y;
+  if (!observing()) observeId_ = flow.scope().onFrame([this] { fl_observe(); });
 }
 
 void FlickList::fl_release() {
@@ -116,9 +119,9 @@ void FlickList::fl_leave() {
 }
 
 void FlickList::fl_observe() {
-  app.scheduler().removeFrame(observeId_);
+  sched.removeFrame(observeId_);
   observeId_ = 0;
-  const double now = app.stageMC.pointer().y;
+  const double now = stage.pointer().y;
   velocity.y = now - releasePoint.y;
   if (std::abs(velocity.y) > kFlickMinSpeed) fl_flick();
   releasePoint.y = now;
@@ -135,14 +138,14 @@ void FlickList::fl_update() {
     return;
   }
   double y = contentY();
-  y += (position.y - y) * app.config.deceleration;
+  y += (position.y - y) * config.deceleration;
   if (std::abs(position.y - y) < kSnap) {
     y = position.y;
-    app.scheduler().removeFrame(updateId_);
+    sched.removeFrame(updateId_);
     updateId_ = 0;
   }
   setContentY(y);
-  app.stageMC.requestRedraw();
+  stage.requestRedraw();
 }
 
 void FlickList::fl_range() {
@@ -157,7 +160,7 @@ void FlickList::fl_removeAllFlickEvent() {
     c->onWheel = nullptr;
   }
   dropPointer();
-  if (updateId_) app.scheduler().removeFrame(updateId_);
+  if (updateId_) sched.removeFrame(updateId_);
   updateId_ = 0;
 }
 
@@ -173,7 +176,7 @@ void FlickList::fl_wheel(double dy) {
   position.y += dy;
   fl_range();
   if (!easing()) startEasing();
-  app.stageMC.requestRedraw();
+  stage.requestRedraw();
 }
 
 }  // namespace app

@@ -4,10 +4,12 @@
 
 #include "platform/scheduler.h"
 #include "ui/control.h"
+#include "ui/stage.h"
 
 namespace app {
 
-class AppController;
+class SceneFlow;
+struct Configuration;
 
 // The one flick-scrolled list of the screen shown: the content follows the pointer while pressed,
 // eases a fixed share of the way to its target each frame, may be thrown by a fast release, and
@@ -16,11 +18,15 @@ class AppController;
 // belong to the screen's scope.
 class FlickList {
  public:
-  explicit FlickList(AppController& a) : app(a) {}
+  FlickList(ui::Stage& st, SceneFlow& f, const Configuration& c, platform::Scheduler& s)
+      : stage(st), flow(f), config(c), sched(s) {}
   FlickList(const FlickList&) = delete;
   FlickList& operator=(const FlickList&) = delete;
 
-  AppController& app;
+  ui::Stage& stage;
+  SceneFlow& flow;
+  const Configuration& config;
+  platform::Scheduler& sched;
 
   // The scrolled content and the window it is seen through; nullptr once they are gone.
   ui::Control* listBaseMC() const;

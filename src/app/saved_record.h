@@ -3,19 +3,21 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/scene_context.h"
 #include "storage/pending_plays.h"
 #include "storage/play_history.h"
 #include "storage/user_record.h"
 
 namespace app {
 
-class AppController;
+class Accounts;
 
 // The saved record "UserInfo": the fifteen saved fields copied into and out of `saveArray`.
 class SavedRecord {
  public:
-  explicit SavedRecord(AppController& a) : app(a) {}
-  AppController& app;
+  SavedRecord(const SceneContext& c, Accounts& a) : ctx(c), accounts(a) {}
+  SceneContext ctx;
+  Accounts& accounts;
 
   storage::SaveArray saveArray;
 
@@ -40,8 +42,8 @@ class SavedRecord {
 // The play history "playData.db".
 class History {
  public:
-  explicit History(AppController& a) : app(a) {}
-  AppController& app;
+  explicit History(const SceneContext& c) : ctx(c) {}
+  SceneContext ctx;
 
   // Opens the history, then writes the plays kept while it could not be written.
   void openSQL();

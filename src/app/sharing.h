@@ -3,13 +3,15 @@
 #include <string>
 #include <string_view>
 
+#include "app/config.h"
 #include "app/scene.h"
+#include "app/scene_context.h"
 #include "platform/browser.h"
 #include "platform/scheduler.h"
 
 namespace app {
 
-class AppController;
+class Rankings;
 
 // Which ranking screen a share starts from: it picks the words of the shared text.
 enum class ShareFrom { World, Friend };
@@ -42,12 +44,15 @@ std::string lineURL(const std::string& lineHost, std::string_view text);
 // A share belongs to the showing of the screen it started from: leaving that screen ends it.
 class Sharing {
  public:
-  explicit Sharing(AppController& a) : app(a) {}
+  Sharing(const SceneContext& c, const DeploymentSettings& s, Rankings& r)
+      : ctx(c), settings(s), rankings(r) {}
   Sharing(const Sharing&) = delete;
   Sharing& operator=(const Sharing&) = delete;
   ~Sharing();
 
-  AppController& app;
+  SceneContext ctx;
+  const DeploymentSettings& settings;
+  Rankings& rankings;
 
   // The three share buttons of the world and friend ranking screens (`rw_goTwitter`,
   // `rf_goTwitter`, ... call these with their screen).

@@ -1,16 +1,18 @@
 #pragma once
 
 #include <string>
+#include "platform/platform.h"
 
 namespace app {
 
-class AppController;
+struct UserState;
 
 // The music track and the two effects, all silent while the sound switch is off.
 class SoundPlayer {
  public:
-  explicit SoundPlayer(AppController& a) : app(a) {}
-  AppController& app;
+  SoundPlayer(platform::Platform& p, const UserState& u) : pf(p), user(u) {}
+  platform::Platform& pf;
+  const UserState& user;
 
   // Asset keys of the three sounds, created once at start-up.
   std::string bgmMain;

@@ -201,7 +201,7 @@ void RankingListScreen::setScreen(Handlers h) {
   ui::Control* base = root.get("listBaseMC");
   ui::Control* mask = root.get("listMaskMC");
   if (base && mask) flick.setList(*base, *mask);
-  loadList(play.gameLevel, rankings.rankTerm);
+  loadList(rankings.openLevel, rankings.rankTerm);
 }
 
 void RankingListScreen::loadList(int level, int term) {
@@ -310,7 +310,7 @@ void RankingListScreen::dispLevel(const std::string& tabName) {
 void RankingListScreen::dispTerm(int term) {
   ctx.sound.playSE("Tap");
   // Before any list has loaded, the period is asked for the entry's level.
-  const int level = rankings.rankLevel >= 0 ? rankings.rankLevel : play.gameLevel;
+  const int level = rankings.rankLevel >= 0 ? rankings.rankLevel : rankings.openLevel;
   loadList(level, term);
 }
 
