@@ -36,8 +36,7 @@
   X(RankingFriend, screens::RankingFriend, "rankingFriend", toTitle, true, "screens/ranking/ranking_friend.h") \
   X(RankingSelf, screens::RankingSelf, "rankingSelf", toTitle, true, "screens/ranking/ranking_self.h")         \
   X(News, screens::News, "news", toTitle, true, "screens/info/news.h")                                         \
-  X(Other, screens::Other, "other", toTitle, false, "screens/info/other.h")                                     \
-  X(Credits, screens::Credits, "credits", toTitle, false, "screens/info/credits.h")
+  X(Other, screens::Other, "other", toTitle, false, "screens/info/other.h")
 // clang-format on
 
 namespace app {

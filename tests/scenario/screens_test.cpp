@@ -207,18 +207,3 @@ TEST(DailyAllowance, TwoConfirmedFriendsOpenTheFourthLevelForGood) {
   t.flow().gotoScene(app::SceneId::Select);
   EXPECT_TRUE(t.visible("btn3"));
 }
-
-TEST(CreditsScreen, OpensByItsLabelAndGoesBackToTheTitle) {
-  for (const char* lang : {"ja", "en"}) {
-    TestApp t(lang);
-    t.startToTitle();
-    closeNotice(t);
-    ASSERT_TRUE(t.flow().gotoScene("credits"));
-    EXPECT_EQ(t.text("headingMC"), std::string(lang) == "ja" ? "クレジット" : "Credits");
-    ASSERT_TRUE(t.tap("btnHome"));
-    EXPECT_EQ(t.scene(), "title");
-    ASSERT_TRUE(t.flow().gotoScene("credits"));
-    t.back();
-    EXPECT_EQ(t.scene(), "title");
-  }
-}
