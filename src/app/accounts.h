@@ -33,10 +33,6 @@ class Accounts {
  public:
   Accounts(const SceneContext& c, ServiceClient& s, SavedRecord& r, Rankings& rk)
       : ctx(c), service(s), record(r), rankings(rk) {}
-  SceneContext ctx;
-  ServiceClient& service;
-  SavedRecord& record;
-  Rankings& rankings;
 
   bool hasAccount() const;  // a non-empty secretID: the friend screens' test
 
@@ -105,6 +101,12 @@ class Accounts {
   // Sends the finished play after a registration from the result, with the new secret ID.
   void sendScoreAfterRegistration(const std::string& secretID, const ScoreSent& play,
                                   const Rankings::ScoreFailed& scoreFailed);
+
+ private:
+  SceneContext ctx;
+  ServiceClient& service;
+  SavedRecord& record;
+  Rankings& rankings;
 };
 
 }  // namespace app

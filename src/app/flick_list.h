@@ -23,11 +23,6 @@ class FlickList {
   FlickList(const FlickList&) = delete;
   FlickList& operator=(const FlickList&) = delete;
 
-  ui::Stage& stage;
-  SceneFlow& flow;
-  const Configuration& config;
-  platform::Scheduler& sched;
-
   // The scrolled content and the window it is seen through; nullptr once they are gone.
   ui::Control* listBaseMC() const;
   ui::Control* listMaskMC() const;
@@ -78,6 +73,10 @@ class FlickList {
   static constexpr double kDragSlop = 10;
 
  private:
+  ui::Stage& stage;
+  SceneFlow& flow;
+  const Configuration& config;
+  platform::Scheduler& sched;
   void endPress();
   void dropPointer();
   void setContentY(double y);

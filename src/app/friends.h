@@ -34,9 +34,6 @@ class Friends {
   Friends(const Friends&) = delete;
   Friends& operator=(const Friends&) = delete;
 
-  SceneContext ctx;
-  ServiceClient& service;
-
   // The player's friend links as the latest fetch gave them.
   std::vector<net::FriendEntry> friendList;
   // Rows of friendList with status rules::kFriends.
@@ -84,6 +81,8 @@ class Friends {
   ConnectionErrorDialog menuErrorConnection;
 
  private:
+  SceneContext ctx;
+  ServiceClient& service;
   // The ending of an approval or a refusal: `done` on "true", else the system error.
   void endLinkChange(Token token, const Next& done, const net::Completion& c);
   // False when the reply holds no list the service could have sent (too many rows, a name or

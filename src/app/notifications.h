@@ -25,10 +25,6 @@ class Notifications {
   Notifications(const Notifications&) = delete;
   Notifications& operator=(const Notifications&) = delete;
 
-  SceneContext ctx;
-  ServiceClient& service;
-  SavedRecord& record;
-
   // Asks for the count of news items newer than `checkNewsDay`; `count` receives it (0 for
   // every ending but a readable count) only while the showing that asked lasts.
   using Count = std::function<void(int count)>;
@@ -49,6 +45,9 @@ class Notifications {
   void onErrorRefusePushNotification(const Token& token);
 
  private:
+  SceneContext ctx;
+  ServiceClient& service;
+  SavedRecord& record;
   // The shared steps of both permission completions.
   void onCompletePermission(const Token& token, const PNext& next, const net::Completion& c);
   void onErrorPermission(const Token& token);

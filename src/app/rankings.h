@@ -39,10 +39,6 @@ class Rankings {
   Rankings(const Rankings&) = delete;
   Rankings& operator=(const Rankings&) = delete;
 
-  SceneContext ctx;
-  ServiceClient& service;
-  SavedRecord& record;
-
   // The level and period the ranking screens show: those of the last list that loaded (the
   // level is -1 on a list screen before its first load has answered).
   int rankLevel = 0;
@@ -85,6 +81,9 @@ class Rankings {
   void onErrorGetNewsList(Token token);
 
  private:
+  SceneContext ctx;
+  ServiceClient& service;
+  SavedRecord& record;
   void getPlacedList(const net::Request& request, int level, int term, Next disp);
   // Whether a list reply is one to read; otherwise its error is shown.
   bool answered(Token token, Ticket ticket, const net::Completion& c);

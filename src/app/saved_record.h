@@ -16,8 +16,6 @@ class Accounts;
 class SavedRecord {
  public:
   SavedRecord(const SceneContext& c, Accounts& a) : ctx(c), accounts(a) {}
-  SceneContext ctx;
-  Accounts& accounts;
 
   storage::SaveArray saveArray;
 
@@ -34,6 +32,8 @@ class SavedRecord {
   void setFileAccess(storage::FileAccess& files);
 
  private:
+  SceneContext ctx;
+  Accounts& accounts;
   storage::UserRecordStore& store();
   std::unique_ptr<storage::UserRecordStore> store_;
   storage::FileAccess* files_ = &storage::systemFileAccess();
@@ -43,7 +43,6 @@ class SavedRecord {
 class History {
  public:
   explicit History(const SceneContext& c) : ctx(c) {}
-  SceneContext ctx;
 
   // Opens the history, then writes the plays kept while it could not be written.
   void openSQL();
@@ -65,6 +64,7 @@ class History {
   storage::PlayHistory dbConnect;
 
  private:
+  SceneContext ctx;
   // Writes the kept plays; false while they are still waiting (nothing newer may go first).
   bool writeKept();
 };

@@ -39,8 +39,6 @@ class ServiceClient {
   ServiceClient(const ServiceClient&) = delete;
   ServiceClient& operator=(const ServiceClient&) = delete;
 
-  SceneContext ctx;
-
   // Production or staging base URL by `serverTypeFlag`, set once at start-up; ends in "/".
   std::string sBaseURL;
 
@@ -81,6 +79,7 @@ class ServiceClient {
   std::string getDayStartServerConnectErrorMsg() const;
 
  private:
+  SceneContext ctx;
   struct InFlight;
   using OnReply = std::function<void(const platform::HttpResult&)>;
   void post(const net::Request& request, OnReply onReply, OnError onError, Mode mode);

@@ -50,10 +50,6 @@ class Sharing {
   Sharing& operator=(const Sharing&) = delete;
   ~Sharing();
 
-  SceneContext ctx;
-  const DeploymentSettings& settings;
-  Rankings& rankings;
-
   // The three share buttons of the world and friend ranking screens (`rw_goTwitter`,
   // `rf_goTwitter`, ... call these with their screen).
   void goTwitter(ShareFrom from);
@@ -95,6 +91,9 @@ class Sharing {
   platform::WebView* twWebView = nullptr;
 
  private:
+  SceneContext ctx;
+  const DeploymentSettings& settings;
+  Rankings& rankings;
   void raiseCover(const std::string& message);
   void setCoverMessage(const std::string& message);
   // Makes sure the showing on screen ends any share it holds.

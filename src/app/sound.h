@@ -11,8 +11,6 @@ struct UserState;
 class SoundPlayer {
  public:
   SoundPlayer(platform::Platform& p, const UserState& u) : pf(p), user(u) {}
-  platform::Platform& pf;
-  const UserState& user;
 
   // Asset keys of the three sounds, created once at start-up.
   std::string bgmMain;
@@ -27,6 +25,10 @@ class SoundPlayer {
   void playSE(const std::string& name);
   // Stops the music and the effect channel (the app is closing).
   void stopAll();
+
+ private:
+  platform::Platform& pf;
+  const UserState& user;
 };
 
 }  // namespace app
