@@ -482,8 +482,8 @@ TEST(NameChange, EveryEnding) {
     ASSERT_TRUE(t.reply("getname/", TestApp::envelope("false")));
     std::string shown;
     t.accounts().changeUserName("新名",
-                                   {[&] { shown = "changed"; }, [&] { shown = "refused"; },
-                                    [&](const std::string& text) { shown = "failed " + text; }});
+                                {[&] { shown = "changed"; }, [&] { shown = "refused"; },
+                                 [&](const std::string& text) { shown = "failed " + text; }});
     const std::vector<std::pair<std::string, std::string>> form = {{"secret_id", "sec6"},
                                                                    {"name", "新名"}};
     EXPECT_EQ(t.sentForm("changename/"), form);

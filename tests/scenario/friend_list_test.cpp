@@ -400,8 +400,7 @@ TEST(FriendListScreen, LeavingCancelsItsFetchAndReleasesTheRows) {
   ASSERT_EQ(t.pendingCount("friend/list/"), 1);
   t.back();
   EXPECT_EQ(t.pendingCount("friend/list/"), 0);
-  EXPECT_EQ(t.http.cancelledUrls,
-            std::vector<std::string>{t.service().sBaseURL + "friend/list/"});
+  EXPECT_EQ(t.http.cancelledUrls, std::vector<std::string>{t.service().sBaseURL + "friend/list/"});
   EXPECT_TRUE(t.friends().friendList.empty());
 }
 
@@ -416,8 +415,7 @@ TEST(FriendListScreen, TheTitlesFetchStillOutIsCancelledSoOnlyTheScreensRowsFill
   ASSERT_EQ(t.pendingCount("friend/list/"), 1);
   t.flow().gotoScene(app::SceneId::FriendList);
   ASSERT_EQ(t.pendingCount("friend/list/"), 1);
-  EXPECT_EQ(t.http.cancelledUrls,
-            std::vector<std::string>{t.service().sBaseURL + "friend/list/"});
+  EXPECT_EQ(t.http.cancelledUrls, std::vector<std::string>{t.service().sBaseURL + "friend/list/"});
   ASSERT_TRUE(t.reply("friend/list/", listReply({{"new", "9", "2"}})));
   ASSERT_EQ(t.friends().friendList.size(), 1u);
   EXPECT_EQ(t.friends().friendList[0].name, "new");

@@ -137,9 +137,9 @@ TEST(ServiceClient, ACompletionAfterItsSceneWasLeftChangesStateButNoControl) {
     auto& scope = t.flow().scope();
     for (int i = 0; i < 2; ++i)
       t.service().send(net::syncUserName("s"),
-                          scope.guard([&](const net::Completion&) { ++state; },
-                                      [&](const net::Completion&) { ++ui; }),
-                          scope.guard([&] { ++errState; }, [&] { ++errUi; }));
+                       scope.guard([&](const net::Completion&) { ++state; },
+                                   [&](const net::Completion&) { ++ui; }),
+                       scope.guard([&] { ++errState; }, [&] { ++errUi; }));
     if (leave) t.flow().gotoScene(app::SceneId::Other);
     ASSERT_TRUE(t.reply("getname/", TestApp::envelope("true")));
     ASSERT_TRUE(t.failRequest("getname/"));

@@ -61,9 +61,9 @@ void expectClosed(TestApp& t) {
 }
 
 std::string intentFor(TestApp& t) {
-  return app::twitterIntentURL(t.settings().twitterIntent,
-                               app::twitterText(ShareFrom::World, t.config().appName, "ふつう",
-                                                kMessage, t.config().ftURL));
+  return app::twitterIntentURL(
+      t.settings().twitterIntent,
+      app::twitterText(ShareFrom::World, t.config().appName, "ふつう", kMessage, t.config().ftURL));
 }
 
 }  // namespace
@@ -260,8 +260,8 @@ TEST(FacebookShare, ANoticeThenTheCoverGoes) {
                                                        ? "Facebookへの投稿は\nご利用いただけません"
                                                        : "Sharing to Facebook\nis not available");
     EXPECT_EQ(t.sharing().fb_postMessage, "【" + t.config().appName +
-                                                 "】 ワールドランキング 難易度：ふつう で" +
-                                                 kMessage + " \n" + t.config().ftURL);
+                                              "】 ワールドランキング 難易度：ふつう で" + kMessage +
+                                              " \n" + t.config().ftURL);
     EXPECT_FALSE(t.tap("btnReturn"));
     t.advance(app::Sharing::kFacebookNoticeMs - 50);
     EXPECT_TRUE(t.visible("fb_noticeMC"));
@@ -400,8 +400,7 @@ TEST(SharesFromTheWorldScreen, EachButtonWithThePlaceOfTheListShown) {
       "【迷路】 ワールドランキング 難易度：ふつう で今日のランキング 現在3位\n"
       "タイム：01'23\"45 \n" +
       link;
-  EXPECT_EQ(t.browser.opened,
-            std::vector<std::string>{app::lineURL(t.settings().lineLink, line)});
+  EXPECT_EQ(t.browser.opened, std::vector<std::string>{app::lineURL(t.settings().lineLink, line)});
   EXPECT_FALSE(t.visible("coverScreenMC"));
 
   ASSERT_TRUE(t.tap("btnTwitter"));

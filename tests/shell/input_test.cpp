@@ -197,8 +197,7 @@ TEST(ShellInput, TextInputsGetANativeLineEditKeptInSync) {
   shell::StageWidget w(t.controller());
   w.resize(960, 1600);  // twice the stage, no bars
   w.show();
-  ui::Control& in =
-      t.stage().overlay().add("nameInput", ui::Kind::TextInput, {40, 300, 400, 56});
+  ui::Control& in = t.stage().overlay().add("nameInput", ui::Kind::TextInput, {40, 300, 400, 56});
   in.text = "もとの名前";
   in.maxLength = 10;
   std::vector<std::string> changes;

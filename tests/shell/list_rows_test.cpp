@@ -328,8 +328,7 @@ TEST(ListRows, ImagesLookAsRowsDrawnOneByOne) {
         warm(t.stage(), size, rs);
         shell::Renderer(false).render(t.stage(), size, rs);
         const QImage a = keepShot(withImages.render(t.stage(), size, rs), "rows-" + name);
-        const QImage b =
-            keepShot(direct.render(t.stage(), size, rs), "rows-" + name + "-direct");
+        const QImage b = keepShot(direct.render(t.stage(), size, rs), "rows-" + name + "-direct");
         const Diff d = diff(a, b);
         std::printf("%-34s differing pixels %lld of %lld, largest channel difference %d\n",
                     name.c_str(), d.pixels, static_cast<long long>(size.width()) * size.height(),

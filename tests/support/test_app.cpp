@@ -164,8 +164,7 @@ std::string TestApp::rankingRow(int num, const std::string& userID, const std::s
 }
 
 void TestApp::waitForPresses() {
-  for (std::int64_t i = 0; i <= ui::Stage::kPressGuardMs && stage().guarding(); ++i)
-    advance(1);
+  for (std::int64_t i = 0; i <= ui::Stage::kPressGuardMs && stage().guarding(); ++i) advance(1);
 }
 
 void TestApp::touch(int id, ui::Point down, ui::Point up) {

@@ -190,8 +190,7 @@ class Scenario final : public web::PageProgram {
            if (!expectScene(*next_, "title")) return false;
            if (!check(!next_->visible("menuBegin"), "the welcome notice showed again"))
              return false;
-           if (!check(next_->user().playCount == t_->user().playCount,
-                      "playCount not read back") ||
+           if (!check(next_->user().playCount == t_->user().playCount, "playCount not read back") ||
                !check(next_->user().lastStartedDate == t_->user().lastStartedDate,
                       "lastStartedDate not read back"))
              return false;
