@@ -14,13 +14,12 @@ namespace {
 void BM_CoreFrameLevel3(benchmark::State& state) {
   testing_support::TestApp t;
   t.startToTitle();
-  t.app->play.gameLevel = 3;
-  t.app->user.lockLevel = 1;
-  t.app->user.dispHelpFlag = 1;
-  t.app->flow.gotoScene(app::SceneId::Count);
+  t.user().lockLevel = 1;
+  t.user().dispHelpFlag = 1;
+  t.play().startPlay(3);
   t.advance(3000);
-  auto& board = t.app->board;
-  ui::FrameTick tick(t.scheduler, t.app->stageMC);
+  auto& board = t.board();
+  ui::FrameTick tick(t.scheduler, t.stage());
   tick.look();
   std::int64_t now = t.scheduler.now();
   std::int64_t changed = 0;
@@ -28,11 +27,11 @@ void BM_CoreFrameLevel3(benchmark::State& state) {
     // Keep a slide going: when the piece is still, swipe along the path again (not timed).
     if (!board.controllerActive()) {
       // The exit was reached: a new game of the same level.
-      t.app->flow.gotoScene(app::SceneId::Game);
+      t.flow().gotoScene(app::SceneId::Game);
       tick.look();
     }
     if (board.player && board.player->moveFlag == 0) {
-      const int d = testing_support::nextStepTowardsExit(*t.app);
+      const int d = testing_support::nextStepTowardsExit(t.board());
       if (d >= 0) t.swipe(static_cast<testing_support::Swipe>(d));
       tick.look();
     }

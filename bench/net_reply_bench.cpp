@@ -75,19 +75,19 @@ void BM_FriendList200ParsedAndLaidOut(benchmark::State& state) {
   testing_support::TestApp t;
   t.startToTitle();
   if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
-  t.app->user.secretID = "SECRET";
-  t.app->user.lockLevel = 1;
-  t.app->flow.gotoScene(app::SceneId::FriendList);
+  t.user().secretID = "SECRET";
+  t.user().lockLevel = 1;
+  t.flow().gotoScene(app::SceneId::FriendList);
   const std::string body = friendListReply(200);
-  auto& screen = t.app->scene<screens::FriendList>();
+  auto& screen = t.scene<screens::FriendList>();
   if (!t.reply("friend/list/", body)) {
     state.SkipWithError("no fetch on entry");
     return;
   }
   for (auto _ : state) {
-    t.app->friends.loadFriendList([&screen] { screen.dispFriendList(); });
+    t.friends().loadFriendList([&screen] { screen.dispFriendList(); });
     t.reply("friend/list/", body);
-    if (t.app->flick.listBaseMC()->children().size() != 200) state.SkipWithError("wrong rows");
+    if (t.flick().listBaseMC()->children().size() != 200) state.SkipWithError("wrong rows");
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
 }
@@ -99,12 +99,12 @@ void BM_RankingList100ParsedAndLaidOut(benchmark::State& state) {
   testing_support::TestApp t;
   t.startToTitle();
   if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
-  t.app->user.userID = "10000050";
-  t.app->user.secretID = "SECRET";
-  t.app->flow.gotoScene(app::SceneId::RankingWorld);
+  t.user().userID = "10000050";
+  t.user().secretID = "SECRET";
+  t.flow().gotoScene(app::SceneId::RankingWorld);
   const std::string path = "ranking/maze/list/world/past/";
   const std::string body = rankingReply(100);
-  auto& screen = t.app->scene<screens::RankingWorld>();
+  auto& screen = t.scene<screens::RankingWorld>();
   if (!t.reply(path, body)) {
     state.SkipWithError("no fetch on entry");
     return;
@@ -112,7 +112,7 @@ void BM_RankingList100ParsedAndLaidOut(benchmark::State& state) {
   for (auto _ : state) {
     screen.loadRankingWList(0, 3);
     t.reply(path, body);
-    if (screen.rowCount() != 100 || t.app->flow.loaderShown()) state.SkipWithError("wrong rows");
+    if (screen.rowCount() != 100 || t.flow().loaderShown()) state.SkipWithError("wrong rows");
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
 }

@@ -41,7 +41,7 @@ void BM_StartUp(benchmark::State& state) {
     t->paths.priv = dir;
     state.ResumeTiming();
     t->start();
-    benchmark::DoNotOptimize(t->app->user.maxPlayCount);
+    benchmark::DoNotOptimize(t->user().maxPlayCount);
     state.PauseTiming();
     t.reset();
     state.ResumeTiming();

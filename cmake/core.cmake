@@ -7,9 +7,11 @@
 # targets link `mazecore`, and MAZE_CORE_LAYERS names the layer libraries (for options that
 # apply to the core's own objects, e.g. coverage instrumentation).
 #
-# The game's play scenes (src/game: board, play, play_scenes, result, select) and src/screens
-# are built into the app layer: AppController holds the play and the board, and builds every
-# scene; every scene reaches the components through it.
+# The layers above the pure game: `app` (src/app: the components, the scene flow and the
+# controller that owns them), `screens` (src/screens and the play scenes of src/game: board,
+# play, play_scenes, result, select, which use app components) and `root` (src/root: builds every
+# registered scene, the play and the board). The root includes each scene's header from a list
+# generated from the registry's rows (maze_scene_headers), so a new screen is its file and a row.
 
 set(MAZE_CORE_DIR ${CMAKE_CURRENT_LIST_DIR}/../src)
 cmake_path(NORMAL_PATH MAZE_CORE_DIR)
@@ -51,6 +53,36 @@ function(maze_core_layer layer)
   set(MAZE_CORE_LAYERS ${MAZE_CORE_LAYERS} ${target} PARENT_SCOPE)
 endfunction()
 
+# The registered scenes' headers, one #include each, read from the rows of app/scene_registry.h
+# into <dir>/root/scene_headers.h; editing the registry configures again.
+function(maze_scene_headers dir)
+  set(registry ${MAZE_CORE_DIR}/app/scene_registry.h)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${registry})
+  file(READ ${registry} text)
+  # (A match must not end in the rows' backslash, which would join list elements.)
+  string(REGEX MATCHALL "\n  X\\([^\n\\]*" rows "${text}")
+  string(REGEX MATCHALL "\n  X\\([^\n]*\"[A-Za-z0-9_/]+\\.h\"\\)" found "${text}")
+  list(LENGTH rows nrows)
+  list(LENGTH found nfound)
+  if(nrows EQUAL 0 OR NOT nrows EQUAL nfound)
+    message(FATAL_ERROR "${registry}: ${nrows} scene rows, ${nfound} of them ending in a header")
+  endif()
+  set(content "// Generated from app/scene_registry.h by cmake/core.cmake.\n#pragma once\n")
+  set(seen)
+  foreach(row ${found})
+    string(REGEX MATCH "\"([A-Za-z0-9_/]+\\.h)\"\\)$" _ "${row}")
+    set(header ${CMAKE_MATCH_1})
+    if(NOT EXISTS ${MAZE_CORE_DIR}/${header})
+      message(FATAL_ERROR "${registry}: no src/${header} for the row:${row}")
+    endif()
+    if(NOT header IN_LIST seen)
+      list(APPEND seen ${header})
+      string(APPEND content "#include \"${header}\"\n")
+    endif()
+  endforeach()
+  file(CONFIGURE OUTPUT ${dir}/root/scene_headers.h CONTENT "${content}" @ONLY)
+endfunction()
+
 function(maze_add_core)
   set(MAZE_CORE_LAYERS)
   maze_core_layer(platform ENTRIES platform)
@@ -61,9 +93,13 @@ function(maze_add_core)
   maze_core_layer(storage ENTRIES storage LINKS mazeplatform SQLite::SQLite3)
   maze_core_layer(net ENTRIES net LINKS mazeplatform mazerules pugixml::pugixml)
   maze_core_layer(game ENTRIES game/maze_generator game/slide_rule LINKS mazeplatform)
-  maze_core_layer(app
-    ENTRIES app screens game/board game/play game/play_scenes game/result game/select
-    LINKS mazeui mazeplatform mazerules mazestorage mazenet mazegame)
+  maze_core_layer(app ENTRIES app LINKS mazeui mazeplatform mazerules mazestorage mazenet mazegame)
+  maze_core_layer(screens
+    ENTRIES screens game/board game/play game/play_scenes game/result game/select
+    LINKS mazeapp mazegame)
+  maze_core_layer(root ENTRIES root LINKS mazescreens)
+  maze_scene_headers(${CMAKE_BINARY_DIR}/generated)
+  target_include_directories(mazeroot PRIVATE ${CMAKE_BINARY_DIR}/generated)
   add_library(mazecore INTERFACE)
   target_link_libraries(mazecore INTERFACE ${MAZE_CORE_LAYERS})
   set(MAZE_CORE_LAYERS ${MAZE_CORE_LAYERS} PARENT_SCOPE)

@@ -25,8 +25,8 @@ struct NewsScreen {
     if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
     if (!t.tap("btnNews")) return false;
     if (!t.reply("information/maze/jp.xml", "<news/>")) return false;
-    news = &t.app->scene<screens::News>();
-    t.app->rankings.newsList = fiftyNewsItems();
+    news = &t.scene<screens::News>();
+    t.rankings().newsList = fiftyNewsItems();
     return true;
   }
 };
@@ -44,10 +44,10 @@ void displayNews(benchmark::State& state, bool cold) {
       state.ResumeTiming();
     }
     s.news->dispNewsList();
-    benchmark::DoNotOptimize(s.t.app->flick.listMaxHeight);
+    benchmark::DoNotOptimize(s.t.flick().listMaxHeight);
   }
   if (s.news->rows().size() != 50) state.SkipWithError("rows missing");
-  state.counters["list_max_height"] = double(s.t.app->flick.listMaxHeight);
+  state.counters["list_max_height"] = double(s.t.flick().listMaxHeight);
 }
 
 void BM_News50HtmlItemsFirstLayout(benchmark::State& state) {

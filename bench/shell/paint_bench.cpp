@@ -22,22 +22,21 @@ namespace {
 void toLevel3(testing_support::TestApp& t) {
   t.startToTitle();
   if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
-  t.app->play.gameLevel = 3;
-  t.app->user.lockLevel = 1;
-  t.app->user.dispHelpFlag = 1;
-  t.app->flow.gotoScene(app::SceneId::Count);
+  t.user().lockLevel = 1;
+  t.user().dispHelpFlag = 1;
+  t.play().startPlay(3);
   t.advance(3000);
 }
 
 // Keeps a slide under way: one core frame, and a new swipe along the way out when the piece
 // has landed (a new game once it reached the exit).
 void nextFrame(testing_support::TestApp& t) {
-  auto& board = t.app->board;
+  auto& board = t.board();
   if (!board.controllerActive()) {
-    t.app->flow.gotoScene(app::SceneId::Game);
+    t.flow().gotoScene(app::SceneId::Game);
   }
   if (board.player && board.player->moveFlag == 0) {
-    const int d = testing_support::nextStepTowardsExit(*t.app);
+    const int d = testing_support::nextStepTowardsExit(t.board());
     if (d >= 0) t.swipe(static_cast<testing_support::Swipe>(d));
   }
   t.advance(16);
@@ -73,7 +72,7 @@ struct FramePainter {
 
   // Every throw stayed on the rows: nothing else was pressed. And what the painting kept.
   void report(benchmark::State& state, const testing_support::TestApp& t) {
-    if (t.app->flow.loaderShown()) state.SkipWithError("a throw pressed a control of the screen");
+    if (t.flow().loaderShown()) state.SkipWithError("a throw pressed a control of the screen");
     state.counters["looks"] = double(renderer.cachedLooks());
     state.counters["painted_px"] =
         benchmark::Counter(double(pixels), benchmark::Counter::kAvgIterations);
@@ -98,11 +97,11 @@ void paintFrames(benchmark::State& state, bool whole) {
   shell::RenderState rs;
   rs.ja = true;
   // What changed between frames, as the window finds it; the first frame paints everything.
-  ui::FrameTick tick(t.scheduler, t.app->stageMC);
+  ui::FrameTick tick(t.scheduler, t.stage());
   for (auto _ : state) {
     nextFrame(t);  // not timed
     rs.timeMs = t.scheduler.now();
-    state.SetIterationTime(painter.paint(t.app->stageMC, rs, tick.takeDamage(), whole));
+    state.SetIterationTime(painter.paint(t.stage(), rs, tick.takeDamage(), whole));
   }
   painter.report(state, t);
   state.counters["board_redraws"] = double(painter.renderer.stillRedraws());
@@ -136,9 +135,9 @@ BENCHMARK(BM_PaintLevel3Whole)
 bool toFriendList(testing_support::TestApp& t, int rows) {
   t.startToTitle();
   if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
-  t.app->user.secretID = "SECRET";
-  t.app->user.lockLevel = 1;
-  t.app->flow.gotoScene(app::SceneId::FriendList);
+  t.user().secretID = "SECRET";
+  t.user().lockLevel = 1;
+  t.flow().gotoScene(app::SceneId::FriendList);
   std::string body;
   for (int i = 0; i < rows; ++i)
     body += "<friend><name>ともだち" + std::to_string(i) + "</name><user_id>" +
@@ -152,7 +151,7 @@ bool toFriendList(testing_support::TestApp& t, int rows) {
 // has come to rest, so every painted frame is one of a moving list.
 // The throws start and end inside the list's window: [top, bottom] in stage units.
 void nextListFrame(testing_support::TestApp& t, bool& up, double top, double bottom) {
-  if (!t.app->flick.easing()) {
+  if (!t.flick().easing()) {
     const double from = up ? bottom : top;
     const double to = up ? top : bottom;
     t.press({100, from});
@@ -168,9 +167,9 @@ void nextListFrame(testing_support::TestApp& t, bool& up, double top, double bot
 bool toRankingList(testing_support::TestApp& t, int rows, bool world) {
   t.startToTitle();
   if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
-  t.app->user.userID = "10000050";
-  t.app->user.secretID = "SECRET";
-  t.app->flow.gotoScene(world ? app::SceneId::RankingWorld : app::SceneId::RankingFriend);
+  t.user().userID = "10000050";
+  t.user().secretID = "SECRET";
+  t.flow().gotoScene(world ? app::SceneId::RankingWorld : app::SceneId::RankingFriend);
   std::string body;
   for (int i = 0; i < rows; ++i)
     body += "<rank><num>" + std::to_string(i + 1) + "</num><user_id>" +
@@ -188,8 +187,8 @@ bool toNews(testing_support::TestApp& t) {
   t.startToTitle();
   if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
   if (!t.tap("btnNews") || !t.reply("information/maze/jp.xml", "<news/>")) return false;
-  t.app->rankings.newsList = fiftyNewsItems();
-  t.app->scene<screens::News>().dispNewsList();
+  t.rankings().newsList = fiftyNewsItems();
+  t.scene<screens::News>().dispNewsList();
   return t.find("listBaseMC")->children().size() == 50;
 }
 
@@ -225,11 +224,11 @@ void paintListFrames(benchmark::State& state, ListScreen which, bool whole = fal
   FramePainter painter(size, rows == Rows::FromImages);
   shell::RenderState rs;
   rs.ja = true;
-  ui::FrameTick tick(t.scheduler, t.app->stageMC);
+  ui::FrameTick tick(t.scheduler, t.stage());
   bool up = true;
   for (auto _ : state) {
     nextListFrame(t, up, top, bottom);  // not timed
-    state.SetIterationTime(painter.paint(t.app->stageMC, rs, tick.takeDamage(), whole));
+    state.SetIterationTime(painter.paint(t.stage(), rs, tick.takeDamage(), whole));
   }
   painter.report(state, t);
   state.counters["row_redraws"] = double(painter.renderer.rowRedraws());

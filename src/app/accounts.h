@@ -5,11 +5,13 @@
 #include <string_view>
 
 #include "app/rankings.h"
+#include "app/scene_context.h"
 #include "net/client.h"
 
 namespace app {
 
-class AppController;
+class ServiceClient;
+class SavedRecord;
 
 // Whether a name holds characters the service never takes in a name: bytes that are not UTF-8,
 // control characters, invisible ones (zero-width spaces and joiners, bidi marks and embeddings,
@@ -29,8 +31,8 @@ bool hasUnusableCharacters(std::string_view name);
 // caller's visible step, and that only while the showing of the scene that sent it lasts.
 class Accounts {
  public:
-  explicit Accounts(AppController& a) : app(a) {}
-  AppController& app;
+  Accounts(const SceneContext& c, ServiceClient& s, SavedRecord& r, Rankings& rk)
+      : ctx(c), service(s), record(r), rankings(rk) {}
 
   bool hasAccount() const;  // a non-empty secretID: the friend screens' test
 
@@ -99,6 +101,12 @@ class Accounts {
   // Sends the finished play after a registration from the result, with the new secret ID.
   void sendScoreAfterRegistration(const std::string& secretID, const ScoreSent& play,
                                   const Rankings::ScoreFailed& scoreFailed);
+
+ private:
+  SceneContext ctx;
+  ServiceClient& service;
+  SavedRecord& record;
+  Rankings& rankings;
 };
 
 }  // namespace app

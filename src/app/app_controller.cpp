@@ -3,23 +3,7 @@
 #include <cassert>
 #include <type_traits>
 
-#include "app/logo.h"
-#include "game/play_scenes.h"
-#include "game/result.h"
-#include "game/select.h"
 #include "rules/levels.h"
-#include "screens/friends/friend_list.h"
-#include "screens/friends/friend_menu.h"
-#include "screens/friends/friend_search.h"
-#include "screens/friends/name_change.h"
-#include "screens/info/news.h"
-#include "screens/info/other.h"
-#include "screens/info/setting.h"
-#include "screens/info/title.h"
-#include "screens/ranking/ranking.h"
-#include "screens/ranking/ranking_friend.h"
-#include "screens/ranking/ranking_self.h"
-#include "screens/ranking/ranking_world.h"
 #include "storage/day_string.h"
 
 namespace app {
@@ -31,150 +15,131 @@ constexpr int kLogoTicks = 3;
 
 }  // namespace
 
-template <class S, SceneId id>
-void AppController::addScene() {
-  static_assert(S::kId == id, "a scene class in another row's place");
-  auto& row = scenes_[static_cast<std::size_t>(id)];
-  assert(!row && "two scenes with one id");
-  row = makeScene<S>(std::type_identity<typename S::Parts>{});
-}
-
 AppController::AppController(platform::Platform& platform, DeploymentSettings s)
-    : pf(platform),
-      settings(std::move(s)),
-      flow(*this),
-      sound(*this),
-      flick(*this),
-      record(*this),
-      history(*this),
-      service(*this),
-      notifications(*this),
-      accounts(*this),
-      friends(*this),
-      rankings(*this),
-      sharing(*this),
-      gameService(*this),
-      play(*this),
-      board(*this) {
-  stageMC.setClock([this] { return scheduler().now(); });
-  // One scene per row of the registry.
-#define MAZE_ADD_SCENE(id, cls, label, back, list) addScene<cls, SceneId::id>();
-  MAZE_SCENE_REGISTRY(MAZE_ADD_SCENE)
-#undef MAZE_ADD_SCENE
-  for ([[maybe_unused]] const auto& row : scenes_) assert(row && "a scene id without its scene");
+    : pf_(platform),
+      settings_(std::move(s)),
+      flow_(stage_, config_, service_, sharing_),
+      sound_(pf_, user_),
+      flick_(stage_, flow_, config_, pf_.scheduler, pf_.clock),
+      record_(context(), accounts_),
+      history_(context()),
+      service_(context()),
+      notifications_(context(), service_, record_),
+      accounts_(context(), service_, record_, rankings_),
+      friends_(context(), service_),
+      rankings_(context(), service_, record_),
+      sharing_(context(), settings_, rankings_),
+      gameService_(context()) {
+  stage_.setClock([this] { return scheduler().now(); });
 }
 
 AppController::~AppController() {
+  shutdown();
+}
+
+void AppController::shutdown() {
+  if (shutDown_) return;
+  shutDown_ = true;
   // Removal handlers reach into components: run them while everything still exists. Sounds still
   // playing must not call back into a destroyed controller.
-  stageMC.clearScene();
-  flow.scope().end();
-  sound.stopAll();
+  stage_.clearScene();
+  if (flow_.installed(flow_.current)) flow_.scope().end();
+  sound_.stopAll();
 }
 
 bool AppController::ja() const {
-  return pf.appInfo.languageCode() == "ja";
+  return pf_.appInfo.languageCode() == "ja";
 }
 
 std::string AppController::levelName(int level) const {
-  return config.levelName(level, ja());
+  return config_.levelName(level, ja());
 }
 
 void AppController::start() {
   // 1. Display size.
-  config.stageW = static_cast<int>(ui::Stage::kWidth);
-  config.stageH = static_cast<int>(ui::Stage::kHeight);
+  config_.stageW = static_cast<int>(ui::Stage::kWidth);
+  config_.stageH = static_cast<int>(ui::Stage::kHeight);
   // 2. Switches.
-  config.DemoEventFlag = 0;
-  config.serverTypeFlag = 0;
-  config.debGPGFlag = 0;
-  config.SNSScoreType = 2;
-  config.pushNotifID = "";
+  config_.DemoEventFlag = 0;
+  config_.serverTypeFlag = 0;
+  config_.debGPGFlag = 0;
+  config_.SNSScoreType = 2;
+  config_.pushNotifID = "";
   // 3. Pages, names and game-service identifiers.
-  config.webSite = settings.webSite;
-  config.sendScoreAppName = "maze";
-  config.thisURL = settings.productionBaseURL + "comment/maze/";
-  config.ftURL = config.thisURL;
-  config.appURL = settings.appURL;
-  config.kiyakuURL = settings.kiyakuURL;
-  config.infoURL = ".xml";
-  config.LeaderboardAndroid.assign(settings.leaderboards.begin(), settings.leaderboards.end());
-  config.AchievementAndroid.assign(settings.achievements.begin(), settings.achievements.end());
+  config_.webSite = settings_.webSite;
+  config_.sendScoreAppName = "maze";
+  config_.thisURL = settings_.productionBaseURL + "comment/maze/";
+  config_.ftURL = config_.thisURL;
+  config_.appURL = settings_.appURL;
+  config_.kiyakuURL = settings_.kiyakuURL;
+  config_.infoURL = ".xml";
+  config_.LeaderboardAndroid.assign(settings_.leaderboards.begin(), settings_.leaderboards.end());
+  config_.AchievementAndroid.assign(settings_.achievements.begin(), settings_.achievements.end());
   // 4.
-  flow.sceneNo = 0;
-  config.rankNameArray.clear();
-  for (const rules::Level& l : rules::kLevels) config.rankNameArray.emplace_back(l.ja);
-  user.lockLevel = storage::savedIntDefault(storage::save_pos::lockLevel);
-  user.monBaseType = storage::savedIntDefault(storage::save_pos::monBaseType);
-  user.soundFlag = storage::savedBoolDefault(storage::save_pos::soundFlag);
-  if (config.DemoEventFlag == 1) user.lockLevel = 1;
+  flow_.sceneNo = 0;
+  config_.rankNameArray.clear();
+  for (const rules::Level& l : rules::kLevels) config_.rankNameArray.emplace_back(l.ja);
+  user_.lockLevel = storage::savedIntDefault(storage::save_pos::lockLevel);
+  user_.monBaseType = storage::savedIntDefault(storage::save_pos::monBaseType);
+  user_.soundFlag = storage::savedBoolDefault(storage::save_pos::soundFlag);
+  if (config_.DemoEventFlag == 1) user_.lockLevel = 1;
   // 5. (The play's level, score and time start at 0 in the play and the result.)
-  config.wallMCArray = {"wallMC0", "wallMC1", "wallMC2", "wallMC3"};
-  config.spaceMCArray = {"spaceMC0", "spaceMC1", "spaceMC2", "spaceMC3"};
-  config.playerMCArray = {"playerMC0", "playerMC1", "playerMC2", "playerMC3"};
-  config.SQL_createString = storage::kSQL_createString;
-  config.SQL_addString = storage::kSQL_addString;
+  config_.wallMCArray = {"wallMC0", "wallMC1", "wallMC2", "wallMC3"};
+  config_.spaceMCArray = {"spaceMC0", "spaceMC1", "spaceMC2", "spaceMC3"};
+  config_.playerMCArray = {"playerMC0", "playerMC1", "playerMC2", "playerMC3"};
+  config_.SQL_createString = storage::kSQL_createString;
+  config_.SQL_addString = storage::kSQL_addString;
   // 6. Saved fields take their defaults (UserState's initialisers).
   // 7.
-  sound.createSounds();
+  sound_.createSounds();
   // 8.
-  config.dbFile = pf.paths.privateDir() + "/playData.db";
-  config.sharedObjName = "UserInfo";
+  config_.dbFile = pf_.paths.privateDir() + "/playData.db";
+  config_.sharedObjName = "UserInfo";
   // 9.
-  config.appName = descriptorName(pf.appInfo.descriptor(), pf.appInfo.languageCode());
+  config_.appName = descriptorName(pf_.appInfo.descriptor(), pf_.appInfo.languageCode());
   // 10.
-  config.webX = 0;
-  config.webY = 0;
-  config.webWidth = config.stageW;
-  config.webHeight = config.stageH - 100;
-  config.deceleration = 0.2;
+  config_.webX = 0;
+  config_.webY = 0;
+  config_.webWidth = config_.stageW;
+  config_.webHeight = config_.stageH - 100;
+  config_.deceleration = 0.2;
   // 11.
-  service.sBaseURL =
-      config.serverTypeFlag == 0 ? settings.productionBaseURL : settings.stagingBaseURL;
+  service_.sBaseURL =
+      config_.serverTypeFlag == 0 ? settings_.productionBaseURL : settings_.stagingBaseURL;
   // 12-13: text is UTF-8 throughout; keys and activation arrive through the public handlers.
   // 14.
-  GPGFlag = 0;
-  config.dataLinkFileName = storage::sharedIdFileName(config.serverTypeFlag);
+  gameService_.GPGFlag = 0;
+  config_.dataLinkFileName = storage::sharedIdFileName(config_.serverTypeFlag);
   // Tables that break their invariant would write a file no other app reads: the built-in
   // ones serve instead (a settings file that breaks it was reported when it was read).
-  config.idTables =
-      storage::checkIdTables(settings.idTables).ok ? settings.idTables : storage::defaultIdTables();
+  config_.idTables = storage::checkIdTables(settings_.idTables).ok ? settings_.idTables
+                                                                   : storage::defaultIdTables();
   // 15.
-  config.blockSizeArray.clear();
-  for (const rules::Level& l : rules::kLevels) config.blockSizeArray.push_back(l.blockSize);
-  config.blockStartX = 10;
-  config.blockStartY = 100;
+  config_.blockSizeArray.clear();
+  for (const rules::Level& l : rules::kLevels) config_.blockSizeArray.push_back(l.blockSize);
+  config_.blockStartX = 10;
+  config_.blockStartY = 100;
 
   // The logo scene; its entry is step 16 (cover and system error dialog hidden).
-  flow.gotoScene(SceneId::Logo);
+  flow_.gotoScene(SceneId::Logo);
   // 17.
-  history.openSQL();
+  history_.openSQL();
   // 18.
-  record.loadData();
+  record_.loadData();
   // 19.
   // The logo's scope drops the timer when the back key leaves the logo first.
-  logoTimer = flow.scope().every(kLogoPeriodMs, kLogoTicks, {}, [this] { logoTimerEnd(); });
+  logoTimer = flow_.scope().every(kLogoPeriodMs, kLogoTicks, {}, [this] { logoTimerEnd(); });
 }
 
 void AppController::logoTimerEnd() {
   logoTimer.reset();
-  flow.nextScene();
+  flow_.nextScene();
 }
 
 void AppController::activateHandler() {}
 
 void AppController::deactivateHandler() {
-  if (flow.sceneNo == 2)
-    dispGameStopMenu();
-  else if (flow.sceneNo == 3)
-    dispCountStopMenu();
-}
-
-void AppController::dispGameStopMenu() {
-  play.dispGameStopMenu();
-}
-void AppController::dispCountStopMenu() {
-  play.dispCountStopMenu();
+  flow_.pausePlay();
 }
 
 }  // namespace app

@@ -23,16 +23,15 @@
 #include "app/sharing.h"
 #include "app/sound.h"
 #include "app/user_state.h"
-#include "game/board.h"
-#include "game/play.h"
 #include "net/types.h"
 #include "platform/platform.h"
 #include "ui/stage.h"
 
 namespace app {
 
-// Owns all state and every handler of the game. State is grouped into components, one per
-// concern; each holds a reference back to this object for calls into the others.
+// Owns the app's state and the components, one per concern; each is built on the narrow context
+// and on the components it calls. The scenes, the play and the board are built above this layer
+// and installed in the scene flow.
 class AppController {
  public:
   AppController(platform::Platform& platform, DeploymentSettings settings);
@@ -40,11 +39,15 @@ class AppController {
   AppController& operator=(const AppController&) = delete;
   ~AppController();
 
-  // The start-up sequence; shows the logo scene and starts the logo timer.
+  // The start-up sequence; shows the logo scene and starts the logo timer. Every scene must be
+  // installed.
   void start();
+  // Ends the scene shown (its removal handlers run) and stops the sounds; whoever owns the
+  // scenes calls it before they go. Idempotent.
+  void shutdown();
 
   // Platform events.
-  bool onHardKeyDown(HardKey key) { return flow.onHardKeyDown(key); }
+  bool onHardKeyDown(HardKey key) { return flow_.onHardKeyDown(key); }
   void activateHandler();
   void deactivateHandler();
 
@@ -58,92 +61,82 @@ class AppController {
   std::string levelName(int level) const;
 
   // Shorthands for the platform.
-  platform::Scheduler& scheduler() { return pf.scheduler; }
-  std::int64_t now() const { return pf.scheduler.now(); }
+  platform::Platform& platform() { return pf_; }
+  platform::Scheduler& scheduler() { return pf_.scheduler; }
+  std::int64_t now() const { return pf_.scheduler.now(); }
 
-  platform::Platform& pf;
-  DeploymentSettings settings;
-  ui::Stage stageMC;
-
-  Configuration config;
-  SceneFlow flow;
-  SoundPlayer sound;
-  FlickList flick;
-  UserState user;
-  SavedRecord record;
-  History history;
-  ServiceClient service;
-  Notifications notifications;
-  Accounts accounts;
-  Friends friends;
-  Rankings rankings;
-  Sharing sharing;
-  GameServiceLink gameService;
-  game::Play play;
-  game::Board board;
+  const DeploymentSettings& settings() const { return settings_; }
+  ui::Stage& stage() { return stage_; }
+  Configuration& config() { return config_; }
+  const Configuration& config() const { return config_; }
+  UserState& user() { return user_; }
+  const UserState& user() const { return user_; }
+  SceneFlow& flow() { return flow_; }
+  const SceneFlow& flow() const { return flow_; }
+  SoundPlayer& sound() { return sound_; }
+  FlickList& flick() { return flick_; }
+  const FlickList& flick() const { return flick_; }
+  SavedRecord& record() { return record_; }
+  History& history() { return history_; }
+  ServiceClient& service() { return service_; }
+  const ServiceClient& service() const { return service_; }
+  Notifications& notifications() { return notifications_; }
+  Accounts& accounts() { return accounts_; }
+  Friends& friends() { return friends_; }
+  Rankings& rankings() { return rankings_; }
+  Sharing& sharing() { return sharing_; }
+  GameServiceLink& gameService() { return gameService_; }
 
   // What a scene built on a narrow context gets (app/scene_context.h).
-  SceneContext context() { return {flow, stageMC, sound, pf, config, user}; }
+  SceneContext context() { return {flow_, stage_, sound_, pf_, config_, user_}; }
 
-  // The scenes, one per scene id.
-  Scene& scene(SceneId id) { return *scenes_[static_cast<std::size_t>(id)]; }
-  template <class S>
-  S& scene() {
-    return static_cast<S&>(scene(S::kId));
-  }
-
-  int GPGFlag = 0;
-
-  // Pause menus of the countdown and the game (back key, deactivation).
-  void dispGameStopMenu();
-  void dispCountStopMenu();
-
-  // The saved record and the history.
-  void saveData() { record.saveData(); }
-  void savePlayData(std::int64_t play) { history.savePlayData(play); }
-
-  // The day-start friend list: the continuation runs once the list has been fetched (or the
-  // service refused); a failed connection keeps the title behind its retry dialog.
-  void loadDayStartFriendList(std::function<void()> continuation) {
-    friends.loadDayStartFriendList(std::move(continuation));
-  }
-
- private:
-  template <class S, SceneId id>
-  void addScene();
-  // A scene on a narrow context: built on context() and the components its `Parts` name.
-  template <class S, class... P>
-  std::unique_ptr<Scene> makeScene(std::type_identity<std::tuple<P...>>) {
-    return std::make_unique<S>(context(), part<P>()...);
-  }
+  // A component a scene's `Parts` may name.
   template <class P>
   P& part() {
     if constexpr (std::is_same_v<P, FlickList>)
-      return flick;
+      return flick_;
     else if constexpr (std::is_same_v<P, Rankings>)
-      return rankings;
+      return rankings_;
     else if constexpr (std::is_same_v<P, Notifications>)
-      return notifications;
+      return notifications_;
     else if constexpr (std::is_same_v<P, SavedRecord>)
-      return record;
-    else if constexpr (std::is_same_v<P, game::Play>)
-      return play;
+      return record_;
     else if constexpr (std::is_same_v<P, Friends>)
-      return friends;
+      return friends_;
     else if constexpr (std::is_same_v<P, Accounts>)
-      return accounts;
+      return accounts_;
     else if constexpr (std::is_same_v<P, Sharing>)
-      return sharing;
+      return sharing_;
     else if constexpr (std::is_same_v<P, GameServiceLink>)
-      return gameService;
+      return gameService_;
     else if constexpr (std::is_same_v<P, History>)
-      return history;
+      return history_;
     else
       static_assert(sizeof(P) == 0, "a part the controller does not give");
   }
+
+ private:
   void logoTimerEnd();
-  std::array<std::unique_ptr<Scene>, kSceneCount> scenes_;
+
+  platform::Platform& pf_;
+  DeploymentSettings settings_;
+  ui::Stage stage_;
+  Configuration config_;
+  UserState user_;
+  SceneFlow flow_;
+  SoundPlayer sound_;
+  FlickList flick_;
+  SavedRecord record_;
+  History history_;
+  ServiceClient service_;
+  Notifications notifications_;
+  Accounts accounts_;
+  Friends friends_;
+  Rankings rankings_;
+  Sharing sharing_;
+  GameServiceLink gameService_;
   platform::TimerHandle logoTimer;
+  bool shutDown_ = false;
 };
 
 }  // namespace app

@@ -1,14 +1,9 @@
 #include "app/dialog.h"
 
-#include "app/app_controller.h"
+#include "app/scene.h"
+#include "app/scene_flow.h"
 
 namespace app {
-
-bool Dialog::show(AppController& root, const std::string& name, bool withCover) {
-  if (!show(root.flow, root.stageMC, name, withCover)) return false;
-  rootMC = &root;
-  return true;
-}
 
 bool Dialog::show(SceneFlow& flow, ui::Stage& stage, const std::string& name, bool withCover) {
   ui::Control* c = stage.scene().get(name);
@@ -62,12 +57,8 @@ void Dialog::disarm() {
 
 void Dialog::hide(Cover cover) {
   if (mc) mc->visible = false;
-  // A dialog hidden before it was ever shown (the help window passed over) reaches the app
-  // through the back-reference its owner set.
-  SceneFlow* flow = flow_ ? flow_ : rootMC ? &rootMC->flow : nullptr;
-  ui::Stage* stage = stage_ ? stage_ : rootMC ? &rootMC->stageMC : nullptr;
-  if (cover == Cover::Lower && flow) flow->showCover(false);
-  if (stage) stage->noteChanges();
+  if (cover == Cover::Lower && flow_) flow_->showCover(false);
+  if (stage_) stage_->noteChanges();
 }
 
 }  // namespace app

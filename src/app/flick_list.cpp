@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app_controller.h"
+#include "app/config.h"
+#include "app/scene.h"
+#include "app/scene_flow.h"
+#include "ui/stage.h"
 
 namespace app {
 
@@ -13,15 +16,15 @@ constexpr double kFramesPerSecond = 60;  // a speed is in units a frame
 }  // namespace
 
 ui::Control* FlickList::listBaseMC() const {
-  return baseUid_ ? app.stageMC.scene().findUid(baseUid_) : nullptr;
+  return baseUid_ ? stage.scene().findUid(baseUid_) : nullptr;
 }
 
 ui::Control* FlickList::listMaskMC() const {
-  return maskUid_ ? app.stageMC.scene().findUid(maskUid_) : nullptr;
+  return maskUid_ ? stage.scene().findUid(maskUid_) : nullptr;
 }
 
 bool FlickList::easing() const {
-  return updateId_ != 0 && app.scheduler().frameActive(updateId_);
+  return updateId_ != 0 && sched.frameActive(updateId_);
 }
 
 double FlickList::contentY() const {
@@ -34,7 +37,7 @@ void FlickList::setContentY(double y) {
 }
 
 void FlickList::dropPointer() {
-  if (pointerListener_) app.stageMC.removePointerListener(pointerListener_);
+  if (pointerListener_) stage.removePointerListener(pointerListener_);
   pointerListener_ = 0;
 }
 
@@ -76,7 +79,7 @@ void FlickList::fl_press(ui::Point p) {
       fl_releaseOutside();
   };
   l.left = [this] { fl_leave(); };
-  pointerListener_ = app.stageMC.addPointerListener(std::move(l));
+  pointerListener_ = stage.addPointerListener(std::move(l));
   clickPoint.y = p.y - contentY();
   sampleCount_ = 0;
   sample(p.y);
@@ -87,12 +90,12 @@ void FlickList::sample(double y) {
     std::move(samples_.begin() + 1, samples_.end(), samples_.begin());
     --sampleCount_;
   }
-  samples_[sampleCount_++] = {app.pf.clock.monotonicMs(), y};
+  samples_[sampleCount_++] = {clock.monotonicMs(), y};
 }
 
 double FlickList::releaseSpeed(double y) {
   if (sampleCount_ == 0) return 0;
-  const std::int64_t now = app.pf.clock.monotonicMs();
+  const std::int64_t now = clock.monotonicMs();
   if (now - samples_[sampleCount_ - 1].ms > kRestMs) return 0;
   Sample from = samples_[sampleCount_ - 1];
   for (std::size_t i = sampleCount_; i-- > 0 && now - samples_[i].ms <= kSpeedWindowMs;)
@@ -106,21 +109,21 @@ double FlickList::releaseSpeed(double y) {
 void FlickList::fl_drag(ui::Point p) {
   sample(p.y);
   // A press that travels is a drag: the row button beneath it must not also be tapped.
-  if (std::abs(p.y - pressY_) > kDragSlop) app.stageMC.cancelTaps();
+  if (std::abs(p.y - pressY_) > kDragSlop) stage.cancelTaps();
   position.y = p.y - clickPoint.y;
   fl_range();
   if (!easing()) startEasing();
-  app.stageMC.requestRedraw();
+  stage.requestRedraw();
 }
 
 void FlickList::startEasing() {
-  updateId_ = app.flow.scope().onFrame([this] { fl_update(); });
+  updateId_ = flow.scope().onFrame([this] { fl_update(); });
 }
 
 void FlickList::endPress() {
   if (!pointerListener_) return;
   dropPointer();
-  releasePoint.y = app.stageMC.pointer().y;
+  releasePoint.y = stage.pointer().y;
   velocity.y = releaseSpeed(releasePoint.y);
   sampleCount_ = 0;
   if (std::abs(velocity.y) > kFlickMinSpeed) fl_flick();
@@ -143,7 +146,7 @@ void FlickList::fl_flick() {
   fl_range();
   // The drag's easing may have reached its target already while the finger moved on slowly.
   if (!easing()) startEasing();
-  app.stageMC.requestRedraw();
+  stage.requestRedraw();
 }
 
 void FlickList::fl_update() {
@@ -152,14 +155,14 @@ void FlickList::fl_update() {
     return;
   }
   double y = contentY();
-  y += (position.y - y) * app.config.deceleration;
+  y += (position.y - y) * config.deceleration;
   if (std::abs(position.y - y) < kSnap) {
     y = position.y;
-    app.scheduler().removeFrame(updateId_);
+    sched.removeFrame(updateId_);
     updateId_ = 0;
   }
   setContentY(y);
-  app.stageMC.requestRedraw();
+  stage.requestRedraw();
 }
 
 void FlickList::fl_range() {
@@ -174,7 +177,7 @@ void FlickList::fl_removeAllFlickEvent() {
     c->onWheel = nullptr;
   }
   dropPointer();
-  if (updateId_) app.scheduler().removeFrame(updateId_);
+  if (updateId_) sched.removeFrame(updateId_);
   updateId_ = 0;
 }
 
@@ -190,7 +193,7 @@ void FlickList::fl_wheel(double dy) {
   position.y += dy;
   fl_range();
   if (!easing()) startEasing();
-  app.stageMC.requestRedraw();
+  stage.requestRedraw();
 }
 
 }  // namespace app

@@ -4,12 +4,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/clock.h"
 #include "platform/scheduler.h"
 #include "ui/control.h"
+#include "ui/stage.h"
 
 namespace app {
 
-class AppController;
+class SceneFlow;
+struct Configuration;
 
 // The one flick-scrolled list of the screen shown: the content follows the pointer while pressed,
 // eases a fixed share of the way to its target each frame, may be thrown by a fast release, and
@@ -19,11 +22,11 @@ class AppController;
 // the content is on its way somewhere, and belong to the screen's scope.
 class FlickList {
  public:
-  explicit FlickList(AppController& a) : app(a) {}
+  FlickList(ui::Stage& st, SceneFlow& f, const Configuration& c, platform::Scheduler& s,
+            const platform::Clock& cl)
+      : stage(st), flow(f), config(c), sched(s), clock(cl) {}
   FlickList(const FlickList&) = delete;
   FlickList& operator=(const FlickList&) = delete;
-
-  AppController& app;
 
   // The scrolled content and the window it is seen through; nullptr once they are gone.
   ui::Control* listBaseMC() const;
@@ -82,6 +85,11 @@ class FlickList {
   static constexpr double kFlickThrow = 10;
 
  private:
+  ui::Stage& stage;
+  SceneFlow& flow;
+  const Configuration& config;
+  platform::Scheduler& sched;
+  const platform::Clock& clock;
   void endPress();
   void dropPointer();
   void setContentY(double y);

@@ -1,6 +1,9 @@
 #include "app/friends.h"
 
-#include "app/app_controller.h"
+#include "app/scene_context.h"
+#include "app/scene_flow.h"
+#include "app/service_client.h"
+#include "app/user_state.h"
 #include "net/replies.h"
 #include "net/requests.h"
 
@@ -29,23 +32,23 @@ bool Friends::readRows(Ticket ticket, const net::ServerReply& reply) {
 
 void Friends::loadFriendList(Next nextFunction) {
   friendList.clear();
-  if (app.user.secretID.empty()) {
+  if (ctx.user.secretID.empty()) {
     latest_.start();  // a fetch still out must not fill the list after this one
     if (nextFunction) nextFunction();
     return;
   }
-  getFriendList(app.user.secretID, std::move(nextFunction));
+  getFriendList(ctx.user.secretID, std::move(nextFunction));
 }
 
 void Friends::loadDayStartFriendList(Next nextFunction) {
   friendList.clear();
-  getDayStartFriendList(app.user.secretID, std::move(nextFunction));
+  getDayStartFriendList(ctx.user.secretID, std::move(nextFunction));
 }
 
 void Friends::getFriendList(const std::string& secretID, Next nextFunction) {
   const Ticket ticket = latest_.start();
-  const Token token = app.flow.scope().token();
-  app.service.send(
+  const Token token = ctx.flow.scope().token();
+  service.send(
       net::getFriendList(secretID),
       [this, ticket, token, next = nextFunction](const net::Completion& c) {
         onCompleteGetFriendList(ticket, token, next, c);
@@ -57,24 +60,24 @@ void Friends::getFriendList(const std::string& secretID, Next nextFunction) {
 void Friends::onCompleteGetFriendList(Ticket ticket, Token token, const Next& nextFunction,
                                       const net::Completion& c) {
   if (c.outcome == Outcome::refusal) {
-    if (token.live()) app.flow.showSystemError(c.reply.error_msg);
+    if (token.live()) ctx.flow.showSystemError(c.reply.error_msg);
   } else if (c.outcome != Outcome::success || !readRows(ticket, c.reply)) {
     // No list to read: the player is told, as for a failed connection.
-    if (token.live()) app.flow.showSystemError(app.service.getServerConnectErrorMsg());
+    if (token.live()) ctx.flow.showSystemError(service.getServerConnectErrorMsg());
   }
   // Whatever the reply was, a malformed body included: the screen waits for it.
   if (nextFunction) nextFunction();
 }
 
 void Friends::onErrorGetFriendList(Token token, const Next& nextFunction) {
-  if (token.live()) app.flow.showSystemError(app.service.getServerConnectErrorMsg());
+  if (token.live()) ctx.flow.showSystemError(service.getServerConnectErrorMsg());
   if (nextFunction) nextFunction();
 }
 
 void Friends::getDayStartFriendList(const std::string& secretID, Next nextFunction) {
   const Ticket ticket = latest_.start();
-  const Token token = app.flow.scope().token();
-  app.service.send(
+  const Token token = ctx.flow.scope().token();
+  service.send(
       net::getFriendList(secretID),
       [this, ticket, next = nextFunction](const net::Completion& c) {
         onCompleteDayStartGetFriendList(ticket, next, c);
@@ -93,9 +96,10 @@ void Friends::onCompleteDayStartGetFriendList(Ticket ticket, const Next& nextFun
 
 void Friends::onErrorDayStartGetFriendList(Token token, Next nextFunction) {
   // The title waits behind the dialog; its button asks again with the same next step.
-  if (!token.live() || !menuErrorConnection.show(app, "menuErrorConnection")) return;
+  if (!token.live() || !menuErrorConnection.show(ctx.flow, ctx.stage, "menuErrorConnection"))
+    return;
   menuErrorConnection.init(
-      app.service.getDayStartServerConnectErrorMsg(),
+      service.getDayStartServerConnectErrorMsg(),
       [this, next = std::move(nextFunction)] { loadDayStartFriendList(next); });
 }
 
@@ -103,8 +107,8 @@ void Friends::onErrorDayStartGetFriendList(Token token, Next nextFunction) {
 
 void Friends::getUserNameFromID(const std::string& secretID, const std::string& userID,
                                 Found found) {
-  const Token token = app.flow.scope().token();
-  app.service.send(
+  const Token token = ctx.flow.scope().token();
+  service.send(
       net::getUserNameFromID(secretID, userID),
       [this, token, found](const net::Completion& c) {
         onCompleteGetUserNameFromID(token, found, c);
@@ -125,8 +129,8 @@ void Friends::onErrorGetUserNameFromID(Token token, const Found& found) {
 }
 
 void Friends::demandFriend(const std::string& secretID, const std::string& userID, Sent sent) {
-  const Token token = app.flow.scope().token();
-  app.service.send(
+  const Token token = ctx.flow.scope().token();
+  service.send(
       net::demandFriend(secretID, userID),
       [this, token, sent](const net::Completion& c) { onCompleteDemandFriend(token, sent, c); },
       [this, token, sent] { onErrorDemandFriend(token, sent); }, ServiceClient::kWaited);
@@ -141,8 +145,8 @@ void Friends::onErrorDemandFriend(Token token, const Sent& sent) {
 }
 
 void Friends::approvalFriend(const std::string& secretID, const std::string& userID, Next done) {
-  const Token token = app.flow.scope().token();
-  app.service.send(
+  const Token token = ctx.flow.scope().token();
+  service.send(
       net::approvalFriend(secretID, userID),
       [this, token, done](const net::Completion& c) { onCompleteApprovalFriend(token, done, c); },
       [this, token] { onErrorApprovalFriend(token); }, ServiceClient::kWaited);
@@ -153,12 +157,12 @@ void Friends::onCompleteApprovalFriend(Token token, const Next& done, const net:
 }
 
 void Friends::onErrorApprovalFriend(Token token) {
-  if (token.live()) app.flow.showSystemError(app.service.getServerConnectErrorMsg());
+  if (token.live()) ctx.flow.showSystemError(service.getServerConnectErrorMsg());
 }
 
 void Friends::refuseFriend(const std::string& secretID, const std::string& userID, Next done) {
-  const Token token = app.flow.scope().token();
-  app.service.send(
+  const Token token = ctx.flow.scope().token();
+  service.send(
       net::refuseFriend(secretID, userID),
       [this, token, done](const net::Completion& c) { onCompleteRefuseFriend(token, done, c); },
       [this, token] { onErrorRefuseFriend(token); }, ServiceClient::kWaited);
@@ -176,17 +180,17 @@ void Friends::endLinkChange(Token token, const Next& done, const net::Completion
       done();
       break;
     case Outcome::refusal:
-      app.flow.showSystemError(c.reply.error_msg);
+      ctx.flow.showSystemError(c.reply.error_msg);
       break;
     default:
       // No answer to read: told as a failed connection.
-      app.flow.showSystemError(app.service.getServerConnectErrorMsg());
+      ctx.flow.showSystemError(service.getServerConnectErrorMsg());
       break;
   }
 }
 
 void Friends::onErrorRefuseFriend(Token token) {
-  if (token.live()) app.flow.showSystemError(app.service.getServerConnectErrorMsg());
+  if (token.live()) ctx.flow.showSystemError(service.getServerConnectErrorMsg());
 }
 
 }  // namespace app

@@ -7,13 +7,14 @@
 
 #include "app/dialog.h"
 #include "app/scene.h"
+#include "app/scene_context.h"
 #include "net/client.h"
 #include "net/replies.h"
 #include "net/types.h"
 
 namespace app {
 
-class AppController;
+class ServiceClient;
 
 // The day-start connection dialog of the title: its one button asks again.
 struct ConnectionErrorDialog : Dialog {
@@ -29,11 +30,9 @@ class Friends {
   using Token = SceneScope::Token;
   using Ticket = net::LatestRequest::Ticket;
 
-  explicit Friends(AppController& a) : app(a) {}
+  Friends(const SceneContext& c, ServiceClient& s) : ctx(c), service(s) {}
   Friends(const Friends&) = delete;
   Friends& operator=(const Friends&) = delete;
-
-  AppController& app;
 
   // The player's friend links as the latest fetch gave them.
   std::vector<net::FriendEntry> friendList;
@@ -82,6 +81,8 @@ class Friends {
   ConnectionErrorDialog menuErrorConnection;
 
  private:
+  SceneContext ctx;
+  ServiceClient& service;
   // The ending of an approval or a refusal: `done` on "true", else the system error.
   void endLinkChange(Token token, const Next& done, const net::Completion& c);
   // False when the reply holds no list the service could have sent (too many rows, a name or

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-#include "app/app_controller.h"
+#include "app/config.h"
+#include "app/scene_context.h"
+#include "platform/platform.h"
 
 namespace app {
 
@@ -27,7 +29,7 @@ std::vector<std::string> achievementsFor(const std::vector<std::string>& table, 
   return list;
 }
 
-GameServiceLink::GameServiceLink(AppController& a) : app(a), gs(a.pf.gameService) {
+GameServiceLink::GameServiceLink(const SceneContext& c) : ctx(c), gs(c.pf.gameService) {
   gs.setEventSink([this](Event e) { dispatch(e); });
 }
 
@@ -36,7 +38,7 @@ GameServiceLink::~GameServiceLink() {
 }
 
 bool GameServiceLink::off() const {
-  return app.config.debGPGFlag == 1;
+  return ctx.config.debGPGFlag == 1;
 }
 
 void GameServiceLink::listen(Event e, Handler h) {
@@ -95,7 +97,7 @@ bool GameServiceLink::checkPlayService() {
 
 void GameServiceLink::GPGinit() {
   if (off()) return;
-  if (app.GPGFlag == 1 || !checkPlayService()) return;
+  if (GPGFlag == 1 || !checkPlayService()) return;
   if (!gs.packageSupported()) return;
   platform::GameServiceType type;
   if (gs.serviceSupported(platform::GameServiceType::PlayGames))
@@ -109,13 +111,13 @@ void GameServiceLink::GPGinit() {
 }
 
 void GameServiceLink::initialisedHandler() {
-  app.GPGFlag = 1;
+  GPGFlag = 1;
   unlisten(Event::Initialised, Handler::initialised);
 }
 
 void GameServiceLink::GPGlogin() {
   if (off()) return;
-  if (app.GPGFlag == 0) {
+  if (GPGFlag == 0) {
     listen(Event::Initialised, Handler::login);
     GPGinit();
   } else {
@@ -161,8 +163,8 @@ void GameServiceLink::act(Handler h) {
 
 void GameServiceLink::sendScoreGC(int score, std::int64_t timeMs, int level) {
   if (off()) return;
-  if (level < 0 || static_cast<std::size_t>(level) >= app.config.LeaderboardAndroid.size()) return;
-  LeaderboardID = app.config.LeaderboardAndroid[static_cast<std::size_t>(level)];
+  if (level < 0 || static_cast<std::size_t>(level) >= ctx.config.LeaderboardAndroid.size()) return;
+  LeaderboardID = ctx.config.LeaderboardAndroid[static_cast<std::size_t>(level)];
   leadScore = leadScoreFor(score, timeMs);
   GPGsendScore();
 }
@@ -173,7 +175,7 @@ void GameServiceLink::GPGsendScore() {
 
 void GameServiceLink::sendAchieveGPG(int level, int mark) {
   if (off()) return;
-  std::vector<std::string> list = achievementsFor(app.config.AchievementAndroid, level, mark);
+  std::vector<std::string> list = achievementsFor(ctx.config.AchievementAndroid, level, mark);
   if (list.empty()) return;
   GPGunlockAchievement(std::move(list));
 }

@@ -4,11 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "app/scene_context.h"
 #include "platform/game_service.h"
 
 namespace app {
-
-class AppController;
 
 // The board value of a play: the score first, then the time left of the hour, so that a faster
 // play of the same score ranks higher. The time is taken within 0..3599999 ms.
@@ -23,7 +22,7 @@ std::vector<std::string> achievementsFor(const std::vector<std::string>& table, 
 // sign-in; each kind waits at most once and then acts on its latest values.
 class GameServiceLink {
  public:
-  explicit GameServiceLink(AppController& app);
+  explicit GameServiceLink(const SceneContext& c);
   // Events that come after the game has gone reach nothing.
   ~GameServiceLink();
   GameServiceLink(const GameServiceLink&) = delete;
@@ -44,6 +43,8 @@ class GameServiceLink {
   std::string LeaderboardID;
   std::int32_t leadScore = 0;
   std::vector<std::string> AchieveList;
+  // 1 once the player signed in to the game service.
+  int GPGFlag = 0;
 
  private:
   enum class Handler {
@@ -73,7 +74,7 @@ class GameServiceLink {
   void GPGsendScore();
   void GPGunlockAchievement(std::vector<std::string> list);
 
-  AppController& app;
+  SceneContext ctx;
   platform::GameService& gs;
   struct Listener {
     Event event;

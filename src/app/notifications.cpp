@@ -2,16 +2,21 @@
 
 #include <string>
 
-#include "app/app_controller.h"
+#include "app/config.h"
+#include "app/saved_record.h"
+#include "app/scene_context.h"
+#include "app/scene_flow.h"
+#include "app/service_client.h"
+#include "app/user_state.h"
 #include "net/replies.h"
 #include "net/requests.h"
 
 namespace app {
 
 void Notifications::getNewsCount(Count count) {
-  const Token token = app.flow.scope().token();
-  app.service.send(
-      net::getNewsCount(app.user.checkNewsDay, app.config.sendScoreAppName),
+  const Token token = ctx.flow.scope().token();
+  service.send(
+      net::getNewsCount(ctx.user.checkNewsDay, ctx.config.sendScoreAppName),
       [this, token, count](const net::Completion& c) { onCompleteGetNewsCount(token, count, c); },
       [this, token, count] { onErrorGetNewsCount(token, count); });
 }
@@ -28,10 +33,10 @@ void Notifications::onErrorGetNewsCount(const Token& token, const Count& count) 
 }
 
 void Notifications::entryPushNotification(PNext PnextFunction) {
-  const Token token = app.flow.scope().token();
-  app.service.send(
-      net::entryPushNotification(app.user.secretID, app.config.sendScoreAppName,
-                                 app.user.PushNotifToken),
+  const Token token = ctx.flow.scope().token();
+  service.send(
+      net::entryPushNotification(ctx.user.secretID, ctx.config.sendScoreAppName,
+                                 ctx.user.PushNotifToken),
       [this, token, next = std::move(PnextFunction)](const net::Completion& c) {
         onCompleteEntryPushNotification(token, next, c);
       },
@@ -48,10 +53,10 @@ void Notifications::onErrorEntryPushNotification(const Token& token) {
 }
 
 void Notifications::changePushNotification(PNext PnextFunction) {
-  const Token token = app.flow.scope().token();
-  app.service.send(
-      net::changePushNotification(app.user.secretID, app.config.sendScoreAppName,
-                                  app.user.PushNotifToken, app.user.PushNotifFlag),
+  const Token token = ctx.flow.scope().token();
+  service.send(
+      net::changePushNotification(ctx.user.secretID, ctx.config.sendScoreAppName,
+                                  ctx.user.PushNotifToken, ctx.user.PushNotifFlag),
       [this, token, next = std::move(PnextFunction)](const net::Completion& c) {
         onCompleteRefusePushNotification(token, next, c);
       },
@@ -71,13 +76,13 @@ void Notifications::onCompletePermission(const Token& token, const PNext& next,
                                          const net::Completion& c) {
   if (c.outcome == net::Outcome::success) {
     // The flag holds only what the service confirmed, and is saved before anything is shown.
-    app.user.PushNotifFlag = net::readPermission(c.reply);
-    app.saveData();
+    ctx.user.PushNotifFlag = net::readPermission(c.reply);
+    record.saveData();
     // The continuation redraws the screen that asked; a screen already left has nothing to
     // redraw.
-    if (next && token.live()) next(app.user.PushNotifFlag);
+    if (next && token.live()) next(ctx.user.PushNotifFlag);
   } else if (c.outcome == net::Outcome::refusal) {
-    if (token.live()) app.flow.showSystemError(c.reply.error_msg);
+    if (token.live()) ctx.flow.showSystemError(c.reply.error_msg);
   } else {
     // No answer to read: the switch keeps its state, and the player learns why.
     onErrorPermission(token);
@@ -85,7 +90,7 @@ void Notifications::onCompletePermission(const Token& token, const PNext& next,
 }
 
 void Notifications::onErrorPermission(const Token& token) {
-  if (token.live()) app.flow.showSystemError(app.service.getServerConnectErrorMsg());
+  if (token.live()) ctx.flow.showSystemError(service.getServerConnectErrorMsg());
 }
 
 }  // namespace app

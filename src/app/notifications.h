@@ -3,11 +3,13 @@
 #include <functional>
 
 #include "app/scene.h"
+#include "app/scene_context.h"
 #include "net/client.h"
 
 namespace app {
 
-class AppController;
+class ServiceClient;
+class SavedRecord;
 
 // The count of unread news (the title's badge) and the player's push-notification permission.
 // Each completion acts only on what its own request kept: the showing of the screen that sent
@@ -18,11 +20,10 @@ class Notifications {
   using PNext = std::function<void(int)>;
   using Token = SceneScope::Token;
 
-  explicit Notifications(AppController& a) : app(a) {}
+  Notifications(const SceneContext& c, ServiceClient& s, SavedRecord& r)
+      : ctx(c), service(s), record(r) {}
   Notifications(const Notifications&) = delete;
   Notifications& operator=(const Notifications&) = delete;
-
-  AppController& app;
 
   // Asks for the count of news items newer than `checkNewsDay`; `count` receives it (0 for
   // every ending but a readable count) only while the showing that asked lasts.
@@ -44,6 +45,9 @@ class Notifications {
   void onErrorRefusePushNotification(const Token& token);
 
  private:
+  SceneContext ctx;
+  ServiceClient& service;
+  SavedRecord& record;
   // The shared steps of both permission completions.
   void onCompletePermission(const Token& token, const PNext& next, const net::Completion& c);
   void onErrorPermission(const Token& token);

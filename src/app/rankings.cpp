@@ -2,9 +2,15 @@
 
 #include <utility>
 
-#include "app/app_controller.h"
+#include "app/config.h"
+#include "app/saved_record.h"
+#include "app/scene_context.h"
+#include "app/scene_flow.h"
+#include "app/service_client.h"
+#include "app/user_state.h"
 #include "net/replies.h"
 #include "net/requests.h"
+#include "platform/platform.h"
 #include "storage/day_string.h"
 
 namespace app {
@@ -15,8 +21,8 @@ using net::Outcome;
 
 void Rankings::sendScore(const std::string& secretID, const ScoreSent& play, const std::string& os,
                          ScoreFailed failed) {
-  app.service.send(
-      net::sendScore(app.config.sendScoreAppName, secretID, play.level, play.score, play.time, os),
+  service.send(
+      net::sendScore(ctx.config.sendScoreAppName, secretID, play.level, play.score, play.time, os),
       [this, failed](const net::Completion& c) { onCompleteSendScore(c, failed); },
       [this, failed] { onErrorSendScore(failed); });
 }
@@ -26,25 +32,25 @@ void Rankings::onCompleteSendScore(const net::Completion& c, const ScoreFailed& 
 }
 
 void Rankings::onErrorSendScore(const ScoreFailed& failed) {
-  if (failed) failed(app.service.getServerConnectErrorMsg());
+  if (failed) failed(service.getServerConnectErrorMsg());
 }
 
 // ---- Ranking lists ----
 
 void Rankings::getWorldRankingList(const std::string& secretID, int level, int term, Next disp) {
-  getPlacedList(net::getWorldRankingList(app.config.sendScoreAppName, secretID, level, term), level,
+  getPlacedList(net::getWorldRankingList(ctx.config.sendScoreAppName, secretID, level, term), level,
                 term, std::move(disp));
 }
 
 void Rankings::getFriendRankingList(const std::string& secretID, int level, int term, Next disp) {
-  getPlacedList(net::getFriendRankingList(app.config.sendScoreAppName, secretID, level, term),
+  getPlacedList(net::getFriendRankingList(ctx.config.sendScoreAppName, secretID, level, term),
                 level, term, std::move(disp));
 }
 
 void Rankings::getPlacedList(const net::Request& request, int level, int term, Next disp) {
   const Ticket ticket = latest_.start();
-  const Token token = app.flow.scope().token();
-  app.service.send(
+  const Token token = ctx.flow.scope().token();
+  service.send(
       request,
       [this, ticket, token, level, term, disp = std::move(disp)](const net::Completion& c) {
         onCompleteGetRankingList(ticket, token, level, term, disp, c);
@@ -60,7 +66,7 @@ bool Rankings::answered(Token token, Ticket ticket, const net::Completion& c) {
     return false;
   }
   if (c.outcome != Outcome::success) {
-    failList(token, app.service.getServerConnectErrorMsg());
+    failList(token, service.getServerConnectErrorMsg());
     return false;
   }
   return true;
@@ -69,22 +75,22 @@ bool Rankings::answered(Token token, Ticket ticket, const net::Completion& c) {
 void Rankings::onCompleteGetRankingList(Ticket ticket, Token token, int level, int term,
                                         const Next& disp, const net::Completion& c) {
   if (!answered(token, ticket, c)) return;
-  std::optional<net::RankingList> list = net::readRankingList(c.reply, app.user.userID);
-  if (!list) return failList(token, app.service.getServerConnectErrorMsg());
+  std::optional<net::RankingList> list = net::readRankingList(c.reply, ctx.user.userID);
+  if (!list) return failList(token, service.getServerConnectErrorMsg());
   // The level, the period, the rows and the place change together: the tabs marked, the rows
   // shown and what a share names always belong to one load.
   rankLevel = level;
   rankTerm = term;
-  rankMessage = net::rankingHeading(term) + net::placeText(*list, app.config.SNSScoreType);
+  rankMessage = net::rankingHeading(term) + net::placeText(*list, ctx.config.SNSScoreType);
   rankingList = std::move(list->rows);
   if (disp) disp();
 }
 
 void Rankings::getSelfRankingList(const std::string& secretID, int level, Next disp) {
   const Ticket ticket = latest_.start();
-  const Token token = app.flow.scope().token();
-  app.service.send(
-      net::getSelfRankingList(app.config.sendScoreAppName, secretID, level),
+  const Token token = ctx.flow.scope().token();
+  service.send(
+      net::getSelfRankingList(ctx.config.sendScoreAppName, secretID, level),
       [this, ticket, token, level, disp = std::move(disp)](const net::Completion& c) {
         onCompleteGetSelfRankingList(ticket, token, level, disp, c);
       },
@@ -95,20 +101,20 @@ void Rankings::onCompleteGetSelfRankingList(Ticket ticket, Token token, int leve
                                             const net::Completion& c) {
   if (!answered(token, ticket, c)) return;
   std::optional<std::vector<net::RankingRow>> rows = net::readSelfRanking(c.reply);
-  if (!rows) return failList(token, app.service.getServerConnectErrorMsg());
+  if (!rows) return failList(token, service.getServerConnectErrorMsg());
   rankLevel = level;
   rankingList = std::move(*rows);
   if (disp) disp();
 }
 
 void Rankings::onErrorGetRankingList(Token token) {
-  failList(token, app.service.getServerConnectErrorMsg());
+  failList(token, service.getServerConnectErrorMsg());
 }
 
 void Rankings::failList(Token token, const std::string& text) {
   if (!token.live()) return;
-  app.flow.deleteLoaderMC(1);
-  app.flow.showSystemError(text);
+  ctx.flow.deleteLoaderMC(1);
+  ctx.flow.showSystemError(text);
 }
 
 void Rankings::clearLists() {
@@ -121,9 +127,9 @@ void Rankings::clearLists() {
 // ---- News ----
 
 void Rankings::getNewsList(Next disp) {
-  const Token token = app.flow.scope().token();
-  app.service.sendDocument(
-      net::getNewsList(app.config.sendScoreAppName),
+  const Token token = ctx.flow.scope().token();
+  service.sendDocument(
+      net::getNewsList(ctx.config.sendScoreAppName),
       [this, token, disp = std::move(disp)](const std::string& body) {
         onCompleteGetNewsList(token, disp, body);
       },
@@ -137,15 +143,15 @@ void Rankings::onCompleteGetNewsList(Token token, const Next& disp, const std::s
     return onErrorGetNewsList(token);
   }
   newsList = std::move(*items);
-  app.user.checkNewsDay = storage::newsDayText(app.pf.clock.localTime());
-  app.saveData();
+  ctx.user.checkNewsDay = storage::newsDayText(ctx.pf.clock.localTime());
+  record.saveData();
   if (token.live() && disp) disp();
 }
 
 void Rankings::onErrorGetNewsList(Token token) {
   if (!token.live()) return;
-  app.flow.showCover(true);
-  app.flow.showSystemError(app.service.getServerConnectErrorMsg());
+  ctx.flow.showCover(true);
+  ctx.flow.showSystemError(service.getServerConnectErrorMsg());
 }
 
 }  // namespace app

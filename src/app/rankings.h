@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "app/scene.h"
+#include "app/scene_context.h"
 #include "net/client.h"
 #include "net/types.h"
 
 namespace app {
 
-class AppController;
+class ServiceClient;
+class SavedRecord;
 
 // A finished play as the ranking service receives it.
 struct ScoreSent {
@@ -32,16 +34,17 @@ class Rankings {
   // Shows the score-submission error with its text; the caller guards it by its scene's scope.
   using ScoreFailed = std::function<void(const std::string& text)>;
 
-  explicit Rankings(AppController& a) : app(a) {}
+  Rankings(const SceneContext& c, ServiceClient& s, SavedRecord& r)
+      : ctx(c), service(s), record(r) {}
   Rankings(const Rankings&) = delete;
   Rankings& operator=(const Rankings&) = delete;
-
-  AppController& app;
 
   // The level and period the ranking screens show: those of the last list that loaded (the
   // level is -1 on a list screen before its first load has answered).
   int rankLevel = 0;
   int rankTerm = 3;
+  // The level a ranking list opens at: that of the last play started.
+  int openLevel = 0;
   std::vector<net::RankingRow> rankingList;
   std::string rankMessage;
   std::vector<net::NewsItem> newsList;
@@ -78,6 +81,9 @@ class Rankings {
   void onErrorGetNewsList(Token token);
 
  private:
+  SceneContext ctx;
+  ServiceClient& service;
+  SavedRecord& record;
   void getPlacedList(const net::Request& request, int level, int term, Next disp);
   // Whether a list reply is one to read; otherwise its error is shown.
   bool answered(Token token, Ticket ticket, const net::Completion& c);

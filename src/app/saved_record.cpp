@@ -3,7 +3,12 @@
 #include <array>
 #include <variant>
 
-#include "app/app_controller.h"
+#include "app/accounts.h"
+#include "app/config.h"
+#include "app/scene_context.h"
+#include "app/scene_flow.h"
+#include "app/user_state.h"
+#include "platform/platform.h"
 #include "storage/day_string.h"
 
 namespace app {
@@ -35,8 +40,8 @@ static_assert(fieldsMatchTheTable(), "each field has the type of its saved posit
 storage::UserRecordStore& SavedRecord::store() {
   if (!store_) {
     store_ = std::make_unique<storage::UserRecordStore>(
-        app.pf.paths.privateDir(),
-        app.config.sharedObjName.empty() ? std::string("UserInfo") : app.config.sharedObjName,
+        ctx.pf.paths.privateDir(),
+        ctx.config.sharedObjName.empty() ? std::string("UserInfo") : ctx.config.sharedObjName,
         *files_);
   }
   return *store_;
@@ -56,8 +61,8 @@ void SavedRecord::setSaveArray() {
   for (const FieldRef& field : kFieldOf) {
     std::visit(
         [&](auto member) {
-          using T = std::remove_reference_t<decltype(app.user.*member)>;
-          saveArray.emplace_back(std::in_place_type<T>, app.user.*member);
+          using T = std::remove_reference_t<decltype(ctx.user.*member)>;
+          saveArray.emplace_back(std::in_place_type<T>, ctx.user.*member);
         },
         field);
   }
@@ -72,7 +77,7 @@ storage::SaveArray SavedRecord::loadSO(const storage::SaveArray& defaults) {
 bool SavedRecord::saveSO(const storage::SaveArray& list) {
   const storage::Status st = store().save(list);
   if (!st.ok) {
-    app.flow.showDataError(storage::getSharedObjectErrorMsg(app.pf.appInfo.languageCode()));
+    ctx.flow.showDataError(storage::getSharedObjectErrorMsg(ctx.pf.appInfo.languageCode()));
     return false;
   }
   return true;
@@ -86,28 +91,27 @@ void SavedRecord::loadData() {
   for (std::size_t i = 0; i < kFieldOf.size(); ++i) {
     std::visit(
         [&](auto member) {
-          using T = std::remove_reference_t<decltype(app.user.*member)>;
-          app.user.*member = std::get<T>(saveArray[i]);
+          using T = std::remove_reference_t<decltype(ctx.user.*member)>;
+          ctx.user.*member = std::get<T>(saveArray[i]);
         },
         kFieldOf[i]);
   }
   // The account of the maker's other apps, when this one has none; adopting it asks for its
   // name, so the name is asked for once either way.
-  if (app.user.secretID.empty())
-    app.accounts.loadDataLinkFiles();
+  if (ctx.user.secretID.empty())
+    accounts.loadDataLinkFiles();
   else
-    app.accounts.syncUserName(app.user.secretID);
+    accounts.syncUserName(ctx.user.secretID);
 }
 
 void SavedRecord::saveData() {
-  if (!app.user.secretID.empty() && !app.accounts.checkDataLinkFiles())
-    app.accounts.saveDataLinkFiles();
+  if (!ctx.user.secretID.empty() && !accounts.checkDataLinkFiles()) accounts.saveDataLinkFiles();
   setSaveArray();
   saveSO(saveArray);
 }
 
 void History::openSQL() {
-  const storage::Status st = dbConnect.open(app.config.dbFile);
+  const storage::Status st = dbConnect.open(ctx.config.dbFile);
   if (!st.ok) {
     SQLSaveErrorHandler(openFailedMsg());
     return;
@@ -117,12 +121,12 @@ void History::openSQL() {
 }
 
 void History::savePlayData(std::int64_t play) {
-  const platform::CalendarTime t = app.pf.clock.localTime();
+  const platform::CalendarTime t = ctx.pf.clock.localTime();
   SQLaddRecord(storage::dayString(t), storage::timeOfDay(t), storage::capPlayTime(play));
 }
 
 std::filesystem::path History::pendingFile() const {
-  return std::filesystem::path(app.config.dbFile).replace_extension(".pending");
+  return std::filesystem::path(ctx.config.dbFile).replace_extension(".pending");
 }
 
 bool History::writeKept() {
@@ -143,7 +147,7 @@ bool History::writeKept() {
 
 void History::SQLaddRecord(const std::string& date, const std::string& time, int play) {
   // A failed open at start-up is retried by the next play.
-  if (!dbConnect.isOpen()) (void)dbConnect.open(app.config.dbFile);
+  if (!dbConnect.isOpen()) (void)dbConnect.open(ctx.config.dbFile);
   if (dbConnect.isOpen() && writeKept()) {
     if (dbConnect.addRecord(date, time, play).ok) return;
     dbConnect.close();  // the next try opens afresh
@@ -155,23 +159,23 @@ void History::SQLaddRecord(const std::string& date, const std::string& time, int
 
 void History::SQLSaveErrorHandler(const std::string& error) {
   // An abandoned play moves to the next scene at once; the error must still reach the player.
-  app.flow.showDataError(error);
+  ctx.flow.showDataError(error);
 }
 
 std::string History::playKeptMsg() const {
-  return app.tr(
+  return ctx.tr(
       "プレイの記録を保存できませんでした。記録は残してあり、次に保存できるときに書き込みます。",
       "This play could not be saved to the history. It is kept and will be written as soon as "
       "the history can be saved again.");
 }
 
 std::string History::playLostMsg() const {
-  return app.tr("プレイの記録を保存できませんでした。",
+  return ctx.tr("プレイの記録を保存できませんでした。",
                 "This play could not be saved to the history.");
 }
 
 std::string History::openFailedMsg() const {
-  return app.tr("プレイの記録を開けませんでした。", "The play history could not be opened.");
+  return ctx.tr("プレイの記録を開けませんでした。", "The play history could not be opened.");
 }
 
 }  // namespace app

@@ -3,19 +3,19 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/scene_context.h"
 #include "storage/pending_plays.h"
 #include "storage/play_history.h"
 #include "storage/user_record.h"
 
 namespace app {
 
-class AppController;
+class Accounts;
 
 // The saved record "UserInfo": the fifteen saved fields copied into and out of `saveArray`.
 class SavedRecord {
  public:
-  explicit SavedRecord(AppController& a) : app(a) {}
-  AppController& app;
+  SavedRecord(const SceneContext& c, Accounts& a) : ctx(c), accounts(a) {}
 
   storage::SaveArray saveArray;
 
@@ -32,6 +32,8 @@ class SavedRecord {
   void setFileAccess(storage::FileAccess& files);
 
  private:
+  SceneContext ctx;
+  Accounts& accounts;
   storage::UserRecordStore& store();
   std::unique_ptr<storage::UserRecordStore> store_;
   storage::FileAccess* files_ = &storage::systemFileAccess();
@@ -40,8 +42,7 @@ class SavedRecord {
 // The play history "playData.db".
 class History {
  public:
-  explicit History(AppController& a) : app(a) {}
-  AppController& app;
+  explicit History(const SceneContext& c) : ctx(c) {}
 
   // Opens the history, then writes the plays kept while it could not be written.
   void openSQL();
@@ -63,6 +64,7 @@ class History {
   storage::PlayHistory dbConnect;
 
  private:
+  SceneContext ctx;
   // Writes the kept plays; false while they are still waiting (nothing newer may go first).
   bool writeKept();
 };

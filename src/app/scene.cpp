@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 namespace app {
 
 void SceneScope::begin() {

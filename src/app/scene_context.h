@@ -14,7 +14,7 @@ namespace app {
 // What a scene uses of the app beyond its own controls and the components it calls: the scene
 // flow (with the scope of the scene shown), the stage, the sound, the platform, the deployment's
 // configuration and the player's state. Every scene is built on it and on the components its
-// `Parts` name (AppController::makeScene); none reaches the controller.
+// `Parts` name (built by the root, src/root); none reaches the controller.
 struct SceneContext {
   SceneFlow& flow;
   ui::Stage& stage;

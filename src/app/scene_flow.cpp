@@ -1,8 +1,10 @@
 #include "app/scene_flow.h"
 
-#include "app/app_controller.h"
+#include "app/config.h"
 #include "app/layout.h"
 #include "app/scene.h"
+#include "app/service_client.h"
+#include "app/sharing.h"
 
 namespace app {
 
@@ -27,20 +29,20 @@ void SceneFlow::gotoScene(SceneId id) {
   std::string carried = dataErrorOpen() ? std::move(dataError_) : std::string();
   dataError_.clear();
   dataErrorWaiting_ = false;
-  Scene& leaving = app.scene(current);
-  app.stageMC.clearScene();
+  Scene& leaving = scene(current);
+  stage_.clearScene();
   leaving.scope().end();
-  app.service.dropScreenRequests();
+  service_.dropScreenRequests();
   leaving.leave();
   current = id;
-  Scene& entering = app.scene(id);
+  Scene& entering = scene(id);
   entering.scope().begin();
   entering.setEntryValues();
-  entering.build(app.stageMC.scene());
+  entering.build(stage_.scene());
   entering.enter();
   // An error raised by the entry itself is newer and already shown.
   if (!carried.empty() && dataError_.empty()) showDataError(carried);
-  app.stageMC.noteChanges();
+  stage_.noteChanges();
 }
 
 bool SceneFlow::gotoScene(const std::string& l) {
@@ -56,7 +58,7 @@ void SceneFlow::nextScene() {
 }
 
 SceneScope& SceneFlow::scope() {
-  return app.scene(current).scope();
+  return scene(current).scope();
 }
 
 void SceneFlow::addCover(ui::Control& root) {
@@ -87,12 +89,12 @@ void SceneFlow::addSystemErrorDialog(ui::Control& root) {
 }
 
 ui::Control* SceneFlow::coverScreenMC() {
-  return app.stageMC.scene().get("coverScreenMC");
+  return stage_.scene().get("coverScreenMC");
 }
 
 void SceneFlow::showCover(bool on) {
   if (ui::Control* c = coverScreenMC()) c->visible = on;
-  app.stageMC.noteChanges();
+  stage_.noteChanges();
 }
 
 void SystemErrorDialog::init(const std::string& message) {
@@ -102,7 +104,7 @@ void SystemErrorDialog::init(const std::string& message) {
 }
 
 void SceneFlow::showSystemError(const std::string& message) {
-  if (!menuErrorSystem.show(app, "menuErrorSystem")) return;
+  if (!menuErrorSystem.show(*this, stage_, "menuErrorSystem")) return;
   menuErrorSystem.init(message);
 }
 
@@ -115,35 +117,40 @@ void SceneFlow::showDataError(const std::string& message) {
 bool SceneFlow::dataErrorOpen() {
   if (dataError_.empty()) return false;
   if (dataErrorWaiting_) return true;
-  const ui::Control* dialog = app.stageMC.scene().find("menuErrorSystem");
+  const ui::Control* dialog = stage_.scene().find("menuErrorSystem");
   const ui::Control* msg = dialog ? dialog->find("errorMSG") : nullptr;
   return dialog && dialog->visible && msg && msg->text == dataError_;
 }
 
 void SceneFlow::hideSystemError() {
-  if (ui::Control* d = app.stageMC.scene().get("menuErrorSystem")) d->visible = false;
-  app.stageMC.noteChanges();
+  if (ui::Control* d = stage_.scene().get("menuErrorSystem")) d->visible = false;
+  stage_.noteChanges();
 }
 
 bool SceneFlow::onHardKeyDown(HardKey key) {
   if (key != HardKey::Back) return false;
   // A share's page or notice over the screen is closed first, as a phone's back key closes
   // what lies over the screen before it leaves the screen.
-  if (app.sharing.closeOnBack()) return true;
+  if (sharing_.closeOnBack()) return true;
   switch (sceneNo) {
     case 0:
       if (sceneInfo(current).back == BackKey::toTitle) gotoScene(SceneId::Title);
       break;
     case 2:
-      app.dispGameStopMenu();
-      break;
     case 3:
-      app.dispCountStopMenu();
+      pausePlay();
       break;
     default:
       break;
   }
   return true;
+}
+
+void SceneFlow::pausePlay() {
+  if (sceneNo == 2 && gamePause_)
+    gamePause_();
+  else if (sceneNo == 3 && countPause_)
+    countPause_();
 }
 
 void SceneFlow::dispLoaderMC() {
@@ -152,11 +159,11 @@ void SceneFlow::dispLoaderMC() {
     if (ui::Control* msg = c->get("msgMC")) msg->text = "";
   }
   if (loaderShown_) return;  // at most one indicator
-  ui::Control& top = app.stageMC.top();
+  ui::Control& top = stage_.top();
   const double size = 96;
   ui::Control& loader =
       top.add("loaderMC", ui::Kind::Sprite,
-              {app.config.stageW / 2.0 - size / 2, app.config.stageH / 2.0 - size / 2, size, size});
+              {config_.stageW / 2.0 - size / 2, config_.stageH / 2.0 - size / 2, size, size});
   loader.art = "loader";
   loaderShown_ = true;
   // The indicator belongs to the screen that asked for it.
@@ -167,7 +174,7 @@ void SceneFlow::dispLoaderMC() {
 void SceneFlow::deleteLoaderMC(int keepCover) {
   if (!loaderShown_) return;
   loaderMCTimer.reset();
-  ui::Control& top = app.stageMC.top();
+  ui::Control& top = stage_.top();
   if (ui::Control* l = top.find("loaderMC")) top.remove(*l);
   loaderShown_ = false;
   if (keepCover == 0) showCover(false);

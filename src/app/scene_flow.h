@@ -1,16 +1,22 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <functional>
 #include <string>
 
 #include "app/dialog.h"
 #include "app/scene_registry.h"
 #include "platform/scheduler.h"
 #include "ui/control.h"
+#include "ui/stage.h"
 
 namespace app {
 
-class AppController;
+struct Configuration;
 class Scene;
+class ServiceClient;
+class Sharing;
 class SceneScope;
 
 enum class HardKey { Back, Menu, Search };
@@ -24,9 +30,8 @@ struct SystemErrorDialog : Dialog {
 // screen shares (cover, system error dialog, loading indicator).
 class SceneFlow {
  public:
-  explicit SceneFlow(AppController& a) : app(a) {}
-
-  AppController& app;
+  SceneFlow(ui::Stage& stage, const Configuration& config, ServiceClient& service, Sharing& sharing)
+      : stage_(stage), config_(config), service_(service), sharing_(sharing) {}
   int sceneNo = 0;  // 0 ordinary screen, 1 title, 2 game in play, 3 countdown running
   SceneId current = SceneId::Logo;
 
@@ -41,6 +46,25 @@ class SceneFlow {
   bool isShown(SceneId id) const { return current == id; }
   // The scope of the scene shown.
   SceneScope& scope();
+
+  // The scenes, one per registry row; whoever builds them installs each before the first
+  // gotoScene and keeps it for as long as the flow runs.
+  void install(SceneId id, Scene& scene) { scenes_[static_cast<std::size_t>(id)] = &scene; }
+  bool installed(SceneId id) const { return scenes_[static_cast<std::size_t>(id)] != nullptr; }
+  Scene& scene(SceneId id) { return *scenes_[static_cast<std::size_t>(id)]; }
+  template <class S>
+  S& scene() {
+    return static_cast<S&>(scene(S::kId));
+  }
+
+  // The pause menus of the game in play (sceneNo 2) and of the running countdown (sceneNo 3),
+  // which the back key and leaving the window open.
+  void setPauseMenus(std::function<void()> game, std::function<void()> countdown) {
+    gamePause_ = std::move(game);
+    countPause_ = std::move(countdown);
+  }
+  // Opens the pause menu of the play under way, if one is.
+  void pausePlay();
 
   // Back, menu and search keys. Returns true: the platform's default action is suppressed.
   bool onHardKeyDown(HardKey key);
@@ -75,6 +99,13 @@ class SceneFlow {
 
  private:
   bool dataErrorOpen();
+  ui::Stage& stage_;
+  const Configuration& config_;
+  ServiceClient& service_;
+  Sharing& sharing_;
+  std::array<Scene*, kSceneCount> scenes_{};
+  std::function<void()> gamePause_;
+  std::function<void()> countPause_;
   bool loaderShown_ = false;
   std::string dataError_;          // the last data error, until it is closed
   bool dataErrorWaiting_ = false;  // held back from a game in play

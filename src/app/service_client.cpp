@@ -2,7 +2,9 @@
 
 #include <utility>
 
-#include "app/app_controller.h"
+#include "app/scene_context.h"
+#include "app/scene_flow.h"
+#include "platform/platform.h"
 
 namespace app {
 
@@ -18,7 +20,7 @@ struct ServiceClient::InFlight {
   bool ended = false;
 };
 
-ServiceClient::ServiceClient(AppController& a) : app(a) {}
+ServiceClient::ServiceClient(const SceneContext& c) : ctx(c) {}
 
 ServiceClient::~ServiceClient() {
   // Nothing of a request may call into a controller that is gone: drop the time-outs, abort the
@@ -27,7 +29,7 @@ ServiceClient::~ServiceClient() {
     if (auto f = weak.lock(); f && !f->ended) {
       f->timeout.reset();
       f->ended = true;
-      app.pf.http.cancel(f->id);
+      ctx.pf.http.cancel(f->id);
     }
   }
 }
@@ -57,19 +59,19 @@ void ServiceClient::post(const net::Request& request, OnReply onReply, OnError o
   flight->onReply = std::move(onReply);
   flight->onError = std::move(onError);
   flight->mode = mode;
-  flight->token = app.flow.scope().token();
+  flight->token = ctx.flow.scope().token();
   ++pending_;
   std::erase_if(flights_, [](const std::weak_ptr<InFlight>& w) { return w.expired(); });
   flights_.push_back(flight);
-  if (mode.loader) app.flow.dispLoaderMC();
+  if (mode.loader) ctx.flow.dispLoaderMC();
   std::weak_ptr<const int> alive = alive_;
   // The timer holds the request too, so a platform that drops a request without an answer still
   // ends it here. The handle is dropped when the request ends: no wake-up is left behind.
-  flight->timeout = platform::TimerHandle(app.scheduler(),
-                                          app.scheduler().after(kTimeoutMs, [this, alive, flight] {
+  flight->timeout = platform::TimerHandle(ctx.pf.scheduler,
+                                          ctx.pf.scheduler.after(kTimeoutMs, [this, alive, flight] {
                                             if (!alive.expired()) end(*flight, nullptr);
                                           }));
-  flight->id = app.pf.http.post(request.url(sBaseURL), request.body(),
+  flight->id = ctx.pf.http.post(request.url(sBaseURL), request.body(),
                                 [this, alive, flight](const platform::HttpResult& r) {
                                   if (!alive.expired()) end(*flight, &r);
                                 });
@@ -99,7 +101,7 @@ void ServiceClient::end(InFlight& flight, const platform::HttpResult* r, bool si
   --pending_;
   flight.timeout.reset();
   // Given up on (time-out, screen left): the platform stops the transfer too.
-  if (!r) app.pf.http.cancel(flight.id);
+  if (!r) ctx.pf.http.cancel(flight.id);
   // Moved out first: a handler may send the next request or end the scene that kept this one.
   auto onReply = std::move(flight.onReply);
   auto onError = std::move(flight.onError);
@@ -107,7 +109,7 @@ void ServiceClient::end(InFlight& flight, const platform::HttpResult* r, bool si
   // The indicator goes with the last waited request of the showing; the cover stays for the
   // dialog or the result the handler shows next.
   if (flight.mode.loader && flight.token.live() && !othersWaiting(flight))
-    app.flow.deleteLoaderMC(1);
+    ctx.flow.deleteLoaderMC(1);
   if (!r || !r->ok) {
     if (onError) onError();
   } else if (onReply) {
@@ -116,11 +118,11 @@ void ServiceClient::end(InFlight& flight, const platform::HttpResult* r, bool si
 }
 
 std::string ServiceClient::getServerConnectErrorMsg() const {
-  return app.tr("通信エラーが発生しました", "Connect error");
+  return ctx.tr("通信エラーが発生しました", "Connect error");
 }
 
 std::string ServiceClient::getDayStartServerConnectErrorMsg() const {
-  return app.tr("通信エラーが発生しました。\n電波の良い所で再度ためしてください。",
+  return ctx.tr("通信エラーが発生しました。\n電波の良い所で再度ためしてください。",
                 "Connect error\nPlease try again.");
 }
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "app/scene.h"
+#include "app/scene_context.h"
 #include "net/client.h"
 #include "net/requests.h"
 
 namespace app {
-
-class AppController;
 
 // How a request stands to the screen that sends it.
 struct RequestMode {
@@ -34,12 +34,10 @@ struct RequestMode {
 // case and controls are touched only while that showing lasts.
 class ServiceClient {
  public:
-  explicit ServiceClient(AppController& a);
+  explicit ServiceClient(const SceneContext& c);
   ~ServiceClient();
   ServiceClient(const ServiceClient&) = delete;
   ServiceClient& operator=(const ServiceClient&) = delete;
-
-  AppController& app;
 
   // Production or staging base URL by `serverTypeFlag`, set once at start-up; ends in "/".
   std::string sBaseURL;
@@ -81,6 +79,7 @@ class ServiceClient {
   std::string getDayStartServerConnectErrorMsg() const;
 
  private:
+  SceneContext ctx;
   struct InFlight;
   using OnReply = std::function<void(const platform::HttpResult&)>;
   void post(const net::Request& request, OnReply onReply, OnError onError, Mode mode);

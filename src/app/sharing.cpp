@@ -1,6 +1,11 @@
 #include "app/sharing.h"
 
-#include "app/app_controller.h"
+#include "app/config.h"
+#include "app/rankings.h"
+#include "app/scene_context.h"
+#include "app/scene_flow.h"
+#include "platform/platform.h"
+#include "ui/stage.h"
 
 namespace app {
 
@@ -93,31 +98,30 @@ Sharing::~Sharing() {
 }
 
 std::string Sharing::levelName() const {
-  const auto& names = app.config.rankNameArray;
-  const int level = app.rankings.rankLevel;
+  const auto& names = ctx.config.rankNameArray;
+  const int level = rankings.rankLevel;
   if (level < 0 || static_cast<std::size_t>(level) >= names.size()) return "";
   return names[static_cast<std::size_t>(level)];
 }
 
 std::string Sharing::composeLine(ShareFrom from) const {
-  return lineText(from, app.config.appName, levelName(), app.rankings.rankMessage,
-                  app.config.ftURL);
+  return lineText(from, ctx.config.appName, levelName(), rankings.rankMessage, ctx.config.ftURL);
 }
 
 void Sharing::setCoverMessage(const std::string& message) {
-  if (ui::Control* cover = app.flow.coverScreenMC()) {
+  if (ui::Control* cover = ctx.flow.coverScreenMC()) {
     if (ui::Control* msg = cover->get("msgMC")) msg->text = message;
   }
 }
 
 void Sharing::raiseCover(const std::string& message) {
-  app.flow.showCover(true);
+  ctx.flow.showCover(true);
   setCoverMessage(message);
 }
 
 void Sharing::tieToScene() {
   if (tiedTo_.live()) return;  // this showing already ends its shares
-  SceneScope& scope = app.flow.scope();
+  SceneScope& scope = ctx.flow.scope();
   tiedTo_ = scope.token();
   scope.onEnd([this] { endShares(true); });
 }
@@ -142,38 +146,38 @@ bool Sharing::closeOnBack() {
 // ---- Twitter ----
 
 void Sharing::goTwitter(ShareFrom from) {
-  app.sound.playSE("Tap");
+  ctx.sound.playSE("Tap");
   // A second tap cannot reach the button under the cover; a share opened by other means
   // replaces the first.
   if (twitterOpen()) closeTwitter(false);
   tieToScene();
   raiseCover("Now Access to Twitter");
   dispTWCloseBtn();
-  tw_postMessage = twitterText(from, app.config.appName, levelName(), app.rankings.rankMessage,
-                               app.config.ftURL);
+  tw_postMessage =
+      twitterText(from, ctx.config.appName, levelName(), rankings.rankMessage, ctx.config.ftURL);
   twitterView();
 }
 
 void Sharing::dispTWCloseBtn() {
-  ui::Control& top = app.stageMC.top();
+  ui::Control& top = ctx.stage.top();
   if (ui::Control* old = top.find("tw_closeBtn")) top.remove(*old);
   const double w = kCloseButtonW, h = kCloseButtonH;
   // In the bottom right corner, inside the strip the web view leaves free.
   ui::Control& btn = top.add("tw_closeBtn", ui::Kind::Button,
-                             {app.config.stageW - w - 12, app.config.stageH - h - 14, w, h});
+                             {ctx.config.stageW - w - 12, ctx.config.stageH - h - 14, w, h});
   btn.art = "web_btnClose";
-  btn.text = app.tr("とじる", "Close");
+  btn.text = ctx.tr("とじる", "Close");
   btn.onTap = [this] { closeTwView(); };
   // The message of the cover moves into the same strip, left of the button, so that it shows
   // below the page.
-  if (ui::Control* cover = app.flow.coverScreenMC()) {
+  if (ui::Control* cover = ctx.flow.coverScreenMC()) {
     if (ui::Control* msg = cover->get("msgMC")) {
       if (!msgMoved_) msgRect_ = msg->rect;
       msgMoved_ = true;
-      msg->rect = {16, app.config.stageH - 100.0, app.config.stageW - w - 40, 100};
+      msg->rect = {16, ctx.config.stageH - 100.0, ctx.config.stageW - w - 40, 100};
     }
     if (ui::Control* band = cover->find("msgBandMC")) {
-      band->rect = {0, app.config.stageH - 100.0, double(app.config.stageW), 100};
+      band->rect = {0, ctx.config.stageH - 100.0, double(ctx.config.stageW), 100};
       band->visible = true;
     }
   }
@@ -185,20 +189,20 @@ void Sharing::twitterView() {
 }
 
 void Sharing::twitterInit() {
-  platform::WebView& view = app.pf.webView;
+  platform::WebView& view = ctx.pf.webView;
   twWebView = &view;
   platform::WebView::Events events;
   events.locationChanged = [this](const std::string& location) { twitterPageChange(location); };
   events.loadError = [this](const std::string& error) { twitterPageError(error); };
-  view.create({app.config.webX, app.config.webY, app.config.webWidth, app.config.webHeight},
+  view.create({ctx.config.webX, ctx.config.webY, ctx.config.webWidth, ctx.config.webHeight},
               std::move(events));
-  tw_sendMSG = twitterIntentURL(app.settings.twitterIntent, tw_postMessage);
+  tw_sendMSG = twitterIntentURL(settings.twitterIntent, tw_postMessage);
   view.load(tw_sendMSG);
 }
 
 void Sharing::twitterPageChange(const std::string& location) {
   if (!twWebView) return;
-  if (location == app.settings.twitterHomeMobile || location == app.settings.twitterHome) {
+  if (location == settings.twitterHomeMobile || location == settings.twitterHome) {
     if (tw_sendMSG.empty()) return twitterLogOut();
     // A sign-in ends on the home page: the tweet page once more.
     twWebView->stop();
@@ -218,7 +222,7 @@ void Sharing::twitterPageError(const std::string&) {
 }
 
 void Sharing::closeTwView() {
-  app.sound.playSE("Tap");
+  ctx.sound.playSE("Tap");
   // Closing takes the button away with its handler.
   twitterLogOut();
 }
@@ -228,7 +232,7 @@ void Sharing::twitterLogOut() {
 }
 
 void Sharing::closeTwitter(bool sceneGone) {
-  ui::Control& top = app.stageMC.top();
+  ui::Control& top = ctx.stage.top();
   if (ui::Control* btn = top.find("tw_closeBtn")) {
     btn->onTap = nullptr;
     top.remove(*btn);
@@ -243,32 +247,32 @@ void Sharing::closeTwitter(bool sceneGone) {
     msgMoved_ = false;
     return;
   }
-  if (ui::Control* cover = app.flow.coverScreenMC()) {
+  if (ui::Control* cover = ctx.flow.coverScreenMC()) {
     if (msgMoved_) {
       if (ui::Control* msg = cover->get("msgMC")) msg->rect = msgRect_;
     }
     if (ui::Control* band = cover->find("msgBandMC")) band->visible = false;
   }
   msgMoved_ = false;
-  app.flow.showCover(false);
+  ctx.flow.showCover(false);
 }
 
 // ---- LINE ----
 
 void Sharing::goLine(ShareFrom from) {
-  app.sound.playSE("Tap");
+  ctx.sound.playSE("Tap");
   sendLine(composeLine(from));
 }
 
 void Sharing::sendLine(const std::string& text) {
-  ln_sendMSG = lineURL(app.settings.lineLink, text);
-  app.pf.browser.open(ln_sendMSG);
+  ln_sendMSG = lineURL(settings.lineLink, text);
+  ctx.pf.browser.open(ln_sendMSG);
 }
 
 // ---- Facebook ----
 
 void Sharing::goFacebook(ShareFrom from) {
-  app.sound.playSE("Tap");
+  ctx.sound.playSE("Tap");
   tieToScene();
   raiseCover("Now Access to Facebook");
   dispFBCloseBtn();
@@ -283,26 +287,26 @@ void Sharing::dispFBCloseBtn() {
 void Sharing::sendFacebook() {
   // Posting to Facebook is not offered: a short notice over the cover, closed by its button or
   // after a moment, and the cover with it.
-  ui::Control& top = app.stageMC.top();
+  ui::Control& top = ctx.stage.top();
   if (ui::Control* old = top.find("fb_noticeMC")) top.remove(*old);
   const double w = 400, h = 200;
   ui::Control& notice =
       top.add("fb_noticeMC", ui::Kind::Container,
-              {(app.config.stageW - w) / 2, (app.config.stageH - h) / 2 - 40, w, h});
+              {(ctx.config.stageW - w) / 2, (ctx.config.stageH - h) / 2 - 40, w, h});
   notice.art = "dialog";
   ui::Control& msg = notice.add("fb_noticeText", ui::Kind::Text, {20, 24, w - 40, 90});
   msg.text =
-      app.tr("Facebookへの投稿は\nご利用いただけません", "Sharing to Facebook\nis not available");
+      ctx.tr("Facebookへの投稿は\nご利用いただけません", "Sharing to Facebook\nis not available");
   msg.fontSize = 22;
   ui::Control& close = notice.add("fb_closeBtn", ui::Kind::Button, {(w - 160) / 2, 124, 160, 56});
   close.art = "button";
-  close.text = app.tr("とじる", "Close");
+  close.text = ctx.tr("とじる", "Close");
   close.onTap = [this] {
-    app.sound.playSE("Tap");
+    ctx.sound.playSE("Tap");
     closeFBNotice();
   };
   fbNoticeOpen_ = true;
-  fbNoticeTimer_ = app.flow.scope().after(kFacebookNoticeMs, [this] { closeFBNotice(); });
+  fbNoticeTimer_ = ctx.flow.scope().after(kFacebookNoticeMs, [this] { closeFBNotice(); });
 }
 
 void Sharing::closeFBNotice() {
@@ -313,9 +317,9 @@ void Sharing::closeFacebook(bool sceneGone) {
   if (!fbNoticeOpen_) return;
   fbNoticeOpen_ = false;
   fbNoticeTimer_.reset();
-  ui::Control& top = app.stageMC.top();
+  ui::Control& top = ctx.stage.top();
   if (ui::Control* notice = top.find("fb_noticeMC")) top.remove(*notice);
-  if (!sceneGone) app.flow.showCover(false);
+  if (!sceneGone) ctx.flow.showCover(false);
 }
 
 }  // namespace app

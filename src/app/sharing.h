@@ -3,13 +3,15 @@
 #include <string>
 #include <string_view>
 
+#include "app/config.h"
 #include "app/scene.h"
+#include "app/scene_context.h"
 #include "platform/browser.h"
 #include "platform/scheduler.h"
 
 namespace app {
 
-class AppController;
+class Rankings;
 
 // Which ranking screen a share starts from: it picks the words of the shared text.
 enum class ShareFrom { World, Friend };
@@ -42,12 +44,11 @@ std::string lineURL(const std::string& lineHost, std::string_view text);
 // A share belongs to the showing of the screen it started from: leaving that screen ends it.
 class Sharing {
  public:
-  explicit Sharing(AppController& a) : app(a) {}
+  Sharing(const SceneContext& c, const DeploymentSettings& s, Rankings& r)
+      : ctx(c), settings(s), rankings(r) {}
   Sharing(const Sharing&) = delete;
   Sharing& operator=(const Sharing&) = delete;
   ~Sharing();
-
-  AppController& app;
 
   // The three share buttons of the world and friend ranking screens (`rw_goTwitter`,
   // `rf_goTwitter`, ... call these with their screen).
@@ -90,6 +91,9 @@ class Sharing {
   platform::WebView* twWebView = nullptr;
 
  private:
+  SceneContext ctx;
+  const DeploymentSettings& settings;
+  Rankings& rankings;
   void raiseCover(const std::string& message);
   void setCoverMessage(const std::string& message);
   // Makes sure the showing on screen ends any share it holds.

@@ -1,6 +1,9 @@
 #include "app/sound.h"
 
-#include "app/app_controller.h"
+#include <memory>
+
+#include "app/user_state.h"
+#include "platform/platform.h"
 
 namespace app {
 
@@ -12,17 +15,17 @@ void SoundPlayer::createSounds() {
 
 void SoundPlayer::playBGM(int mode) {
   if (mode == 1) {
-    if (bgmChannel != 0 || !app.user.soundFlag) return;
+    if (bgmChannel != 0 || !user.soundFlag) return;
     // The channel id is known only after play() returns; an end callback compares ids so a
     // stale one from a stopped track cannot restart the music.
     auto token = std::make_shared<int>(0);
-    bgmChannel = app.pf.sound.play(bgmMain, [this, token] {
+    bgmChannel = pf.sound.play(bgmMain, [this, token] {
       if (*token != 0 && *token == bgmChannel) bgmChannelCompleteHandler();
     });
     *token = bgmChannel;
   } else if (mode == 0) {
     if (bgmChannel == 0) return;
-    app.pf.sound.stop(bgmChannel);
+    pf.sound.stop(bgmChannel);
     bgmChannel = 0;
   }
 }
@@ -33,9 +36,9 @@ void SoundPlayer::bgmChannelCompleteHandler() {
 }
 
 void SoundPlayer::playSE(const std::string& name) {
-  if (!app.user.soundFlag) return;
+  if (!user.soundFlag) return;
   if (seChannel != 0) {
-    app.pf.sound.stop(seChannel);
+    pf.sound.stop(seChannel);
     seChannel = 0;
   }
   const std::string* asset = nullptr;
@@ -45,7 +48,7 @@ void SoundPlayer::playSE(const std::string& name) {
     asset = &seDecide;
   if (!asset) return;
   auto token = std::make_shared<int>(0);
-  seChannel = app.pf.sound.play(*asset, [this, token] {
+  seChannel = pf.sound.play(*asset, [this, token] {
     if (*token != 0 && *token == seChannel) seChannel = 0;
   });
   *token = seChannel;
@@ -53,7 +56,7 @@ void SoundPlayer::playSE(const std::string& name) {
 
 void SoundPlayer::stopAll() {
   playBGM(0);
-  if (seChannel != 0) app.pf.sound.stop(seChannel);
+  if (seChannel != 0) pf.sound.stop(seChannel);
   seChannel = 0;
 }
 

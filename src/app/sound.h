@@ -1,16 +1,16 @@
 #pragma once
 
 #include <string>
+#include "platform/platform.h"
 
 namespace app {
 
-class AppController;
+struct UserState;
 
 // The music track and the two effects, all silent while the sound switch is off.
 class SoundPlayer {
  public:
-  explicit SoundPlayer(AppController& a) : app(a) {}
-  AppController& app;
+  SoundPlayer(platform::Platform& p, const UserState& u) : pf(p), user(u) {}
 
   // Asset keys of the three sounds, created once at start-up.
   std::string bgmMain;
@@ -25,6 +25,10 @@ class SoundPlayer {
   void playSE(const std::string& name);
   // Stops the music and the effect channel (the app is closing).
   void stopAll();
+
+ private:
+  platform::Platform& pf;
+  const UserState& user;
 };
 
 }  // namespace app

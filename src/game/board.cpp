@@ -2,8 +2,10 @@
 
 #include <cmath>
 
-#include "app/app_controller.h"
+#include "app/config.h"
 #include "app/scene.h"
+#include "app/scene_flow.h"
+#include "game/play.h"
 #include "rules/levels.h"
 
 namespace game {
@@ -15,7 +17,7 @@ constexpr int kGoalWaitPeriodMs = 1000;
 
 // ---- Player ----
 
-Player::Player(app::AppController& root, ui::Control& c) : rootMC(&root), mc(&c) {
+Player::Player(Board& b, ui::Control& c) : board(&b), mc(&c) {
   mc->state = 1;
 }
 
@@ -24,14 +26,14 @@ Player::~Player() {
 }
 
 void Player::stopFrames() {
-  if (frameId_ != 0) rootMC->scheduler().removeFrame(frameId_);
+  if (frameId_ != 0) board->ctx.pf.scheduler.removeFrame(frameId_);
   frameId_ = 0;
 }
 
 void Player::init(int column, int row) {
   posX = column;
   posY = row;
-  const Board& b = rootMC->board;
+  const Board& b = *board;
   mc->rect.w = b.blockW;
   mc->rect.h = b.blockH;
   moveRate = b.blockW / 5;
@@ -43,12 +45,12 @@ void Player::moveToPos(int column, int row) {
   if (moveFlag != 0) return;
   targetX = column;
   targetY = row;
-  const ui::Control* block = rootMC->board.findBlock(row, column);
+  const ui::Control* block = board->findBlock(row, column);
   tx_ = block ? block->rect.x : mc->rect.x;
   ty_ = block ? block->rect.y : mc->rect.y;
   moveX = mc->rect.x < tx_ ? moveRate : (mc->rect.x > tx_ ? -moveRate : 0);
   moveY = mc->rect.y < ty_ ? moveRate : (mc->rect.y > ty_ ? -moveRate : 0);
-  frameId_ = rootMC->flow.scope().onFrame([this] { movePlayer(); });
+  frameId_ = board->ctx.flow.scope().onFrame([this] { movePlayer(); });
   moveFlag = 1;
 }
 
@@ -70,8 +72,8 @@ void Player::movePlayer() {
 
 Board::~Board() {
   // The game scene's controls may already be gone; only drop what we registered.
-  if (touchListener_ != 0) app.stageMC.removeTouchListener(touchListener_);
-  if (goalFrame_ != 0) app.scheduler().removeFrame(goalFrame_);
+  if (touchListener_ != 0) ctx.stage.removeTouchListener(touchListener_);
+  if (goalFrame_ != 0) ctx.pf.scheduler.removeFrame(goalFrame_);
 }
 
 std::string Board::blockName(int row, int column) {
@@ -89,27 +91,27 @@ ui::Control* Board::findBlock(const std::string& name) const {
 
 void Board::setLevel(int level) {
   const int L = level < 0 ? 0 : (level > 3 ? 3 : level);
-  const app::Configuration& c = app.config;
+  const app::Configuration& c = config;
   mapX = mapY = rules::level(L).mapSize;
   wallMC = c.wallMCArray[static_cast<std::size_t>(L)];
   spaceMC = c.spaceMCArray[static_cast<std::size_t>(L)];
   playerMC = c.playerMCArray[static_cast<std::size_t>(L)];
   blockW = blockH = c.blockSizeArray[static_cast<std::size_t>(L)];
-  app.config.blockStartX = (c.stageW - blockW * (mapX + 1)) / 2;
+  config.blockStartX = (c.stageW - blockW * (mapX + 1)) / 2;
 }
 
 void Board::setMondai() {
-  app.play.monCount = 1;
-  app.play.showMazeNumber();
-  mazeArray = addWall(makeNewMaze(mapX, mapY, app.pf.random, work));
+  play.monCount = 1;
+  play.showMazeNumber();
+  mazeArray = addWall(makeNewMaze(mapX, mapY, ctx.pf.random, work));
 
-  ui::Control& root = app.stageMC.scene();
+  ui::Control& root = ctx.stage.scene();
   mazeBase = root.get("mazeBase");
   playerBase = root.get("playerBase");
   if (!mazeBase || !playerBase) return;
   blocks_.clear();
-  const int startX = app.config.blockStartX;
-  const int startY = app.config.blockStartY;
+  const int startX = config.blockStartX;
+  const int startY = config.blockStartY;
   for (std::size_t r = 0; r < mazeArray.size(); ++r) {
     for (std::size_t col = 0; col < mazeArray[r].size(); ++col) {
       const bool wall = mazeArray[r][col] == 1;
@@ -119,7 +121,7 @@ void Board::setMondai() {
                                       static_cast<double>(startY + static_cast<int>(r) * blockH),
                                       static_cast<double>(blockW), static_cast<double>(blockH)});
       b.art = wall ? wallMC : spaceMC;
-      b.state = wall ? app.user.monBaseType + 1 : 1;
+      b.state = wall ? ctx.user.monBaseType + 1 : 1;
       b.touchThrough = true;
       blocks_[name] = &b;
     }
@@ -134,34 +136,34 @@ void Board::setMondai() {
   ui::Control& pieceMC = playerBase->add("player", ui::Kind::Sprite);
   pieceMC.art = playerMC;
   pieceMC.touchThrough = true;
-  player = std::make_unique<Player>(app, pieceMC);
+  player = std::make_unique<Player>(*this, pieceMC);
   player->init(0, 1);
   addPlayerController();
-  app.play.timerStart();
+  play.timerStart();
 }
 
 void Board::addPlayerController() {
   controllerPointArray.clear();
   controllerMaxPoint = 1;
-  controllerThreshold = app.config.stageW / 3;
+  controllerThreshold = config.stageW / 3;
   if (touchListener_ == 0) {
     touchListener_ =
-        app.stageMC.addTouchListener([this](int id, ui::Point p) { controllerBeganHandler(id, p); },
-                                     [this](int id, ui::Point p) { controllerEndHandler(id, p); },
-                                     [this](int id) { controllerCancelHandler(id); });
+        ctx.stage.addTouchListener([this](int id, ui::Point p) { controllerBeganHandler(id, p); },
+                                   [this](int id, ui::Point p) { controllerEndHandler(id, p); },
+                                   [this](int id) { controllerCancelHandler(id); });
   }
   // After the piece's movement, so the goal is seen in the frame the piece lands. Only a moving
   // piece can land on the exit, so the check needs no frames of its own.
   if (goalFrame_ == 0) {
-    goalFrame_ = app.flow.scope().onFrame([this] { checkGoalHandler(); }, 1,
+    goalFrame_ = ctx.flow.scope().onFrame([this] { checkGoalHandler(); }, 1,
                                           platform::Scheduler::FrameNeed::Watches);
   }
 }
 
 void Board::removePlayerController() {
-  if (touchListener_ != 0) app.stageMC.removeTouchListener(touchListener_);
+  if (touchListener_ != 0) ctx.stage.removeTouchListener(touchListener_);
   touchListener_ = 0;
-  if (goalFrame_ != 0) app.scheduler().removeFrame(goalFrame_);
+  if (goalFrame_ != 0) ctx.pf.scheduler.removeFrame(goalFrame_);
   goalFrame_ = 0;
   controllerPointArray.clear();
 }
@@ -179,7 +181,7 @@ void Board::controllerCancelHandler(int id) {
 }
 
 void Board::controllerEndHandler(int id, ui::Point p) {
-  if (app.play.pauseMenuOpen()) {
+  if (play.pauseMenuOpen()) {
     controllerPointArray.clear();
     return;
   }
@@ -224,12 +226,12 @@ void Board::checkGoalHandler() {
   const ui::Control* exitBlock = exitBlock_;
   if (!exitBlock) return;
   if (exitBlock->rect.x != player->mc->rect.x || exitBlock->rect.y != player->mc->rect.y) return;
-  if (ui::Control* msg = app.stageMC.scene().get("goalMsgMC")) msg->visible = true;
+  if (ui::Control* msg = ctx.stage.scene().get("goalMsgMC")) msg->visible = true;
   removePlayerController();
-  app.play.timerStop();
-  app.play.timeArray.push_back(app.play.reading());
-  goalTimer_ = app.flow.scope().every(kGoalWaitPeriodMs, kGoalWaitTicks, {},
-                                      [this] { app.play.waitMondai(); });
+  play.timerStop();
+  play.timeArray.push_back(play.reading());
+  goalTimer_ =
+      ctx.flow.scope().every(kGoalWaitPeriodMs, kGoalWaitTicks, {}, [this] { play.waitMondai(); });
 }
 
 void Board::showBoard(bool on) {

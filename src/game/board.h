@@ -6,26 +6,30 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/scene_context.h"
 #include "game/maze_generator.h"
 #include "game/slide_rule.h"
 #include "platform/scheduler.h"
 #include "ui/control.h"
 
 namespace app {
-class AppController;
+struct Configuration;
 }
 
 namespace game {
 
+class Board;
+class Play;
+
 // The player's piece: one per game, on the board's player layer.
 class Player {
  public:
-  Player(app::AppController& root, ui::Control& mc);
+  Player(Board& board, ui::Control& mc);
   ~Player();
   Player(const Player&) = delete;
   Player& operator=(const Player&) = delete;
 
-  app::AppController* rootMC;
+  Board* board;
   ui::Control* mc;  // its display control; state 1 up, 2 right, 3 down, 4 left
   int posX = 0, posY = 0;
   int targetX = 0, targetY = 0;
@@ -53,9 +57,16 @@ struct TouchRecord {
 // The board part of the game scene: the blocks, the piece, the swipe controller and the goal.
 class Board {
  public:
-  explicit Board(app::AppController& a) : app(a) {}
+  // `config` is the app's: the entry centres the board in its blockStartX.
+  Board(const app::SceneContext& c, app::Configuration& config, Play& p)
+      : ctx(c), config(config), play(p) {}
   ~Board();
-  app::AppController& app;
+  Board(const Board&) = delete;
+  Board& operator=(const Board&) = delete;
+
+  app::SceneContext ctx;
+  app::Configuration& config;
+  Play& play;
 
   int mapX = 0, mapY = 0;
   int blockW = 0, blockH = 0;

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 
-#include "app/app_controller.h"
 #include "app/layout.h"
+#include "app/rankings.h"
+#include "app/saved_record.h"
 #include "app/scene.h"
+#include "app/scene_flow.h"
+#include "app/sound.h"
+#include "game/board.h"
 #include "game/result.h"
 #include "rules/levels.h"
 #include "rules/time_text.h"
@@ -95,7 +99,7 @@ const ControlSpec kGame[] = {
 // ---- Layouts ----
 
 void Play::buildCount(ui::Control& root) {
-  const bool ja = app.ja();
+  const bool ja = ctx.ja();
   app::buildLayout(root, kStatusBar, ja);
   app::buildLayout(root, kCount, ja);
   app::SceneFlow::addCover(root);
@@ -106,7 +110,7 @@ void Play::buildCount(ui::Control& root) {
 }
 
 void Play::buildGame(ui::Control& root) {
-  const bool ja = app.ja();
+  const bool ja = ctx.ja();
   app::buildLayout(root, kStatusBar, ja);
   app::buildLayout(root, kGame, ja);
   app::SceneFlow::addCover(root);
@@ -115,16 +119,16 @@ void Play::buildGame(ui::Control& root) {
 }
 
 void Play::initGameStatusDisp() {
-  ui::Control& root = app.stageMC.scene();
+  ui::Control& root = ctx.stage.scene();
   timeMMC_ = root.get("timeMMC");
   timeSMC_ = root.get("timeSMC");
   timeMSMC_ = root.get("timeMSMC");
-  app.flow.scope().onEnd([this] { timeMMC_ = timeSMC_ = timeMSMC_ = nullptr; });
-  app.flow.showCover(false);
+  ctx.flow.scope().onEnd([this] { timeMMC_ = timeSMC_ = timeMSMC_ = nullptr; });
+  ctx.flow.showCover(false);
   if (ui::Control* m = root.get("menuMC")) m->visible = false;
   if (ui::Control* l = root.get("levelMC")) {
-    l->state = gameLevel + 1;
-    l->text = app.levelName(gameLevel);
+    l->state = gameLevel_ + 1;
+    l->text = ctx.levelName(gameLevel_);
   }
   resetTimerDisp(0);
   showMazeNumber();
@@ -137,7 +141,7 @@ void Play::resetTimerDisp(int seconds) {
 void Play::showMazeNumber() {
   // A game is one maze: the number shown is always 1.
   static const std::string kMazeNumber("1");
-  if (ui::Control* n = app.stageMC.scene().get("monNumMC")) n->text = kMazeNumber;
+  if (ui::Control* n = ctx.stage.scene().get("monNumMC")) n->text = kMazeNumber;
 }
 
 void Play::showTime(std::int64_t t) {
@@ -154,34 +158,40 @@ bool Play::pauseMenuOpen() const {
 // ---- Count scene ----
 
 void Play::startPlay(int playLevel) {
-  gameLevel = playLevel;
-  app.flow.gotoScene(app::SceneId::Count);
+  gameLevel_ = playLevel;
+  rankings.openLevel = playLevel;
+  ctx.flow.gotoScene(app::SceneId::Count);
 }
 
 void Play::setCountDown() {
   initGameStatusDisp();
-  ui::Control& root = app.stageMC.scene();
+  ui::Control& root = ctx.stage.scene();
   app::arm(
       root, "btnStopGame",
       [this] {
-        app.sound.playSE("Tap");
+        ctx.sound.playSE("Tap");
         dispCountStopMenu();
       },
       [this](ui::Control& c) { removeAllCountEvent(c); });
-  if (app.user.dispHelpFlag == 1) {
-    helpWindow.rootMC = &app;
-    helpWindow.closeWindow();
-  } else {
-    helpWindow.initWindow(app);
-  }
+  if (ctx.user.dispHelpFlag == 1)
+    helpWindow.skip(*this);
+  else
+    helpWindow.initWindow(*this);
 }
 
-void HelpWindow::initWindow(app::AppController& root) {
-  if (!show(root, "helpWindow", false)) return;
+void HelpWindow::skip(Play& play) {
+  play_ = &play;
+  attach(play.ctx.flow, play.ctx.stage);
+  closeWindow();
+}
+
+void HelpWindow::initWindow(Play& play) {
+  play_ = &play;
+  if (!show(play.ctx.flow, play.ctx.stage, "helpWindow", false)) return;
   for (const char* name : {"btn0", "btn1"}) {
     const int value = name[3] - '0';
     arm(name, [this, value] {
-      rootMC->user.dispHelpFlag = value;
+      play_->ctx.user.dispHelpFlag = value;
       closeWindow();
     });
   }
@@ -190,37 +200,37 @@ void HelpWindow::initWindow(app::AppController& root) {
 void HelpWindow::closeWindow() {
   disarm();
   hide(app::Cover::Keep);
-  rootMC->play.startToCountDown();
+  play_->startToCountDown();
 }
 
 void Play::startToCountDown() {
-  app.flow.sceneNo = 3;
-  app.user.playCount = app.user.maxPlayCount;
-  app.saveData();
-  ui::Control& root = app.stageMC.scene();
+  ctx.flow.sceneNo = 3;
+  ctx.user.playCount = ctx.user.maxPlayCount;
+  record.saveData();
+  ui::Control& root = ctx.stage.scene();
   if (ui::Control* c = root.get("countMC")) {
     c->state = 1;
     c->visible = true;
     // Leaving the scene stops the countdown.
     c->onRemoved = [this](ui::Control& ctl) { removeAllCountEvent(ctl); };
   }
-  app.sound.playSE("Decide");
+  ctx.sound.playSE("Decide");
   armCountDown();
 }
 
 void Play::armCountDown() {
-  countDownTimer = app.flow.scope().after(kCountStepMs, [this] { countDown(); });
+  countDownTimer = ctx.flow.scope().after(kCountStepMs, [this] { countDown(); });
 }
 
 void Play::countDown() {
   countDownTimer.reset();
-  app.sound.playSE("Decide");
-  ui::Control* c = app.stageMC.scene().get("countMC");
+  ctx.sound.playSE("Decide");
+  ui::Control* c = ctx.stage.scene().get("countMC");
   if (c && c->state < kCountStates) {
     ++c->state;
     armCountDown();
   } else {
-    app.flow.gotoScene(app::SceneId::Game);
+    ctx.flow.gotoScene(app::SceneId::Game);
   }
 }
 
@@ -231,43 +241,43 @@ void Play::removeAllCountEvent(ui::Control& c) {
 }
 
 void Play::openPauseMenu(int scene) {
-  if (menuMC.show(app, "menuMC")) menuMC.init(scene);
+  if (menuMC.show(ctx.flow, ctx.stage, "menuMC")) menuMC.init(*this, scene);
 }
 
 void Play::dispCountStopMenu() {
-  if (!app.flow.isShown(app::SceneId::Count)) return;
+  if (!ctx.flow.isShown(app::SceneId::Count)) return;
   countDownTimer.reset();
   openPauseMenu(1);
 }
 
-void PauseMenu::init(int sceneValue) {
+void PauseMenu::init(Play& play, int sceneValue) {
   scene = sceneValue;
-  arm("btnContinue", [this] {
+  arm("btnContinue", [this, &play] {
     if (scene == 0)
-      rootMC->play.g_continueGame();
+      play.g_continueGame();
     else
-      rootMC->play.countD_continueGame();
+      play.countD_continueGame();
   });
-  arm("btnGameEnd", [this] {
+  arm("btnGameEnd", [this, &play] {
     if (scene == 0)
-      rootMC->play.g_exitGame();
+      play.g_exitGame();
     else
-      rootMC->play.countD_exitGame();
+      play.countD_exitGame();
   });
 }
 
 void Play::countD_continueGame() {
-  if (!app.flow.isShown(app::SceneId::Count)) return;
+  if (!ctx.flow.isShown(app::SceneId::Count)) return;
   armCountDown();
-  app.sound.playSE("Tap");
+  ctx.sound.playSE("Tap");
   menuMC.hide();
 }
 
 void Play::countD_exitGame() {
-  app.sound.playSE("Tap");
-  app.savePlayData(0);
-  app.flow.sceneNo = 0;
-  app.flow.gotoScene(app::SceneId::Select);
+  ctx.sound.playSE("Tap");
+  history.savePlayData(0);
+  ctx.flow.sceneNo = 0;
+  ctx.flow.gotoScene(app::SceneId::Select);
 }
 
 // ---- Game scene ----
@@ -278,80 +288,80 @@ void Play::setGame() {
   gameTimerFlag = 0;
   paused_ = false;
   monCount = 0;
-  ui::Control& root = app.stageMC.scene();
+  ui::Control& root = ctx.stage.scene();
   app::arm(
       root, "btnStopGame", [this] { dispStopMenu(); },
       [this](ui::Control& c) { removeAllGameEvent(c); });
-  timeRankArray = rules::level(gameLevel).timeRanks;
-  app.board.setLevel(gameLevel);
+  timeRankArray = rules::level(gameLevel_).timeRanks;
+  board.setLevel(gameLevel_);
   if (ui::Control* g = root.get("goalMsgMC")) g->visible = false;
-  app.sound.playBGM(1);
-  app.flow.sceneNo = 2;
-  app.board.setMondai();
+  ctx.sound.playBGM(1);
+  ctx.flow.sceneNo = 2;
+  board.setMondai();
 }
 
 void Play::dispStopMenu() {
-  app.sound.playSE("Tap");
+  ctx.sound.playSE("Tap");
   dispGameStopMenu();
 }
 
 void Play::dispGameStopMenu() {
-  if (!app.flow.isShown(app::SceneId::Game)) return;
+  if (!ctx.flow.isShown(app::SceneId::Game)) return;
   timerPause();
   openPauseMenu(0);
-  app.board.showBoard(false);
-  app.sound.playBGM(0);
+  board.showBoard(false);
+  ctx.sound.playBGM(0);
 }
 
 void Play::g_continueGame() {
   timerReStart();
-  app.sound.playSE("Tap");
+  ctx.sound.playSE("Tap");
   menuMC.hide();
-  app.board.showBoard(true);
-  app.sound.playBGM(1);
+  board.showBoard(true);
+  ctx.sound.playBGM(1);
 }
 
 void Play::g_exitGame() {
-  app.sound.playSE("Tap");
+  ctx.sound.playSE("Tap");
   timerStop();
   dellAllParts();
-  app.savePlayData(0);
-  app.flow.gotoScene(app::SceneId::Select);
+  history.savePlayData(0);
+  ctx.flow.gotoScene(app::SceneId::Select);
 }
 
 void Play::dellAllParts() {
-  app.board.removePlayerController();
-  app.board.dellAllBlocks();
+  board.removePlayerController();
+  board.dellAllBlocks();
 }
 
 void Play::removeAllGameEvent(ui::Control& c) {
-  app.sound.playBGM(0);
+  ctx.sound.playBGM(0);
   c.onTap = nullptr;
   c.onRemoved = nullptr;
   gameTimer.reset();
   waitTimer_.reset();
-  app.board.leave();
-  app.flow.sceneNo = 0;
+  board.leave();
+  ctx.flow.sceneNo = 0;
 }
 
 void Play::waitMondai() {
   if (pauseMenuOpen()) {
-    waitTimer_ = app.flow.scope().after(kGoalRecheckMs, [this] { waitMondai(); });
+    waitTimer_ = ctx.flow.scope().after(kGoalRecheckMs, [this] { waitMondai(); });
     return;
   }
-  app.board.dellAllBlocks();
-  app.scene<Result>().open(gameLevel, timeArray.empty() ? 0 : timeArray.front());
+  board.dellAllBlocks();
+  ctx.flow.scene<Result>().open(gameLevel_, timeArray.empty() ? 0 : timeArray.front());
 }
 
 // ---- Stopwatch ----
 
 void Play::armDisplay() {
-  gameTimer = app.flow.scope().after(kDisplayPeriodMs, [this] { dispTime(); });
+  gameTimer = ctx.flow.scope().after(kDisplayPeriodMs, [this] { dispTime(); });
 }
 
 void Play::timerStart() {
   pastTime = 0;
-  startTime = app.now();
+  startTime = ctx.pf.scheduler.now();
   paused_ = false;
   armDisplay();
   gameTimerFlag = 1;
@@ -360,7 +370,7 @@ void Play::timerStart() {
 std::int64_t Play::reading() const {
   std::int64_t t;
   if (gameTimerFlag == 1)
-    t = paused_ ? pastTime : pastTime + (app.now() - startTime);
+    t = paused_ ? pastTime : pastTime + (ctx.pf.scheduler.now() - startTime);
   else
     t = paused_ ? pastTime : pastTime + (endTime - startTime);
   return t;
@@ -374,13 +384,13 @@ void Play::dispTime() {
 void Play::timerPause() {
   if (gameTimerFlag == 0 || paused_) return;
   gameTimer.reset();
-  pastTime += app.now() - startTime;
+  pastTime += ctx.pf.scheduler.now() - startTime;
   paused_ = true;
 }
 
 void Play::timerReStart() {
   if (gameTimerFlag == 0) return;
-  startTime = app.now();
+  startTime = ctx.pf.scheduler.now();
   paused_ = false;
   armDisplay();
 }
@@ -389,7 +399,7 @@ void Play::timerStop() {
   if (gameTimerFlag == 0) return;
   gameTimerFlag = 0;
   gameTimer.reset();
-  endTime = app.now();
+  endTime = ctx.pf.scheduler.now();
   showTime(std::min(reading(), kTimeCap));
 }
 

@@ -6,25 +6,36 @@
 #include <vector>
 
 #include "app/dialog.h"
+#include "app/scene_context.h"
 #include "platform/scheduler.h"
 #include "ui/control.h"
 
 namespace app {
-class AppController;
-}
+class History;
+class Rankings;
+class SavedRecord;
+}  // namespace app
 
 namespace game {
+
+class Board;
+class Play;
 
 // The pause menu `menuMC`: continue or end, for the game (scene 0) or the countdown (scene 1).
 struct PauseMenu : app::Dialog {
   int scene = 0;
-  void init(int sceneValue = 0);
+  void init(Play& play, int sceneValue = 0);
 };
 
 // The help window shown before the countdown; a cover itself.
 struct HelpWindow : app::Dialog {
-  void initWindow(app::AppController& root);
+  void initWindow(Play& play);
+  // Passed over (the player chose not to see it again): the countdown starts at once.
+  void skip(Play& play);
   void closeWindow();
+
+ private:
+  Play* play_ = nullptr;
 };
 
 inline constexpr std::int64_t kTimeCap = 3599999;
@@ -33,8 +44,15 @@ inline constexpr std::int64_t kTimeCap = 3599999;
 // pause menu and the wait between the goal and the result.
 class Play {
  public:
-  explicit Play(app::AppController& a) : app(a) {}
-  app::AppController& app;
+  Play(const app::SceneContext& c, Board& b, app::SavedRecord& r, app::History& h,
+       app::Rankings& rk)
+      : ctx(c), board(b), record(r), history(h), rankings(rk) {}
+
+  app::SceneContext ctx;
+  Board& board;
+  app::SavedRecord& record;
+  app::History& history;
+  app::Rankings& rankings;
 
   std::array<int, 2> timeRankArray{60000, 30000};
   std::vector<std::int64_t> timeArray;
@@ -49,10 +67,10 @@ class Play {
   HelpWindow helpWindow;
 
   // Starts a play of `playLevel` (the select screen's choice, a retry from the result): the
-  // countdown scene.
+  // countdown scene. The ranking lists open at the level of the last play started.
   void startPlay(int playLevel);
-  // The level of the play; it stays the last play's, which the ranking lists open at.
-  int gameLevel = 0;
+  // The level of the play under way, or of the last one.
+  int gameLevel() const { return gameLevel_; }
 
   void buildCount(ui::Control& root);
   void buildGame(ui::Control& root);
@@ -106,6 +124,7 @@ class Play {
   ui::Control* timeSMC_ = nullptr;
   ui::Control* timeMSMC_ = nullptr;
   bool paused_ = false;
+  int gameLevel_ = 0;
   platform::TimerHandle waitTimer_;
 };
 

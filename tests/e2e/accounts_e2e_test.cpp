@@ -36,7 +36,7 @@ class Devices : public ::testing::Test {
   }
   std::unique_ptr<TestApp> device() { return std::make_unique<TestApp>("ja", settings_, http_); }
   static void toFriendMenu(TestApp& t) {
-    t.app->flow.gotoScene(app::SceneId::Friend);
+    t.flow().gotoScene(app::SceneId::Friend);
     ASSERT_EQ(t.scene(), "friend");
   }
 
@@ -57,8 +57,8 @@ TEST_F(Devices, RegisterSyncTheNameAndMoveTheAccountToTwoMoreDevices) {
   ASSERT_TRUE(a->tap("menuEntry/btnDecide"));
   ASSERT_TRUE(idle(*a));
   ASSERT_TRUE(a->visible("menuEntry2"));
-  const std::string userID = a->app->user.userID;
-  const std::string secretID = a->app->user.secretID;
+  const std::string userID = a->user().userID;
+  const std::string secretID = a->user().secretID;
   ASSERT_FALSE(userID.empty());
   ASSERT_FALSE(secretID.empty());
   EXPECT_EQ(a->text("friendMenuMC/playerIDMC"), userID);
@@ -67,14 +67,14 @@ TEST_F(Devices, RegisterSyncTheNameAndMoveTheAccountToTwoMoreDevices) {
 
   // A new name on the service, and the friend menu fetching it when the device lost it.
   bool changed = false;
-  a->app->accounts.changeUserName("迷路じろう", {[&] { changed = true; }, {}, {}});
+  a->accounts().changeUserName("迷路じろう", {[&] { changed = true; }, {}, {}});
   ASSERT_TRUE(idle(*a));
   ASSERT_TRUE(changed);
-  a->app->user.userName.clear();
-  a->app->flow.gotoScene(app::SceneId::Title);
+  a->user().userName.clear();
+  a->flow().gotoScene(app::SceneId::Title);
   toFriendMenu(*a);
   ASSERT_TRUE(idle(*a));
-  EXPECT_EQ(a->app->user.userName, "迷路じろう");
+  EXPECT_EQ(a->user().userName, "迷路じろう");
 
   // A issues a one-time password.
   ASSERT_TRUE(a->tap("friendMenuMC/btnLink"));
@@ -95,7 +95,7 @@ TEST_F(Devices, RegisterSyncTheNameAndMoveTheAccountToTwoMoreDevices) {
   ASSERT_TRUE(b->tap("menuEntry/btnDecide"));
   ASSERT_TRUE(idle(*b));
   ASSERT_TRUE(b->tap("menuEntry2/btnClose"));
-  ASSERT_NE(b->app->user.secretID, secretID);
+  ASSERT_NE(b->user().secretID, secretID);
 
   ASSERT_TRUE(b->tap("friendMenuMC/btnLink"));
   ASSERT_TRUE(b->tap("menuLinkOther/btnINPORT"));
@@ -104,9 +104,9 @@ TEST_F(Devices, RegisterSyncTheNameAndMoveTheAccountToTwoMoreDevices) {
   ASSERT_TRUE(idle(*b));
   ASSERT_TRUE(b->visible("menuEntryIDE_OK"));
   EXPECT_EQ(b->text("menuEntryIDE_OK/nameMC"), "迷路じろう");
-  EXPECT_EQ(b->app->user.userID, userID);
+  EXPECT_EQ(b->user().userID, userID);
   EXPECT_EQ(b->text("friendMenuMC/playerIDMC"), userID);
-  const std::string movedSecret = b->app->user.secretID;
+  const std::string movedSecret = b->user().secretID;
   ASSERT_FALSE(movedSecret.empty());
   // B's shared file held B's own account; it now names the one taken over.
   EXPECT_EQ(idsInFile(*b), (storage::SharedIds{userID, movedSecret}));
@@ -121,17 +121,17 @@ TEST_F(Devices, RegisterSyncTheNameAndMoveTheAccountToTwoMoreDevices) {
   ASSERT_TRUE(again->tap("menuEntryIDE/btnDecide"));
   ASSERT_TRUE(idle(*again));
   EXPECT_TRUE(again->visible("menuEntryIDE_ER"));
-  EXPECT_EQ(again->app->user.secretID, "");
+  EXPECT_EQ(again->user().secretID, "");
 
   // Device C starts with B's home file and no record of its own: it adopts the account and
   // learns its name from the service.
   auto c = device();
   fs::copy_file(b->paths.shared / ".corvelEduID", c->paths.shared / ".corvelEduID");
   c->start();
-  EXPECT_EQ(c->app->user.userID, userID);
-  EXPECT_EQ(c->app->user.secretID, movedSecret);
+  EXPECT_EQ(c->user().userID, userID);
+  EXPECT_EQ(c->user().secretID, movedSecret);
   ASSERT_TRUE(idle(*c));
-  EXPECT_EQ(c->app->user.userName, "迷路じろう");
+  EXPECT_EQ(c->user().userName, "迷路じろう");
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ inline bool until(const std::function<bool()>& done, int boundMs = 20000) {
 
 // Until no request of the game is still out.
 inline bool idle(testing_support::TestApp& t) {
-  return until([&] { return t.app->service.pending() == 0; });
+  return until([&] { return t.service().pending() == 0; });
 }
 
 struct Reply {

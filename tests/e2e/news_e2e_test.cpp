@@ -54,7 +54,7 @@ TEST_F(NewsE2E, HtmlItemsAreShownAndReadingThemClearsTheBadge) {
   t.advance(3000);
   ASSERT_EQ(t.scene(), "title");
   ASSERT_TRUE(idle(t));
-  ASSERT_TRUE(t.app->scene<screens::Title>().armed());
+  ASSERT_TRUE(t.scene<screens::Title>().armed());
   ASSERT_TRUE(t.visible("badgeMC"));
   EXPECT_EQ(t.text("badgeMC/textMC"), "3");
   if (t.visible("menuBegin")) {
@@ -65,7 +65,7 @@ TEST_F(NewsE2E, HtmlItemsAreShownAndReadingThemClearsTheBadge) {
   ASSERT_EQ(t.scene(), "news");
   ASSERT_TRUE(idle(t));
   EXPECT_FALSE(t.visible("menuErrorSystem"));
-  ASSERT_EQ(t.app->rankings.newsList.size(), 3u);
+  ASSERT_EQ(t.rankings().newsList.size(), 3u);
   ASSERT_NE(t.find("listBaseMC/newsDocMC2"), nullptr);
   EXPECT_EQ(t.find("listBaseMC/newsDocMC3"), nullptr);
   // The rows, in the service's order, keep the formatting and lose the rest; the HTML comment
@@ -88,7 +88,7 @@ TEST_F(NewsE2E, HtmlItemsAreShownAndReadingThemClearsTheBadge) {
   // The service's dates ("2026-12-01 10:00:00" ...) as the day they fall on.
   for (const char* date : {"2026年12月1日|", "2026年12月10日|", "2026年12月20日|"})
     EXPECT_NE(all.find(date), std::string::npos) << date;
-  EXPECT_EQ(t.app->user.checkNewsDay, "2026-12-23 09:00:03");
+  EXPECT_EQ(t.user().checkNewsDay, "2026-12-23 09:00:03");
 
   // Back on the title, the service counts nothing unread.
   ASSERT_TRUE(t.tap("btnReturn"));

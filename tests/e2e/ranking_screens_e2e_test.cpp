@@ -34,7 +34,7 @@ bool idle(Device& d) {
 }
 
 void toTitle(Device& d) {
-  d.t.app->flow.gotoScene(app::SceneId::Title);
+  d.t.flow().gotoScene(app::SceneId::Title);
   ASSERT_TRUE(idle(d));
   ASSERT_EQ(d.t.scene(), "title");
 }
@@ -51,7 +51,7 @@ void registerFromTheHub(Device& d, const std::string& name) {
   ASSERT_TRUE(d.t.visible("menuEntry2")) << "registration did not complete";
   ASSERT_TRUE(d.t.tap("menuEntry2/btnClose"));
   EXPECT_EQ(d.t.scene(), "ranking");
-  ASSERT_FALSE(d.t.app->user.userID.empty());
+  ASSERT_FALSE(d.t.user().userID.empty());
   ASSERT_TRUE(d.t.tap("btnHome"));
   ASSERT_EQ(d.t.scene(), "title");
 }
@@ -70,7 +70,7 @@ void play(Device& d) {
   ASSERT_EQ(d.t.scene(), "result");
   ASSERT_TRUE(idle(d));
   EXPECT_FALSE(d.t.visible("menuErrorID"));
-  d.times.push_back(d.t.app->scene<game::Result>().totalTime);
+  d.times.push_back(d.t.scene<game::Result>().totalTime);
   ASSERT_TRUE(d.t.tap("btnHome"));
   ASSERT_TRUE(idle(d));
 }
@@ -136,7 +136,7 @@ TEST_F(RankingScreensE2E, TwoFriendsSeeTheirPlaysInEveryList) {
   ASSERT_TRUE(b.t.tap("btnFriend"));
   ASSERT_TRUE(b.t.tap("btnSearch"));
   ASSERT_EQ(b.t.scene(), "friendSearch");
-  b.t.find("friendIDMC")->text = a.t.app->user.userID;
+  b.t.find("friendIDMC")->text = a.t.user().userID;
   ASSERT_TRUE(b.t.tap("btnSearch"));
   ASSERT_TRUE(idle(b));
   ASSERT_TRUE(b.t.tap("foundMC/btnAdd"));
@@ -219,14 +219,14 @@ TEST_F(RankingScreensE2E, ASharedPlaceIsTheServicesPlace) {
   ASSERT_TRUE(idle(a));
   ASSERT_EQ(drawn(a).size(), 1u);
   const std::string place = "今日のランキング 現在1位\nタイム：" + rules::timeText(a.times[0]);
-  ASSERT_EQ(a.t.app->rankings.rankMessage, place);
+  ASSERT_EQ(a.t.rankings().rankMessage, place);
 
   ASSERT_TRUE(a.t.tap("btnLine"));
-  const std::string line = "【" + a.t.app->config.appName +
+  const std::string line = "【" + a.t.config().appName +
                            "】 ワールドランキング 難易度：やさしい で" + place + " \n" +
-                           a.t.app->config.ftURL;
+                           a.t.config().ftURL;
   ASSERT_EQ(a.t.browser.opened.size(), 1u);
-  EXPECT_EQ(a.t.browser.opened[0], app::lineURL(a.t.app->settings.lineLink, line));
+  EXPECT_EQ(a.t.browser.opened[0], app::lineURL(a.t.settings().lineLink, line));
 
   ASSERT_TRUE(a.t.tap("btnTwitter"));
   EXPECT_NE(a.t.webView.loaded.find(
@@ -236,7 +236,7 @@ TEST_F(RankingScreensE2E, ASharedPlaceIsTheServicesPlace) {
   ASSERT_TRUE(a.t.webView.arrive("https://twitter.com/intent/tweet/complete"));
   EXPECT_FALSE(a.t.visible("coverScreenMC"));
   // The share link is the service's own review page.
-  EXPECT_EQ(a.t.app->config.ftURL, base_ + "comment/maze/");
+  EXPECT_EQ(a.t.config().ftURL, base_ + "comment/maze/");
 }
 
 }  // namespace

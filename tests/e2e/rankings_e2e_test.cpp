@@ -39,16 +39,16 @@ TEST_F(Rankings, AFinishedPlayShowsInTheWorldListsAndTheOwnRecords) {
   t.startToTitle();
   ASSERT_TRUE(idle(t));
   // Registration from the friend menu.
-  t.app->flow.gotoScene(app::SceneId::Friend);
+  t.flow().gotoScene(app::SceneId::Friend);
   ASSERT_TRUE(t.tap("friendMenuMC/btnEntry"));
   ASSERT_TRUE(t.tap("menuEntryBefore/btnEntry"));
   t.find("menuEntry/nameMC")->text = "迷路はなこ";
   ASSERT_TRUE(t.tap("menuEntry/btnDecide"));
   ASSERT_TRUE(idle(t));
-  ASSERT_FALSE(t.app->user.secretID.empty());
+  ASSERT_FALSE(t.user().secretID.empty());
 
   // A play of level 0 to its result, which sends it.
-  t.app->flow.gotoScene(app::SceneId::Select);
+  t.flow().gotoScene(app::SceneId::Select);
   ASSERT_TRUE(t.tap("btn0"));
   if (t.visible("helpWindow")) {
     ASSERT_TRUE(t.tap("helpWindow/btn0"));
@@ -58,14 +58,14 @@ TEST_F(Rankings, AFinishedPlayShowsInTheWorldListsAndTheOwnRecords) {
   ASSERT_GT(testing_support::solveMaze(t), 0);
   t.advance(3000);
   ASSERT_EQ(t.scene(), "result");
-  const int time = t.app->scene<game::Result>().totalTime;
+  const int time = t.scene<game::Result>().totalTime;
   ASSERT_GT(time, 0);
-  ASSERT_EQ(t.app->service.pending(), 1);
+  ASSERT_EQ(t.service().pending(), 1);
   ASSERT_TRUE(idle(t));
   EXPECT_FALSE(t.visible("menuErrorID"));
 
   // Each period of the world list holds the play, with the player first.
-  t.app->flow.gotoScene(app::SceneId::RankingWorld);
+  t.flow().gotoScene(app::SceneId::RankingWorld);
   const net::RankingRow mine{"迷路はなこ", 100, time};
   struct Period {
     int term;
@@ -74,28 +74,28 @@ TEST_F(Rankings, AFinishedPlayShowsInTheWorldListsAndTheOwnRecords) {
   for (const Period& p : periods) {
     SCOPED_TRACE(p.term);
     int shown = 0;
-    t.app->rankings.getWorldRankingList(t.app->user.secretID, 0, p.term, [&] { ++shown; });
+    t.rankings().getWorldRankingList(t.user().secretID, 0, p.term, [&] { ++shown; });
     ASSERT_TRUE(idle(t));
     EXPECT_EQ(shown, 1);
-    EXPECT_EQ(t.app->rankings.rankingList, std::vector<net::RankingRow>{mine});
-    EXPECT_EQ(t.app->rankings.rankMessage,
+    EXPECT_EQ(t.rankings().rankingList, std::vector<net::RankingRow>{mine});
+    EXPECT_EQ(t.rankings().rankMessage,
               std::string(p.heading) + "現在1位\nタイム：" + rules::timeText(time));
   }
   // Another level's list does not hold it.
-  t.app->rankings.getWorldRankingList(t.app->user.secretID, 1, 3, [] {});
+  t.rankings().getWorldRankingList(t.user().secretID, 1, 3, [] {});
   ASSERT_TRUE(idle(t));
-  EXPECT_TRUE(t.app->rankings.rankingList.empty());
-  EXPECT_EQ(t.app->rankings.rankMessage, "すべてのランキング 現在\u3000順位外");
+  EXPECT_TRUE(t.rankings().rankingList.empty());
+  EXPECT_EQ(t.rankings().rankMessage, "すべてのランキング 現在\u3000順位外");
 
-  t.app->flow.gotoScene(app::SceneId::RankingSelf);
+  t.flow().gotoScene(app::SceneId::RankingSelf);
   int shown = 0;
-  t.app->rankings.getSelfRankingList(t.app->user.secretID, 0, [&] { ++shown; });
+  t.rankings().getSelfRankingList(t.user().secretID, 0, [&] { ++shown; });
   ASSERT_TRUE(idle(t));
   EXPECT_EQ(shown, 1);
-  ASSERT_EQ(t.app->rankings.rankingList.size(), 1u);
-  EXPECT_FALSE(t.app->rankings.rankingList[0].label.empty());  // the record's `created` text
-  EXPECT_EQ(t.app->rankings.rankingList[0].score, 100);
-  EXPECT_EQ(t.app->rankings.rankingList[0].response, time);
+  ASSERT_EQ(t.rankings().rankingList.size(), 1u);
+  EXPECT_FALSE(t.rankings().rankingList[0].label.empty());  // the record's `created` text
+  EXPECT_EQ(t.rankings().rankingList[0].score, 100);
+  EXPECT_EQ(t.rankings().rankingList[0].response, time);
   EXPECT_FALSE(t.visible("menuErrorSystem"));
 }
 

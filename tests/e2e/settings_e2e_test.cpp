@@ -21,9 +21,9 @@ using e2e::until;
 
 // The permission the service holds for the account, as a device that registers learns it.
 int heldPermission(TestApp& other, const std::string& secretID) {
-  other.app->user.secretID = secretID;
+  other.user().secretID = secretID;
   int held = -1;
-  other.app->notifications.entryPushNotification([&](int p) { held = p; });
+  other.notifications().entryPushNotification([&](int p) { held = p; });
   EXPECT_TRUE(idle(other));
   return held;
 }
@@ -43,16 +43,16 @@ TEST(SettingsE2e, NotificationSwitchChangesThePermissionOnTheService) {
     ASSERT_TRUE(a.tap("menuBegin/btnClose"));
   }
   // Registered from the friend menu, as a player would.
-  a.app->flow.gotoScene(app::SceneId::Friend);
+  a.flow().gotoScene(app::SceneId::Friend);
   ASSERT_TRUE(a.tap("friendMenuMC/btnEntry"));
   ASSERT_TRUE(a.tap("menuEntryBefore/btnEntry"));
   a.find("menuEntry/nameMC")->text = "せってい";
   ASSERT_TRUE(a.tap("menuEntry/btnDecide"));
   ASSERT_TRUE(idle(a));
   ASSERT_TRUE(a.tap("menuEntry2/btnClose"));
-  a.app->flow.gotoScene(app::SceneId::Title);
+  a.flow().gotoScene(app::SceneId::Title);
   ASSERT_TRUE(idle(a));
-  const std::string secretID = a.app->user.secretID;
+  const std::string secretID = a.user().secretID;
   ASSERT_FALSE(secretID.empty());
 
   TestApp b("ja", settings, http);
@@ -76,7 +76,7 @@ TEST(SettingsE2e, NotificationSwitchChangesThePermissionOnTheService) {
     ASSERT_TRUE(a.tap(s.tap));
     ASSERT_TRUE(idle(a));
     EXPECT_FALSE(a.visible("menuErrorSystem"));
-    EXPECT_EQ(a.app->user.PushNotifFlag, s.permission);
+    EXPECT_EQ(a.user().PushNotifFlag, s.permission);
     EXPECT_TRUE(a.visible(s.shown));
     EXPECT_EQ(heldPermission(b, secretID), s.permission);
   }

@@ -34,7 +34,7 @@ using e2e::Device;
   waited.start();
   for (;;) {
     int out = 0;
-    for (Device* d : devices) out += d->t.app->service.pending();
+    for (Device* d : devices) out += d->t.service().pending();
     if (out == 0) return ::testing::AssertionSuccess();
     if (waited.elapsed() > 60000)
       return ::testing::AssertionFailure() << out << " requests still out after a minute";
@@ -45,9 +45,9 @@ using e2e::Device;
 // Enters the title on `date` (from any scene) and lets the day start and the badge answer.
 void titleOn(Device& d, platform::CalendarTime date) {
   d.t.clock.setLocal(date);
-  d.t.app->flow.gotoScene(app::SceneId::Title);
+  d.t.flow().gotoScene(app::SceneId::Title);
   ASSERT_TRUE(settle({&d}));
-  ASSERT_TRUE(d.t.app->scene<screens::Title>().armed());
+  ASSERT_TRUE(d.t.scene<screens::Title>().armed());
 }
 
 // Title -> friend menu -> registration dialogs with `name`.
@@ -62,10 +62,10 @@ void registerAs(Device& d, const std::string& name) {
   ASSERT_TRUE(settle({&d}));
   ASSERT_TRUE(d.t.visible("menuEntry2")) << "registration did not complete";
   ASSERT_TRUE(d.t.tap("menuEntry2/btnClose"));
-  EXPECT_EQ(d.t.app->user.userName, name);
-  ASSERT_FALSE(d.t.app->user.userID.empty());
-  ASSERT_FALSE(d.t.app->user.secretID.empty());
-  EXPECT_EQ(d.t.text("playerIDMC"), d.t.app->user.userID);
+  EXPECT_EQ(d.t.user().userName, name);
+  ASSERT_FALSE(d.t.user().userID.empty());
+  ASSERT_FALSE(d.t.user().secretID.empty());
+  EXPECT_EQ(d.t.text("playerIDMC"), d.t.user().userID);
   ASSERT_TRUE(d.t.tap("btnHome"));
   ASSERT_EQ(d.t.scene(), "title");
 }
@@ -97,7 +97,7 @@ TEST_F(TwoDevices, RegisterBefriendAndRaiseTheAllowanceFloor) {
     d->t.advance(3000);
     ASSERT_EQ(d->t.scene(), "title");
     ASSERT_TRUE(settle({d}));
-    EXPECT_EQ(d->t.app->user.maxPlayCount, 5);
+    EXPECT_EQ(d->t.user().maxPlayCount, 5);
     EXPECT_EQ(d->t.find("playCountMC")->state, 6);
     // The service's one news item is unread on a fresh game.
     EXPECT_TRUE(d->t.visible("badgeMC"));
@@ -108,7 +108,7 @@ TEST_F(TwoDevices, RegisterBefriendAndRaiseTheAllowanceFloor) {
 
   ASSERT_NO_FATAL_FAILURE(registerAs(a, "あおい"));
   ASSERT_NO_FATAL_FAILURE(registerAs(b, "Banri"));
-  ASSERT_NE(a.t.app->user.userID, b.t.app->user.userID);
+  ASSERT_NE(a.t.user().userID, b.t.user().userID);
   // Each home holds its own device's shared ID file.
   EXPECT_TRUE(std::filesystem::exists(a.t.paths.shared / ".corvelEduID"));
   EXPECT_TRUE(std::filesystem::exists(b.t.paths.shared / ".corvelEduID"));
@@ -117,7 +117,7 @@ TEST_F(TwoDevices, RegisterBefriendAndRaiseTheAllowanceFloor) {
   ASSERT_TRUE(b.t.tap("btnFriend"));
   ASSERT_TRUE(b.t.tap("btnSearch"));
   ASSERT_EQ(b.t.scene(), "friendSearch");
-  b.t.find("friendIDMC")->text = a.t.app->user.userID;
+  b.t.find("friendIDMC")->text = a.t.user().userID;
   ASSERT_TRUE(b.t.tap("btnSearch"));
   ASSERT_TRUE(settle({&b}));
   ASSERT_TRUE(b.t.visible("foundMC"));
@@ -130,7 +130,7 @@ TEST_F(TwoDevices, RegisterBefriendAndRaiseTheAllowanceFloor) {
   // Day 2: A's first title of the day brings the request with the day-start list; no friend is
   // confirmed yet, so the streak goes on from the floor of 5.
   ASSERT_NO_FATAL_FAILURE(titleOn(a, day(2026, 12, 24)));
-  EXPECT_EQ(a.t.app->user.maxPlayCount, 6);
+  EXPECT_EQ(a.t.user().maxPlayCount, 6);
   ASSERT_TRUE(a.t.visible("menuFriend"));
   ASSERT_TRUE(a.t.tap("menuFriend/btnClose"));
 
@@ -139,40 +139,40 @@ TEST_F(TwoDevices, RegisterBefriendAndRaiseTheAllowanceFloor) {
   ASSERT_TRUE(a.t.tap("btnList"));
   ASSERT_EQ(a.t.scene(), "friendList");
   ASSERT_TRUE(settle({&a}));
-  ASSERT_EQ(a.t.app->friends.friendList.size(), 1u);
+  ASSERT_EQ(a.t.friends().friendList.size(), 1u);
   EXPECT_EQ(a.t.text("listBaseMC/0/fnameMC"), "Banri");
   ASSERT_TRUE(a.t.visible("listBaseMC/0/btnBecome"));
   ASSERT_TRUE(a.t.tap("listBaseMC/0/btnBecome"));
   ASSERT_TRUE(a.t.tap("menuBecomeF/btnY"));
   ASSERT_TRUE(settle({&a}));
   ASSERT_TRUE(a.t.visible("menuOK"));
-  ASSERT_EQ(a.t.app->friends.friendList.size(), 1u);
-  EXPECT_EQ(a.t.app->friends.friendList[0].status, 1);
+  ASSERT_EQ(a.t.friends().friendList.size(), 1u);
+  EXPECT_EQ(a.t.friends().friendList[0].status, 1);
   ASSERT_TRUE(a.t.tap("menuOK/btnClose"));
   EXPECT_TRUE(a.t.visible("listBaseMC/0/btnDelete"));
 
   // The same day's second title visit asks for no list and changes nothing.
   ASSERT_NO_FATAL_FAILURE(titleOn(a, day(2026, 12, 24)));
-  EXPECT_EQ(a.t.app->user.maxPlayCount, 6);
+  EXPECT_EQ(a.t.user().maxPlayCount, 6);
   EXPECT_FALSE(a.t.visible("menuFriend"));
 
   // Day 3: A's streak goes on from the friend's floor of 7: max(6, 7) + 1.
   ASSERT_NO_FATAL_FAILURE(titleOn(a, day(2026, 12, 25)));
-  EXPECT_EQ(a.t.app->user.maxPlayCount, 8);
+  EXPECT_EQ(a.t.user().maxPlayCount, 8);
   EXPECT_EQ(a.t.find("playCountMC")->state, 9);
   EXPECT_TRUE(a.t.visible("playCountMC/ex8"));
   EXPECT_FALSE(a.t.visible("menuFriend"));
   // B missed day 2: its streak breaks, and the floor is now 7.
   ASSERT_NO_FATAL_FAILURE(titleOn(b, day(2026, 12, 25)));
-  EXPECT_EQ(b.t.app->user.maxPlayCount, 7);
+  EXPECT_EQ(b.t.user().maxPlayCount, 7);
   EXPECT_EQ(b.t.find("playCountMC")->state, 8);
-  ASSERT_EQ(b.t.app->friends.friendList.size(), 1u);
-  EXPECT_EQ(b.t.app->friends.friendList[0].name, "あおい");
-  EXPECT_EQ(b.t.app->friends.friendList[0].status, 1);
+  ASSERT_EQ(b.t.friends().friendList.size(), 1u);
+  EXPECT_EQ(b.t.friends().friendList[0].name, "あおい");
+  EXPECT_EQ(b.t.friends().friendList[0].status, 1);
 
   // Day 5: A missed day 4 and falls back to the floor of 7, not 5.
   ASSERT_NO_FATAL_FAILURE(titleOn(a, day(2026, 12, 27)));
-  EXPECT_EQ(a.t.app->user.maxPlayCount, 7);
+  EXPECT_EQ(a.t.user().maxPlayCount, 7);
   EXPECT_EQ(a.t.find("playCountMC")->state, 8);
 }
 
@@ -193,7 +193,7 @@ TEST_F(TwoDevices, WithTheServiceGoneTheDayStartWaitsBehindItsDialog) {
 
   service_.stop();
   a.t.clock.setLocal(day(2026, 12, 24));
-  a.t.app->flow.gotoScene(app::SceneId::Other);
+  a.t.flow().gotoScene(app::SceneId::Other);
   a.t.back();
   ASSERT_TRUE(settle({&a}));
   for (int press = 0; press < 2; ++press) {
@@ -202,10 +202,10 @@ TEST_F(TwoDevices, WithTheServiceGoneTheDayStartWaitsBehindItsDialog) {
     EXPECT_EQ(a.t.text("menuErrorConnection/errorMSG"),
               "通信エラーが発生しました。\n電波の良い所で再度ためしてください。");
     EXPECT_FALSE(a.t.visible("badgeMC"));
-    EXPECT_FALSE(a.t.app->scene<screens::Title>().armed());
-    EXPECT_EQ(a.t.app->user.lastStartedDate, "2026-12-23");
+    EXPECT_FALSE(a.t.scene<screens::Title>().armed());
+    EXPECT_EQ(a.t.user().lastStartedDate, "2026-12-23");
     ASSERT_TRUE(a.t.tap("menuErrorConnection/btnY"));
-    EXPECT_EQ(a.t.app->service.pending(), 1);
+    EXPECT_EQ(a.t.service().pending(), 1);
     ASSERT_TRUE(settle({&a}));
   }
 }

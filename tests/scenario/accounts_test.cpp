@@ -77,7 +77,7 @@ void writeIdFile(TestApp& t, const std::string& userID, const std::string& secre
 
 void toFriendMenu(TestApp& t) {
   t.startToTitle();
-  t.app->flow.gotoScene(app::SceneId::Friend);
+  t.flow().gotoScene(app::SceneId::Friend);
   ASSERT_EQ(t.scene(), "friend");
 }
 
@@ -149,7 +149,7 @@ TEST(Registration, FromTheFriendMenuEveryEnding) {
     // The dialog goes; the cover and the indicator stay while the request is out.
     EXPECT_EQ(shownDialog(t), "");
     EXPECT_TRUE(t.visible("coverScreenMC"));
-    EXPECT_TRUE(t.app->flow.loaderShown());
+    EXPECT_TRUE(t.flow().loaderShown());
     ASSERT_EQ(t.pendingCount("regist/"), 1);
     const std::vector<std::pair<std::string, std::string>> form = {{"name", "迷路たろう"}};
     EXPECT_EQ(t.sentForm("regist/"), form);
@@ -157,16 +157,16 @@ TEST(Registration, FromTheFriendMenuEveryEnding) {
 
     EXPECT_EQ(shownDialog(t), c.dialog);
     EXPECT_TRUE(t.visible("coverScreenMC"));
-    EXPECT_FALSE(t.app->flow.loaderShown());
+    EXPECT_FALSE(t.flow().loaderShown());
     if (std::string(c.dialog) == "menuErrorID") {
       EXPECT_EQ(t.text("menuErrorID/errorMSG"), c.errorText);
     }
     EXPECT_EQ(t.visible("friendMenuMC/btnChange"), c.account);
     EXPECT_EQ(t.visible("friendMenuMC/btnEntry"), !c.account);
     if (c.account) {
-      EXPECT_EQ(t.app->user.userName, "迷路たろう");
-      EXPECT_EQ(t.app->user.userID, "100000001");
-      EXPECT_EQ(t.app->user.secretID, "secret1");
+      EXPECT_EQ(t.user().userName, "迷路たろう");
+      EXPECT_EQ(t.user().userID, "100000001");
+      EXPECT_EQ(t.user().secretID, "secret1");
       EXPECT_EQ(t.text("friendMenuMC/playerIDMC"), "100000001");
       EXPECT_EQ(savedText(t, storage::save_pos::userName), "迷路たろう");
       EXPECT_EQ(savedText(t, storage::save_pos::secretID), "secret1");
@@ -175,8 +175,8 @@ TEST(Registration, FromTheFriendMenuEveryEnding) {
       ASSERT_TRUE(ids);
       EXPECT_EQ(*ids, (storage::SharedIds{"100000001", "secret1"}));
     } else {
-      EXPECT_EQ(t.app->user.secretID, "");
-      EXPECT_EQ(t.app->user.userName, "");
+      EXPECT_EQ(t.user().secretID, "");
+      EXPECT_EQ(t.user().userName, "");
       EXPECT_EQ(savedText(t, storage::save_pos::secretID), "");
       EXPECT_EQ(t.text("friendMenuMC/playerIDMC"), "");
       EXPECT_FALSE(fs::exists(idFile(t)));
@@ -252,15 +252,15 @@ TEST(SharedIdFile, AnotherAppsFileIsNotWrittenOverBySaving) {
   writeAccount(t, "名", "100000001", "mine");
   writeIdFile(t, "900000009", "other");
   t.start();
-  t.app->saveData();
-  EXPECT_EQ(t.app->user.secretID, "mine");
+  t.record().saveData();
+  EXPECT_EQ(t.user().secretID, "mine");
   EXPECT_EQ(*idsInFile(t), (storage::SharedIds{"900000009", "other"}));
 }
 
 TEST(Registration, FromTheResultSendsThePlayOnlyFromThere) {
   TestApp t;
   t.startToTitle();
-  t.app->flow.gotoScene(app::SceneId::Result);
+  t.flow().gotoScene(app::SceneId::Result);
   EXPECT_EQ(t.pendingCount("ranking/maze/regist/"), 0);
   ASSERT_TRUE(t.visible("btnJoinRank"));
   ASSERT_FALSE(t.visible("btnRetry"));
@@ -297,7 +297,7 @@ TEST(Registration, FromTheResultRefusedAndFailed) {
     SCOPED_TRACE(refused ? "refused" : "no connection");
     TestApp t;
     t.startToTitle();
-    t.app->flow.gotoScene(app::SceneId::Result);
+    t.flow().gotoScene(app::SceneId::Result);
     ASSERT_TRUE(t.tap("btnJoinRank"));
     typeName(t, "menuEntry/nameMC", "a");
     ASSERT_TRUE(t.tap("menuEntry/btnDecide"));
@@ -352,13 +352,13 @@ TEST(Registration, ARefusalSaysWhenTheNameHasCharactersThatCannotBeUsed) {
         TestApp t(lang);
         t.startToTitle();
         if (from == From::Friend) {
-          t.app->flow.gotoScene(app::SceneId::Friend);
+          t.flow().gotoScene(app::SceneId::Friend);
           openNameEntry(t);
         } else if (from == From::Result) {
-          t.app->flow.gotoScene(app::SceneId::Result);
+          t.flow().gotoScene(app::SceneId::Result);
           ASSERT_TRUE(t.tap("btnJoinRank"));
         } else {
-          t.app->flow.gotoScene(app::SceneId::Ranking);
+          t.flow().gotoScene(app::SceneId::Ranking);
           ASSERT_TRUE(t.tap("btnWorld"));
         }
         ASSERT_EQ(shownDialog(t), "menuEntry");
@@ -392,12 +392,12 @@ TEST(Registration, ACompletionAfterTheScreenWasLeftStoresTheAccountAndOpensNothi
   t.back();  // to the title while the request is out
   ASSERT_EQ(t.scene(), "title");
   ASSERT_TRUE(t.reply("regist/", registered("100000003", "sec3")));
-  EXPECT_EQ(t.app->user.secretID, "sec3");
+  EXPECT_EQ(t.user().secretID, "sec3");
   EXPECT_EQ(savedText(t, storage::save_pos::userName), "late");
   EXPECT_TRUE(idsInFile(t));
   EXPECT_EQ(shownDialog(t), "");
   // Back on the friend menu the account shows.
-  t.app->flow.gotoScene(app::SceneId::Friend);
+  t.flow().gotoScene(app::SceneId::Friend);
   EXPECT_TRUE(t.visible("friendMenuMC/btnChange"));
   EXPECT_EQ(t.text("friendMenuMC/playerIDMC"), "100000003");
 }
@@ -430,7 +430,7 @@ TEST(NameSync, AtStartUpEveryEnding) {
     const std::vector<std::pair<std::string, std::string>> form = {{"secret_id", "sec4"}};
     EXPECT_EQ(t.sentForm("getname/"), form);
     ASSERT_TRUE(c.reply ? t.reply("getname/", *c.reply) : t.failRequest("getname/"));
-    EXPECT_EQ(t.app->user.userName, c.name);
+    EXPECT_EQ(t.user().userName, c.name);
     EXPECT_EQ(savedText(t, storage::save_pos::userName), c.name);
     EXPECT_EQ(shownDialog(t), "");
     EXPECT_FALSE(std::filesystem::exists(t.paths.priv / "UserInfo.rec.corrupt-1"));
@@ -450,7 +450,7 @@ TEST(NameSync, TheFriendMenuAsksWhenTheNameIsMissing) {
     t.start();
     ASSERT_TRUE(t.reply("getname/", TestApp::envelope("false")));
     t.advance(3000);
-    t.app->flow.gotoScene(app::SceneId::Friend);
+    t.flow().gotoScene(app::SceneId::Friend);
     EXPECT_EQ(t.pendingCount("getname/"), name.empty() ? 1 : 0);
     EXPECT_EQ(shownDialog(t), "");
     EXPECT_TRUE(t.visible("friendMenuMC/btnChange"));
@@ -481,15 +481,15 @@ TEST(NameChange, EveryEnding) {
     t.startToTitle();
     ASSERT_TRUE(t.reply("getname/", TestApp::envelope("false")));
     std::string shown;
-    t.app->accounts.changeUserName("新名",
-                                   {[&] { shown = "changed"; }, [&] { shown = "refused"; },
-                                    [&](const std::string& text) { shown = "failed " + text; }});
+    t.accounts().changeUserName("新名",
+                                {[&] { shown = "changed"; }, [&] { shown = "refused"; },
+                                 [&](const std::string& text) { shown = "failed " + text; }});
     const std::vector<std::pair<std::string, std::string>> form = {{"secret_id", "sec6"},
                                                                    {"name", "新名"}};
     EXPECT_EQ(t.sentForm("changename/"), form);
     ASSERT_TRUE(c.reply ? t.reply("changename/", *c.reply) : t.failRequest("changename/"));
     EXPECT_EQ(shown, c.shown);
-    EXPECT_EQ(t.app->user.userName, c.name);
+    EXPECT_EQ(t.user().userName, c.name);
     EXPECT_EQ(savedText(t, storage::save_pos::userName), c.name);
   }
 }
@@ -551,7 +551,7 @@ TEST(Transfer, IssuingAPasswordEveryEnding) {
       EXPECT_EQ(t.text("menuErrorID/errorMSG"), c.text);
     }
     // The account stays on this device.
-    EXPECT_EQ(t.app->user.secretID, "sec7");
+    EXPECT_EQ(t.user().secretID, "sec7");
     if (!dialog.empty()) {
       ASSERT_TRUE(t.tap(dialog == "menuDispID2" ? "menuDispID2/btnOK" : "menuErrorID/btnY"));
       EXPECT_EQ(shownDialog(t), "");
@@ -611,13 +611,13 @@ TEST(Transfer, TakingOverEveryEnding) {
       EXPECT_EQ(t.text("menuErrorID/errorMSG"), kConnectJa);
     }
     const std::string secret = c.taken ? "sec8" : c.hadAccount ? "old" : "";
-    EXPECT_EQ(t.app->user.secretID, secret);
+    EXPECT_EQ(t.user().secretID, secret);
     EXPECT_EQ(savedText(t, storage::save_pos::secretID), secret);
     EXPECT_EQ(t.visible("friendMenuMC/btnChange"), c.taken || c.hadAccount);
     EXPECT_EQ(t.visible("friendMenuMC/btnEntry"), !(c.taken || c.hadAccount));
     if (c.taken) {
       EXPECT_EQ(t.text("menuEntryIDE_OK/nameMC"), "引継ぎ");
-      EXPECT_EQ(t.app->user.userName, "引継ぎ");
+      EXPECT_EQ(t.user().userName, "引継ぎ");
       EXPECT_EQ(t.text("friendMenuMC/playerIDMC"), "100000008");
       // The file always names the account taken over, also when it held another one.
       const auto ids = idsInFile(t);
@@ -689,9 +689,9 @@ TEST(Transfer, ATakeoverAnsweredAfterTheScreenWasLeftStillMovesTheAccount) {
   ASSERT_TRUE(t.tap("menuLinkOther/btnINPORT"));
   typeName(t, "menuEntryIDE/passMC", "22222222");
   ASSERT_TRUE(t.tap("menuEntryIDE/btnDecide"));
-  t.app->flow.gotoScene(app::SceneId::Other);
+  t.flow().gotoScene(app::SceneId::Other);
   ASSERT_TRUE(t.reply("secret2/", transferred("100000010", "sec10", "後")));
-  EXPECT_EQ(t.app->user.secretID, "sec10");
+  EXPECT_EQ(t.user().secretID, "sec10");
   EXPECT_EQ(*idsInFile(t), (storage::SharedIds{"100000010", "sec10"}));
   EXPECT_EQ(shownDialog(t), "");
 }
@@ -706,8 +706,8 @@ TEST(SharedIdFile, AdoptedAtStartUpWhenTheRecordHasNoAccount) {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }();
   t.start();
-  EXPECT_EQ(t.app->user.userID, "100000011");
-  EXPECT_EQ(t.app->user.secretID, "sec11");
+  EXPECT_EQ(t.user().userID, "100000011");
+  EXPECT_EQ(t.user().secretID, "sec11");
   EXPECT_EQ(savedText(t, storage::save_pos::secretID), "sec11");
   // One synchronisation, from the adoption.
   EXPECT_EQ(t.pendingCount("getname/"), 1);
@@ -737,8 +737,8 @@ TEST(SharedIdFile, FilesThatAreNotUsed) {
     TestApp t;
     { std::ofstream(idFile(t), std::ios::binary) << c.content; }
     t.start();
-    EXPECT_EQ(t.app->user.secretID, "");
-    EXPECT_EQ(t.app->user.userID, "");
+    EXPECT_EQ(t.user().secretID, "");
+    EXPECT_EQ(t.user().userID, "");
     EXPECT_EQ(t.pendingCount("getname/"), 0);
     EXPECT_TRUE(fs::exists(idFile(t)));
   }
@@ -749,9 +749,9 @@ TEST(SharedIdFile, AFileThatCannotBeReadOrWrittenIsLeftAloneSilently) {
   TestApp t;
   fs::create_directory(idFile(t));
   t.startToTitle();
-  EXPECT_EQ(t.app->user.secretID, "");
+  EXPECT_EQ(t.user().secretID, "");
   EXPECT_EQ(shownDialog(t), "");
-  t.app->flow.gotoScene(app::SceneId::Friend);
+  t.flow().gotoScene(app::SceneId::Friend);
   openNameEntry(t);
   typeName(t, "menuEntry/nameMC", "a");
   ASSERT_TRUE(t.tap("menuEntry/btnDecide"));
@@ -775,16 +775,16 @@ TEST(SharedIdFile, WrittenAgainByTheNextSaveOnceDeleted) {
   writeAccount(t, "名", "100000012", "sec12");
   t.start();
   EXPECT_FALSE(fs::exists(idFile(t)));  // loading saves nothing
-  t.app->saveData();
+  t.record().saveData();
   ASSERT_TRUE(idsInFile(t));
   EXPECT_EQ(*idsInFile(t), (storage::SharedIds{"100000012", "sec12"}));
   fs::remove(idFile(t));
-  t.app->saveData();
+  t.record().saveData();
   EXPECT_TRUE(idsInFile(t));
   // Without an account no file is written.
   TestApp n;
   n.start();
-  n.app->saveData();
+  n.record().saveData();
   EXPECT_FALSE(fs::exists(idFile(n)));
 }
 
@@ -804,12 +804,12 @@ TEST(SharedIdFile, AnUnreadableRecordStillRefusesEverySave) {
   writeIdFile(t, "100000013", "sec13");
   const std::string fileBefore = bytes(idFile(t));
   files.fault = testing_support::FaultyFiles::Fault{testing_support::FaultyFiles::Op::read, EIO};
-  t.app->record.setFileAccess(files);
+  t.record().setFileAccess(files);
   t.start();
   files.fault.reset();
-  EXPECT_EQ(t.app->user.secretID, "sec13");
+  EXPECT_EQ(t.user().secretID, "sec13");
   ASSERT_TRUE(t.reply("getname/", TestApp::envelope("true", "<name>共有</name>")));
-  t.app->saveData();
+  t.record().saveData();
   EXPECT_EQ(bytes(rec), before);
   EXPECT_EQ(bytes(idFile(t)), fileBefore);
 }
@@ -851,7 +851,7 @@ TEST(SharedIdFile, LetterTablesFromTheSettings) {
     TestApp t("ja", s);
     writeAccount(t, "n", "1234", "5678");
     t.start();
-    t.app->saveData();
+    t.record().saveData();
     const storage::SharedIdFile f(t.paths.shared, ".corvelEduID");
     const auto ids = storage::readSharedIds(f.read().text, s.idTables);
     ASSERT_TRUE(ids);
@@ -865,7 +865,7 @@ TEST(SharedIdFile, BrokenTablesGivenInCodeFallBackToTheBuiltInOnes) {
   TestApp t("ja", s);
   writeAccount(t, "n", "42", "4242");
   t.start();
-  t.app->saveData();
+  t.record().saveData();
   EXPECT_EQ(*idsInFile(t), (storage::SharedIds{"42", "4242"}));
 }
 
@@ -900,9 +900,9 @@ TEST(NameFields, ACounterShowsTheLimitAndMarksAFullField) {
       {"name change",
        [](TestApp& t) {
          t.startToTitle();
-         t.app->user.userID = "100001";
-         t.app->user.secretID = "SECRET1";
-         t.app->flow.gotoScene(app::SceneId::NameChange);
+         t.user().userID = "100001";
+         t.user().secretID = "SECRET1";
+         t.flow().gotoScene(app::SceneId::NameChange);
        },
        "nameMC", "nameCountMC"},
   };

@@ -21,13 +21,13 @@ constexpr double kWindowH = 480;
 struct ListFixture {
   explicit ListFixture(int rows) {
     t.startToTitle();
-    t.app->flow.gotoScene(app::SceneId::Other);
-    app::FlickList& f = t.app->flick;
+    t.flow().gotoScene(app::SceneId::Other);
+    app::FlickList& f = t.flick();
     f.listBaseX = 22;
     f.listBaseY = 10;
     f.listHeight = 80;
     f.defaultY = static_cast<int>(kWindowTop);
-    ui::Control& scene = t.app->stageMC.scene();
+    ui::Control& scene = t.stage().scene();
     ui::Control& mask = scene.add("listMaskMC", ui::Kind::Mask, {0, kWindowTop, 480, kWindowH});
     ui::Control& base = mask.add("listBaseMC", ui::Kind::Scrolled, {0, 0, 480, 10.0 + 80.0 * rows});
     for (int i = 0; i < rows; ++i) {
@@ -40,8 +40,8 @@ struct ListFixture {
     f.setContentHeight(80.0 * rows);
     frameBaseline = t.scheduler.frameCallbacks();
   }
-  double y() const { return t.app->flick.contentY(); }
-  double target() const { return t.app->flick.position.y; }
+  double y() const { return t.flick().contentY(); }
+  double target() const { return t.flick().position.y; }
   bool moving() { return t.scheduler.frameCallbacks() > frameBaseline; }
   // Frames until the list rests, at most `limit`; the frames it took.
   int settle(int limit = 200) {
@@ -68,7 +68,7 @@ struct ListFixture {
 
 TEST(FlickList, ThirtyRowsRangeAndStartPosition) {
   ListFixture l(30);
-  EXPECT_EQ(l.t.app->flick.listMaxHeight, 80 * 30 - 480 - 145);
+  EXPECT_EQ(l.t.flick().listMaxHeight, 80 * 30 - 480 - 145);
   EXPECT_EQ(l.y(), kWindowTop);
   EXPECT_FALSE(l.moving()) << "a still list registers no frame callback";
 }
@@ -160,7 +160,7 @@ TEST(FlickList, AReleaseThrowsAtTheSpeedOfItsLastMoves) {
     const double last = c.moves.back().y;
     const double dragged = last - (500 - kWindowTop);  // where the drag alone leaves the target
     l.t.release({240, last});
-    EXPECT_NEAR(l.t.app->flick.velocity.y, c.speed, 1e-9) << c.what;
+    EXPECT_NEAR(l.t.flick().velocity.y, c.speed, 1e-9) << c.what;
     const bool thrown = std::abs(c.speed) > app::FlickList::kFlickMinSpeed;
     const double target = dragged + (thrown ? c.speed * app::FlickList::kFlickThrow : 0);
     EXPECT_NEAR(l.target(), target, 1e-9) << c.what;
@@ -233,10 +233,10 @@ TEST(FlickList, EveryWayOfLettingGoEndsTheDrag) {
         l.t.leaveWindow();
         break;
       case End::Cancel:
-        l.t.app->stageMC.touchCancel(TestApp::kPointer);
+        l.t.stage().touchCancel(TestApp::kPointer);
         break;
     }
-    EXPECT_FALSE(l.t.app->flick.pressed());
+    EXPECT_FALSE(l.t.flick().pressed());
     const double target = l.target();
     l.t.frames(1);
     l.t.drag({240, 600});  // moves after the end no longer drag
@@ -248,7 +248,7 @@ TEST(FlickList, EveryWayOfLettingGoEndsTheDrag) {
 
 TEST(FlickList, PressAndReleaseWithoutMovementChangesNothing) {
   ListFixture l(30);
-  l.t.app->flick.position.y = -400;  // left over from an earlier list
+  l.t.flick().position.y = -400;  // left over from an earlier list
   l.t.press({240, 300});
   l.t.release({240, 300});
   l.t.frames(1);
@@ -281,9 +281,9 @@ TEST(FlickList, LeavingTheScreenEndsItsFrameCallbacks) {
   l.t.drag({240, 100});
   l.t.frames(2);
   ASSERT_TRUE(l.moving());
-  l.t.app->flow.gotoScene(app::SceneId::Title);
+  l.t.flow().gotoScene(app::SceneId::Title);
   EXPECT_EQ(l.t.scheduler.frameCallbacks(), 0u);
-  EXPECT_EQ(l.t.app->flick.listBaseMC(), nullptr);
+  EXPECT_EQ(l.t.flick().listBaseMC(), nullptr);
   l.t.drag({240, 50});  // the old press no longer reaches a list
   l.t.frames(3);
   EXPECT_EQ(l.t.scheduler.frameCallbacks(), 0u);
@@ -291,11 +291,11 @@ TEST(FlickList, LeavingTheScreenEndsItsFrameCallbacks) {
 
 TEST(FlickList, TheWheelScrollsWithinTheRange) {
   ListFixture l(30);
-  ASSERT_TRUE(l.t.app->stageMC.wheel({240, 400}, -120));
+  ASSERT_TRUE(l.t.stage().wheel({240, 400}, -120));
   l.settle();
   EXPECT_EQ(l.y(), 25);
-  for (int i = 0; i < 40; ++i) l.t.app->stageMC.wheel({240, 400}, -120);
+  for (int i = 0; i < 40; ++i) l.t.stage().wheel({240, 400}, -120);
   l.settle(400);
   EXPECT_EQ(l.y(), -1775);
-  EXPECT_FALSE(l.t.app->stageMC.wheel({240, 60}, 120)) << "above the window: no list";
+  EXPECT_FALSE(l.t.stage().wheel({240, 60}, 120)) << "above the window: no list";
 }

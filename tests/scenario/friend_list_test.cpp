@@ -60,14 +60,14 @@ const Ending kLongName{"a name of 257 bytes",
 void registered(TestApp& t) {
   t.startToTitle();
   if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
-  t.app->user.userID = "100001";
-  t.app->user.secretID = "SECRET1";
-  t.app->user.userName = "わたし";
+  t.user().userID = "100001";
+  t.user().secretID = "SECRET1";
+  t.user().userName = "わたし";
 }
 
 // On the friend list with these rows drawn.
 void onList(TestApp& t, const std::vector<Row>& rs) {
-  t.app->flow.gotoScene(app::SceneId::FriendList);
+  t.flow().gotoScene(app::SceneId::FriendList);
   ASSERT_TRUE(t.reply("friend/list/", listReply(rs)));
 }
 
@@ -84,7 +84,7 @@ using Form = std::vector<std::pair<std::string, std::string>>;
 TEST(FriendListScreen, RowsOfEachStatus) {
   TestApp t;
   registered(t);
-  t.app->flow.gotoScene(app::SceneId::FriendList);
+  t.flow().gotoScene(app::SceneId::FriendList);
   EXPECT_EQ(t.sentForm("friend/list/"), (Form{{"secret_id", "SECRET1"}}));
   ASSERT_TRUE(t.reply("friend/list/", listReply({{"たろう", "200", "0"},
                                                  {"はなこ", "201", "1"},
@@ -117,14 +117,14 @@ TEST(FriendListScreen, RowsOfEachStatus) {
     EXPECT_EQ(t.visible(r + "/btnBecome"), c.become);
   }
   EXPECT_FALSE(t.visible("emptyMC"));
-  EXPECT_EQ(t.app->flick.listMaxHeight, 80 * 5 - 530 - 145);
-  EXPECT_EQ(t.app->friends.confirmedFriends(), 1) << "only status 1 counts";
+  EXPECT_EQ(t.flick().listMaxHeight, 80 * 5 - 530 - 145);
+  EXPECT_EQ(t.friends().confirmedFriends(), 1) << "only status 1 counts";
 }
 
 TEST(FriendListScreen, WithoutAnAccountNothingIsSentAndTheListIsEmpty) {
   TestApp t;
   t.startToTitle();
-  t.app->flow.gotoScene(app::SceneId::FriendList);
+  t.flow().gotoScene(app::SceneId::FriendList);
   EXPECT_TRUE(t.http.pending.empty());
   EXPECT_TRUE(t.find("listBaseMC")->children().empty());
   EXPECT_TRUE(t.visible("emptyMC"));
@@ -152,7 +152,7 @@ TEST(FriendListScreen, ListFetchFailures) {
     SCOPED_TRACE(std::string(c.ending.what) + " " + c.lang);
     TestApp t(c.lang);
     registered(t);
-    t.app->flow.gotoScene(app::SceneId::FriendList);
+    t.flow().gotoScene(app::SceneId::FriendList);
     ASSERT_TRUE(end(t, "friend/list/", c.ending));
     EXPECT_EQ(t.visible("menuErrorSystem"), c.dialog.has_value());
     EXPECT_EQ(t.visible("coverScreenMC"), c.dialog.has_value());
@@ -194,10 +194,10 @@ TEST(FriendListScreen, ApprovalOutcomes) {
     ASSERT_TRUE(t.tap("menuBecomeF/btnY"));
     EXPECT_FALSE(t.visible("menuBecomeF"));
     EXPECT_TRUE(t.visible("coverScreenMC")) << "the cover waits for the answer";
-    EXPECT_TRUE(t.app->flow.loaderShown()) << "and says so";
+    EXPECT_TRUE(t.flow().loaderShown()) << "and says so";
     EXPECT_EQ(t.sentForm("friend/change/"), (Form{{"secret_id", "SECRET1"}, {"user_id", "202"}}));
     ASSERT_TRUE(end(t, "friend/change/", c.ending));
-    EXPECT_FALSE(t.app->flow.loaderShown());
+    EXPECT_FALSE(t.flow().loaderShown());
     EXPECT_EQ(t.visible("menuOK"), c.friends);
     EXPECT_EQ(t.pendingCount("friend/list/"), c.friends ? 1 : 0);
     EXPECT_EQ(t.visible("menuErrorSystem"), c.dialog.has_value());
@@ -252,9 +252,9 @@ TEST(FriendListScreen, RefusalAndRemovalOutcomes) {
       id = "201";
     }
     EXPECT_EQ(t.sentForm("friend/delete/"), (Form{{"secret_id", "SECRET1"}, {"user_id", id}}));
-    EXPECT_TRUE(t.app->flow.loaderShown());
+    EXPECT_TRUE(t.flow().loaderShown());
     ASSERT_TRUE(end(t, "friend/delete/", c.ending));
-    EXPECT_FALSE(t.app->flow.loaderShown());
+    EXPECT_FALSE(t.flow().loaderShown());
     EXPECT_EQ(t.visible("menuNG"), c.removed);
     EXPECT_TRUE(t.visible("coverScreenMC"));
     EXPECT_EQ(t.visible("menuErrorSystem"), !c.removed);
@@ -309,11 +309,11 @@ TEST(FriendListScreen, UnlockAfterTheFirstDrawingOnly) {
   for (const Case& c : cases) {
     TestApp t;
     registered(t);
-    t.app->user.lockLevel = c.lockLevel;
+    t.user().lockLevel = c.lockLevel;
     ASSERT_NO_FATAL_FAILURE(onList(t, c.rows));
     EXPECT_EQ(t.visible("menuLock"), c.notice);
     EXPECT_EQ(t.visible("coverScreenMC"), c.notice);
-    EXPECT_EQ(t.app->user.lockLevel, c.notice ? 1 : c.lockLevel);
+    EXPECT_EQ(t.user().lockLevel, c.notice ? 1 : c.lockLevel);
     if (c.notice) {
       ASSERT_TRUE(t.tap("menuLock/btnPlay"));
       EXPECT_EQ(t.scene(), "select");
@@ -341,12 +341,12 @@ TEST(FriendListScreen, ASecondFriendApprovedHereUnlocksAtTheNextEntry) {
   ASSERT_TRUE(t.reply("friend/list/", listReply({{"a", "1", "1"}, {"b", "2", "1"}})));
   ASSERT_TRUE(t.tap("menuOK/btnClose"));
   EXPECT_FALSE(t.visible("menuLock"));
-  EXPECT_EQ(t.app->user.lockLevel, 0);
+  EXPECT_EQ(t.user().lockLevel, 0);
   ASSERT_TRUE(t.tap("btnReturn"));
-  t.app->flow.gotoScene(app::SceneId::FriendList);
+  t.flow().gotoScene(app::SceneId::FriendList);
   ASSERT_TRUE(t.reply("friend/list/", listReply({{"a", "1", "1"}, {"b", "2", "1"}})));
   EXPECT_TRUE(t.visible("menuLock"));
-  EXPECT_EQ(t.app->user.lockLevel, 1);
+  EXPECT_EQ(t.user().lockLevel, 1);
 }
 
 TEST(FriendListScreen, RepliesAfterTheScreenWasLeftTouchNoControl) {
@@ -366,7 +366,7 @@ TEST(FriendListScreen, RepliesAfterTheScreenWasLeftTouchNoControl) {
     SCOPED_TRACE(std::string(c.path) + " " + c.ending.what);
     TestApp t;
     registered(t);
-    t.app->flow.gotoScene(app::SceneId::FriendList);
+    t.flow().gotoScene(app::SceneId::FriendList);
     if (std::string(c.path) != "friend/list/") {
       ASSERT_TRUE(t.reply("friend/list/", listReply({{"a", "1", "1"}, {"b", "2", "2"}})));
       if (std::string(c.path) == "friend/change/") {
@@ -379,7 +379,7 @@ TEST(FriendListScreen, RepliesAfterTheScreenWasLeftTouchNoControl) {
     }
     t.back();
     ASSERT_EQ(t.scene(), "title");
-    t.app->flow.gotoScene(app::SceneId::Friend);
+    t.flow().gotoScene(app::SceneId::Friend);
     ASSERT_TRUE(end(t, c.path, c.ending));
     EXPECT_EQ(t.scene(), "friend");
     EXPECT_FALSE(t.visible("coverScreenMC"));
@@ -393,16 +393,15 @@ TEST(FriendListScreen, LeavingCancelsItsFetchAndReleasesTheRows) {
   registered(t);
   ASSERT_NO_FATAL_FAILURE(onList(t, {{"はなこ", "201", "1"}, {"じろう", "202", "2"}}));
   ASSERT_TRUE(t.tap("btnReturn"));
-  EXPECT_TRUE(t.app->friends.friendList.empty());
-  EXPECT_EQ(t.app->friends.friendList.capacity(), 0u) << "the rows' memory goes with the screen";
+  EXPECT_TRUE(t.friends().friendList.empty());
+  EXPECT_EQ(t.friends().friendList.capacity(), 0u) << "the rows' memory goes with the screen";
   // A fetch still out when the player leaves is aborted; nothing of it comes back.
-  t.app->flow.gotoScene(app::SceneId::FriendList);
+  t.flow().gotoScene(app::SceneId::FriendList);
   ASSERT_EQ(t.pendingCount("friend/list/"), 1);
   t.back();
   EXPECT_EQ(t.pendingCount("friend/list/"), 0);
-  EXPECT_EQ(t.http.cancelledUrls,
-            std::vector<std::string>{t.app->service.sBaseURL + "friend/list/"});
-  EXPECT_TRUE(t.app->friends.friendList.empty());
+  EXPECT_EQ(t.http.cancelledUrls, std::vector<std::string>{t.service().sBaseURL + "friend/list/"});
+  EXPECT_TRUE(t.friends().friendList.empty());
 }
 
 TEST(FriendListScreen, TheTitlesFetchStillOutIsCancelledSoOnlyTheScreensRowsFill) {
@@ -410,17 +409,16 @@ TEST(FriendListScreen, TheTitlesFetchStillOutIsCancelledSoOnlyTheScreensRowsFill
   // title's is the title's alone and goes with it.
   TestApp t;
   t.start();
-  t.app->user.secretID = "SECRET1";
+  t.user().secretID = "SECRET1";
   t.advance(3000);
   ASSERT_EQ(t.scene(), "title");
   ASSERT_EQ(t.pendingCount("friend/list/"), 1);
-  t.app->flow.gotoScene(app::SceneId::FriendList);
+  t.flow().gotoScene(app::SceneId::FriendList);
   ASSERT_EQ(t.pendingCount("friend/list/"), 1);
-  EXPECT_EQ(t.http.cancelledUrls,
-            std::vector<std::string>{t.app->service.sBaseURL + "friend/list/"});
+  EXPECT_EQ(t.http.cancelledUrls, std::vector<std::string>{t.service().sBaseURL + "friend/list/"});
   ASSERT_TRUE(t.reply("friend/list/", listReply({{"new", "9", "2"}})));
-  ASSERT_EQ(t.app->friends.friendList.size(), 1u);
-  EXPECT_EQ(t.app->friends.friendList[0].name, "new");
+  ASSERT_EQ(t.friends().friendList.size(), 1u);
+  EXPECT_EQ(t.friends().friendList[0].name, "new");
   EXPECT_EQ(t.find("listBaseMC")->children().size(), 1u);
   EXPECT_EQ(t.text("listBaseMC/0/fnameMC"), "new");
 }
@@ -431,9 +429,9 @@ TEST(FriendListScreen, ThirtyRowsScrollAndOnlyTheRowsInTheWindowTakeTaps) {
   std::vector<Row> rs;
   for (int i = 0; i < 30; ++i)
     rs.push_back({"f" + std::to_string(i), std::to_string(500 + i), "1"});
-  t.app->user.lockLevel = 1;  // no unlock notice over the list
+  t.user().lockLevel = 1;  // no unlock notice over the list
   ASSERT_NO_FATAL_FAILURE(onList(t, rs));
-  EXPECT_EQ(t.app->flick.listMaxHeight, 80 * 30 - 530 - 145);
+  EXPECT_EQ(t.flick().listMaxHeight, 80 * 30 - 530 - 145);
   // Row 10 lies below the window: not reachable.
   EXPECT_FALSE(t.tap("listBaseMC/10/btnDelete"));
   // A throw upwards: a slow drag, then 24 in the last 10 ms before the release (40 a frame).
@@ -445,11 +443,11 @@ TEST(FriendListScreen, ThirtyRowsScrollAndOnlyTheRowsInTheWindowTakeTaps) {
   t.release({100, 276});
   for (int i = 0; i < 200 && t.scheduler.frameCallbacks() > 0; ++i) t.frames(1);
   EXPECT_EQ(t.scheduler.frameCallbacks(), 0u);
-  EXPECT_EQ(t.app->flick.contentY(), 276.0 - 455.0 - 400.0);
+  EXPECT_EQ(t.flick().contentY(), 276.0 - 455.0 - 400.0);
   EXPECT_TRUE(t.tap("listBaseMC/10/btnDelete"));
   EXPECT_EQ(t.text("menuMC/nameMC"), "f10");
   // Leaving ends the list's work.
   ASSERT_TRUE(t.tap("menuMC/btnN"));
   ASSERT_TRUE(t.tap("btnReturn"));
-  EXPECT_EQ(t.app->flick.listBaseMC(), nullptr);
+  EXPECT_EQ(t.flick().listBaseMC(), nullptr);
 }

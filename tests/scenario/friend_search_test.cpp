@@ -34,9 +34,9 @@ const Ending kMalformed{"empty body", std::string()};
 void onSearch(TestApp& t) {
   t.startToTitle();
   if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
-  t.app->user.userID = "100001";
-  t.app->user.secretID = "SECRET1";
-  t.app->flow.gotoScene(app::SceneId::FriendSearch);
+  t.user().userID = "100001";
+  t.user().secretID = "SECRET1";
+  t.flow().gotoScene(app::SceneId::FriendSearch);
 }
 
 void type(TestApp& t, const std::string& path, const std::string& text) {
@@ -96,11 +96,11 @@ TEST(FriendSearchScreen, SearchOutcomes) {
     ASSERT_TRUE(t.tap("btnSearch"));
     // The player waits for the answer: the cover and the indicator, until a dialog opens.
     EXPECT_TRUE(t.visible("coverScreenMC"));
-    EXPECT_TRUE(t.app->flow.loaderShown());
+    EXPECT_TRUE(t.flow().loaderShown());
     EXPECT_EQ(t.sentForm("friend/getname/"),
               (Form{{"secret_id", "SECRET1"}, {"user_id", " 2001 "}}));
     ASSERT_TRUE(end(t, "friend/getname/", c.ending));
-    EXPECT_FALSE(t.app->flow.loaderShown());
+    EXPECT_FALSE(t.flow().loaderShown());
     EXPECT_TRUE(t.visible("coverScreenMC"));
     EXPECT_EQ(t.visible("foundMC"), c.found);
     EXPECT_EQ(t.visible("notFoundMC"), !c.found);
@@ -182,7 +182,7 @@ void toTitleWaiting(TestApp& t) {
 }
 
 bool titleGoesOn(TestApp& t) {
-  return t.app->scene<screens::Title>().armed();
+  return t.scene<screens::Title>().armed();
 }
 
 }  // namespace
@@ -213,7 +213,7 @@ TEST(DayStartFriendList, OutcomesOtherThanAFailedConnectionLetTheTitleGoOn) {
     ASSERT_NO_FATAL_FAILURE(toTitleWaiting(t));
     ASSERT_TRUE(end(t, "friend/list/", c.ending));
     EXPECT_TRUE(titleGoesOn(t));
-    EXPECT_EQ(t.app->friends.friendList.size(), c.rows);
+    EXPECT_EQ(t.friends().friendList.size(), c.rows);
     EXPECT_FALSE(t.visible("menuErrorConnection"));
     EXPECT_FALSE(t.visible("menuErrorSystem"));
   }
@@ -256,6 +256,6 @@ TEST(DayStartFriendList, ARequestThatNeverEndsReachesTheDialogAfterTheTimeOut) {
   ASSERT_TRUE(t.tap("menuErrorConnection/btnY"));
   EXPECT_EQ(t.pendingCount("friend/list/"), 1) << "the timed-out one was aborted";
   EXPECT_EQ(std::count(t.http.cancelledUrls.begin(), t.http.cancelledUrls.end(),
-                       t.app->service.sBaseURL + "friend/list/"),
+                       t.service().sBaseURL + "friend/list/"),
             1);
 }

@@ -16,14 +16,14 @@ using Calls = std::vector<std::string>;
 
 // A finished play of `level` in `ms`, entering the result as the game scene does.
 void finishPlay(TestApp& t, int level, std::int64_t ms) {
-  t.app->scene<game::Result>().open(level, ms);
+  t.scene<game::Result>().open(level, ms);
 }
 
 std::string board(const TestApp& t, int level) {
-  return t.app->config.LeaderboardAndroid[static_cast<std::size_t>(level)];
+  return t.config().LeaderboardAndroid[static_cast<std::size_t>(level)];
 }
 std::string achievement(const TestApp& t, int i) {
-  return t.app->config.AchievementAndroid[static_cast<std::size_t>(i)];
+  return t.config().AchievementAndroid[static_cast<std::size_t>(i)];
 }
 
 class GameServiceTest : public ::testing::Test {
@@ -40,9 +40,9 @@ TEST_F(GameServiceTest, TheFirstPlayInitialisesSignsInAndThenSubmitsAndUnlocks) 
   // Both operations wait for the one sign-in; the second finds initialisation under way.
   EXPECT_EQ(t.gameService.take(), (Calls{"availability", "initialise play games sandbox",
                                          "availability", "initialise play games sandbox"}));
-  EXPECT_EQ(t.app->GPGFlag, 0);
+  EXPECT_EQ(t.gameLink().GPGFlag, 0);
   t.gameService.initialised();
-  EXPECT_EQ(t.app->GPGFlag, 1);
+  EXPECT_EQ(t.gameLink().GPGFlag, 1);
   EXPECT_EQ(t.gameService.take(), (Calls{"sign in"}));
   t.gameService.signInSucceeds();
   EXPECT_EQ(t.gameService.take(),
@@ -79,7 +79,7 @@ TEST_F(GameServiceTest, AFailedSignInShowsNothingAndTheNextOperationSignsInAgain
   t.gameService.signInFails();
   EXPECT_EQ(t.scene(), "result");
   EXPECT_FALSE(t.visible("menuErrorSystem"));
-  t.app->gameService.GPGshowAchievements();
+  t.gameLink().GPGshowAchievements();
   EXPECT_EQ(t.gameService.take(), (Calls{"sign in"}));
   t.gameService.signInSucceeds();
   EXPECT_EQ(t.gameService.take(), (Calls{"submit " + board(t, 0) + " 1003560000",
@@ -87,7 +87,7 @@ TEST_F(GameServiceTest, AFailedSignInShowsNothingAndTheNextOperationSignsInAgain
 }
 
 TEST_F(GameServiceTest, ShowingTheBoardsBeforeAnyPlayInitialisesSignsInAndShowsAll) {
-  t.app->gameService.GPGshowAllLeaderboards();
+  t.gameLink().GPGshowAllLeaderboards();
   t.gameService.initialised();
   t.gameService.signInSucceeds();
   EXPECT_EQ(t.gameService.take(),
@@ -113,7 +113,7 @@ TEST_F(GameServiceTest, UnavailablePlayServicesKeepTheOperationWaitingAndAreAske
     first.insert(first.end(), c.calls.begin(), c.calls.end());
     EXPECT_EQ(u.gameService.take(), first) << c.resolvable;
     u.gameService.answer = {};
-    u.app->gameService.GPGshowAchievements();
+    u.gameLink().GPGshowAchievements();
     u.gameService.initialised();
     u.gameService.signInSucceeds();
     EXPECT_EQ(u.gameService.take(),
@@ -127,23 +127,23 @@ TEST_F(GameServiceTest, UnavailablePlayServicesKeepTheOperationWaitingAndAreAske
 TEST_F(GameServiceTest, GameCenterIsChosenWhenPlayGamesIsNotSupported) {
   t.gameService.playGames = false;
   t.gameService.gameCenter = true;
-  t.app->gameService.GPGshowAchievements();
+  t.gameLink().GPGshowAchievements();
   EXPECT_EQ(t.gameService.take(), (Calls{"availability", "initialise game center"}));
 }
 
 TEST_F(GameServiceTest, WithTheSwitchOffNothingReachesTheService) {
-  t.app->config.debGPGFlag = 1;
+  t.config().debGPGFlag = 1;
   finishPlay(t, 2, 59990);
-  t.app->gameService.GPGshowAllLeaderboards();
-  t.app->gameService.GPGshowAchievements();
+  t.gameLink().GPGshowAllLeaderboards();
+  t.gameLink().GPGshowAchievements();
   t.gameService.initialised();
   t.gameService.signInSucceeds();
   EXPECT_TRUE(t.gameService.take().empty());
-  EXPECT_EQ(t.app->GPGFlag, 0);
+  EXPECT_EQ(t.gameLink().GPGFlag, 0);
 }
 
 TEST_F(GameServiceTest, APlayWithoutAnAccountStillReachesTheService) {
-  ASSERT_TRUE(t.app->user.userID.empty());
+  ASSERT_TRUE(t.user().userID.empty());
   t.gameService.signedInNow = true;
   finishPlay(t, 0, 10000);
   EXPECT_EQ(t.gameService.take(),

@@ -12,9 +12,8 @@ void toGame(TestApp& t, int level = 0) {
   t.startToTitle();
   if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
   t.tap("btnStart");
-  t.app->play.gameLevel = level;
-  t.app->user.dispHelpFlag = 1;
-  t.app->flow.gotoScene(app::SceneId::Count);
+  t.user().dispHelpFlag = 1;
+  t.play().startPlay(level);
   t.advance(3000);
   ASSERT_EQ(t.scene(), "game");
 }
@@ -22,7 +21,7 @@ void toGame(TestApp& t, int level = 0) {
 // Rows of the play history, all of them or those with the given `play`.
 int historyCount(TestApp& t, int play = -1) {
   int n = 0;
-  for (const auto& row : testing_support::historyRows(t.app->config.dbFile)) {
+  for (const auto& row : testing_support::historyRows(t.config().dbFile)) {
     n += play < 0 || std::get<2>(row) == play;
   }
   return n;
@@ -36,16 +35,16 @@ int totalRows(TestApp& t) {
 
 // Swipes along the path until the next swipe would land on the exit.
 void solveAllButLast(TestApp& t) {
-  const auto& grid = t.app->board.mazeArray;
+  const auto& grid = t.board().mazeArray;
   const game::Cell exitCell{static_cast<int>(grid[0].size()) - 1,
                             static_cast<int>(grid.size()) - 2};
   for (int n = 0; n < 2000; ++n) {
-    const int d = testing_support::nextStepTowardsExit(*t.app);
+    const int d = testing_support::nextStepTowardsExit(t.board());
     ASSERT_GE(d, 0);
-    const game::Cell dest = t.app->board.getPlayerNextPoint(d);
+    const game::Cell dest = t.board().getPlayerNextPoint(d);
     if (dest == exitCell) return;
     t.swipe(static_cast<Swipe>(d));
-    while (t.app->board.player->moveFlag != 0) t.advance(16);
+    while (t.board().player->moveFlag != 0) t.advance(16);
   }
   FAIL() << "no path";
 }
@@ -55,8 +54,8 @@ void solveAllButLast(TestApp& t) {
 TEST(Swipe, ThresholdMustBeExceededStrictly) {
   TestApp t;
   toGame(t);
-  auto& player = *t.app->board.player;
-  const int T = t.app->board.controllerThreshold;
+  auto& player = *t.board().player;
+  const int T = t.board().controllerThreshold;
   ASSERT_EQ(T, 160);
   t.touch(1, {100, 500}, {100.0 + T, 500});
   EXPECT_EQ(player.mc->state, 1);
@@ -69,15 +68,15 @@ TEST(Swipe, ThresholdMustBeExceededStrictly) {
 TEST(Swipe, DiagonalMovesVerticallyAndTwoFingersCancel) {
   TestApp t;
   toGame(t);
-  auto& player = *t.app->board.player;
+  auto& player = *t.board().player;
   t.touch(1, {100, 300}, {300, 500});
   EXPECT_EQ(player.mc->state, 3);  // down wins over right
   t.advance(200);
   player.mc->state = 1;
-  t.app->stageMC.touchBegin(1, {100, 500});
-  t.app->stageMC.touchBegin(2, {120, 500});
-  t.app->stageMC.touchEnd(1, {400, 500});
-  t.app->stageMC.touchEnd(2, {400, 500});
+  t.stage().touchBegin(1, {100, 500});
+  t.stage().touchBegin(2, {120, 500});
+  t.stage().touchEnd(1, {400, 500});
+  t.stage().touchEnd(2, {400, 500});
   EXPECT_EQ(player.mc->state, 1);
   EXPECT_EQ(player.moveFlag, 0);
 }
@@ -85,7 +84,7 @@ TEST(Swipe, DiagonalMovesVerticallyAndTwoFingersCancel) {
 TEST(Swipe, AtTheEntranceLeftUpAndDownOnlyTurn) {
   TestApp t;
   toGame(t);
-  auto& player = *t.app->board.player;
+  auto& player = *t.board().player;
   const double x0 = player.mc->rect.x, y0 = player.mc->rect.y;
   for (auto [dir, state] : {std::pair{Swipe::Left, 4}, {Swipe::Up, 1}, {Swipe::Down, 3}}) {
     t.swipe(dir);
@@ -102,7 +101,7 @@ TEST(Swipe, AtTheEntranceLeftUpAndDownOnlyTurn) {
 TEST(Swipe, DuringASlideTurnsButKeepsTheCourse) {
   TestApp t;
   toGame(t);
-  auto& player = *t.app->board.player;
+  auto& player = *t.board().player;
   t.swipe(Swipe::Right);
   ASSERT_EQ(player.moveFlag, 1);
   const int tx = player.targetX, ty = player.targetY;
@@ -119,7 +118,7 @@ TEST(Swipe, DuringASlideTurnsButKeepsTheCourse) {
 TEST(Swipe, PauseMenuStopsSwipesButASlideFinishes) {
   TestApp t;
   toGame(t);
-  auto& player = *t.app->board.player;
+  auto& player = *t.board().player;
   t.swipe(Swipe::Right);
   const int tx = player.targetX;
   ASSERT_TRUE(t.tap("btnStopGame"));
@@ -139,13 +138,13 @@ TEST(Stopwatch, PausedTimeNeverCounts) {
   t.advance(5000);
   ASSERT_TRUE(t.tap("btnStopGame"));
   t.advance(7000);
-  EXPECT_EQ(t.app->play.reading(), 5000);
+  EXPECT_EQ(t.play().reading(), 5000);
   t.back();  // a second pause request changes nothing
-  t.app->deactivateHandler();
-  EXPECT_EQ(t.app->play.reading(), 5000);
+  t.deactivate();
+  EXPECT_EQ(t.play().reading(), 5000);
   ASSERT_TRUE(t.tap("menuMC/btnContinue"));
   t.advance(2500);
-  EXPECT_EQ(t.app->play.reading(), 7500);
+  EXPECT_EQ(t.play().reading(), 7500);
   EXPECT_EQ(t.text("timeSMC"), "07");
   EXPECT_EQ(t.text("timeMSMC"), "50");
 }
@@ -160,7 +159,7 @@ TEST(Stopwatch, DisplayIsCappedAtFiftyNineFiftyNine) {
   testing_support::solveMaze(t);
   t.advance(3000);
   ASSERT_EQ(t.scene(), "result");
-  EXPECT_EQ(t.app->scene<game::Result>().totalTime, 3599999);
+  EXPECT_EQ(t.scene<game::Result>().totalTime, 3599999);
   EXPECT_EQ(t.text("resultMCT"), "59'59\"99");
   EXPECT_EQ(rowsWithPlay(t, 3599999), 1);
 }
@@ -169,21 +168,21 @@ TEST(Goal, TakenWhilePausedKeepsThePausedReadingAndWaitsForTheMenu) {
   TestApp t;
   toGame(t);
   solveAllButLast(t);
-  const int d = testing_support::nextStepTowardsExit(*t.app);
+  const int d = testing_support::nextStepTowardsExit(t.board());
   t.swipe(static_cast<Swipe>(d));
-  t.app->dispGameStopMenu();
-  const auto atPause = t.app->play.reading();
+  t.play().dispGameStopMenu();
+  const auto atPause = t.play().reading();
   t.advance(2000);
   ASSERT_TRUE(t.visible("goalMsgMC"));
-  ASSERT_EQ(t.app->play.timeArray.size(), 1u);
-  EXPECT_EQ(t.app->play.timeArray[0], atPause);
+  ASSERT_EQ(t.play().timeArray.size(), 1u);
+  EXPECT_EQ(t.play().timeArray[0], atPause);
   t.advance(6000);  // the wait is over, but the menu is open
   EXPECT_EQ(t.scene(), "game");
   ASSERT_TRUE(t.tap("menuMC/btnContinue"));
-  EXPECT_EQ(t.app->play.gameTimerFlag, 0);  // continuing does not restart the stopwatch
+  EXPECT_EQ(t.play().gameTimerFlag, 0);  // continuing does not restart the stopwatch
   t.advance(1000);
   EXPECT_EQ(t.scene(), "result");
-  EXPECT_EQ(t.app->scene<game::Result>().totalTime, atPause);
+  EXPECT_EQ(t.scene<game::Result>().totalTime, atPause);
 }
 
 TEST(Goal, EndingDuringTheWaitStoresAnAbandonedPlay) {
@@ -199,7 +198,7 @@ TEST(Goal, EndingDuringTheWaitStoresAnAbandonedPlay) {
   EXPECT_EQ(t.scene(), "select");
   EXPECT_EQ(totalRows(t), 1);
   EXPECT_EQ(rowsWithPlay(t, 0), 1);
-  EXPECT_EQ(t.app->flow.sceneNo, 0);
+  EXPECT_EQ(t.flow().sceneNo, 0);
 }
 
 TEST(Countdown, ThreeStatesThenTheGameWithFourDecides) {
@@ -212,7 +211,7 @@ TEST(Countdown, ThreeStatesThenTheGameWithFourDecides) {
   ASSERT_TRUE(t.visible("helpWindow"));
   EXPECT_FALSE(t.tap("btnStopGame"));  // under the help window
   ASSERT_TRUE(t.tap("helpWindow/btn0"));
-  EXPECT_EQ(t.app->flow.sceneNo, 3);
+  EXPECT_EQ(t.flow().sceneNo, 3);
   EXPECT_EQ(t.find("countMC")->state, 1);
   t.advance(1000);
   EXPECT_EQ(t.find("countMC")->state, 2);
@@ -231,7 +230,7 @@ TEST(Countdown, ThreeStatesThenTheGameWithFourDecides) {
   EXPECT_EQ(t.find("countMC")->state, 3);
   t.advance(1000);
   EXPECT_EQ(t.scene(), "game");
-  EXPECT_EQ(t.app->play.gameLevel, 1);
+  EXPECT_EQ(t.play().gameLevel(), 1);
   int decides = 0;
   for (auto i = before; i < t.sound.calls.size(); ++i) {
     decides += t.sound.calls[i].what == "play" && t.sound.calls[i].asset == "SeDecide";
@@ -251,7 +250,7 @@ TEST(Countdown, EndFromItsPauseMenuStoresZeroAndBackKeyBeforeItLeavesForTitle) {
   t.tap("btnStart");
   t.tap("btn0");
   t.tap("helpWindow/btn0");
-  t.app->deactivateHandler();
+  t.deactivate();
   ASSERT_TRUE(t.visible("menuMC"));
   ASSERT_TRUE(t.tap("menuMC/btnGameEnd"));
   EXPECT_EQ(t.scene(), "select");
@@ -267,18 +266,18 @@ TEST(HelpWindow, DontShowAgainHoldsAcrossARestart) {
   first.tap("btnStart");
   first.tap("btn0");
   ASSERT_TRUE(first.tap("helpWindow/btn1"));
-  EXPECT_EQ(first.app->user.dispHelpFlag, 1);
+  EXPECT_EQ(first.user().dispHelpFlag, 1);
   first.advance(3000);
   first.tap("btnStopGame");
   first.tap("menuMC/btnGameEnd");
   first.tap("btn0");
   EXPECT_FALSE(first.visible("helpWindow"));
-  EXPECT_EQ(first.app->flow.sceneNo, 3);
+  EXPECT_EQ(first.flow().sceneNo, 3);
 
   TestApp second;
   second.paths.priv = first.paths.priv;
   second.startToTitle();
-  EXPECT_EQ(second.app->user.dispHelpFlag, 1);
+  EXPECT_EQ(second.user().dispHelpFlag, 1);
   second.tap("btnStart");
   second.tap("btn2");
   EXPECT_FALSE(second.visible("helpWindow"));
@@ -289,18 +288,18 @@ TEST(Sound, MusicDuringPlayRestartsFromTheStartAfterPauseAndLoops) {
   TestApp t;
   toGame(t);
   ASSERT_EQ(t.sound.playingCount("BgmMain"), 1);
-  t.app->sound.playBGM(1);
+  t.soundPlayer().playBGM(1);
   EXPECT_EQ(t.sound.playingCount("BgmMain"), 1);
-  const int first = t.app->sound.bgmChannel;
+  const int first = t.soundPlayer().bgmChannel;
   t.tap("btnStopGame");
   EXPECT_EQ(t.sound.playingCount("BgmMain"), 0);
   t.tap("menuMC/btnContinue");
   EXPECT_EQ(t.sound.playingCount("BgmMain"), 1);
-  EXPECT_NE(t.app->sound.bgmChannel, first);  // a new start, from the beginning
-  const int second = t.app->sound.bgmChannel;
+  EXPECT_NE(t.soundPlayer().bgmChannel, first);  // a new start, from the beginning
+  const int second = t.soundPlayer().bgmChannel;
   t.sound.finish(second);
   EXPECT_EQ(t.sound.playingCount("BgmMain"), 1);
-  EXPECT_NE(t.app->sound.bgmChannel, second);
+  EXPECT_NE(t.soundPlayer().bgmChannel, second);
   t.tap("btnStopGame");
   t.tap("menuMC/btnGameEnd");
   EXPECT_EQ(t.sound.playingCount("BgmMain"), 0);
@@ -309,16 +308,16 @@ TEST(Sound, MusicDuringPlayRestartsFromTheStartAfterPauseAndLoops) {
 TEST(Sound, SwitchedOffIsSilentAndTapsCutEachOther) {
   TestApp t;
   t.startToTitle();
-  t.app->sound.playSE("Tap");
-  const int firstTap = t.app->sound.seChannel;
-  t.app->sound.playSE("Tap");
+  t.soundPlayer().playSE("Tap");
+  const int firstTap = t.soundPlayer().seChannel;
+  t.soundPlayer().playSE("Tap");
   EXPECT_FALSE(t.sound.playing(firstTap));
   EXPECT_EQ(t.sound.playingCount("SeTap"), 1);
-  t.app->user.soundFlag = false;
+  t.user().soundFlag = false;
   const auto calls = t.sound.calls.size();
-  t.app->sound.playSE("Tap");
-  t.app->sound.playSE("Decide");
-  t.app->sound.playBGM(1);
+  t.soundPlayer().playSE("Tap");
+  t.soundPlayer().playSE("Decide");
+  t.soundPlayer().playBGM(1);
   EXPECT_EQ(t.sound.calls.size(), calls);
 }
 
@@ -326,9 +325,9 @@ TEST(Goal, SeenInTheFrameThePieceLandsAndLaterSwipesDoNothing) {
   TestApp t;
   toGame(t);
   solveAllButLast(t);
-  const int d = testing_support::nextStepTowardsExit(*t.app);
+  const int d = testing_support::nextStepTowardsExit(t.board());
   t.swipe(static_cast<Swipe>(d));
-  auto& player = *t.app->board.player;
+  auto& player = *t.board().player;
   int frames = 0;
   while (player.moveFlag != 0 && frames < 500) {
     EXPECT_FALSE(t.visible("goalMsgMC"));
@@ -336,19 +335,19 @@ TEST(Goal, SeenInTheFrameThePieceLandsAndLaterSwipesDoNothing) {
     ++frames;
   }
   EXPECT_TRUE(t.visible("goalMsgMC"));  // the same frame
-  const auto reading = t.app->play.timeArray.at(0);
+  const auto reading = t.play().timeArray.at(0);
   t.swipe(Swipe::Left);
   t.frames(10);
   EXPECT_EQ(player.moveFlag, 0);
-  EXPECT_EQ(t.app->play.timeArray.size(), 1u);
-  EXPECT_EQ(t.app->play.timeArray[0], reading);
+  EXPECT_EQ(t.play().timeArray.size(), 1u);
+  EXPECT_EQ(t.play().timeArray[0], reading);
 }
 
 TEST(Swipe, ACancelledTouchDoesNotSwallowTheNextSwipe) {
   TestApp t;
   toGame(t);
-  t.app->stageMC.touchBegin(5, {100, 500});
-  t.app->stageMC.touchCancel(5);
+  t.stage().touchBegin(5, {100, 500});
+  t.stage().touchCancel(5);
   t.swipe(Swipe::Left);
-  EXPECT_EQ(t.app->board.player->mc->state, 4);
+  EXPECT_EQ(t.board().player->mc->state, 4);
 }

@@ -13,19 +13,18 @@ TEST(Levels, TheGameOfEachLevelFollowsTheTable) {
     const rules::Level& want = rules::kLevels[static_cast<std::size_t>(level)];
     TestApp t;
     t.startToTitle();
-    t.app->play.gameLevel = level;
-    t.app->user.dispHelpFlag = 1;
-    t.app->flow.gotoScene(app::SceneId::Count);
+    t.user().dispHelpFlag = 1;
+    t.play().startPlay(level);
     t.advance(3000);
     ASSERT_EQ(t.scene(), "game");
-    EXPECT_EQ(t.app->play.timeRankArray, want.timeRanks);
-    EXPECT_EQ(t.app->board.mazeArray.size(), static_cast<std::size_t>(want.mapSize + 1));
+    EXPECT_EQ(t.play().timeRankArray, want.timeRanks);
+    EXPECT_EQ(t.board().mazeArray.size(), static_cast<std::size_t>(want.mapSize + 1));
     EXPECT_EQ(t.find("b1_0")->rect.w, want.blockSize);
     EXPECT_EQ(t.text("levelMC"), want.ja);
 
     // From the entrance the only way is right: a slide of some cells.
-    auto& piece = *t.app->board.player;
-    const int cells = t.app->board.getPlayerNextPoint(1).x - piece.posX;
+    auto& piece = *t.board().player;
+    const int cells = t.board().getPlayerNextPoint(1).x - piece.posX;
     ASSERT_GT(cells, 0);
     const double x0 = piece.mc->rect.x;
     t.swipe(Swipe::Right);

@@ -24,8 +24,8 @@ const app::ControlSpec kRow[] = {
 struct Window {
   Window() {
     t.startToTitle();
-    t.app->flow.gotoScene(app::SceneId::Other);
-    ui::Control& scene = t.app->stageMC.scene();
+    t.flow().gotoScene(app::SceneId::Other);
+    ui::Control& scene = t.stage().scene();
     ui::Control& mask = scene.add("listMaskMC", ui::Kind::Mask, {0, kWindowTop, 480, kWindowH});
     ui::Control& base = mask.add("listBaseMC", ui::Kind::Scrolled, {0, 0, 480, kWindowH});
     base.add("markMC", ui::Kind::Sprite, {0, 0, 10, 10});
@@ -54,7 +54,7 @@ app::ListScreen::Rows fixedRows() {
 
 TEST(ListScreen, FixedRowsAreReplacedWholeAndLeaveOtherContent) {
   Window w;
-  app::ListScreen list(w.t.app->context(), w.t.app->flick, fixedRows());
+  app::ListScreen list(w.t.controller().context(), w.t.flick(), fixedRows());
   list.setEntryValues();
   ASSERT_TRUE(list.setList());
 
@@ -76,7 +76,7 @@ TEST(ListScreen, FixedRowsAreReplacedWholeAndLeaveOtherContent) {
   }
   // Seven rows of 80 below listBaseY; the range counts the rows alone.
   EXPECT_EQ(w.content()->rect.h, 10 + 80 * 7);
-  EXPECT_EQ(w.t.app->flick.listMaxHeight, 80 * 7 - 400 - 150);
+  EXPECT_EQ(w.t.flick().listMaxHeight, 80 * 7 - 400 - 150);
   EXPECT_FALSE(w.empty->visible);
 
   // A shorter model: the rows beyond it go, the mark stays, and the content keeps the window's
@@ -90,7 +90,7 @@ TEST(ListScreen, FixedRowsAreReplacedWholeAndLeaveOtherContent) {
   EXPECT_EQ(list.row(1), nullptr);
   EXPECT_EQ(w.row("markMC"), kept);
   EXPECT_EQ(w.content()->rect.h, kWindowH);
-  EXPECT_EQ(w.t.app->flick.listMaxHeight, 80 - 400 - 150);
+  EXPECT_EQ(w.t.flick().listMaxHeight, 80 - 400 - 150);
 
   list.draw(std::vector<std::string>{}, [](ui::Control&, const std::string&, std::size_t) {});
   EXPECT_EQ(list.rowCount(), 0u);
@@ -100,7 +100,7 @@ TEST(ListScreen, FixedRowsAreReplacedWholeAndLeaveOtherContent) {
 
 TEST(ListScreen, StackedRowsStandOnWholeUnitsUnderOneAnother) {
   Window w;
-  app::ListScreen list(w.t.app->context(), w.t.app->flick,
+  app::ListScreen list(w.t.controller().context(), w.t.flick(),
                        {.listBaseY = 4,
                         .listHeight = 180,  // not the rows' pitch
                         .defaultY = static_cast<int>(kWindowTop),
@@ -118,7 +118,7 @@ TEST(ListScreen, StackedRowsStandOnWholeUnitsUnderOneAnother) {
   // The bottom of the last row is the content's height, listBaseY included.
   const int bottom = 4 + 120 + 200 + 150;
   EXPECT_EQ(w.content()->rect.h, bottom);
-  EXPECT_EQ(w.t.app->flick.listMaxHeight, bottom - 400 - 150);
+  EXPECT_EQ(w.t.flick().listMaxHeight, bottom - 400 - 150);
 }
 
 TEST(ListScreen, ADrawingPutsTheContentBackAtDefaultOnlyWhereAsked) {
@@ -127,18 +127,18 @@ TEST(ListScreen, ADrawingPutsTheContentBackAtDefaultOnlyWhereAsked) {
     Window w;
     app::ListScreen::Rows rows = fixedRows();
     rows.toDefaultOnDraw = toDefault;
-    app::ListScreen list(w.t.app->context(), w.t.app->flick, rows);
+    app::ListScreen list(w.t.controller().context(), w.t.flick(), rows);
     list.setEntryValues();
     ASSERT_TRUE(list.setList());
     const std::vector<int> model(20);
     const auto bind = [](ui::Control&, int, std::size_t) {};
     list.draw(model, bind);
-    ASSERT_DOUBLE_EQ(w.t.app->flick.contentY(), kWindowTop);
+    ASSERT_DOUBLE_EQ(w.t.flick().contentY(), kWindowTop);
     // Wheel the list down a way and let it settle.
-    w.t.app->flick.fl_wheel(-300);
+    w.t.flick().fl_wheel(-300);
     w.t.frames(200);
-    ASSERT_DOUBLE_EQ(w.t.app->flick.contentY(), kWindowTop - 300);
+    ASSERT_DOUBLE_EQ(w.t.flick().contentY(), kWindowTop - 300);
     list.draw(model, bind);
-    EXPECT_DOUBLE_EQ(w.t.app->flick.contentY(), toDefault ? kWindowTop : kWindowTop - 300);
+    EXPECT_DOUBLE_EQ(w.t.flick().contentY(), toDefault ? kWindowTop : kWindowTop - 300);
   }
 }

@@ -13,10 +13,10 @@ namespace {
 void onNameChange(TestApp& t) {
   t.startToTitle();
   if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
-  t.app->user.userID = "100001";
-  t.app->user.secretID = "SECRET1";
-  t.app->user.userName = "まえの名前";
-  t.app->flow.gotoScene(app::SceneId::NameChange);
+  t.user().userID = "100001";
+  t.user().secretID = "SECRET1";
+  t.user().userName = "まえの名前";
+  t.flow().gotoScene(app::SceneId::NameChange);
 }
 
 int taps(const TestApp& t) {
@@ -85,10 +85,10 @@ TEST(NameChangeScreen, AnswersAndTheirTwoSecondNotices) {
                                                                 {"name", "あたらしい名前"}}));
     // The player waits for the answer: the cover and the indicator keep a second decide away.
     EXPECT_TRUE(t.visible("coverScreenMC"));
-    EXPECT_TRUE(t.app->flow.loaderShown());
+    EXPECT_TRUE(t.flow().loaderShown());
     ASSERT_TRUE(c.body ? t.reply("changename/", *c.body) : t.failRequest("changename/"));
-    EXPECT_FALSE(t.app->flow.loaderShown());
-    EXPECT_EQ(t.app->user.userName, c.nameAfter);
+    EXPECT_FALSE(t.flow().loaderShown());
+    EXPECT_EQ(t.user().userName, c.nameAfter);
     EXPECT_TRUE(t.visible("coverScreenMC"));
     EXPECT_EQ(t.visible("menuErrorSystem"), c.notice == nullptr);
     if (!c.notice) {
@@ -146,13 +146,13 @@ TEST(NameChangeScreen, AnAnswerAfterTheScreenWasLeftStillStoresTheName) {
   ASSERT_TRUE(t.tap("btnDecide"));
   t.back();  // the cover blocks taps, not the back key
   ASSERT_EQ(t.scene(), "title");
-  t.app->flow.gotoScene(app::SceneId::Friend);
-  ASSERT_FALSE(t.app->flow.loaderShown()) << "the indicator went with its screen";
+  t.flow().gotoScene(app::SceneId::Friend);
+  ASSERT_FALSE(t.flow().loaderShown()) << "the indicator went with its screen";
   ASSERT_TRUE(t.reply("changename/", TestApp::envelope("true")));
-  EXPECT_EQ(t.app->user.userName, "あたらしい名前");
+  EXPECT_EQ(t.user().userName, "あたらしい名前");
   EXPECT_FALSE(t.visible("coverScreenMC"));
   // No notice timer for a screen that is gone; only the title's badge request still waits.
-  EXPECT_EQ(t.scheduler.pendingTimers(), static_cast<std::size_t>(t.app->service.pending()));
+  EXPECT_EQ(t.scheduler.pendingTimers(), static_cast<std::size_t>(t.service().pending()));
 }
 
 TEST(NameChangeScreen, LeavingDuringTheNoticeDropsItsTimer) {
@@ -165,7 +165,7 @@ TEST(NameChangeScreen, LeavingDuringTheNoticeDropsItsTimer) {
   t.back();  // the cover blocks taps, not the back key
   EXPECT_EQ(t.scene(), "title");
   // No timer is left but the time-out of the title's own badge request.
-  EXPECT_EQ(t.scheduler.pendingTimers(), static_cast<std::size_t>(t.app->service.pending()));
+  EXPECT_EQ(t.scheduler.pendingTimers(), static_cast<std::size_t>(t.service().pending()));
   t.advanceTimeOnly(3000);
   EXPECT_EQ(t.scene(), "title");
 }

@@ -116,9 +116,9 @@ TEST(NewsScreen, RowsStackByTheirMeasuredHeights) {
   EXPECT_EQ(heights[4], heights[1]);
   // The lowest position brings the bottom of the last row to the bottom of the window.
   const double window = t.find("listMaskMC")->rect.h;
-  EXPECT_EQ(t.app->flick.listMaxHeight, static_cast<int>(y - window - 144));
-  ASSERT_GT(t.app->flick.listMaxHeight, 0);
-  EXPECT_EQ(t.app->flick.contentY(), 144);
+  EXPECT_EQ(t.flick().listMaxHeight, static_cast<int>(y - window - 144));
+  ASSERT_GT(t.flick().listMaxHeight, 0);
+  EXPECT_EQ(t.flick().contentY(), 144);
   EXPECT_FALSE(t.visible("emptyMC"));
 
   // A long drag up and its easing end with the last row's bottom at the window's bottom.
@@ -126,12 +126,12 @@ TEST(NewsScreen, RowsStackByTheirMeasuredHeights) {
   for (int step = 1; step <= 40; ++step) t.drag({240, 600.0 - step * 100});
   t.release({240, -3400});
   t.frames(200);
-  EXPECT_EQ(t.app->flick.contentY(), -t.app->flick.listMaxHeight);
+  EXPECT_EQ(t.flick().contentY(), -t.flick().listMaxHeight);
   ui::Control* last = row(t, 4);
   EXPECT_NEAR(last->stagePos().y + std::floor(last->rect.h), 144 + window, 1);
   // Leaving releases the items with their memory.
   ASSERT_TRUE(t.tap("btnReturn"));
-  EXPECT_EQ(t.app->rankings.newsList.capacity(), 0u);
+  EXPECT_EQ(t.rankings().newsList.capacity(), 0u);
 }
 
 // A row's date is the day as a player reads it, in the player's language, without the seconds
@@ -173,13 +173,13 @@ TEST(NewsScreen, DatesShowTheDayInThePlayersLanguage) {
 TEST(NewsScreen, AnEmptyReplyShowsAStillEmptyScreenAndMarksTheNewsRead) {
   TestApp t;
   onNews(t);
-  const std::string before = t.app->user.checkNewsDay;
+  const std::string before = t.user().checkNewsDay;
   ASSERT_NE(before, "2026-12-23 11:02:03");
   ASSERT_TRUE(t.reply(kNews, "<news/>"));
   EXPECT_EQ(rowCount(t), 0);
   EXPECT_TRUE(t.visible("emptyMC"));
   EXPECT_FALSE(t.visible("coverScreenMC"));
-  EXPECT_EQ(t.app->user.checkNewsDay, "2026-12-23 11:02:03");
+  EXPECT_EQ(t.user().checkNewsDay, "2026-12-23 11:02:03");
   EXPECT_EQ(savedNewsDay(t), "2026-12-23 11:02:03");
   // Neither a drag nor a flick moves it.
   t.press({240, 400});
@@ -187,7 +187,7 @@ TEST(NewsScreen, AnEmptyReplyShowsAStillEmptyScreenAndMarksTheNewsRead) {
   t.drag({240, 100});
   t.release({240, 80});
   t.frames(60);
-  EXPECT_EQ(t.app->flick.contentY(), 144);
+  EXPECT_EQ(t.flick().contentY(), 144);
   // The next title visit asks for the badge with the moment read.
   ASSERT_TRUE(t.tap("btnReturn"));
   ASSERT_EQ(t.scene(), "title");
@@ -203,15 +203,15 @@ TEST(NewsScreen, LeavingCancelsTheRequestAndKeepsTheNewsUnread) {
     SCOPED_TRACE(key ? "back key" : "back button");
     TestApp t;
     onNews(t);
-    const std::string before = t.app->user.checkNewsDay;
+    const std::string before = t.user().checkNewsDay;
     if (key)
       t.back();
     else
       ASSERT_TRUE(t.tap("btnReturn"));
     ASSERT_EQ(t.scene(), "title");
     EXPECT_EQ(t.pendingCount(kNews), 0);
-    EXPECT_EQ(t.http.cancelledUrls, std::vector<std::string>{t.app->service.sBaseURL + kNews});
-    EXPECT_EQ(t.app->user.checkNewsDay, before);
+    EXPECT_EQ(t.http.cancelledUrls, std::vector<std::string>{t.service().sBaseURL + kNews});
+    EXPECT_EQ(t.user().checkNewsDay, before);
     EXPECT_EQ(t.textMeasure.measured, 0);
     EXPECT_EQ(t.find("newsDocMC0"), nullptr);
     EXPECT_FALSE(t.visible("coverScreenMC"));
@@ -233,15 +233,15 @@ TEST(NewsScreen, NoConnectionShowsTheErrorAndKeepsTheNewsUnread) {
     SCOPED_TRACE(lang);
     TestApp t(lang);
     onNews(t);
-    const std::string before = t.app->user.checkNewsDay;
+    const std::string before = t.user().checkNewsDay;
     ASSERT_TRUE(t.failRequest(kNews));
     EXPECT_TRUE(t.visible("coverScreenMC"));
     ASSERT_TRUE(t.visible("menuErrorSystem"));
     EXPECT_EQ(t.text("menuErrorSystem/errorMSG"),
               std::string(lang) == "ja" ? "通信エラーが発生しました" : "Connect error");
     EXPECT_EQ(rowCount(t), 0);
-    EXPECT_TRUE(t.app->rankings.newsList.empty());
-    EXPECT_EQ(t.app->user.checkNewsDay, before);
+    EXPECT_TRUE(t.rankings().newsList.empty());
+    EXPECT_EQ(t.user().checkNewsDay, before);
     EXPECT_EQ(savedNewsDay(t), before);
     // The cover takes the taps meant for the screen beneath.
     EXPECT_FALSE(t.tap("btnReturn"));

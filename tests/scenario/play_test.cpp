@@ -19,8 +19,8 @@ void playTo(TestApp& t, int level) {
   ASSERT_TRUE(t.tap("btnStart"));
   ASSERT_EQ(t.scene(), "select");
   if (level == 3) {
-    t.app->user.lockLevel = 1;
-    t.app->flow.gotoScene(app::SceneId::Select);
+    t.user().lockLevel = 1;
+    t.flow().gotoScene(app::SceneId::Select);
   }
   ASSERT_TRUE(t.tap("btn" + std::to_string(level)));
   ASSERT_EQ(t.scene(), "count");
@@ -41,26 +41,26 @@ TEST_P(EveryLevel, MazeIsDrivenFromEntranceToExitAndTheResultFollows) {
   playTo(t, level);
   const int sizes[4] = {19, 25, 31, 37};
   const int blocks[4] = {24, 18, 15, 12};
-  ASSERT_EQ(t.app->board.mazeArray.size(), static_cast<std::size_t>(sizes[level]));
+  ASSERT_EQ(t.board().mazeArray.size(), static_cast<std::size_t>(sizes[level]));
   ui::Control* entrance = t.find("b1_0");
   ASSERT_NE(entrance, nullptr);
   EXPECT_EQ(entrance->rect.w, blocks[level]);
   EXPECT_EQ(entrance->rect.y, 100 + blocks[level]);
   EXPECT_EQ(t.find("player")->rect.x, entrance->rect.x);
-  EXPECT_EQ(t.app->config.blockStartX, (480 - blocks[level] * sizes[level]) / 2);
+  EXPECT_EQ(t.config().blockStartX, (480 - blocks[level] * sizes[level]) / 2);
 
   const int swipes = testing_support::solveMaze(t);
   ASSERT_GT(swipes, 0);
   EXPECT_TRUE(t.visible("goalMsgMC"));
-  EXPECT_FALSE(t.app->board.controllerActive());
-  ASSERT_EQ(t.app->play.timeArray.size(), 1u);
+  EXPECT_FALSE(t.board().controllerActive());
+  ASSERT_EQ(t.play().timeArray.size(), 1u);
   t.advance(3000);
   ASSERT_EQ(t.scene(), "result");
-  EXPECT_EQ(t.app->scene<game::Result>().score, 100);
-  EXPECT_EQ(t.text("resultMCT"), rules::timeText(t.app->play.timeArray[0]));
-  const auto rows = testing_support::historyRows(t.app->config.dbFile);
+  EXPECT_EQ(t.scene<game::Result>().score, 100);
+  EXPECT_EQ(t.text("resultMCT"), rules::timeText(t.play().timeArray[0]));
+  const auto rows = testing_support::historyRows(t.config().dbFile);
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(std::get<2>(rows[0]), t.app->scene<game::Result>().totalTime);
+  EXPECT_EQ(std::get<2>(rows[0]), t.scene<game::Result>().totalTime);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, EveryLevel, ::testing::Values(0, 1, 2, 3));

@@ -21,8 +21,8 @@ ui::Point centreOf(const ui::Control& c) {
 
 // A press and release at `p` straight to the stage, with no waiting.
 void rawTap(TestApp& t, ui::Point p) {
-  t.app->stageMC.touchBegin(kRawTouch, p);
-  t.app->stageMC.touchEnd(kRawTouch, p);
+  t.stage().touchBegin(kRawTouch, p);
+  t.stage().touchEnd(kRawTouch, p);
 }
 
 // Everything a tap may do: change the screen, play a sound, send, open a page.
@@ -34,7 +34,7 @@ struct Effects {
 };
 
 Effects effects(TestApp& t) {
-  return {t.scene(), ui::drawDigest(t.app->stageMC), t.sound.calls.size(), t.http.sentUrls.size(),
+  return {t.scene(), ui::drawDigest(t.stage()), t.sound.calls.size(), t.http.sentUrls.size(),
           t.browser.opened.size()};
 }
 
@@ -47,9 +47,8 @@ void toTitle(TestApp& t) {
 
 void toResult(TestApp& t) {
   toTitle(t);
-  t.app->play.gameLevel = 0;
-  t.app->user.dispHelpFlag = 1;
-  t.app->flow.gotoScene(app::SceneId::Count);
+  t.user().dispHelpFlag = 1;
+  t.play().startPlay(0);
   t.advance(3000);
   ASSERT_EQ(t.scene(), "game");
   ASSERT_GT(testing_support::solveMaze(t), 0);
@@ -59,9 +58,9 @@ void toResult(TestApp& t) {
 
 void toSearchNotFound(TestApp& t) {
   toTitle(t);
-  t.app->user.userID = "100001";
-  t.app->user.secretID = "SECRET1";
-  t.app->flow.gotoScene(app::SceneId::FriendSearch);
+  t.user().userID = "100001";
+  t.user().secretID = "SECRET1";
+  t.flow().gotoScene(app::SceneId::FriendSearch);
   t.find("friendIDMC")->text = "123456789";
   ASSERT_TRUE(t.tap("btnSearch"));
   ASSERT_TRUE(t.reply("friend/getname/", TestApp::envelope("false", "", "no such user")));
@@ -78,17 +77,17 @@ TEST(PressGuard, ADoubleTapOnStartDoesNotStartALevel) {
     const ui::Point start = centreOf(*t.find("btnStart"));
     ASSERT_TRUE(t.tap("btnStart"));
     ASSERT_EQ(t.scene(), "select");
-    ASSERT_EQ(t.app->stageMC.hitTest(start), t.find("btn1")) << "Normal lies under Start";
+    ASSERT_EQ(t.stage().hitTest(start), t.find("btn1")) << "Normal lies under Start";
     t.advance(gapMs);
     rawTap(t, start);
     EXPECT_EQ(t.scene(), "select");
-    EXPECT_FALSE(t.app->stageMC.tapPending(kRawTouch));
+    EXPECT_FALSE(t.stage().tapPending(kRawTouch));
 
     // A player who has seen the levels picks one at once.
     t.advance(ui::Stage::kPressGuardMs - gapMs);
     rawTap(t, start);
     EXPECT_EQ(t.scene(), "count");
-    EXPECT_EQ(t.app->play.gameLevel, 1);
+    EXPECT_EQ(t.play().gameLevel(), 1);
   }
 }
 
@@ -104,10 +103,10 @@ TEST(PressGuard, TheSecondTapOfADoubleTapPressesNothingOfWhatTheFirstBroughtUp) 
       {"result, Levels to the level select", toResult, "btnSelect"},
       {"result, Play again to the help window",
        [](TestApp& t) {
-         t.app->user.userID = "100001";
-         t.app->user.secretID = "SECRET1";
+         t.user().userID = "100001";
+         t.user().secretID = "SECRET1";
          toResult(t);
-         t.app->user.dispHelpFlag = 0;
+         t.user().dispHelpFlag = 0;
        },
        "btnRetry"},
       {"not found, Close over Search", toSearchNotFound, "notFoundMC/btnReturn"},
@@ -127,7 +126,7 @@ TEST(PressGuard, TheSecondTapOfADoubleTapPressesNothingOfWhatTheFirstBroughtUp) 
     } else {
       at = centreOf(*t.find("notFoundMC/btnReturn"));
     }
-    const ui::Control* under = t.app->stageMC.hitTest(at);
+    const ui::Control* under = t.stage().hitTest(at);
     ASSERT_NE(under, nullptr);
     ASSERT_NE(under, before);
     ASSERT_TRUE(under->onTap) << "a button of what came up lies under the first tap";
@@ -147,13 +146,13 @@ TEST(PressGuard, APressFromBeforeTheSceneChangeTapsNothingOfTheNewScene) {
   TestApp t("ja");
   ASSERT_NO_FATAL_FAILURE(toTitle(t));
   const ui::Point friends = centreOf(*t.find("btnFriend"));
-  t.app->stageMC.touchBegin(kRawTouch, friends);
+  t.stage().touchBegin(kRawTouch, friends);
   ASSERT_TRUE(t.tap("btnStart"));
   ASSERT_EQ(t.scene(), "select");
-  ASSERT_NE(t.app->stageMC.hitTest(friends), nullptr);
+  ASSERT_NE(t.stage().hitTest(friends), nullptr);
   t.advance(1000);
   const Effects was = effects(t);
-  t.app->stageMC.touchEnd(kRawTouch, friends);
+  t.stage().touchEnd(kRawTouch, friends);
   EXPECT_EQ(effects(t), was);
 }
 
@@ -169,7 +168,7 @@ TEST(PressGuard, ABadgeAppearingKeepsThePressesOfTheScreen) {
   t.waitForPresses();
   ASSERT_TRUE(t.reply("badge/ios/", TestApp::envelope("true", "", "", "<badge>3</badge>")));
   ASSERT_TRUE(t.visible("btnNews/badgeMC"));
-  EXPECT_FALSE(t.app->stageMC.guarding());
+  EXPECT_FALSE(t.stage().guarding());
   rawTap(t, centreOf(*t.find("btnStart")));
   EXPECT_EQ(t.scene(), "select");
 }

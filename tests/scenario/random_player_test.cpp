@@ -23,11 +23,11 @@ void tappable(ui::Control& c, std::vector<ui::Control*>& out) {
 // Taps one control a player could reach (the browser links excepted), if any.
 void tapSomething(TestApp& t, std::mt19937& rng) {
   std::vector<ui::Control*> all, reachable;
-  tappable(t.app->stageMC.scene(), all);
+  tappable(t.stage().scene(), all);
   for (ui::Control* c : all) {
     const ui::Rect r = c->stageRect();
     if (c->name == "btnRecomend" || c->name == "hpButton") continue;
-    if (t.app->stageMC.hitTest({r.x + r.w / 2, r.y + r.h / 2}) == c) reachable.push_back(c);
+    if (t.stage().hitTest({r.x + r.w / 2, r.y + r.h / 2}) == c) reachable.push_back(c);
   }
   if (reachable.empty()) return;
   const ui::Rect r = reachable[rng() % reachable.size()]->stageRect();
@@ -36,7 +36,7 @@ void tapSomething(TestApp& t, std::mt19937& rng) {
 
 void checkInvariants(TestApp& t, int step) {
   const std::string scene = t.scene();
-  const int sceneNo = t.app->flow.sceneNo;
+  const int sceneNo = t.flow().sceneNo;
   if (scene == "title") {
     ASSERT_EQ(sceneNo, 1) << step;
   } else if (scene == "game") {
@@ -50,12 +50,12 @@ void checkInvariants(TestApp& t, int step) {
   if (scene != "game") {
     ASSERT_EQ(t.sound.playingCount("BgmMain"), 0) << scene << " " << step;
     // Outside the game only a list on its way somewhere works per frame.
-    const std::size_t listWork = std::size_t{t.app->flick.easing()};
+    const std::size_t listWork = std::size_t{t.flick().easing()};
     ASSERT_EQ(t.scheduler.frameCallbacks(), listWork) << scene << " " << step;
   }
   // Outside the play scenes the only timers are the time-outs of requests still out.
   if (scene != "game" && scene != "count") {
-    ASSERT_EQ(t.scheduler.pendingTimers(), static_cast<std::size_t>(t.app->service.pending()))
+    ASSERT_EQ(t.scheduler.pendingTimers(), static_cast<std::size_t>(t.service().pending()))
         << scene << " " << step;
   }
 }
@@ -71,8 +71,7 @@ void randomPlayer(unsigned seed, const Mix& mix, bool stayInPlay) {
   t.startToTitle();
   for (int step = 0; step < 300; ++step) {
     if (stayInPlay && t.scene() != "count" && t.scene() != "game" && t.scene() != "result") {
-      t.app->play.gameLevel = static_cast<int>(rng() % 4);
-      t.app->flow.gotoScene(app::SceneId::Count);
+      t.play().startPlay(static_cast<int>(rng() % 4));
     }
     const int a = static_cast<int>(rng() % 100);
     if (a < mix.tap) {
@@ -80,13 +79,13 @@ void randomPlayer(unsigned seed, const Mix& mix, bool stayInPlay) {
     } else if (a < mix.back) {
       t.back();
     } else if (a < mix.deactivate) {
-      t.app->deactivateHandler();
+      t.deactivate();
     } else if (a < mix.swipe) {
       t.swipe(static_cast<Swipe>(rng() % 4));
     } else if (a < mix.musicEnds) {
-      if (t.app->sound.bgmChannel) t.sound.finish(t.app->sound.bgmChannel);
+      if (t.soundPlayer().bgmChannel) t.sound.finish(t.soundPlayer().bgmChannel);
     } else if (a < mix.solve) {
-      if (t.app->board.player) testing_support::solveMaze(t, 400);
+      if (t.board().player) testing_support::solveMaze(t, 400);
     } else {
       // The service refuses whatever is out, then time passes.
       while (!t.http.pending.empty()) {

@@ -39,9 +39,9 @@ void onTitle(TestApp& t) {
 
 void registered(TestApp& t) {
   onTitle(t);
-  t.app->user.userName = "わたし";
-  t.app->user.userID = "100000001";
-  t.app->user.secretID = "SECRET1";
+  t.user().userName = "わたし";
+  t.user().userID = "100000001";
+  t.user().secretID = "SECRET1";
 }
 
 void toHub(TestApp& t) {
@@ -89,12 +89,12 @@ std::vector<bool> tabsShown(TestApp& t, bool periods) {
 // A registered player after a play of `level`, on the list screen, its first list answered.
 void onList(TestApp& t, const ListScreen& s, int level, const std::string& reply) {
   registered(t);
-  t.app->play.gameLevel = level;
+  t.rankings().openLevel = level;
   toHub(t);
   ASSERT_TRUE(t.tap(s.button));
   ASSERT_EQ(t.scene(), s.scene);
   ASSERT_TRUE(t.reply(s.past, reply));
-  ASSERT_FALSE(t.app->flow.loaderShown());
+  ASSERT_FALSE(t.flow().loaderShown());
 }
 
 std::string rowText(TestApp& t, int i, const char* part) {
@@ -118,7 +118,7 @@ TEST(RankingHub, WithoutAnAccountEachListButtonOpensTheNameEntry) {
     EXPECT_EQ(t.scene(), "ranking");
     EXPECT_TRUE(t.visible("coverScreenMC"));
     ASSERT_TRUE(t.visible("menuEntry"));
-    EXPECT_EQ(t.app->scene<screens::Ranking>().registration.menuEntry.scNo, 3);
+    EXPECT_EQ(t.scene<screens::Ranking>().registration.menuEntry.scNo, 3);
     EXPECT_EQ(t.text("menuEntry/nameMC"), "");
     EXPECT_EQ(t.pendingCount(s.past), 0);
     // Closing leaves the hub as it was, cover down and nothing sent.
@@ -149,7 +149,7 @@ TEST(RankingHub, GameServiceButtonsWithoutAnAccountAndSwitchedOff) {
   {
     TestApp t;
     onTitle(t);
-    t.app->config.debGPGFlag = 1;
+    t.config().debGPGFlag = 1;
     toHub(t);
     EXPECT_FALSE(t.visible("btnGPG"));
     EXPECT_FALSE(t.visible("btnGPGA"));
@@ -188,9 +188,9 @@ TEST(RankingHub, RegistrationOutcomes) {
     EXPECT_TRUE(t.visible("coverScreenMC"));
     const std::string dialog = c.dialog;
     if (dialog == "menuEntry2") {
-      EXPECT_EQ(t.app->user.userID, "100000009");
-      EXPECT_EQ(t.app->user.secretID, "S9");
-      EXPECT_EQ(t.app->user.userName, "ランカー");
+      EXPECT_EQ(t.user().userID, "100000009");
+      EXPECT_EQ(t.user().secretID, "S9");
+      EXPECT_EQ(t.user().userName, "ランカー");
       ASSERT_TRUE(t.tap("menuEntry2/btnClose"));
       EXPECT_FALSE(t.visible("coverScreenMC"));
       EXPECT_EQ(t.scene(), "ranking");
@@ -199,7 +199,7 @@ TEST(RankingHub, RegistrationOutcomes) {
       EXPECT_EQ(t.scene(), "rankingWorld");
       EXPECT_EQ(field(t.sentForm("ranking/maze/list/world/past/"), "secret_id"), "S9");
     } else if (dialog == "menuError") {
-      EXPECT_EQ(t.app->scene<screens::Ranking>().registration.menuError.scNo, 3);
+      EXPECT_EQ(t.scene<screens::Ranking>().registration.menuError.scNo, 3);
       // Another name at once, without the tap sound, the cover still up.
       const int before = taps(t);
       ASSERT_TRUE(t.tap("menuError/btnY"));
@@ -208,14 +208,14 @@ TEST(RankingHub, RegistrationOutcomes) {
       ASSERT_TRUE(t.visible("menuEntry"));
       EXPECT_EQ(t.text("menuEntry/nameMC"), "");
       EXPECT_TRUE(t.visible("coverScreenMC"));
-      EXPECT_TRUE(t.app->user.userID.empty());
+      EXPECT_TRUE(t.user().userID.empty());
     } else {
-      EXPECT_EQ(t.app->scene<screens::Ranking>().registration.menuErrorID.scNo, 3);
+      EXPECT_EQ(t.scene<screens::Ranking>().registration.menuErrorID.scNo, 3);
       EXPECT_EQ(t.text("menuErrorID/errorMSG"), kConnectJa);
       ASSERT_TRUE(t.tap("menuErrorID/btnY"));
       EXPECT_FALSE(t.visible("menuErrorID"));
       EXPECT_FALSE(t.visible("coverScreenMC"));
-      EXPECT_TRUE(t.app->user.userID.empty());
+      EXPECT_TRUE(t.user().userID.empty());
     }
   }
 }
@@ -231,8 +231,8 @@ TEST(RankingHub, ARegistrationAnsweredAfterLeavingStoresTheAccountOnly) {
   ASSERT_EQ(t.scene(), "title");
   ASSERT_TRUE(t.reply(kRegist,
                       TestApp::envelope("true", "<user_id>77</user_id><secret_id>S7</secret_id>")));
-  EXPECT_EQ(t.app->user.userID, "77");
-  EXPECT_EQ(t.app->user.secretID, "S7");
+  EXPECT_EQ(t.user().userID, "77");
+  EXPECT_EQ(t.user().secretID, "S7");
   auto saved = storage::UserRecordStore(t.paths.priv, "UserInfo").load();
   ASSERT_TRUE(saved.has_value());
   EXPECT_EQ(std::get<std::string>((*saved)[storage::save_pos::userID]), "77");
@@ -248,26 +248,26 @@ TEST(RankingScreens, EntryAfterAPlayOfLevelTwo) {
     SCOPED_TRACE(s.scene);
     TestApp t;
     registered(t);
-    t.app->rankings.rankTerm = 1;
-    t.app->play.gameLevel = 2;
+    t.rankings().rankTerm = 1;
+    t.rankings().openLevel = 2;
     toHub(t);
     ASSERT_TRUE(t.tap(s.button));
     ASSERT_EQ(t.scene(), s.scene);
     // Loading: cover and indicator up; the tabs as placed, all shown.
-    EXPECT_TRUE(t.app->flow.loaderShown());
+    EXPECT_TRUE(t.flow().loaderShown());
     EXPECT_TRUE(t.visible("coverScreenMC"));
     EXPECT_EQ(t.text("coverScreenMC/msgMC"), "");
     EXPECT_EQ(tabsShown(t, s.periods), std::vector<bool>(s.periods ? 7 : 4, true));
-    EXPECT_EQ(t.app->rankings.rankLevel, -1) << "nothing shown yet";
+    EXPECT_EQ(t.rankings().rankLevel, -1) << "nothing shown yet";
     if (s.periods) {
-      EXPECT_EQ(t.app->rankings.rankTerm, 3);
+      EXPECT_EQ(t.rankings().rankTerm, 3);
     }
     ASSERT_EQ(t.pendingCount(s.past), 1);
     const auto form = t.sentForm(s.past);
     EXPECT_EQ(form, (std::vector<std::pair<std::string, std::string>>{{"secret_id", "SECRET1"},
                                                                       {"level", "2"}}));
     ASSERT_TRUE(t.reply(s.past, rows(3)));
-    EXPECT_EQ(t.app->rankings.rankLevel, 2);
+    EXPECT_EQ(t.rankings().rankLevel, 2);
     // Level 2 and all time chosen: their tabs hidden, with the chosen marks beneath.
     std::vector<bool> want = {true, true, false, true};
     if (s.periods) want.insert(want.end(), {true, true, false});
@@ -279,7 +279,7 @@ TEST(RankingScreens, EntryAfterAPlayOfLevelTwo) {
       EXPECT_FALSE(t.visible("markDay"));
     }
     EXPECT_FALSE(t.visible("coverScreenMC"));
-    EXPECT_FALSE(t.app->flow.loaderShown());
+    EXPECT_FALSE(t.flow().loaderShown());
     // Rows numbered by position although every one says first; label and time text.
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(rowText(t, i, "rankMC"), std::to_string(i + 1));
@@ -303,9 +303,9 @@ TEST(RankingScreens, ThirtyRowsScrollWithinTheirBoundsAndAnEmptyListStays) {
     ASSERT_NE(mask, nullptr);
     EXPECT_EQ(mask->rect.h, 400);
     const int maxHeight = int(50 * 30 - mask->rect.h - 285);
-    EXPECT_EQ(t.app->flick.listMaxHeight, maxHeight);
+    EXPECT_EQ(t.flick().listMaxHeight, maxHeight);
     EXPECT_EQ(maxHeight, 815);
-    EXPECT_EQ(t.app->flick.contentY(), 285);
+    EXPECT_EQ(t.flick().contentY(), 285);
     EXPECT_FALSE(t.visible("emptyMC"));
     // Dragged far up, it stops at the bottom bound; far down, at defaultY.
     t.press({240, 600});
@@ -313,18 +313,18 @@ TEST(RankingScreens, ThirtyRowsScrollWithinTheirBoundsAndAnEmptyListStays) {
     t.drag({240, -3000});
     t.release({240, -3000});
     t.advance(3000);
-    EXPECT_EQ(t.app->flick.contentY(), -815);
+    EXPECT_EQ(t.flick().contentY(), -815);
     t.press({240, 300});
     t.drag({240, 310});
     t.drag({240, 3000});
     t.release({240, 3000});
     t.advance(3000);
-    EXPECT_EQ(t.app->flick.contentY(), 285);
+    EXPECT_EQ(t.flick().contentY(), 285);
 
     // An empty reply: no rows, a note, and the content never moves.
     ASSERT_TRUE(t.tap("btn_4"));
     ASSERT_TRUE(t.reply(s.past, TestApp::envelope("true")));
-    EXPECT_EQ(static_cast<RankingListScreen&>(t.app->scene(t.app->flow.current)).rowCount(), 0);
+    EXPECT_EQ(static_cast<RankingListScreen&>(t.flow().scene(t.flow().current)).rowCount(), 0);
     EXPECT_EQ(t.find("listBaseMC/" + RankingListScreen::rowName(0)), nullptr);
     EXPECT_TRUE(t.visible("emptyMC"));
     t.press({240, 600});
@@ -332,7 +332,7 @@ TEST(RankingScreens, ThirtyRowsScrollWithinTheirBoundsAndAnEmptyListStays) {
     t.drag({240, 300});
     t.release({240, 300});
     t.advance(2000);
-    EXPECT_EQ(t.app->flick.contentY(), 285);
+    EXPECT_EQ(t.flick().contentY(), 285);
   }
 }
 
@@ -347,19 +347,19 @@ TEST(RankingScreens, TabsLoadTheirListAndPutTheContentBack) {
     t.drag({240, 400});
     t.release({240, 400});
     t.advance(2000);
-    ASSERT_LT(t.app->flick.contentY(), 285);
+    ASSERT_LT(t.flick().contentY(), 285);
 
     int before = taps(t);
     ASSERT_TRUE(t.tap("btn_3"));
     EXPECT_EQ(taps(t), before + 1);
     // The level shown stays the last load's until the new one answers.
-    EXPECT_EQ(t.app->rankings.rankLevel, 1);
-    EXPECT_TRUE(t.app->flow.loaderShown());
-    EXPECT_EQ(t.app->rankings.rankingList.size(), 20u);
+    EXPECT_EQ(t.rankings().rankLevel, 1);
+    EXPECT_TRUE(t.flow().loaderShown());
+    EXPECT_EQ(t.rankings().rankingList.size(), 20u);
     EXPECT_EQ(field(t.sentForm(s.past), "level"), "0");
     ASSERT_TRUE(t.reply(s.past, rows(2, "q")));
-    EXPECT_EQ(t.app->rankings.rankLevel, 0);
-    EXPECT_EQ(t.app->flick.contentY(), 285);
+    EXPECT_EQ(t.rankings().rankLevel, 0);
+    EXPECT_EQ(t.flick().contentY(), 285);
     EXPECT_FALSE(t.visible("btn_3"));
     EXPECT_TRUE(t.visible("btn_4"));
     EXPECT_EQ(rowText(t, 1, "nameMC"), "q1");
@@ -385,7 +385,7 @@ TEST(RankingScreens, TabsLoadTheirListAndPutTheContentBack) {
       ASSERT_TRUE(t.tap(term.tab));
       EXPECT_EQ(field(t.sentForm(path), "level"), "0");
       ASSERT_TRUE(t.reply(path, rows(4)));
-      EXPECT_EQ(t.app->rankings.rankTerm, term.term);
+      EXPECT_EQ(t.rankings().rankTerm, term.term);
       for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(t.visible(kTermTabs[i]), i != term.term - 1) << kTermTabs[i];
       }
@@ -403,11 +403,11 @@ TEST(RankingScreens, ASilentServiceEndsInTheConnectionError) {
     toHub(t);
     ASSERT_TRUE(t.tap(s.button));
     t.advanceTimeOnly(app::ServiceClient::kTimeoutMs - 1);
-    EXPECT_TRUE(t.app->flow.loaderShown());
+    EXPECT_TRUE(t.flow().loaderShown());
     EXPECT_FALSE(t.visible("menuErrorSystem"));
     EXPECT_FALSE(t.tap("btnReturn"));  // taps blocked while loading
     t.advanceTimeOnly(1);
-    EXPECT_FALSE(t.app->flow.loaderShown());
+    EXPECT_FALSE(t.flow().loaderShown());
     ASSERT_TRUE(t.visible("menuErrorSystem"));
     EXPECT_EQ(t.text("menuErrorSystem/errorMSG"), kConnectJa);
     EXPECT_TRUE(t.visible("coverScreenMC"));
@@ -455,25 +455,25 @@ TEST(RankingScreens, AFailedLoadKeepsThePreviousRowsAndTabsAndItsTabAsksAgain) {
         path = s.daily;
         ASSERT_TRUE(t.reply(path, rows(3)));
       }
-      const std::string message = t.app->rankings.rankMessage;
+      const std::string message = t.rankings().rankMessage;
       ASSERT_TRUE(t.tap("btn_3"));
-      EXPECT_TRUE(t.app->flow.loaderShown());
+      EXPECT_TRUE(t.flow().loaderShown());
       ASSERT_TRUE(e.transportFailure ? t.failRequest(path) : t.reply(path, e.body));
       ASSERT_TRUE(t.visible("menuErrorSystem"));
       EXPECT_EQ(t.text("menuErrorSystem/errorMSG"), e.text);
       EXPECT_TRUE(t.visible("coverScreenMC"));
-      EXPECT_FALSE(t.app->flow.loaderShown());
+      EXPECT_FALSE(t.flow().loaderShown());
       // Rows, tabs and state of the last good load stay together.
       EXPECT_EQ(rowText(t, 2, "nameMC"), "p2");
       EXPECT_TRUE(t.visible("btn_3"));
       EXPECT_FALSE(t.visible("btn_5"));
       EXPECT_TRUE(t.visible("markLv_5"));
       EXPECT_FALSE(t.visible("markLv_3"));
-      EXPECT_EQ(t.app->rankings.rankingList.size(), 3u);
-      EXPECT_EQ(t.app->rankings.rankLevel, 2);
-      EXPECT_EQ(t.app->rankings.rankMessage, message);
+      EXPECT_EQ(t.rankings().rankingList.size(), 3u);
+      EXPECT_EQ(t.rankings().rankLevel, 2);
+      EXPECT_EQ(t.rankings().rankMessage, message);
       if (s.periods) {
-        EXPECT_EQ(t.app->rankings.rankTerm, 1);
+        EXPECT_EQ(t.rankings().rankTerm, 1);
         EXPECT_FALSE(t.visible("btnDay"));
       }
       ASSERT_TRUE(t.tap("menuErrorSystem/btnY"));
@@ -487,7 +487,7 @@ TEST(RankingScreens, AFailedLoadKeepsThePreviousRowsAndTabsAndItsTabAsksAgain) {
       EXPECT_FALSE(t.visible("btn_3"));
       EXPECT_TRUE(t.visible("markLv_3"));
       EXPECT_TRUE(t.visible("btn_5"));
-      EXPECT_EQ(t.app->rankings.rankLevel, 0);
+      EXPECT_EQ(t.rankings().rankLevel, 0);
       EXPECT_FALSE(t.visible("coverScreenMC"));
     }
   }
@@ -500,7 +500,7 @@ TEST(RankingScreens, AFailedFirstLoadShowsNothingAndEveryTabAsks) {
     SCOPED_TRACE(s.scene);
     TestApp t;
     registered(t);
-    t.app->play.gameLevel = 2;
+    t.rankings().openLevel = 2;
     toHub(t);
     ASSERT_TRUE(t.tap(s.button));
     EXPECT_EQ(field(t.sentForm(s.past), "level"), "2");
@@ -510,20 +510,20 @@ TEST(RankingScreens, AFailedFirstLoadShowsNothingAndEveryTabAsks) {
       EXPECT_FALSE(t.visible("markLv_" + std::to_string(level + 3)));
       EXPECT_TRUE(t.visible("btn_" + std::to_string(level + 3)));
     }
-    EXPECT_EQ(t.app->rankings.rankLevel, -1);
-    EXPECT_EQ(t.app->rankings.rankMessage, "");
+    EXPECT_EQ(t.rankings().rankLevel, -1);
+    EXPECT_EQ(t.rankings().rankMessage, "");
     if (s.periods) {
       EXPECT_TRUE(t.visible("btnAll"));
       ASSERT_TRUE(t.tap("btnDay"));
       EXPECT_EQ(field(t.sentForm(s.daily), "level"), "2");
       ASSERT_TRUE(t.reply(s.daily, rows(1)));
-      EXPECT_EQ(t.app->rankings.rankLevel, 2);
+      EXPECT_EQ(t.rankings().rankLevel, 2);
       EXPECT_TRUE(t.visible("markLv_5"));
       EXPECT_TRUE(t.visible("markDay"));
     } else {
       ASSERT_TRUE(t.tap("btn_5"));
       ASSERT_TRUE(t.reply(s.past, rows(1)));
-      EXPECT_EQ(t.app->rankings.rankLevel, 2);
+      EXPECT_EQ(t.rankings().rankLevel, 2);
       EXPECT_TRUE(t.visible("markLv_5"));
     }
   }
@@ -541,8 +541,8 @@ TEST(RankingScreens, TheLockMarkCoversTheFourthLevelUntilItOpens) {
                    std::to_string(c.maxPlayCount));
       TestApp t;
       registered(t);
-      t.app->user.lockLevel = c.lockLevel;
-      t.app->user.maxPlayCount = c.maxPlayCount;
+      t.user().lockLevel = c.lockLevel;
+      t.user().maxPlayCount = c.maxPlayCount;
       toHub(t);
       ASSERT_TRUE(t.tap(s.button));
       ASSERT_TRUE(t.reply(s.past, rows(2)));
@@ -553,14 +553,14 @@ TEST(RankingScreens, TheLockMarkCoversTheFourthLevelUntilItOpens) {
       if (c.locked) {
         // Nothing happens: no sound, no request, level and rows unchanged.
         EXPECT_EQ(taps(t), before);
-        EXPECT_FALSE(t.app->flow.loaderShown());
+        EXPECT_FALSE(t.flow().loaderShown());
         EXPECT_EQ(t.pendingCount(s.past), 0);
-        EXPECT_EQ(t.app->rankings.rankLevel, 0);
+        EXPECT_EQ(t.rankings().rankLevel, 0);
         EXPECT_EQ(rowText(t, 1, "nameMC"), "p1");
       } else {
         EXPECT_EQ(field(t.sentForm(s.past), "level"), "3");
         ASSERT_TRUE(t.reply(s.past, rows(1)));
-        EXPECT_EQ(t.app->rankings.rankLevel, 3);
+        EXPECT_EQ(t.rankings().rankLevel, 3);
       }
     }
   }
@@ -578,7 +578,7 @@ TEST(RankingScreens, BackToTheHubOrTheTitleEndsTheScrolling) {
       t.drag({240, 300});
       t.release({240, 300});
       t.frames(2);
-      ASSERT_TRUE(t.app->flick.easing());
+      ASSERT_TRUE(t.flick().easing());
       if (key) {
         t.back();
         EXPECT_EQ(t.scene(), "title");
@@ -586,15 +586,15 @@ TEST(RankingScreens, BackToTheHubOrTheTitleEndsTheScrolling) {
         ASSERT_TRUE(t.tap("btnReturn"));
         EXPECT_EQ(t.scene(), "ranking");
       }
-      EXPECT_FALSE(t.app->flick.easing());
-      EXPECT_FALSE(t.app->flick.pressed());
+      EXPECT_FALSE(t.flick().easing());
+      EXPECT_FALSE(t.flick().pressed());
       // Entering again starts from the player's level and all time.
-      t.app->play.gameLevel = 1;
+      t.rankings().openLevel = 1;
       if (key) toHub(t);
       ASSERT_TRUE(t.tap(s.button));
       EXPECT_EQ(field(t.sentForm(s.past), "level"), "1");
       ASSERT_TRUE(t.reply(s.past, rows(1)));
-      EXPECT_EQ(t.app->rankings.rankLevel, 1);
+      EXPECT_EQ(t.rankings().rankLevel, 1);
     }
   }
 }

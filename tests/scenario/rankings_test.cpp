@@ -28,14 +28,14 @@ std::string field(const std::vector<std::pair<std::string, std::string>>& form,
 // Stands on the title with an account, as a registered player would.
 void registeredOnTitle(TestApp& t) {
   t.startToTitle();
-  t.app->user.userName = "me";
-  t.app->user.userID = "100000001";
-  t.app->user.secretID = "sec1";
+  t.user().userName = "me";
+  t.user().userID = "100000001";
+  t.user().secretID = "sec1";
 }
 
 // A finished play of `level` taking `ms`, shown by the result.
 void toResult(TestApp& t, int level, std::int64_t ms) {
-  t.app->scene<game::Result>().open(level, ms);
+  t.scene<game::Result>().open(level, ms);
   ASSERT_EQ(t.scene(), "result");
 }
 
@@ -166,8 +166,8 @@ TEST(SendScore, AfterARegistrationFromTheResult) {
 TEST(SendScore, ARegistrationAnsweredAfterTheResultWasLeftStillSendsThePlay) {
   TestApp t;
   registerFromResult(t, 83456);
-  t.app->flow.gotoScene(app::SceneId::Select);
-  t.app->play.gameLevel = 0;  // a new choice does not change the play already finished
+  // A new play does not change the one already finished.
+  t.play().startPlay(0);
   ASSERT_TRUE(t.reply("regist/", TestApp::envelope("true",
                                                    "<user_id>100000002</user_id>"
                                                    "<secret_id>sec2</secret_id>")));
@@ -198,9 +198,9 @@ const std::string kWorldWithMe =
 // screens show it while they wait.
 void waitingForList(TestApp& t) {
   registeredOnTitle(t);
-  t.app->flow.gotoScene(app::SceneId::RankingWorld);
+  t.flow().gotoScene(app::SceneId::RankingWorld);
   ASSERT_TRUE(t.reply("ranking/maze/list/world/past/", TestApp::envelope("true")));
-  t.app->flow.dispLoaderMC();
+  t.flow().dispLoaderMC();
   ASSERT_TRUE(t.visible("coverScreenMC"));
 }
 
@@ -230,22 +230,22 @@ TEST(RankingLists, RankMessageByTermAndScoreType) {
     SCOPED_TRACE(c.path + " " + std::to_string(c.term));
     TestApp t;
     waitingForList(t);
-    t.app->config.SNSScoreType = c.snsScoreType;
-    t.app->rankings.rankingList = {{"old", 1, 1}};
+    t.config().SNSScoreType = c.snsScoreType;
+    t.rankings().rankingList = {{"old", 1, 1}};
     int shown = 0;
     auto disp = [&] { ++shown; };
     if (c.world)
-      t.app->rankings.getWorldRankingList("sec1", 2, c.term, disp);
+      t.rankings().getWorldRankingList("sec1", 2, c.term, disp);
     else
-      t.app->rankings.getFriendRankingList("sec1", 2, c.term, disp);
+      t.rankings().getFriendRankingList("sec1", 2, c.term, disp);
     // What is shown stays until the answer replaces it.
-    EXPECT_EQ(t.app->rankings.rankingList.size(), 1u);
+    EXPECT_EQ(t.rankings().rankingList.size(), 1u);
     EXPECT_EQ(field(t.sentForm(c.path), "level"), "2");
     EXPECT_EQ(field(t.sentForm(c.path), "secret_id"), "sec1");
     ASSERT_TRUE(t.reply(c.path, c.body));
-    EXPECT_EQ(t.app->rankings.rankMessage, c.message);
-    EXPECT_EQ(t.app->rankings.rankLevel, 2);
-    EXPECT_EQ(t.app->rankings.rankTerm, c.term);
+    EXPECT_EQ(t.rankings().rankMessage, c.message);
+    EXPECT_EQ(t.rankings().rankLevel, 2);
+    EXPECT_EQ(t.rankings().rankTerm, c.term);
     EXPECT_EQ(shown, 1);
   }
 }
@@ -253,16 +253,16 @@ TEST(RankingLists, RankMessageByTermAndScoreType) {
 TEST(RankingLists, RowsInReplyOrder) {
   TestApp t;
   waitingForList(t);
-  t.app->rankings.getWorldRankingList("sec1", 0, 1, [] {});
+  t.rankings().getWorldRankingList("sec1", 0, 1, [] {});
   ASSERT_TRUE(t.reply("ranking/maze/list/world/daily/", kWorldWithMe));
   const std::vector<net::RankingRow> world = {
       {"a", 100, 61000}, {"b", 100, 70000}, {"me", 100, 83456}, {"c", 100, 90000}};
-  EXPECT_EQ(t.app->rankings.rankingList, world);
+  EXPECT_EQ(t.rankings().rankingList, world);
 
-  t.app->rankings.getSelfRankingList("sec1", 3, [] {});
-  EXPECT_EQ(t.app->rankings.rankingList, world);
+  t.rankings().getSelfRankingList("sec1", 3, [] {});
+  EXPECT_EQ(t.rankings().rankingList, world);
   EXPECT_EQ(field(t.sentForm("ranking/maze/list/self/"), "level"), "3");
-  const std::string message = t.app->rankings.rankMessage;
+  const std::string message = t.rankings().rankMessage;
   ASSERT_TRUE(t.reply("ranking/maze/list/self/",
                       TestApp::envelope("true",
                                         "<row><created>2026-12-23 10:00</created><score>100</score>"
@@ -271,8 +271,8 @@ TEST(RankingLists, RowsInReplyOrder) {
                                         "</row>")));
   const std::vector<net::RankingRow> own = {{"2026-12-23 10:00", 100, 83456},
                                             {"2026-12-22 09:00", 0, 0}};
-  EXPECT_EQ(t.app->rankings.rankingList, own);
-  EXPECT_EQ(t.app->rankings.rankMessage, message);  // the own records leave it alone
+  EXPECT_EQ(t.rankings().rankingList, own);
+  EXPECT_EQ(t.rankings().rankMessage, message);  // the own records leave it alone
 }
 
 TEST(RankingLists, FailuresKeepTheHeadingAndRaiseTheSystemError) {
@@ -294,16 +294,16 @@ TEST(RankingLists, FailuresKeepTheHeadingAndRaiseTheSystemError) {
     TestApp t;
     waitingForList(t);
     int shown = 0;
-    const std::string message = t.app->rankings.rankMessage;
-    t.app->rankings.getFriendRankingList("sec1", 1, 2, [&] { ++shown; });
+    const std::string message = t.rankings().rankMessage;
+    t.rankings().getFriendRankingList("sec1", 1, 2, [&] { ++shown; });
     ASSERT_TRUE(c.transportFailure ? t.failRequest(path) : t.reply(path, c.body));
     EXPECT_EQ(shown, 0);
     // The last good load stays whole: its (empty) rows, its place, its level and period.
-    EXPECT_TRUE(t.app->rankings.rankingList.empty());
-    EXPECT_EQ(t.app->rankings.rankMessage, message);
-    EXPECT_EQ(t.app->rankings.rankTerm, 3);
+    EXPECT_TRUE(t.rankings().rankingList.empty());
+    EXPECT_EQ(t.rankings().rankMessage, message);
+    EXPECT_EQ(t.rankings().rankTerm, 3);
     EXPECT_TRUE(t.visible("coverScreenMC"));
-    EXPECT_FALSE(t.app->flow.loaderShown());
+    EXPECT_FALSE(t.flow().loaderShown());
     EXPECT_TRUE(t.visible("menuErrorSystem"));
     EXPECT_EQ(t.text("menuErrorSystem/errorMSG"), c.dialogText);
     ASSERT_TRUE(t.tap("menuErrorSystem/btnY"));
@@ -319,13 +319,13 @@ TEST(RankingLists, LeavingCancelsTheLoadAndAnOvertakenReplyIsNotRead) {
     TestApp t;
     waitingForList(t);
     int shown = 0;
-    t.app->rankings.getWorldRankingList("sec1", 0, 1, [&] { ++shown; });
-    t.app->flow.gotoScene(app::SceneId::Ranking);
+    t.rankings().getWorldRankingList("sec1", 0, 1, [&] { ++shown; });
+    t.flow().gotoScene(app::SceneId::Ranking);
     EXPECT_EQ(t.pendingCount(world), 0) << "aborted with its screen";
     EXPECT_FALSE(t.visible("menuErrorSystem"));
-    EXPECT_TRUE(t.app->rankings.rankingList.empty());
-    EXPECT_EQ(t.app->rankings.rankingList.capacity(), 0u) << "released with the screen";
-    EXPECT_EQ(t.app->rankings.rankMessage, "");
+    EXPECT_TRUE(t.rankings().rankingList.empty());
+    EXPECT_EQ(t.rankings().rankingList.capacity(), 0u) << "released with the screen";
+    EXPECT_EQ(t.rankings().rankMessage, "");
     EXPECT_EQ(shown, 0);
   }
   {
@@ -333,13 +333,13 @@ TEST(RankingLists, LeavingCancelsTheLoadAndAnOvertakenReplyIsNotRead) {
     TestApp t;
     waitingForList(t);
     int worldShown = 0, selfShown = 0;
-    t.app->rankings.getWorldRankingList("sec1", 0, 1, [&] { ++worldShown; });
-    t.app->rankings.getSelfRankingList("sec1", 0, [&] { ++selfShown; });
+    t.rankings().getWorldRankingList("sec1", 0, 1, [&] { ++worldShown; });
+    t.rankings().getSelfRankingList("sec1", 0, [&] { ++selfShown; });
     ASSERT_TRUE(t.reply(world, kWorldWithMe));
-    EXPECT_TRUE(t.app->rankings.rankingList.empty());
+    EXPECT_TRUE(t.rankings().rankingList.empty());
     EXPECT_EQ(worldShown, 0);
     ASSERT_TRUE(t.reply(self, TestApp::envelope("true", "<row><created>c</created></row>")));
-    EXPECT_EQ(t.app->rankings.rankingList, (std::vector<net::RankingRow>{{"c", 0, 0}}));
+    EXPECT_EQ(t.rankings().rankingList, (std::vector<net::RankingRow>{{"c", 0, 0}}));
     EXPECT_EQ(selfShown, 1);
   }
 }
@@ -370,18 +370,18 @@ TEST(News, EveryParsedReplyMarksTheNewsRead) {
     TestApp t;
     registeredOnTitle(t);
     // A screen with the shared overlays that sends no news request of its own.
-    t.app->flow.gotoScene(app::SceneId::Other);
+    t.flow().gotoScene(app::SceneId::Other);
     ASSERT_FALSE(t.visible("coverScreenMC"));
-    const std::string before = t.app->user.checkNewsDay;
+    const std::string before = t.user().checkNewsDay;
     t.clock.setLocal({2026, 12, 24, 0, 5, 9});
     int shown = 0;
-    t.app->rankings.getNewsList([&] { ++shown; });
+    t.rankings().getNewsList([&] { ++shown; });
     EXPECT_TRUE(t.sentForm(kNews).empty());
     ASSERT_TRUE(c.transportFailure ? t.failRequest(kNews) : t.reply(kNews, c.body));
-    EXPECT_EQ(t.app->rankings.newsList, c.items);
+    EXPECT_EQ(t.rankings().newsList, c.items);
     EXPECT_EQ(shown, c.read ? 1 : 0);
     const std::string want = c.read ? "2026-12-24 00:05:09" : before;
-    EXPECT_EQ(t.app->user.checkNewsDay, want);
+    EXPECT_EQ(t.user().checkNewsDay, want);
     auto saved = storage::UserRecordStore(t.paths.priv, "UserInfo").load();
     ASSERT_TRUE(saved.has_value());
     if (c.read) {

@@ -99,12 +99,12 @@ TEST(RecordFaults, IoFailureKeepsTheAccountAndDecodeFailureSetsTheFileAside) {
     if (!c.fault) std::ofstream(t.paths.priv / "UserInfo.rec", std::ios::binary) << c.damaged;
     const std::string before = readFile(t.paths.priv / "UserInfo.rec");
     files.fault = c.fault;
-    t.app->record.setFileAccess(files);
+    t.record().setFileAccess(files);
     t.startToTitle();
 
     // The run is on defaults either way: no account, a fresh streak, the first-run notice.
-    EXPECT_EQ(t.app->user.secretID, "");
-    EXPECT_EQ(t.app->user.maxPlayCount, 5);
+    EXPECT_EQ(t.user().secretID, "");
+    EXPECT_EQ(t.user().maxPlayCount, 5);
     EXPECT_TRUE(t.visible("menuBegin"));
 
     if (c.fault) {
@@ -114,11 +114,11 @@ TEST(RecordFaults, IoFailureKeepsTheAccountAndDecodeFailureSetsTheFileAside) {
       ASSERT_TRUE(t.tap("menuErrorSystem/btnY"));
       EXPECT_FALSE(t.visible("menuErrorSystem"));
       // Every save of this run is refused and says so, the settings and a game start included.
-      t.app->user.monBaseType = 1;
-      t.app->saveData();
+      t.user().monBaseType = 1;
+      t.record().saveData();
       EXPECT_TRUE(errorShown(t, kSaveError));
-      t.app->user.dispHelpFlag = 1;
-      t.app->flow.gotoScene(app::SceneId::Count);
+      t.user().dispHelpFlag = 1;
+      t.flow().gotoScene(app::SceneId::Count);
       EXPECT_TRUE(errorShown(t, kSaveError));
       EXPECT_EQ(readFile(t.paths.priv / "UserInfo.rec"), before);
       EXPECT_EQ(filesIn(t.paths.priv), std::vector<std::string>{"UserInfo.rec"});
@@ -127,10 +127,10 @@ TEST(RecordFaults, IoFailureKeepsTheAccountAndDecodeFailureSetsTheFileAside) {
       TestApp next;
       next.paths.priv = t.paths.priv;
       next.startToTitle();
-      EXPECT_EQ(next.app->user.secretID, "secret-1");
-      EXPECT_EQ(next.app->user.userName, "山田");
-      EXPECT_EQ(next.app->user.monBaseType, 3);
-      EXPECT_EQ(next.app->user.maxPlayCount, 9);
+      EXPECT_EQ(next.user().secretID, "secret-1");
+      EXPECT_EQ(next.user().userName, "山田");
+      EXPECT_EQ(next.user().monBaseType, 3);
+      EXPECT_EQ(next.user().maxPlayCount, 9);
       EXPECT_FALSE(next.visible("menuErrorSystem"));
     } else {
       // Read whole and not a record: kept aside byte for byte, and a fresh record in its place.
@@ -165,27 +165,27 @@ TEST(RecordFaults, StoredIntsOutsideTheirRangeTakeTheirDefault) {
        [](TestApp& t, int v) { EXPECT_EQ(t.find("playCountMC")->state, v + 1) << "meter"; }},
       {maxPlayCount,
        [](TestApp& t, int v) {
-         t.app->flow.gotoScene(app::SceneId::Select);
+         t.flow().gotoScene(app::SceneId::Select);
          EXPECT_EQ(t.visible("btn3"), v >= 10) << "fourth level";
          EXPECT_EQ(t.visible("ex10"), v >= 10);
        }},
       {lockLevel,
        [](TestApp& t, int v) {
-         t.app->flow.gotoScene(app::SceneId::Select);
+         t.flow().gotoScene(app::SceneId::Select);
          EXPECT_EQ(t.visible("btn3"), v == 1) << "fourth level";
        }},
       {dispHelpFlag,
        [](TestApp& t, int v) {
-         t.app->flow.gotoScene(app::SceneId::Count);
+         t.flow().gotoScene(app::SceneId::Count);
          EXPECT_EQ(t.visible("helpWindow"), v == 0) << "help window";
        }},
       {monBaseType,
        [](TestApp& t, int v) {
-         t.app->user.dispHelpFlag = 1;
-         t.app->flow.gotoScene(app::SceneId::Count);
+         t.user().dispHelpFlag = 1;
+         t.flow().gotoScene(app::SceneId::Count);
          t.advance(3000);
          ASSERT_EQ(t.scene(), "game");
-         const ui::Control* wall = t.app->board.findBlock(0, 0);  // the border is wall
+         const ui::Control* wall = t.board().findBlock(0, 0);  // the border is wall
          ASSERT_NE(wall, nullptr);
          EXPECT_EQ(wall->state, v + 1) << "wall style";
        }},
@@ -210,7 +210,7 @@ TEST(RecordFaults, StoredIntsOutsideTheirRangeTakeTheirDefault) {
       writeRecord(t, record);
       t.startToTitle();
       EXPECT_FALSE(t.visible("menuErrorSystem"));
-      t.app->saveData();
+      t.record().saveData();
       EXPECT_EQ(onDisk(t)[f.position], storage::SavedValue(want));
       if (auto it = shows.find(f.position); it != shows.end()) it->second(t, want);
     }
@@ -238,7 +238,7 @@ TEST(RecordFaults, DayStartNeverOverflowsWhateverTheRecordHeld) {
     record[storage::save_pos::nextMsgDate] = "2027-06-01"s;
     writeRecord(t, record);
     t.startToTitle();
-    EXPECT_EQ(t.app->user.maxPlayCount, c.want);
+    EXPECT_EQ(t.user().maxPlayCount, c.want);
     EXPECT_EQ(t.find("playCountMC")->state, c.want + 1);
     EXPECT_EQ(onDisk(t)[storage::save_pos::maxPlayCount], storage::SavedValue(c.want));
   }
@@ -344,11 +344,11 @@ TEST(HistoryFaults, APlayTheHistoryRefusesIsKeptAndWrittenOnceWhenItCanBe) {
       SCOPED_TRACE(std::string(c.what) + (byRestart ? ", next start" : ", next play"));
       TestApp t(c.lang);
       toTitleWithoutNotice(t);
-      t.app->user.dispHelpFlag = 1;
-      const std::string db = t.app->config.dbFile;
-      const std::filesystem::path pending = t.app->history.pendingFile();
+      t.user().dispHelpFlag = 1;
+      const std::string db = t.config().dbFile;
+      const std::filesystem::path pending = t.history().pendingFile();
       auto abandon = [&] {
-        t.app->flow.gotoScene(app::SceneId::Count);
+        t.flow().gotoScene(app::SceneId::Count);
         ASSERT_TRUE(t.tap("btnStopGame"));
         ASSERT_TRUE(t.tap("menuMC/btnGameEnd"));
         ASSERT_EQ(t.scene(), "select");
@@ -366,8 +366,7 @@ TEST(HistoryFaults, APlayTheHistoryRefusesIsKeptAndWrittenOnceWhenItCanBe) {
       EXPECT_TRUE(testing_support::historyRows(db).empty());
       EXPECT_TRUE(std::filesystem::exists(pending));
       if (byRestart) {
-        t.app.reset();
-        t.app = std::make_unique<app::AppController>(t.platform, app::DeploymentSettings{});
+        t.restart();
         t.start();
         EXPECT_EQ(testing_support::historyRows(db).size(), 2u);
       } else {
@@ -379,7 +378,7 @@ TEST(HistoryFaults, APlayTheHistoryRefusesIsKeptAndWrittenOnceWhenItCanBe) {
       // Never twice: the plays that follow add their own rows only.
       const std::size_t before = testing_support::historyRows(db).size();
       if (byRestart) {
-        t.app->user.dispHelpFlag = 1;
+        t.user().dispHelpFlag = 1;
         t.advance(3000);
         if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
       }
@@ -402,13 +401,13 @@ TEST(HistoryFaults, AHistoryThatCannotBeOpenedIsToldInThePlayersLanguage) {
                                                        : "The play history could not be opened.";
     EXPECT_TRUE(errorShown(t, want)) << t.text("menuErrorSystem/errorMSG");
     ASSERT_TRUE(t.tap("menuErrorSystem/btnY"));
-    t.app->history.SQLaddRecord("2026-12-23", "10:00:00", 61000);
+    t.history().SQLaddRecord("2026-12-23", "10:00:00", 61000);
     EXPECT_TRUE(errorShown(t, std::string(lang) == "ja" ? kKeptJa : kKeptEn));
     ASSERT_TRUE(t.tap("menuErrorSystem/btnY"));
-    std::filesystem::remove(t.app->config.dbFile);
-    t.app->history.SQLaddRecord("2026-12-23", "10:05:00", 0);
+    std::filesystem::remove(t.config().dbFile);
+    t.history().SQLaddRecord("2026-12-23", "10:05:00", 0);
     EXPECT_FALSE(t.visible("menuErrorSystem"));
-    const auto rows = testing_support::historyRows(t.app->config.dbFile);
+    const auto rows = testing_support::historyRows(t.config().dbFile);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(std::get<2>(rows[0]), 61000);
   }
@@ -419,16 +418,16 @@ TEST(HistoryFaults, AHistoryThatCannotBeOpenedIsToldInThePlayersLanguage) {
 TEST(HistoryFaults, AKeptFileWhoseRowsAreInTheHistoryAddsNothing) {
   TestApp t;
   toTitleWithoutNotice(t);
-  const std::string db = t.app->config.dbFile;
-  const std::filesystem::path pending = t.app->history.pendingFile();
+  const std::string db = t.config().dbFile;
+  const std::filesystem::path pending = t.history().pendingFile();
   storage::PendingPlays file(pending);
   ASSERT_TRUE(file.add({"2026-12-22", "09:00:00", 61000}));
   const std::optional<storage::KeptPlays> kept = file.load();
   ASSERT_TRUE(kept);
   // Written, and the file left behind, as after a removal that failed.
-  ASSERT_TRUE(t.app->history.dbConnect.addKeptRecords(*kept));
+  ASSERT_TRUE(t.history().dbConnect.addKeptRecords(*kept));
   ASSERT_TRUE(std::filesystem::exists(pending));
-  t.app->history.SQLaddRecord("2026-12-23", "10:00:00", 0);
+  t.history().SQLaddRecord("2026-12-23", "10:00:00", 0);
   const auto rows = testing_support::historyRows(db);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(std::get<2>(rows[0]), 61000);
@@ -441,15 +440,15 @@ TEST(HistoryFaults, AKeptFileWhoseRowsAreInTheHistoryAddsNothing) {
 TEST(HistoryFaults, ADataErrorWaitsOutAGameInPlay) {
   TestApp t;
   toTitleWithoutNotice(t);
-  t.app->user.dispHelpFlag = 1;
-  t.app->record.setBeforeRenameHook([] { return false; });
-  t.app->flow.gotoScene(app::SceneId::Count);
+  t.user().dispHelpFlag = 1;
+  t.record().setBeforeRenameHook([] { return false; });
+  t.flow().gotoScene(app::SceneId::Count);
   EXPECT_TRUE(errorShown(t, kSaveError));
   t.advance(3000);
   ASSERT_EQ(t.scene(), "game");
   EXPECT_FALSE(t.visible("menuErrorSystem"));
   EXPECT_FALSE(t.visible("coverScreenMC"));
-  t.app->record.setBeforeRenameHook([] { return true; });
+  t.record().setBeforeRenameHook([] { return true; });
   ASSERT_GT(testing_support::solveMaze(t), 0);
   t.advance(3000);
   ASSERT_EQ(t.scene(), "result");
@@ -465,15 +464,15 @@ TEST(HistoryFaults, OnlyDataErrorsFollowTheBackKey) {
   TestApp t;
   toTitleWithoutNotice(t);
   ASSERT_TRUE(t.tap("btnOther"));
-  t.app->record.setBeforeRenameHook([] { return false; });
-  t.app->saveData();
+  t.record().setBeforeRenameHook([] { return false; });
+  t.record().saveData();
   t.back();
   EXPECT_EQ(t.scene(), "title");
   EXPECT_TRUE(errorShown(t, kSaveError));
   ASSERT_TRUE(t.tap("menuErrorSystem/btnY"));
   ASSERT_TRUE(t.tap("btnOther"));
   EXPECT_FALSE(t.visible("menuErrorSystem"));
-  t.app->flow.showSystemError("boom");
+  t.flow().showSystemError("boom");
   t.back();
   EXPECT_FALSE(t.visible("menuErrorSystem"));
 }

@@ -91,9 +91,9 @@ std::vector<std::string> shownDialogs(TestApp& t) {
 }
 
 void account(TestApp& t) {
-  t.app->user.userName = "わたし";
-  t.app->user.userID = "100000001";
-  t.app->user.secretID = "SECRET1";
+  t.user().userName = "わたし";
+  t.user().userID = "100000001";
+  t.user().secretID = "SECRET1";
 }
 
 void typeInto(TestApp& t, const std::string& path, const std::string& text) {
@@ -118,7 +118,7 @@ std::string friendRows() {
 void onFriendList(TestApp& t) {
   t.startToTitle();
   account(t);
-  t.app->flow.gotoScene(app::SceneId::FriendList);
+  t.flow().gotoScene(app::SceneId::FriendList);
   ASSERT_TRUE(t.reply("friend/list/", friendRows()));
 }
 
@@ -136,7 +136,7 @@ std::vector<Request> requests() {
        "regist/",
        [](TestApp& t) {
          t.startToTitle();
-         t.app->flow.gotoScene(app::SceneId::Friend);
+         t.flow().gotoScene(app::SceneId::Friend);
          ASSERT_TRUE(t.tap("friendMenuMC/btnEntry"));
          ASSERT_TRUE(t.tap("menuEntryBefore/btnEntry"));
          decideName(t);
@@ -153,7 +153,7 @@ std::vector<Request> requests() {
        "regist/",
        [](TestApp& t) {
          t.startToTitle();
-         t.app->scene<game::Result>().open(1, 83456);
+         t.scene<game::Result>().open(1, 83456);
          ASSERT_TRUE(t.tap("btnJoinRank"));
          decideName(t);
        },
@@ -169,7 +169,7 @@ std::vector<Request> requests() {
        "regist/",
        [](TestApp& t) {
          t.startToTitle();
-         t.app->flow.gotoScene(app::SceneId::Ranking);
+         t.flow().gotoScene(app::SceneId::Ranking);
          ASSERT_TRUE(t.tap("btnWorld"));
          decideName(t);
        },
@@ -186,7 +186,7 @@ std::vector<Request> requests() {
        [](TestApp& t) {
          t.startToTitle();
          account(t);
-         t.app->flow.gotoScene(app::SceneId::Friend);
+         t.flow().gotoScene(app::SceneId::Friend);
          ASSERT_TRUE(t.tap("friendMenuMC/btnLink"));
          ASSERT_TRUE(t.tap("menuLinkOther/btnEXPORT"));
        },
@@ -202,7 +202,7 @@ std::vector<Request> requests() {
        "secret2/",
        [](TestApp& t) {
          t.startToTitle();
-         t.app->flow.gotoScene(app::SceneId::Friend);
+         t.flow().gotoScene(app::SceneId::Friend);
          ASSERT_TRUE(t.tap("friendMenuMC/btnLink"));
          ASSERT_TRUE(t.tap("menuLinkOther/btnINPORT"));
          typeInto(t, "menuEntryIDE/passMC", "87654321");
@@ -221,7 +221,7 @@ std::vector<Request> requests() {
        [](TestApp& t) {
          t.startToTitle();
          account(t);
-         t.app->flow.gotoScene(app::SceneId::NameChange);
+         t.flow().gotoScene(app::SceneId::NameChange);
          typeInto(t, "nameMC", "あたらしい名前");
          ASSERT_TRUE(t.tap("btnDecide"));
        },
@@ -238,7 +238,7 @@ std::vector<Request> requests() {
        [](TestApp& t) {
          t.startToTitle();
          account(t);
-         t.app->flow.gotoScene(app::SceneId::FriendSearch);
+         t.flow().gotoScene(app::SceneId::FriendSearch);
          typeInto(t, "friendIDMC", "2001");
          ASSERT_TRUE(t.tap("btnSearch"));
        },
@@ -255,7 +255,7 @@ std::vector<Request> requests() {
        [](TestApp& t) {
          t.startToTitle();
          account(t);
-         t.app->flow.gotoScene(app::SceneId::FriendSearch);
+         t.flow().gotoScene(app::SceneId::FriendSearch);
          typeInto(t, "friendIDMC", "2001");
          ASSERT_TRUE(t.tap("btnSearch"));
          ASSERT_TRUE(
@@ -274,7 +274,7 @@ std::vector<Request> requests() {
        [](TestApp& t) {
          t.startToTitle();
          account(t);
-         t.app->flow.gotoScene(app::SceneId::FriendList);
+         t.flow().gotoScene(app::SceneId::FriendList);
        },
        friendRows(), none, systemService, systemConnect, systemConnect, false, "btnReturn",
        "friend"},
@@ -339,7 +339,7 @@ std::vector<Request> requests() {
        [](TestApp& t) {
          t.startToTitle();
          account(t);
-         t.app->flow.gotoScene(app::SceneId::Ranking);
+         t.flow().gotoScene(app::SceneId::Ranking);
          ASSERT_TRUE(t.tap("btnWorld"));
        },
        rankingRows, none, systemService, systemConnect, systemConnect, true, "btnReturn",
@@ -348,7 +348,7 @@ std::vector<Request> requests() {
        [rankingRows](TestApp& t) {
          t.startToTitle();
          account(t);
-         t.app->flow.gotoScene(app::SceneId::Ranking);
+         t.flow().gotoScene(app::SceneId::Ranking);
          ASSERT_TRUE(t.tap("btnFriend"));
          ASSERT_TRUE(t.reply("ranking/maze/list/friend/past/", rankingRows));
          ASSERT_TRUE(t.tap("btnDay"));
@@ -359,7 +359,7 @@ std::vector<Request> requests() {
        [](TestApp& t) {
          t.startToTitle();
          account(t);
-         t.app->flow.gotoScene(app::SceneId::Ranking);
+         t.flow().gotoScene(app::SceneId::Ranking);
          ASSERT_TRUE(t.tap("btnSelf"));
          ASSERT_TRUE(t.reply("ranking/maze/list/self/", TestApp::envelope("true")));
          ASSERT_TRUE(t.tap("btn_5"));
@@ -369,7 +369,7 @@ std::vector<Request> requests() {
       {"news", "information/maze/jp.xml",
        [](TestApp& t) {
          t.startToTitle();
-         t.app->flow.gotoScene(app::SceneId::News);
+         t.flow().gotoScene(app::SceneId::News);
        },
        "<information><info><comment>c</comment><date>2026-12-01</date></info></information>", none,
        // The document has no envelope: any well-formed document is the news, one without items
@@ -379,7 +379,7 @@ std::vector<Request> requests() {
        [](TestApp& t) {
          t.startToTitle();
          account(t);
-         t.app->flow.gotoScene(app::SceneId::Setting);
+         t.flow().gotoScene(app::SceneId::Setting);
          // The switch lies below the panel's window at first: scrolled to it.
          t.press({240, 600});
          t.drag({240, 590});
@@ -395,7 +395,7 @@ std::vector<Request> requests() {
        [](TestApp& t) {
          t.startToTitle();
          account(t);
-         t.app->scene<game::Result>().open(1, 83456);
+         t.scene<game::Result>().open(1, 83456);
        },
        TestApp::envelope("true"),
        none,
@@ -408,8 +408,8 @@ std::vector<Request> requests() {
       {"news badge", "badge/ios/",
        [](TestApp& t) {
          t.startToTitle();
-         t.app->flow.gotoScene(app::SceneId::Other);
-         t.app->flow.gotoScene(app::SceneId::Title);
+         t.flow().gotoScene(app::SceneId::Other);
+         t.flow().gotoScene(app::SceneId::Title);
        },
        TestApp::envelope("true", "", "", "<badge>2</badge>"), none, none, none, none, false,
        "btnStart", "select"},
@@ -466,15 +466,15 @@ TEST(RequestOutcomes, EveryRequestEndsInADialogOrItsResultAndTheScreenAnswersAga
       ASSERT_NO_FATAL_FAILURE(r.send(t));
       ASSERT_EQ(t.pendingCount(r.path), 1);
       // While it is out: the player waiting behind the cover is shown that it is waiting.
-      EXPECT_EQ(t.app->flow.loaderShown(), r.waited);
+      EXPECT_EQ(t.flow().loaderShown(), r.waited);
       if (t.visible("coverScreenMC")) {
-        EXPECT_TRUE(t.app->flow.loaderShown() || !shownDialogs(t).empty())
+        EXPECT_TRUE(t.flow().loaderShown() || !shownDialogs(t).empty())
             << "a bare cover while the request is out";
       }
       ASSERT_NO_FATAL_FAILURE(end(t, r, e));
 
       // After it: no indicator, and a dialog or the result; a cover only under a dialog.
-      EXPECT_FALSE(t.app->flow.loaderShown());
+      EXPECT_FALSE(t.flow().loaderShown());
       const Seen& want = expected(r, e);
       const std::vector<std::string> shown = shownDialogs(t);
       if (want.dialog.empty()) {
@@ -514,14 +514,14 @@ TEST(RequestOutcomes, TheDayStartListEitherGoesOnOrWaitsBehindItsDialog) {
     SCOPED_TRACE(name(e));
     TestApp t;
     t.start();
-    t.app->user.nextMsgDate = "2099-01-01";
+    t.user().nextMsgDate = "2099-01-01";
     t.advance(3000);
     ASSERT_EQ(t.scene(), "title");
     ASSERT_EQ(t.pendingCount("friend/list/"), 1);
     Request r{"day start", "friend/list/", {}, TestApp::envelope("true"), {}, {}, {}, {}, false, "",
               ""};
     ASSERT_NO_FATAL_FAILURE(end(t, r, e));
-    EXPECT_FALSE(t.app->flow.loaderShown());
+    EXPECT_FALSE(t.flow().loaderShown());
     const bool waits = e == End::transport || e == End::timeout;
     if (waits) {
       ASSERT_TRUE(t.visible("menuErrorConnection"));

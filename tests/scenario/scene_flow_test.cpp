@@ -16,7 +16,7 @@ TEST(SceneFlow, LogoShowsForThreeSecondsThenTitle) {
   EXPECT_EQ(t.scene(), "");
   t.advance(1);
   EXPECT_EQ(t.scene(), "title");
-  EXPECT_EQ(t.app->flow.sceneNo, 1);
+  EXPECT_EQ(t.flow().sceneNo, 1);
 }
 
 TEST(SceneFlow, TitleButtonsReachEveryScreenAndBackKeyReturns) {
@@ -38,10 +38,10 @@ TEST(SceneFlow, TitleButtonsReachEveryScreenAndBackKeyReturns) {
     SCOPED_TRACE(c.button);
     ASSERT_TRUE(t.tap(c.button));
     EXPECT_EQ(t.scene(), c.scene);
-    EXPECT_EQ(t.app->flow.sceneNo, 0);
+    EXPECT_EQ(t.flow().sceneNo, 0);
     t.back();
     EXPECT_EQ(t.scene(), "title");
-    EXPECT_EQ(t.app->flow.sceneNo, 1);
+    EXPECT_EQ(t.flow().sceneNo, 1);
   }
 }
 
@@ -49,7 +49,7 @@ TEST(SceneFlow, BackKeyOnTitleDoesNothing) {
   TestApp t;
   t.startToTitle();
   t.tap("menuBegin/btnClose");
-  EXPECT_TRUE(t.app->onHardKeyDown(app::HardKey::Back));
+  EXPECT_TRUE(t.hardKey(app::HardKey::Back));
   EXPECT_EQ(t.scene(), "title");
   ASSERT_TRUE(t.tap("btnStart"));
   t.back();
@@ -62,7 +62,7 @@ TEST(SceneFlow, BackKeyWithDialogOpenGoesToTitle) {
   t.startToTitle();
   t.tap("menuBegin/btnClose");
   t.tap("btnOther");
-  t.app->flow.showSystemError("boom");
+  t.flow().showSystemError("boom");
   ASSERT_TRUE(t.visible("menuErrorSystem"));
   EXPECT_FALSE(t.tap("btnHome"));  // under the cover
   t.back();
@@ -73,8 +73,8 @@ TEST(SceneFlow, BackKeyWithDialogOpenGoesToTitle) {
 TEST(SceneFlow, DeactivationOnTitleChangesNothing) {
   TestApp t;
   t.startToTitle();
-  t.app->deactivateHandler();
-  t.app->activateHandler();
+  t.deactivate();
+  t.activate();
   EXPECT_EQ(t.scene(), "title");
   EXPECT_TRUE(t.visible("menuBegin"));
 }
@@ -83,7 +83,7 @@ TEST(SceneFlow, SystemErrorDialogClosesWithCover) {
   TestApp t;
   t.startToTitle();
   t.tap("menuBegin/btnClose");
-  t.app->flow.showSystemError("データベースエラー");
+  t.flow().showSystemError("データベースエラー");
   EXPECT_TRUE(t.visible("coverScreenMC"));
   EXPECT_EQ(t.text("menuErrorSystem/errorMSG"), "データベースエラー");
   ASSERT_TRUE(t.tap("menuErrorSystem/btnY"));
@@ -97,7 +97,7 @@ TEST(Loader, TimesOutAfterSixtyTicks) {
   t.startToTitle();
   t.tap("menuBegin/btnClose");
   t.tap("btnRanking");
-  t.app->flow.dispLoaderMC();
+  t.flow().dispLoaderMC();
   EXPECT_TRUE(t.visible("loaderMC"));
   EXPECT_TRUE(t.visible("coverScreenMC"));
   t.advanceTimeOnly(59999);
@@ -106,7 +106,7 @@ TEST(Loader, TimesOutAfterSixtyTicks) {
   EXPECT_FALSE(t.visible("loaderMC"));
   EXPECT_FALSE(t.visible("coverScreenMC"));
   // A late reply removing the indicator changes nothing.
-  t.app->flow.deleteLoaderMC(0);
+  t.flow().deleteLoaderMC(0);
   EXPECT_FALSE(t.visible("coverScreenMC"));
 }
 
@@ -115,12 +115,12 @@ TEST(Loader, KeepCoverLeavesCoverForTheErrorDialog) {
   t.startToTitle();
   t.tap("menuBegin/btnClose");
   t.tap("btnRanking");
-  t.app->flow.dispLoaderMC();
-  t.app->flow.dispLoaderMC();  // at most one indicator
-  t.app->flow.deleteLoaderMC(1);
+  t.flow().dispLoaderMC();
+  t.flow().dispLoaderMC();  // at most one indicator
+  t.flow().deleteLoaderMC(1);
   EXPECT_EQ(t.find("loaderMC"), nullptr);
   EXPECT_TRUE(t.visible("coverScreenMC"));
-  t.app->flow.showSystemError("error");
+  t.flow().showSystemError("error");
   ASSERT_TRUE(t.tap("menuErrorSystem/btnY"));
   EXPECT_FALSE(t.visible("coverScreenMC"));
   EXPECT_EQ(t.scheduler.pendingTimers(), 0u);
@@ -148,17 +148,17 @@ TEST(SceneFlow, BackKeyOnTheLogoShowsTheTitleAndTheTimerDoesNotSkipAhead) {
 TEST(SceneFlow, DeactivationDuringAGameOpensItsPauseMenu) {
   TestApp t;
   t.startToTitle();
-  t.app->user.dispHelpFlag = 1;
-  t.app->flow.gotoScene(app::SceneId::Count);
+  t.user().dispHelpFlag = 1;
+  t.flow().gotoScene(app::SceneId::Count);
   t.advance(3000);
   ASSERT_EQ(t.scene(), "game");
-  EXPECT_EQ(t.app->flow.sceneNo, 2);
-  t.app->deactivateHandler();
+  EXPECT_EQ(t.flow().sceneNo, 2);
+  t.deactivate();
   EXPECT_TRUE(t.visible("menuMC"));
-  EXPECT_TRUE(t.app->play.paused());
+  EXPECT_TRUE(t.play().paused());
   ASSERT_TRUE(t.tap("menuMC/btnGameEnd"));
-  EXPECT_EQ(t.app->flow.sceneNo, 0);
-  t.app->deactivateHandler();
+  EXPECT_EQ(t.flow().sceneNo, 0);
+  t.deactivate();
   EXPECT_EQ(t.scene(), "select");
 }
 
@@ -181,8 +181,8 @@ TEST(SceneRegistry, RowsMatchTheScenesBuiltFromThem) {
     }
     ASSERT_TRUE(app::SceneFlow::fromLabel(row.label, found));
     EXPECT_EQ(found, row.id);
-    t.app->flow.gotoScene(row.id);
-    EXPECT_EQ(t.app->flow.current, row.id);
-    EXPECT_EQ(t.app->flick.listBaseMC() != nullptr, row.list);
+    t.flow().gotoScene(row.id);
+    EXPECT_EQ(t.flow().current, row.id);
+    EXPECT_EQ(t.flick().listBaseMC() != nullptr, row.list);
   }
 }

@@ -30,10 +30,10 @@ TEST(SceneScope, ACompletionAfterLeavingChangesStateAndNoControl) {
     TestApp t;
     toTitle(t);
     int screenParts = 0;
-    auto onComplete = t.app->flow.scope().guard(
+    auto onComplete = t.flow().scope().guard(
         [&](const std::string& name) {
-          t.app->user.userName = name;
-          t.app->saveData();
+          t.user().userName = name;
+          t.record().saveData();
         },
         [&](const std::string& name) {
           ++screenParts;
@@ -44,7 +44,7 @@ TEST(SceneScope, ACompletionAfterLeavingChangesStateAndNoControl) {
     }
     const std::string otherHeading = t.text("headingMC");
     onComplete("かえで");
-    EXPECT_EQ(t.app->user.userName, "かえで");
+    EXPECT_EQ(t.user().userName, "かえで");
     EXPECT_EQ(savedName(t), "かえで");
     EXPECT_EQ(screenParts, leaveFirst ? 0 : 1);
     if (leaveFirst) {
@@ -67,9 +67,9 @@ TEST(SceneScope, TimersAndFrameCallbacksOfALeftSceneNeverRun) {
   toTitle(t);
   t.waitForPresses();  // the tap below leaves at once
   int fired = 0, frames = 0;
-  auto oneShot = t.app->flow.scope().after(500, [&] { ++fired; });
-  auto repeating = t.app->flow.scope().every(100, 0, [&](int) { ++fired; });
-  t.app->flow.scope().onFrame([&] { ++frames; });
+  auto oneShot = t.flow().scope().after(500, [&] { ++fired; });
+  auto repeating = t.flow().scope().every(100, 0, [&](int) { ++fired; });
+  t.flow().scope().onFrame([&] { ++frames; });
   const auto timers = t.scheduler.pendingTimers();
   const auto callbacks = t.scheduler.frameCallbacks();
   ASSERT_TRUE(t.tap("btnHowto"));
@@ -80,7 +80,7 @@ TEST(SceneScope, TimersAndFrameCallbacksOfALeftSceneNeverRun) {
   EXPECT_EQ(frames, 0);
   EXPECT_FALSE(oneShot.active());
   // A scene that is not shown starts nothing.
-  auto late = t.app->scene(app::SceneId::Title).scope().after(10, [&] { ++fired; });
+  auto late = t.flow().scene(app::SceneId::Title).scope().after(10, [&] { ++fired; });
   t.advance(100);
   EXPECT_EQ(fired, 0);
   EXPECT_FALSE(late.active());
@@ -89,15 +89,15 @@ TEST(SceneScope, TimersAndFrameCallbacksOfALeftSceneNeverRun) {
 TEST(SceneScope, LeavingTheCountdownDropsItsTimerAndItsDialogs) {
   TestApp t;
   toTitle(t);
-  t.app->user.dispHelpFlag = 1;
-  t.app->flow.gotoScene(app::SceneId::Count);
-  ASSERT_TRUE(t.app->play.countDownRunning());
+  t.user().dispHelpFlag = 1;
+  t.flow().gotoScene(app::SceneId::Count);
+  ASSERT_TRUE(t.play().countDownRunning());
   t.back();
   ASSERT_TRUE(t.visible("menuMC"));
-  ASSERT_NE(t.app->play.menuMC.mc, nullptr);
-  t.app->flow.gotoScene(app::SceneId::Title);
-  EXPECT_EQ(t.app->play.menuMC.mc, nullptr);
-  EXPECT_EQ(t.app->play.helpWindow.mc, nullptr);
+  ASSERT_NE(t.play().menuMC.mc, nullptr);
+  t.flow().gotoScene(app::SceneId::Title);
+  EXPECT_EQ(t.play().menuMC.mc, nullptr);
+  EXPECT_EQ(t.play().helpWindow.mc, nullptr);
   t.advance(5000);
   EXPECT_EQ(t.scene(), "title");
 }
@@ -106,8 +106,8 @@ TEST(Dialog, TheFirstPressDisarmsEveryButton) {
   TestApp t;
   toTitle(t);
   // The review prompt is due from the stored date on.
-  t.app->user.nextMsgDate = "2026-12-01";
-  t.app->flow.gotoScene(app::SceneId::Title);
+  t.user().nextMsgDate = "2026-12-01";
+  t.flow().gotoScene(app::SceneId::Title);
   ASSERT_TRUE(t.visible("reviewMenu"));
   ui::Control* later = t.find("reviewMenu/btnLater");
   ui::Control* close = t.find("reviewMenu/btnClose");
@@ -122,7 +122,7 @@ TEST(Dialog, TheFirstPressDisarmsEveryButton) {
 TEST(Lookup, AMissingControlNameFailsTheTest) {
   TestApp t;
   toTitle(t);
-  ui::Control& root = t.app->stageMC.scene();
+  ui::Control& root = t.stage().scene();
   EXPECT_NONFATAL_FAILURE(EXPECT_EQ(root.get("btnStrat"), nullptr),
                           "no control named \"btnStrat\"");
   // Arming a button that is not there is the same error, not a silently dead button.
@@ -135,7 +135,7 @@ TEST(Lookup, AMissingControlNameFailsTheTest) {
 TEST(Lookup, ANameThatRepeatsIsLookedUpInItsOwnSubtree) {
   TestApp t;
   toTitle(t);
-  ui::Control& root = t.app->stageMC.scene();
+  ui::Control& root = t.stage().scene();
   // Three notices of the title each have a btnClose.
   EXPECT_NONFATAL_FAILURE(root.get("btnClose"), "repeats");
   ui::Control* review = root.get("reviewMenu");

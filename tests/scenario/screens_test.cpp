@@ -26,7 +26,7 @@ TEST(ResultScreen, MarksAtTheThresholdsOfLevelZero) {
   for (const Case& c : cases) {
     TestApp t;
     t.startToTitle();
-    t.app->scene<game::Result>().open(0, c.ms);
+    t.scene<game::Result>().open(0, c.ms);
     EXPECT_EQ(t.find("totalMark")->state, c.mark) << c.ms;
     EXPECT_EQ(t.text("resultMCT"), c.text);
   }
@@ -35,23 +35,23 @@ TEST(ResultScreen, MarksAtTheThresholdsOfLevelZero) {
 TEST(ResultScreen, ButtonsByAccount) {
   TestApp t;
   t.startToTitle();
-  t.app->scene<game::Result>().open(0, 42000);
+  t.scene<game::Result>().open(0, 42000);
   EXPECT_TRUE(t.visible("btnJoinRank"));
   EXPECT_FALSE(t.visible("btnRetry"));
   ASSERT_TRUE(t.tap("btnJoinRank"));
   ASSERT_TRUE(t.tap("menuEntry/btnClose"));
   EXPECT_FALSE(t.visible("coverScreenMC"));
 
-  t.app->user.userID = "12345";
-  t.app->scene<game::Result>().open(2, 42000);
+  t.user().userID = "12345";
+  t.scene<game::Result>().open(2, 42000);
   EXPECT_FALSE(t.visible("btnJoinRank"));
   ASSERT_TRUE(t.tap("btnRetry"));
   EXPECT_EQ(t.scene(), "count");
-  EXPECT_EQ(t.app->play.gameLevel, 2);
-  t.app->flow.gotoScene(app::SceneId::Result);
+  EXPECT_EQ(t.play().gameLevel(), 2);
+  t.flow().gotoScene(app::SceneId::Result);
   for (auto [btn, scene] :
        {std::pair{"btnSelect", "select"}, {"btnHome", "title"}, {"btnRanking", "ranking"}}) {
-    t.app->flow.gotoScene(app::SceneId::Result);
+    t.flow().gotoScene(app::SceneId::Result);
     ASSERT_TRUE(t.tap(btn));
     EXPECT_EQ(t.scene(), scene);
   }
@@ -65,9 +65,9 @@ TEST(SelectScreen, FourthLevelRuleAndLockDialog) {
   for (const Case& c : cases) {
     TestApp t;
     t.startToTitle();
-    t.app->user.lockLevel = c.lockLevel;
-    t.app->user.maxPlayCount = t.app->user.playCount = c.maxPlayCount;
-    t.app->flow.gotoScene(app::SceneId::Select);
+    t.user().lockLevel = c.lockLevel;
+    t.user().maxPlayCount = t.user().playCount = c.maxPlayCount;
+    t.flow().gotoScene(app::SceneId::Select);
     EXPECT_EQ(t.visible("btn3"), c.open);
     EXPECT_EQ(t.visible("btnLock"), !c.open);
     EXPECT_EQ(t.find("playCountMC")->state, c.maxPlayCount + 1);
@@ -76,8 +76,8 @@ TEST(SelectScreen, FourthLevelRuleAndLockDialog) {
   for (auto [userID, target] : {std::pair{"", "friend"}, {"777", "friendSearch"}}) {
     TestApp t;
     t.startToTitle();
-    t.app->user.userID = userID;
-    t.app->flow.gotoScene(app::SceneId::Select);
+    t.user().userID = userID;
+    t.flow().gotoScene(app::SceneId::Select);
     const auto calls = t.sound.calls.size();
     ASSERT_TRUE(t.tap("btnLock"));
     EXPECT_EQ(t.sound.calls.size(), calls);  // no sound
@@ -121,15 +121,15 @@ TEST(SavedRecord, FirstRunWritesDefaultsAndSettingsSurviveARestart) {
   EXPECT_EQ(std::get<std::string>((*saved)[storage::save_pos::nextMsgDate]), "2027-02-01");
   EXPECT_EQ(std::get<std::string>((*saved)[storage::save_pos::checkNewsDay]),
             "1970-01-01 00:00;00");
-  first.app->user.monBaseType = 3;
-  first.app->user.soundFlag = false;
-  first.app->saveData();
+  first.user().monBaseType = 3;
+  first.user().soundFlag = false;
+  first.record().saveData();
 
   TestApp second;
   second.paths.priv = first.paths.priv;
   second.startToTitle();
-  EXPECT_EQ(second.app->user.monBaseType, 3);
-  EXPECT_FALSE(second.app->user.soundFlag);
+  EXPECT_EQ(second.user().monBaseType, 3);
+  EXPECT_FALSE(second.user().soundFlag);
   EXPECT_FALSE(second.visible("menuBegin"));  // not the first visit any more
 }
 
@@ -138,12 +138,12 @@ TEST(SavedRecord, FailedWriteShowsSaveErrorAndKeepsMemory) {
     TestApp t(lang);
     t.startToTitle();
     closeNotice(t);
-    t.app->record.setBeforeRenameHook([] { return false; });
-    t.app->user.monBaseType = 4;
-    t.app->saveData();
+    t.record().setBeforeRenameHook([] { return false; });
+    t.user().monBaseType = 4;
+    t.record().saveData();
     EXPECT_TRUE(t.visible("menuErrorSystem"));
     EXPECT_EQ(t.text("menuErrorSystem/errorMSG"), msg);
-    EXPECT_EQ(t.app->user.monBaseType, 4);
+    EXPECT_EQ(t.user().monBaseType, 4);
     EXPECT_EQ(t.scene(), "title");
     storage::UserRecordStore store(t.paths.priv, "UserInfo");
     EXPECT_EQ(std::get<int>((*store.load())[storage::save_pos::monBaseType]), 0);
@@ -175,35 +175,35 @@ TEST(DailyAllowance, ConsecutiveTitleVisitsLightMoreLamps) {
     if (day > 0) {
       t.clock.setLocal({2016, 2, 26 + day > 29 ? 26 + day - 29 : 26 + day, 9, 0, 0});
       if (26 + day > 29) t.clock.setLocal({2016, 3, 26 + day - 29, 9, 0, 0});
-      t.app->flow.gotoScene(app::SceneId::Title);
+      t.flow().gotoScene(app::SceneId::Title);
       ASSERT_TRUE(t.reply("friend/list/", TestApp::envelope("true"))) << "a new day asks";
     }
-    EXPECT_EQ(t.app->user.maxPlayCount, want[day]) << day;
-    EXPECT_EQ(t.app->user.playCount, want[day]);
+    EXPECT_EQ(t.user().maxPlayCount, want[day]) << day;
+    EXPECT_EQ(t.user().playCount, want[day]);
     EXPECT_EQ(t.find("playCountMC")->state, want[day] + 1);
   }
   // Missing a day falls back to the floor.
   t.clock.setLocal({2016, 3, 10, 9, 0, 0});
-  t.app->flow.gotoScene(app::SceneId::Title);
+  t.flow().gotoScene(app::SceneId::Title);
   ASSERT_TRUE(t.reply("friend/list/", TestApp::envelope("true")));
-  EXPECT_EQ(t.app->user.maxPlayCount, 5);
+  EXPECT_EQ(t.user().maxPlayCount, 5);
   // A second visit the same day changes nothing and asks for nothing.
-  t.app->flow.gotoScene(app::SceneId::Title);
+  t.flow().gotoScene(app::SceneId::Title);
   EXPECT_EQ(t.pendingCount("friend/list/"), 0);
-  EXPECT_EQ(t.app->user.maxPlayCount, 5);
+  EXPECT_EQ(t.user().maxPlayCount, 5);
 }
 
 TEST(DailyAllowance, TwoConfirmedFriendsOpenTheFourthLevelForGood) {
   TestApp t;
   t.startToTitle();
-  t.app->friends.friendList = {{"a", "1", 1}, {"b", "2", 1}};
-  t.app->flow.gotoScene(app::SceneId::Select);
-  t.app->scene<screens::FriendList>().checkLockRelease();
+  t.friends().friendList = {{"a", "1", 1}, {"b", "2", 1}};
+  t.flow().gotoScene(app::SceneId::Select);
+  t.scene<screens::FriendList>().checkLockRelease();
   EXPECT_FALSE(t.visible("menuLock"));  // the select screen's lock dialog is not the notice
-  EXPECT_EQ(t.app->user.lockLevel, 1);
-  t.app->friends.friendList.clear();
-  t.app->scene<screens::FriendList>().checkLockRelease();
-  EXPECT_EQ(t.app->user.lockLevel, 1);
-  t.app->flow.gotoScene(app::SceneId::Select);
+  EXPECT_EQ(t.user().lockLevel, 1);
+  t.friends().friendList.clear();
+  t.scene<screens::FriendList>().checkLockRelease();
+  EXPECT_EQ(t.user().lockLevel, 1);
+  t.flow().gotoScene(app::SceneId::Select);
   EXPECT_TRUE(t.visible("btn3"));
 }

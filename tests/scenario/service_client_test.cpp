@@ -20,7 +20,7 @@ struct Ending {
 
 // Sends one "getname/" request whose handlers record how it ended.
 void sendRecorded(TestApp& t, Ending& e, const std::string& secret = "s") {
-  t.app->service.send(
+  t.service().send(
       net::syncUserName(secret),
       [&e](const net::Completion& c) {
         e.completed = c.outcome;
@@ -50,12 +50,12 @@ TEST(ServiceClient, EachEndingRunsExactlyOneHandler) {
     t.startToTitle();
     Ending e;
     sendRecorded(t, e);
-    EXPECT_EQ(t.app->service.pending(), 1);
+    EXPECT_EQ(t.service().pending(), 1);
     ASSERT_TRUE(c.body ? t.reply("getname/", *c.body) : t.failRequest("getname/"));
     EXPECT_EQ(e.completed, c.completed);
     EXPECT_EQ(e.completions, c.completed ? 1 : 0);
     EXPECT_EQ(e.errors, c.completed ? 0 : 1);
-    EXPECT_EQ(t.app->service.pending(), 0);
+    EXPECT_EQ(t.service().pending(), 0);
   }
 }
 
@@ -65,7 +65,7 @@ TEST(ServiceClient, PostsTheFormToTheBaseUrlAndPath) {
   TestApp t("ja", s);
   t.startToTitle();
   const std::size_t before = t.http.pending.size();
-  t.app->service.send(net::changeUserName("sec", "迷路 a&b"), {}, {});
+  t.service().send(net::changeUserName("sec", "迷路 a&b"), {}, {});
   ASSERT_EQ(t.http.pending.size(), before + 1);
   EXPECT_EQ(t.http.pending.back().url, "http://127.0.0.1:9/svc/changename/");
   const auto form = t.sentForm("changename/");
@@ -81,13 +81,13 @@ TEST(ServiceClient, ARequestWithoutAnEndFailsAfterThirtySecondsAndItsLateReplyIs
   sendRecorded(t, e);
   t.advanceTimeOnly(app::ServiceClient::kTimeoutMs - 1);
   EXPECT_EQ(e.errors, 0);
-  EXPECT_EQ(t.app->service.pending(), 1);
+  EXPECT_EQ(t.service().pending(), 1);
   t.advanceTimeOnly(1);
   EXPECT_EQ(e.errors, 1);
-  EXPECT_EQ(t.app->service.pending(), 0);
+  EXPECT_EQ(t.service().pending(), 0);
   // The transfer given up on is aborted: nothing of it can come back.
   EXPECT_EQ(t.pendingCount("getname/"), 0);
-  EXPECT_EQ(t.http.cancelledUrls, std::vector<std::string>{t.app->service.sBaseURL + "getname/"});
+  EXPECT_EQ(t.http.cancelledUrls, std::vector<std::string>{t.service().sBaseURL + "getname/"});
   EXPECT_EQ(e.completions, 0);
   EXPECT_EQ(e.errors, 1);
 }
@@ -111,7 +111,7 @@ TEST(ServiceClient, OverlappingRequestsEachSeeWhatTheirOwnRequestKept) {
   t.startToTitle();
   std::vector<std::string> seen;
   for (const std::string name : {"first", "second"})
-    t.app->service.send(
+    t.service().send(
         net::nameEntry(name),
         [&seen, name](const net::Completion& c) { seen.push_back(name + ":" + c.reply.result); },
         [&seen, name] { seen.push_back(name + ":error"); });
@@ -134,13 +134,13 @@ TEST(ServiceClient, ACompletionAfterItsSceneWasLeftChangesStateButNoControl) {
     TestApp t;
     t.startToTitle();
     int state = 0, ui = 0, errState = 0, errUi = 0;
-    auto& scope = t.app->flow.scope();
+    auto& scope = t.flow().scope();
     for (int i = 0; i < 2; ++i)
-      t.app->service.send(net::syncUserName("s"),
-                          scope.guard([&](const net::Completion&) { ++state; },
-                                      [&](const net::Completion&) { ++ui; }),
-                          scope.guard([&] { ++errState; }, [&] { ++errUi; }));
-    if (leave) t.app->flow.gotoScene(app::SceneId::Other);
+      t.service().send(net::syncUserName("s"),
+                       scope.guard([&](const net::Completion&) { ++state; },
+                                   [&](const net::Completion&) { ++ui; }),
+                       scope.guard([&] { ++errState; }, [&] { ++errUi; }));
+    if (leave) t.flow().gotoScene(app::SceneId::Other);
     ASSERT_TRUE(t.reply("getname/", TestApp::envelope("true")));
     ASSERT_TRUE(t.failRequest("getname/"));
     EXPECT_EQ(state, 1);
@@ -164,8 +164,8 @@ TEST(ServiceClient, ConnectionTextsFollowTheLanguage) {
   };
   for (const Case& c : cases) {
     TestApp t(c.lang);
-    EXPECT_EQ(t.app->service.getServerConnectErrorMsg(), c.text) << c.lang;
-    EXPECT_EQ(t.app->service.getDayStartServerConnectErrorMsg(), c.dayStart) << c.lang;
+    EXPECT_EQ(t.service().getServerConnectErrorMsg(), c.text) << c.lang;
+    EXPECT_EQ(t.service().getDayStartServerConnectErrorMsg(), c.dayStart) << c.lang;
   }
 }
 
@@ -173,11 +173,11 @@ TEST(ServiceClient, RepliesStillOutWhenTheAppEndsReachNothing) {
   auto t = std::make_unique<TestApp>();
   t->startToTitle();
   bool ran = false;
-  t->app->service.send(
+  t->service().send(
       net::syncUserName("s"), [&](const net::Completion&) { ran = true; }, [&] { ran = true; });
   auto done = std::move(t->http.pending.back().done);
   t->http.pending.pop_back();
-  t->app.reset();
+  t->end();
   done(platform::HttpResult{true, 200, TestApp::envelope("true"), ""});
   t->advanceTimeOnly(app::ServiceClient::kTimeoutMs);
   EXPECT_FALSE(ran);

@@ -20,9 +20,9 @@ void toSettings(TestApp& t, const std::function<void(TestApp&)>& stored = {}) {
   t.clock.setLocal({2026, 12, 23, 9, 0, 0});
   t.start();
   if (stored) stored(t);
-  t.app->user.nextMsgDate = "2099-01-01";
-  t.app->user.lastStartedDate = t.app->scene<screens::Title>().todayString();
-  t.app->saveData();
+  t.user().nextMsgDate = "2099-01-01";
+  t.user().lastStartedDate = t.scene<screens::Title>().todayString();
+  t.record().saveData();
   t.advance(3000);
   ASSERT_EQ(t.scene(), "title");
   ASSERT_TRUE(t.tap("btnSetting"));
@@ -78,7 +78,7 @@ TEST(SettingsScreen, SoundSwitchClicksWithTheOldSettingAndShowsTheChoice) {
   };
   TestApp t;
   toSettings(t);
-  ASSERT_TRUE(t.app->user.soundFlag);
+  ASSERT_TRUE(t.user().soundFlag);
   EXPECT_EQ(shownOf(t, kSoundControls), (std::vector<std::string>{"btnST1", "btnS0"}));
   // The current choice cannot be tapped: its button is hidden.
   EXPECT_FALSE(t.tap("btnS1"));
@@ -86,7 +86,7 @@ TEST(SettingsScreen, SoundSwitchClicksWithTheOldSettingAndShowsTheChoice) {
     SCOPED_TRACE(s.tap);
     const int before = tapsPlayed(t);
     ASSERT_TRUE(t.tap(s.tap));
-    EXPECT_EQ(t.app->user.soundFlag, s.flagAfter);
+    EXPECT_EQ(t.user().soundFlag, s.flagAfter);
     EXPECT_EQ(tapsPlayed(t) - before, s.clicks);
     EXPECT_EQ(shownOf(t, kSoundControls), s.shown);
   }
@@ -105,7 +105,7 @@ TEST(SettingsScreen, WallStyleMarksAndTheNextMaze) {
     }
     const std::string btn = "btnC" + std::to_string(style);
     ASSERT_TRUE(t.tap(btn));
-    EXPECT_EQ(t.app->user.monBaseType, style);
+    EXPECT_EQ(t.user().monBaseType, style);
     std::vector<std::string> expected;
     for (int i = 0; i < 5; ++i)
       expected.push_back((i == style ? "btnCT" : "btnC") + std::to_string(i));
@@ -120,15 +120,14 @@ TEST(SettingsScreen, WallStyleMarksAndTheNextMaze) {
 
     ASSERT_TRUE(t.tap("btnHome"));
     ASSERT_EQ(t.scene(), "title");
-    t.app->play.gameLevel = 1;
-    t.app->user.dispHelpFlag = 1;
-    t.app->flow.gotoScene(app::SceneId::Count);
+    t.user().dispHelpFlag = 1;
+    t.play().startPlay(1);
     t.advance(3000);
     ASSERT_EQ(t.scene(), "game");
     int walls = 0;
-    for (std::size_t r = 0; r < t.app->board.mazeArray.size(); ++r) {
-      for (std::size_t c = 0; c < t.app->board.mazeArray[r].size(); ++c) {
-        const ui::Control* b = t.app->board.findBlock(int(r), int(c));
+    for (std::size_t r = 0; r < t.board().mazeArray.size(); ++r) {
+      for (std::size_t c = 0; c < t.board().mazeArray[r].size(); ++c) {
+        const ui::Control* b = t.board().findBlock(int(r), int(c));
         ASSERT_NE(b, nullptr);
         if (b->art.rfind("wallMC", 0) != 0) continue;
         ++walls;
@@ -165,7 +164,7 @@ TEST(SettingsScreen, HomeSavesAndTheBackKeyDoesNot) {
       first.back();
     }
     EXPECT_EQ(first.scene(), "title");
-    if (c.laterSave) first.app->saveData();
+    if (c.laterSave) first.record().saveData();
     auto rec = saved(first);
     ASSERT_TRUE(rec.has_value());
     EXPECT_EQ(std::get<int>((*rec)[storage::save_pos::monBaseType]), c.kept ? 3 : 0);
@@ -174,8 +173,8 @@ TEST(SettingsScreen, HomeSavesAndTheBackKeyDoesNot) {
     TestApp second;
     second.paths.priv = first.paths.priv;
     toSettings(second);
-    EXPECT_EQ(second.app->user.monBaseType, c.kept ? 3 : 0);
-    EXPECT_EQ(second.app->user.soundFlag, !c.kept);
+    EXPECT_EQ(second.user().monBaseType, c.kept ? 3 : 0);
+    EXPECT_EQ(second.user().soundFlag, !c.kept);
     EXPECT_EQ(second.visible("btnCT3"), c.kept);
     EXPECT_EQ(second.visible("btnST0"), c.kept);
   }
@@ -186,7 +185,7 @@ TEST(SettingsScreen, HomeSavesAndTheBackKeyDoesNot) {
 TEST(SettingsScreen, PanelScrollsWithinItsBounds) {
   TestApp t;
   toSettings(t);
-  const app::FlickList& f = t.app->flick;
+  const app::FlickList& f = t.flick();
   EXPECT_EQ(f.defaultY, 141);
   EXPECT_EQ(f.contentY(), 141);
   const ui::Control* base = t.find("listBaseMC");
@@ -243,8 +242,8 @@ TEST(SettingsScreen, NotificationTapSendsTheChangeAndRedrawsFromTheReply) {
     SCOPED_TRACE(c.what);
     TestApp t;
     toSettings(t, [&](TestApp& a) {
-      a.app->user.secretID = "S3CR3T";
-      a.app->user.PushNotifFlag = c.flagBefore;
+      a.user().secretID = "S3CR3T";
+      a.user().PushNotifFlag = c.flagBefore;
     });
     const char* shownBefore = c.flagBefore == 1 ? "btnPON" : "btnPOFF";
     EXPECT_EQ(shownOf(t, {"btnPON", "btnPOFF"}), std::vector<std::string>{shownBefore});
@@ -262,7 +261,7 @@ TEST(SettingsScreen, NotificationTapSendsTheChangeAndRedrawsFromTheReply) {
     EXPECT_EQ(shownOf(t, {"btnPON", "btnPOFF"}), std::vector<std::string>{shownBefore});
     ASSERT_TRUE(c.fail ? t.failRequest("notification/ios/change/")
                        : t.reply("notification/ios/change/", c.body));
-    EXPECT_EQ(t.app->user.PushNotifFlag, c.flagAfter);
+    EXPECT_EQ(t.user().PushNotifFlag, c.flagAfter);
     const std::string shownAfter = c.flagAfter == 1 ? "btnPON" : "btnPOFF";
     EXPECT_EQ(shownOf(t, {"btnPON", "btnPOFF"}), std::vector<std::string>{shownAfter});
     EXPECT_EQ(t.visible("menuErrorSystem"), c.dialog != nullptr);
@@ -283,7 +282,7 @@ TEST(SettingsScreen, LateNotificationReplyIsStoredAndShownNextTime) {
   ASSERT_EQ(t.scene(), "title");
   ASSERT_TRUE(t.reply("notification/ios/change/",
                       TestApp::envelope("true", "", "", "<permission>1</permission>")));
-  EXPECT_EQ(t.app->user.PushNotifFlag, 1);
+  EXPECT_EQ(t.user().PushNotifFlag, 1);
   EXPECT_FALSE(t.visible("menuErrorSystem"));
   ASSERT_TRUE(t.tap("btnSetting"));
   EXPECT_TRUE(t.visible("btnPON"));

@@ -23,13 +23,13 @@ const std::string kMessage = "今日のランキング 現在3位\nタイム：0
 void onRankingWorld(TestApp& t) {
   t.startToTitle();
   if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
-  t.app->user.userName = "me";
-  t.app->user.userID = "100000001";
-  t.app->user.secretID = "sec1";
-  t.app->flow.gotoScene(app::SceneId::RankingWorld);
+  t.user().userName = "me";
+  t.user().userID = "100000001";
+  t.user().secretID = "sec1";
+  t.flow().gotoScene(app::SceneId::RankingWorld);
   ASSERT_TRUE(t.reply("ranking/maze/list/world/past/", TestApp::envelope("true")));
-  t.app->rankings.rankLevel = 1;
-  t.app->rankings.rankMessage = kMessage;
+  t.rankings().rankLevel = 1;
+  t.rankings().rankMessage = kMessage;
   t.sound.calls.clear();
   t.webView.take();
 }
@@ -46,7 +46,7 @@ bool tapped(const TestApp& t) {
 
 // Open, closed: the three parts of a Twitter share come and go together.
 void expectOpen(TestApp& t) {
-  EXPECT_TRUE(t.app->sharing.twitterOpen());
+  EXPECT_TRUE(t.sharing().twitterOpen());
   EXPECT_TRUE(t.visible("coverScreenMC/msgBandMC"));
   EXPECT_TRUE(t.webView.exists());
   EXPECT_TRUE(t.visible("tw_closeBtn"));
@@ -54,16 +54,16 @@ void expectOpen(TestApp& t) {
 }
 
 void expectClosed(TestApp& t) {
-  EXPECT_FALSE(t.app->sharing.twitterOpen());
+  EXPECT_FALSE(t.sharing().twitterOpen());
   EXPECT_FALSE(t.webView.exists());
   EXPECT_EQ(t.find("tw_closeBtn"), nullptr);
   EXPECT_FALSE(t.visible("coverScreenMC"));
 }
 
 std::string intentFor(TestApp& t) {
-  return app::twitterIntentURL(t.app->settings.twitterIntent,
-                               app::twitterText(ShareFrom::World, t.app->config.appName, "ふつう",
-                                                kMessage, t.app->config.ftURL));
+  return app::twitterIntentURL(
+      t.settings().twitterIntent,
+      app::twitterText(ShareFrom::World, t.config().appName, "ふつう", kMessage, t.config().ftURL));
 }
 
 }  // namespace
@@ -71,17 +71,17 @@ std::string intentFor(TestApp& t) {
 TEST(TwitterShare, OpensThePageOverTheScreenAboveTheStrip) {
   TestApp t;
   onRankingWorld(t);
-  t.app->sharing.goTwitter(ShareFrom::World);
+  t.sharing().goTwitter(ShareFrom::World);
   EXPECT_TRUE(tapped(t));
   expectOpen(t);
   EXPECT_EQ(coverMessage(t), "Now Access to Twitter");
   const std::string intent = intentFor(t);
   EXPECT_EQ(t.webView.take(), (std::vector<std::string>{"create 0,0,480,700", "load " + intent}));
-  EXPECT_EQ(t.app->sharing.tw_sendMSG, intent);
-  EXPECT_EQ(t.app->sharing.tw_postMessage,
+  EXPECT_EQ(t.sharing().tw_sendMSG, intent);
+  EXPECT_EQ(t.sharing().tw_postMessage,
             "【迷路】 ワールドランキング 難易度：ふつう で今日のランキング 現在3位%0D"
             "タイム：01'23\"45 %0D" +
-                t.app->config.ftURL);
+                t.config().ftURL);
   // The close button in the bottom right corner, in the strip the page leaves free, and the
   // cover's message beside it in the same strip.
   const ui::Rect b = t.find("tw_closeBtn")->stageRect();
@@ -132,7 +132,7 @@ TEST(TwitterShare, LocationRules) {
     SCOPED_TRACE(c.what);
     TestApp t;
     onRankingWorld(t);
-    t.app->sharing.goTwitter(ShareFrom::World);
+    t.sharing().goTwitter(ShareFrom::World);
     const std::string intent = intentFor(t);
     t.webView.take();
     for (const Step& s : c.steps) {
@@ -154,7 +154,7 @@ TEST(TwitterShare, LocationRules) {
 TEST(TwitterShare, ALoadErrorOnlyChangesTheMessage) {
   TestApp t;
   onRankingWorld(t);
-  t.app->sharing.goTwitter(ShareFrom::Friend);
+  t.sharing().goTwitter(ShareFrom::Friend);
   t.webView.take();
   ASSERT_TRUE(t.webView.fail());
   EXPECT_EQ(coverMessage(t), "Twitter Access Error");
@@ -168,7 +168,7 @@ TEST(TwitterShare, ALoadErrorOnlyChangesTheMessage) {
 TEST(TwitterShare, TheCloseButtonEndsTheShare) {
   TestApp t("en");
   onRankingWorld(t);
-  t.app->sharing.goTwitter(ShareFrom::World);
+  t.sharing().goTwitter(ShareFrom::World);
   EXPECT_EQ(t.text("tw_closeBtn"), "Close");
   t.webView.take();
   ASSERT_TRUE(t.webView.fail());
@@ -185,7 +185,7 @@ TEST(TwitterShare, TheCloseButtonEndsTheShare) {
   // A second share opens as the first did.
   ASSERT_TRUE(t.tap("btnWorld"));
   ASSERT_TRUE(t.reply("ranking/maze/list/world/past/", TestApp::envelope("true")));
-  t.app->sharing.goTwitter(ShareFrom::World);
+  t.sharing().goTwitter(ShareFrom::World);
   expectOpen(t);
   ASSERT_TRUE(t.webView.arrive(kComplete));
   expectClosed(t);
@@ -196,7 +196,7 @@ TEST(TwitterShare, TheCloseButtonEndsTheShare) {
 TEST(TwitterShare, TheBackKeyClosesTheShareFirst) {
   TestApp t;
   onRankingWorld(t);
-  t.app->sharing.goTwitter(ShareFrom::World);
+  t.sharing().goTwitter(ShareFrom::World);
   t.webView.take();
   t.back();
   EXPECT_EQ(t.scene(), "rankingWorld");
@@ -217,12 +217,12 @@ TEST(TwitterShare, TheBackKeyClosesTheShareFirst) {
 TEST(TwitterShare, LeavingTheScreenWhileOpen) {
   TestApp t;
   onRankingWorld(t);
-  t.app->sharing.goTwitter(ShareFrom::World);
+  t.sharing().goTwitter(ShareFrom::World);
   t.webView.take();
-  t.app->flow.gotoScene(app::SceneId::Title);
+  t.flow().gotoScene(app::SceneId::Title);
   EXPECT_EQ(t.scene(), "title");
   EXPECT_EQ(t.webView.take(), std::vector<std::string>{"dispose"});
-  EXPECT_FALSE(t.app->sharing.twitterOpen());
+  EXPECT_FALSE(t.sharing().twitterOpen());
   EXPECT_EQ(t.find("tw_closeBtn"), nullptr);
   EXPECT_FALSE(t.visible("coverScreenMC"));
   EXPECT_FALSE(t.webView.arrive(kComplete));
@@ -232,13 +232,13 @@ TEST(TwitterShare, LeavingTheScreenWhileOpen) {
 TEST(LineShare, OpensTheLinkWithNoCover) {
   TestApp t;
   onRankingWorld(t);
-  t.app->sharing.goLine(ShareFrom::Friend);
+  t.sharing().goLine(ShareFrom::Friend);
   EXPECT_TRUE(tapped(t));
   const std::string text =
-      "【迷路】 お友達ランキング 難易度：ふつう で" + kMessage + " \n" + t.app->config.ftURL;
-  const std::string url = app::lineURL(t.app->settings.lineLink, text);
+      "【迷路】 お友達ランキング 難易度：ふつう で" + kMessage + " \n" + t.config().ftURL;
+  const std::string url = app::lineURL(t.settings().lineLink, text);
   EXPECT_EQ(t.browser.opened, std::vector<std::string>{url});
-  EXPECT_EQ(t.app->sharing.ln_sendMSG, url);
+  EXPECT_EQ(t.sharing().ln_sendMSG, url);
   EXPECT_EQ(url.rfind("https://line.me/R/msg/text/?", 0), 0u);
   EXPECT_FALSE(t.visible("coverScreenMC"));
   EXPECT_TRUE(t.webView.take().empty());
@@ -251,7 +251,7 @@ TEST(FacebookShare, ANoticeThenTheCoverGoes) {
     SCOPED_TRACE(lang);
     TestApp t(lang);
     onRankingWorld(t);
-    t.app->sharing.goFacebook(ShareFrom::World);
+    t.sharing().goFacebook(ShareFrom::World);
     EXPECT_TRUE(tapped(t));
     EXPECT_EQ(coverMessage(t), "Now Access to Facebook");
     EXPECT_TRUE(t.visible("coverScreenMC"));
@@ -259,9 +259,9 @@ TEST(FacebookShare, ANoticeThenTheCoverGoes) {
     EXPECT_EQ(t.text("fb_noticeMC/fb_noticeText"), std::string(lang) == "ja"
                                                        ? "Facebookへの投稿は\nご利用いただけません"
                                                        : "Sharing to Facebook\nis not available");
-    EXPECT_EQ(t.app->sharing.fb_postMessage, "【" + t.app->config.appName +
-                                                 "】 ワールドランキング 難易度：ふつう で" +
-                                                 kMessage + " \n" + t.app->config.ftURL);
+    EXPECT_EQ(t.sharing().fb_postMessage, "【" + t.config().appName +
+                                              "】 ワールドランキング 難易度：ふつう で" + kMessage +
+                                              " \n" + t.config().ftURL);
     EXPECT_FALSE(t.tap("btnReturn"));
     t.advance(app::Sharing::kFacebookNoticeMs - 50);
     EXPECT_TRUE(t.visible("fb_noticeMC"));
@@ -276,7 +276,7 @@ TEST(FacebookShare, ANoticeThenTheCoverGoes) {
 TEST(FacebookShare, ClosedByItsButtonOrByLeaving) {
   TestApp t;
   onRankingWorld(t);
-  t.app->sharing.goFacebook(ShareFrom::Friend);
+  t.sharing().goFacebook(ShareFrom::Friend);
   ASSERT_TRUE(t.tap("fb_noticeMC/fb_closeBtn"));
   EXPECT_EQ(t.find("fb_noticeMC"), nullptr);
   EXPECT_FALSE(t.visible("coverScreenMC"));
@@ -284,7 +284,7 @@ TEST(FacebookShare, ClosedByItsButtonOrByLeaving) {
   EXPECT_FALSE(t.visible("coverScreenMC"));
 
   // The back key closes the notice first; the next press leaves the screen.
-  t.app->sharing.goFacebook(ShareFrom::Friend);
+  t.sharing().goFacebook(ShareFrom::Friend);
   t.back();
   EXPECT_EQ(t.scene(), "rankingWorld");
   EXPECT_EQ(t.find("fb_noticeMC"), nullptr);
@@ -294,10 +294,10 @@ TEST(FacebookShare, ClosedByItsButtonOrByLeaving) {
   t.back();
   EXPECT_EQ(t.scene(), "title");
 
-  t.app->flow.gotoScene(app::SceneId::RankingWorld);
+  t.flow().gotoScene(app::SceneId::RankingWorld);
   ASSERT_TRUE(t.reply("ranking/maze/list/world/past/", TestApp::envelope("true")));
-  t.app->sharing.goFacebook(ShareFrom::World);
-  t.app->flow.gotoScene(app::SceneId::Title);
+  t.sharing().goFacebook(ShareFrom::World);
+  t.flow().gotoScene(app::SceneId::Title);
   EXPECT_EQ(t.find("fb_noticeMC"), nullptr);
   t.advance(app::Sharing::kFacebookNoticeMs * 2);
   EXPECT_EQ(t.scene(), "title");
@@ -317,22 +317,22 @@ TEST(Shares, AfterAFailedListLoad) {
   ASSERT_TRUE(t.tap("menuErrorSystem/btnY"));
   ASSERT_FALSE(t.visible("coverScreenMC"));
   const std::string shown = "すべてのランキング 現在\u3000順位外";
-  ASSERT_EQ(t.app->rankings.rankMessage, shown);
+  ASSERT_EQ(t.rankings().rankMessage, shown);
   EXPECT_FALSE(t.visible("markWeek"));
   EXPECT_TRUE(t.visible("markAll"));
 
-  t.app->sharing.goTwitter(ShareFrom::World);
-  const std::string tweet = t.app->sharing.tw_postMessage;
-  const std::string tail = shown + " %0D" + t.app->config.ftURL;
+  t.sharing().goTwitter(ShareFrom::World);
+  const std::string tweet = t.sharing().tw_postMessage;
+  const std::string tail = shown + " %0D" + t.config().ftURL;
   ASSERT_GE(tweet.size(), tail.size());
   EXPECT_EQ(tweet.substr(tweet.size() - tail.size()), tail);
   EXPECT_NE(tweet.find("難易度：むずかしい"), std::string::npos);
-  EXPECT_EQ(t.webView.loaded, app::twitterIntentURL(t.app->settings.twitterIntent, tweet));
+  EXPECT_EQ(t.webView.loaded, app::twitterIntentURL(t.settings().twitterIntent, tweet));
   ASSERT_TRUE(t.tap("tw_closeBtn"));
 
-  t.app->sharing.goLine(ShareFrom::World);
+  t.sharing().goLine(ShareFrom::World);
   ASSERT_EQ(t.browser.opened.size(), 1u);
-  const std::string lineTail = app::percentEncode(shown + " \n" + t.app->config.ftURL);
+  const std::string lineTail = app::percentEncode(shown + " \n" + t.config().ftURL);
   const std::string& url = t.browser.opened[0];
   ASSERT_GE(url.size(), lineTail.size());
   EXPECT_EQ(url.substr(url.size() - lineTail.size()), lineTail);
@@ -347,7 +347,7 @@ TEST(Shares, ToTheConfiguredHosts) {
   s.lineLink = "http://127.0.0.1:9002/";
   TestApp t("ja", s);
   onRankingWorld(t);
-  t.app->sharing.goTwitter(ShareFrom::World);
+  t.sharing().goTwitter(ShareFrom::World);
   EXPECT_EQ(t.webView.loaded.rfind("http://127.0.0.1:9001/intent/tweet?text=", 0), 0u);
   // The public home page is just another page now.
   ASSERT_TRUE(t.webView.arrive(kTwitter));
@@ -355,7 +355,7 @@ TEST(Shares, ToTheConfiguredHosts) {
   ASSERT_TRUE(t.webView.arrive("http://127.0.0.1:9001/home/"));
   ASSERT_TRUE(t.webView.arrive("http://127.0.0.1:9001/m/"));
   expectClosed(t);
-  t.app->sharing.goLine(ShareFrom::World);
+  t.sharing().goLine(ShareFrom::World);
   ASSERT_EQ(t.browser.opened.size(), 1u);
   EXPECT_EQ(t.browser.opened[0].rfind("http://127.0.0.1:9002/R/msg/text/?", 0), 0u);
 }
@@ -369,10 +369,10 @@ namespace {
 void onWorldTodayThird(TestApp& t) {
   t.startToTitle();
   if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
-  t.app->user.userName = "me";
-  t.app->user.userID = "100000001";
-  t.app->user.secretID = "sec1";
-  t.app->play.gameLevel = 1;
+  t.user().userName = "me";
+  t.user().userID = "100000001";
+  t.user().secretID = "sec1";
+  t.rankings().openLevel = 1;
   ASSERT_TRUE(t.tap("btnRanking"));
   ASSERT_TRUE(t.tap("btnWorld"));
   ASSERT_EQ(t.scene(), "rankingWorld");
@@ -393,15 +393,14 @@ void onWorldTodayThird(TestApp& t) {
 TEST(SharesFromTheWorldScreen, EachButtonWithThePlaceOfTheListShown) {
   TestApp t;
   onWorldTodayThird(t);
-  const std::string link = t.app->config.ftURL;
+  const std::string link = t.config().ftURL;
 
   ASSERT_TRUE(t.tap("btnLine"));
   const std::string line =
       "【迷路】 ワールドランキング 難易度：ふつう で今日のランキング 現在3位\n"
       "タイム：01'23\"45 \n" +
       link;
-  EXPECT_EQ(t.browser.opened,
-            std::vector<std::string>{app::lineURL(t.app->settings.lineLink, line)});
+  EXPECT_EQ(t.browser.opened, std::vector<std::string>{app::lineURL(t.settings().lineLink, line)});
   EXPECT_FALSE(t.visible("coverScreenMC"));
 
   ASSERT_TRUE(t.tap("btnTwitter"));
@@ -413,14 +412,14 @@ TEST(SharesFromTheWorldScreen, EachButtonWithThePlaceOfTheListShown) {
   EXPECT_EQ(t.webView.take(),
             (std::vector<std::string>{
                 "create 0,0,480,700",
-                "load " + app::twitterIntentURL(t.app->settings.twitterIntent, tweet)}));
+                "load " + app::twitterIntentURL(t.settings().twitterIntent, tweet)}));
   EXPECT_FALSE(t.tap("btnLine"));
   ASSERT_TRUE(t.webView.arrive(kComplete));
   expectClosed(t);
 
   ASSERT_TRUE(t.tap("btnFacebook"));
   EXPECT_TRUE(t.visible("fb_noticeMC"));
-  EXPECT_EQ(t.app->sharing.fb_postMessage, line);
+  EXPECT_EQ(t.sharing().fb_postMessage, line);
   t.advance(app::Sharing::kFacebookNoticeMs + 100);
   EXPECT_FALSE(t.visible("coverScreenMC"));
   // The screen is as it was: its tabs load again, its back button leaves.
@@ -436,17 +435,17 @@ TEST(SharesFromTheFriendScreen, TheBackKeyClosesAnOpenShare) {
   TestApp t;
   t.startToTitle();
   if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
-  t.app->user.userID = "100000001";
-  t.app->user.secretID = "sec1";
+  t.user().userID = "100000001";
+  t.user().secretID = "sec1";
   ASSERT_TRUE(t.tap("btnRanking"));
   ASSERT_TRUE(t.tap("btnFriend"));
   ASSERT_EQ(t.scene(), "rankingFriend");
   ASSERT_TRUE(t.reply("ranking/maze/list/friend/past/", TestApp::envelope("true")));
   ASSERT_TRUE(t.tap("btnTwitter"));
-  EXPECT_NE(t.app->sharing.tw_postMessage.find(
+  EXPECT_NE(t.sharing().tw_postMessage.find(
                 "お友達ランキング 難易度：やさしい ですべてのランキング 現在\u3000順位外 %0D"),
             std::string::npos)
-      << t.app->sharing.tw_postMessage;
+      << t.sharing().tw_postMessage;
   expectOpen(t);
   t.back();
   EXPECT_EQ(t.scene(), "rankingFriend");

@@ -19,9 +19,9 @@ platform::CalendarTime day(int y, int m, int d) {
 void titleOn(TestApp& t, platform::CalendarTime today, const std::string& nextMsgDate) {
   t.clock.setLocal(today);
   t.start();
-  t.app->user.nextMsgDate = nextMsgDate;
-  t.app->user.lastStartedDate = t.app->scene<screens::Title>().todayString();
-  t.app->saveData();  // as an earlier session left them
+  t.user().nextMsgDate = nextMsgDate;
+  t.user().lastStartedDate = t.scene<screens::Title>().todayString();
+  t.record().saveData();  // as an earlier session left them
   t.advance(3000);
   ASSERT_EQ(t.scene(), "title");
 }
@@ -88,17 +88,17 @@ TEST(TitleNotices, ReviewScheduleByDateAndButton) {
       EXPECT_FALSE(t.visible(c.notice));
       EXPECT_FALSE(t.visible("coverScreenMC"));
     }
-    EXPECT_EQ(t.app->user.nextMsgDate, c.after);
+    EXPECT_EQ(t.user().nextMsgDate, c.after);
     EXPECT_EQ(savedText(t, storage::save_pos::nextMsgDate), c.after);
     if (c.opensReview) {
       ASSERT_EQ(t.browser.opened.size(), 1u);
-      EXPECT_EQ(t.browser.opened[0], t.app->config.thisURL);
-      EXPECT_NE(t.app->config.thisURL.find("comment/maze/"), std::string::npos);
+      EXPECT_EQ(t.browser.opened[0], t.config().thisURL);
+      EXPECT_NE(t.config().thisURL.find("comment/maze/"), std::string::npos);
     } else {
       EXPECT_TRUE(t.browser.opened.empty());
     }
     EXPECT_EQ(t.scene(), "title");
-    EXPECT_TRUE(t.app->scene<screens::Title>().armed());
+    EXPECT_TRUE(t.scene<screens::Title>().armed());
   }
 }
 
@@ -107,19 +107,19 @@ TEST(TitleNotices, ReviewPromptReturnsUntilAnswered) {
   TestApp t;
   titleOn(t, day(2015, 5, 3), "2015-05-01");
   ASSERT_TRUE(t.visible("reviewMenu"));
-  t.app->flow.gotoScene(app::SceneId::Other);
+  t.flow().gotoScene(app::SceneId::Other);
   t.back();
   ASSERT_EQ(t.scene(), "title");
   EXPECT_TRUE(t.visible("reviewMenu"));
-  EXPECT_EQ(t.app->user.nextMsgDate, "2015-05-01");
+  EXPECT_EQ(t.user().nextMsgDate, "2015-05-01");
   ui::Control* later = t.find("reviewMenu/btnLater");
   ui::Control* review = t.find("reviewMenu/btnReview");
   ASSERT_TRUE(t.tap("reviewMenu/btnLater"));
   // The prompt's other buttons were disarmed by the first press.
   EXPECT_FALSE(later->onTap);
   EXPECT_FALSE(review->onTap);
-  EXPECT_EQ(t.app->user.nextMsgDate, "2015-07-01");
-  t.app->flow.gotoScene(app::SceneId::Other);
+  EXPECT_EQ(t.user().nextMsgDate, "2015-07-01");
+  t.flow().gotoScene(app::SceneId::Other);
   t.back();
   EXPECT_FALSE(t.visible("reviewMenu"));
   EXPECT_FALSE(t.visible("coverScreenMC"));
@@ -142,10 +142,10 @@ TEST(TitleControls, PageButtonsOpenTheBrowserAndStay) {
     ASSERT_TRUE(t.tap(c.button));
     EXPECT_EQ(tapsPlayed(t), taps + 1);
     ASSERT_EQ(t.browser.opened.size(), 1u);
-    EXPECT_EQ(t.browser.opened[0], t.app->config.*c.page);
+    EXPECT_EQ(t.browser.opened[0], t.config().*c.page);
     EXPECT_FALSE(t.browser.opened[0].empty());
     EXPECT_EQ(t.scene(), "title");
-    EXPECT_EQ(t.app->flow.sceneNo, 1);
+    EXPECT_EQ(t.flow().sceneNo, 1);
   }
 }
 
@@ -161,14 +161,14 @@ TEST(TitleDayStart, DemoEventBuildLightsTenLampsAndKeepsTheNotices) {
     TestApp t;
     t.clock.setLocal(day(2026, 12, 23));
     t.start();
-    t.app->config.DemoEventFlag = 1;
-    t.app->user.nextMsgDate = c.nextMsgDate;
-    t.app->user.lastStartedDate = "2026-11-02";
+    t.config().DemoEventFlag = 1;
+    t.user().nextMsgDate = c.nextMsgDate;
+    t.user().lastStartedDate = "2026-11-02";
     t.advance(3000);
     ASSERT_EQ(t.scene(), "title");
-    EXPECT_EQ(t.app->user.lastStartedDate, "2026-12-23");
-    EXPECT_EQ(t.app->user.maxPlayCount, 10);
-    EXPECT_EQ(t.app->user.playCount, 10);
+    EXPECT_EQ(t.user().lastStartedDate, "2026-12-23");
+    EXPECT_EQ(t.user().maxPlayCount, 10);
+    EXPECT_EQ(t.user().playCount, 10);
     EXPECT_EQ(t.find("playCountMC")->state, 11);
     EXPECT_TRUE(t.visible("playCountMC/ex10"));
     for (const std::string& url : t.http.sentUrls) {
@@ -190,7 +190,7 @@ void quietTitle(TestApp& t) {
 
 // Leaves the title and comes back: a new showing, a new badge request.
 void reenterTitle(TestApp& t) {
-  t.app->flow.gotoScene(app::SceneId::Other);
+  t.flow().gotoScene(app::SceneId::Other);
   t.back();
   ASSERT_EQ(t.scene(), "title");
 }
@@ -268,13 +268,13 @@ TEST(TitleBadge, SendsTheStoredNewsDateAndOutlivesASilentService) {
   TestApp t;
   t.clock.setLocal(day(2026, 12, 23));
   t.start();
-  t.app->user.checkNewsDay = "2026-12-20 08:30:00";
-  t.app->user.nextMsgDate = "2099-01-01";
-  t.app->user.lastStartedDate = "2026-12-23";
+  t.user().checkNewsDay = "2026-12-20 08:30:00";
+  t.user().nextMsgDate = "2099-01-01";
+  t.user().lastStartedDate = "2026-12-23";
   t.advance(3000);
   EXPECT_EQ(t.sentForm("badge/ios/").at(0).second, "2026-12-20 08:30:00");
   t.advanceTimeOnly(app::ServiceClient::kTimeoutMs);
-  EXPECT_EQ(t.app->service.pending(), 0);
+  EXPECT_EQ(t.service().pending(), 0);
   EXPECT_FALSE(t.visible("badgeMC"));
   EXPECT_FALSE(t.visible("coverScreenMC"));
   // The transfer given up on is aborted: no reply can come after all.
@@ -354,9 +354,9 @@ TEST(PushPermission, OutcomesOfRegisterAndChange) {
     SCOPED_TRACE(c.what);
     TestApp t(c.lang);
     quietTitle(t);
-    t.app->user.secretID = "S3CR3T";
-    t.app->user.PushNotifFlag = c.flagBefore;
-    t.app->saveData();
+    t.user().secretID = "S3CR3T";
+    t.user().PushNotifFlag = c.flagBefore;
+    t.record().saveData();
     int continued = -1;
     std::vector<int> savedWhenContinued;
     auto next = [&](int p) {
@@ -365,16 +365,16 @@ TEST(PushPermission, OutcomesOfRegisterAndChange) {
     };
     const char* path = c.change ? "notification/ios/change/" : "notification/ios/regist/";
     if (c.change) {
-      t.app->notifications.changePushNotification(next);
+      t.notifications().changePushNotification(next);
     } else {
-      t.app->notifications.entryPushNotification(next);
+      t.notifications().entryPushNotification(next);
     }
     std::vector<std::pair<std::string, std::string>> form = {
         {"secret_id", "S3CR3T"}, {"game_name", "maze"}, {"device_token", ""}};
     if (c.change) form.emplace_back("permission", c.flagBefore == 0 ? "1" : "0");
     EXPECT_EQ(t.sentForm(path), form);
     ASSERT_TRUE(c.fail ? t.failRequest(path) : t.reply(path, c.body));
-    EXPECT_EQ(t.app->user.PushNotifFlag, c.flagAfter);
+    EXPECT_EQ(t.user().PushNotifFlag, c.flagAfter);
     EXPECT_EQ(savedInt(t, storage::save_pos::PushNotifFlag), c.flagAfter);
     EXPECT_EQ(continued, c.continued);
     if (c.continued >= 0) {
@@ -393,25 +393,25 @@ TEST(PushPermission, OutcomesOfRegisterAndChange) {
 TEST(PushPermission, NoContinuationAndLateCompletions) {
   TestApp t;
   quietTitle(t);
-  t.app->notifications.entryPushNotification();
+  t.notifications().entryPushNotification();
   ASSERT_TRUE(t.reply("notification/ios/regist/",
                       TestApp::envelope("true", "", "", "<permission>1</permission>")));
-  EXPECT_EQ(t.app->user.PushNotifFlag, 1);
+  EXPECT_EQ(t.user().PushNotifFlag, 1);
 
   int continued = 0;
-  t.app->notifications.changePushNotification([&](int) { ++continued; });
-  t.app->notifications.changePushNotification([&](int) { ++continued; });
+  t.notifications().changePushNotification([&](int) { ++continued; });
+  t.notifications().changePushNotification([&](int) { ++continued; });
   ASSERT_TRUE(t.tap("btnOther"));
   ASSERT_EQ(t.scene(), "other");
   ASSERT_TRUE(t.reply("notification/ios/change/",
                       TestApp::envelope("true", "", "", "<permission>0</permission>")));
-  EXPECT_EQ(t.app->user.PushNotifFlag, 0);
+  EXPECT_EQ(t.user().PushNotifFlag, 0);
   EXPECT_EQ(savedInt(t, storage::save_pos::PushNotifFlag), 0);
   ASSERT_TRUE(t.failRequest("notification/ios/change/"));
   EXPECT_EQ(continued, 0);
   EXPECT_FALSE(t.visible("menuErrorSystem"));
   EXPECT_FALSE(t.visible("coverScreenMC"));
-  EXPECT_EQ(t.app->user.PushNotifFlag, 0);
+  EXPECT_EQ(t.user().PushNotifFlag, 0);
 }
 
 namespace {
@@ -437,12 +437,12 @@ void newDayTitle(TestApp& t, const std::string& nextMsgDate, const std::string& 
                  int maxPlayCount) {
   t.clock.setLocal(day(2026, 12, 23));
   t.start();
-  t.app->user.secretID = "SECRET-A";
-  t.app->user.nextMsgDate = nextMsgDate;
-  t.app->user.lastStartedDate = lastStartedDate;
-  t.app->user.maxPlayCount = maxPlayCount;
-  t.app->user.playCount = maxPlayCount;
-  t.app->saveData();
+  t.user().secretID = "SECRET-A";
+  t.user().nextMsgDate = nextMsgDate;
+  t.user().lastStartedDate = lastStartedDate;
+  t.user().maxPlayCount = maxPlayCount;
+  t.user().playCount = maxPlayCount;
+  t.record().saveData();
   t.advance(3000);
   ASSERT_EQ(t.scene(), "title");
 }
@@ -451,15 +451,15 @@ void newDayTitle(TestApp& t, const std::string& nextMsgDate, const std::string& 
 void expectWaiting(TestApp& t, const std::string& lastStartedDate, int maxPlayCount) {
   EXPECT_EQ(t.find("playCountMC")->state, 1);
   EXPECT_FALSE(t.visible("playCountMC/ex6"));
-  EXPECT_EQ(t.app->user.lastStartedDate, lastStartedDate);
-  EXPECT_EQ(t.app->user.maxPlayCount, maxPlayCount);
-  EXPECT_FALSE(t.app->scene<screens::Title>().armed());
+  EXPECT_EQ(t.user().lastStartedDate, lastStartedDate);
+  EXPECT_EQ(t.user().maxPlayCount, maxPlayCount);
+  EXPECT_FALSE(t.scene<screens::Title>().armed());
   for (const char* n : {"menuBegin", "reviewMenu", "menuFriend"}) EXPECT_FALSE(t.visible(n)) << n;
   t.tap("btnStart");
   t.tap("btnFriend");
   t.back();
   EXPECT_EQ(t.scene(), "title");
-  EXPECT_EQ(t.app->flow.sceneNo, 1);
+  EXPECT_EQ(t.flow().sceneNo, 1);
 }
 
 }  // namespace
@@ -504,26 +504,26 @@ TEST(TitleDayStart, FriendListFirstThenTheAllowance) {
         expectWaiting(t, c.lastStartedDate, c.maxPlayCount);
       }
       ASSERT_TRUE(t.reply("friend/list/", c.reply));
-      EXPECT_EQ(t.app->user.lastStartedDate, "2026-12-23");
-      EXPECT_EQ(t.app->user.maxPlayCount, c.want);
-      EXPECT_EQ(t.app->user.playCount, c.want);
+      EXPECT_EQ(t.user().lastStartedDate, "2026-12-23");
+      EXPECT_EQ(t.user().maxPlayCount, c.want);
+      EXPECT_EQ(t.user().playCount, c.want);
       EXPECT_EQ(savedText(t, storage::save_pos::lastStartedDate), "2026-12-23");
       EXPECT_EQ(savedInt(t, storage::save_pos::maxPlayCount), c.want);
       EXPECT_EQ(t.find("playCountMC")->state, c.want + 1);
       EXPECT_EQ(t.visible("playCountMC/ex7"), c.want >= 7);
-      EXPECT_TRUE(t.app->scene<screens::Title>().armed());
+      EXPECT_TRUE(t.scene<screens::Title>().armed());
       if (!badgeFirst) {
         ASSERT_TRUE(t.reply("badge/ios/", badgeReply("4")));
         EXPECT_TRUE(t.visible("badgeMC"));
         EXPECT_EQ(t.find("playCountMC")->state, c.want + 1);
       }
       // A second entry the same day asks for no list and keeps the allowance.
-      t.app->flow.gotoScene(app::SceneId::Other);
+      t.flow().gotoScene(app::SceneId::Other);
       t.back();
       EXPECT_EQ(t.pendingCount("friend/list/"), 0);
-      EXPECT_EQ(t.app->user.maxPlayCount, c.want);
+      EXPECT_EQ(t.user().maxPlayCount, c.want);
       EXPECT_EQ(t.find("playCountMC")->state, c.want + 1);
-      EXPECT_TRUE(t.app->friends.friendList.empty());
+      EXPECT_TRUE(t.friends().friendList.empty());
       ASSERT_TRUE(t.tap("btnStart"));
       EXPECT_EQ(t.scene(), "select");
     }
@@ -566,7 +566,7 @@ TEST(TitleNotices, PrecedenceOnANewDay) {
       EXPECT_FALSE(t.visible("menuFriend"));
       EXPECT_FALSE(t.visible("coverScreenMC"));
       // The requests are still waiting, but the next entry of the day asks for no list.
-      t.app->flow.gotoScene(app::SceneId::Other);
+      t.flow().gotoScene(app::SceneId::Other);
       t.back();
       EXPECT_FALSE(t.visible("menuFriend"));
       EXPECT_FALSE(t.visible("coverScreenMC"));
@@ -597,7 +597,7 @@ TEST(TitleDayStart, ConnectionDialogAsksAgainUntilAReply) {
         t.advanceTimeOnly(app::ServiceClient::kTimeoutMs);
         // The transfer is aborted: nothing can come after the time-out.
         EXPECT_EQ(t.pendingCount("friend/list/"), 0);
-        EXPECT_TRUE(t.app->friends.friendList.empty());
+        EXPECT_TRUE(t.friends().friendList.empty());
       } else {
         ASSERT_TRUE(t.failRequest("friend/list/"));
       }
@@ -615,7 +615,7 @@ TEST(TitleDayStart, ConnectionDialogAsksAgainUntilAReply) {
     }
     EXPECT_EQ(t.pendingCount("badge/ios/"), 0) << "a retry asks for the list only";
     ASSERT_TRUE(t.reply("friend/list/", friendListReply({{"ゆき", "U1", "1"}, {"x", "U2", "2"}})));
-    EXPECT_EQ(t.app->user.maxPlayCount, 8);
+    EXPECT_EQ(t.user().maxPlayCount, 8);
     EXPECT_EQ(t.find("playCountMC")->state, 9);
     EXPECT_TRUE(t.visible("menuFriend"));
     EXPECT_FALSE(t.visible("menuErrorConnection"));
@@ -630,16 +630,16 @@ TEST(TitleDayStart, WithoutAnAccountTheListIsAskedWithAnEmptySecret) {
   TestApp t;
   t.clock.setLocal(day(2026, 12, 23));
   t.start();
-  t.app->user.nextMsgDate = "2099-01-01";
+  t.user().nextMsgDate = "2099-01-01";
   t.advance(3000);
   ASSERT_EQ(t.pendingCount("friend/list/"), 1);
   EXPECT_EQ(t.sentForm("friend/list/"),
             (std::vector<std::pair<std::string, std::string>>{{"secret_id", ""}}));
   ASSERT_TRUE(t.reply("friend/list/", TestApp::envelope("false", "", "not registered")));
-  EXPECT_EQ(t.app->user.maxPlayCount, 5);
+  EXPECT_EQ(t.user().maxPlayCount, 5);
   EXPECT_EQ(t.find("playCountMC")->state, 6);
   EXPECT_FALSE(t.visible("menuErrorSystem"));  // a refused day start shows nothing
-  EXPECT_TRUE(t.app->scene<screens::Title>().armed());
+  EXPECT_TRUE(t.scene<screens::Title>().armed());
 }
 
 // A day-start answer for a title that was left: the screen shown then is not touched, and the
@@ -648,7 +648,7 @@ TEST(TitleDayStart, AnAnswerAfterTheTitleWasLeft) {
   {
     TestApp t;
     newDayTitle(t, "2099-01-01", "2026-12-22", 6);
-    t.app->flow.gotoScene(app::SceneId::Other);
+    t.flow().gotoScene(app::SceneId::Other);
     const std::string heading = t.text("headingMC");
     // The title's own list goes with it: nothing of it can come back.
     EXPECT_EQ(t.pendingCount("friend/list/"), 0);
@@ -656,26 +656,26 @@ TEST(TitleDayStart, AnAnswerAfterTheTitleWasLeft) {
     EXPECT_EQ(t.text("headingMC"), heading);
     EXPECT_EQ(t.find("menuErrorConnection"), nullptr);
     EXPECT_FALSE(t.visible("coverScreenMC"));
-    EXPECT_EQ(t.app->user.lastStartedDate, "2026-12-22");
-    EXPECT_EQ(t.app->flow.sceneNo, 0);
+    EXPECT_EQ(t.user().lastStartedDate, "2026-12-22");
+    EXPECT_EQ(t.flow().sceneNo, 0);
     t.back();
     ASSERT_EQ(t.scene(), "title");
     ASSERT_EQ(t.pendingCount("friend/list/"), 1);
     ASSERT_TRUE(t.reply("friend/list/", friendListReply({{"a", "U1", "1"}})));
-    EXPECT_EQ(t.app->user.maxPlayCount, 8);
+    EXPECT_EQ(t.user().maxPlayCount, 8);
     EXPECT_FALSE(t.visible("menuFriend"));
   }
   // Entered again before the first answer: only the later showing's list counts.
   TestApp t;
   newDayTitle(t, "2099-01-01", "2026-12-22", 6);
-  t.app->flow.gotoScene(app::SceneId::Other);
+  t.flow().gotoScene(app::SceneId::Other);
   t.back();
   ASSERT_EQ(t.pendingCount("friend/list/"), 1);
-  EXPECT_FALSE(t.app->scene<screens::Title>().armed());
-  EXPECT_EQ(t.app->user.lastStartedDate, "2026-12-22");
+  EXPECT_FALSE(t.scene<screens::Title>().armed());
+  EXPECT_EQ(t.user().lastStartedDate, "2026-12-22");
   ASSERT_TRUE(t.reply("friend/list/", friendListReply({{"a", "U1", "1"}})));
-  EXPECT_EQ(t.app->user.maxPlayCount, 8);
-  EXPECT_EQ(t.app->friends.friendList.size(), 1u);
+  EXPECT_EQ(t.user().maxPlayCount, 8);
+  EXPECT_EQ(t.friends().friendList.size(), 1u);
   EXPECT_FALSE(t.visible("menuFriend"));
-  EXPECT_TRUE(t.app->scene<screens::Title>().armed());
+  EXPECT_TRUE(t.scene<screens::Title>().armed());
 }

@@ -30,7 +30,7 @@ void writeAccount(TestApp& t) {
 
 void toFriendMenu(TestApp& t) {
   t.startToTitle();
-  t.app->flow.gotoScene(app::SceneId::Friend);
+  t.flow().gotoScene(app::SceneId::Friend);
   ASSERT_EQ(t.scene(), "friend");
 }
 
@@ -191,7 +191,7 @@ TEST(AccountScreenshots, WaitingForTheServiceAndItsConnectionError) {
       t.tap("menuEntryBefore/btnEntry");
       t.find("menuEntry/nameMC")->text = "迷路たろう";
       t.tap("menuEntry/btnDecide");
-      ASSERT_TRUE(t.app->flow.loaderShown());
+      ASSERT_TRUE(t.flow().loaderShown());
       const QImage img = shot(t, std::string("friend-registration-waiting-") + lang);
       // The indicator stands out at the centre of the darkened screen.
       EXPECT_GT(distinctColours(img.copy(192, 352, 96, 96)), 4);
@@ -202,7 +202,7 @@ TEST(AccountScreenshots, WaitingForTheServiceAndItsConnectionError) {
       writeAccount(t);
       toFriendMenu(t);
       t.reply("getname/", envelope("false"));
-      t.app->flow.gotoScene(app::SceneId::NameChange);
+      t.flow().gotoScene(app::SceneId::NameChange);
       t.find("nameMC")->text = "あたらしい名前";
       t.tap("btnDecide");
       t.reply("changename/", "<response><result>true");  // not a reply to read
@@ -218,7 +218,7 @@ TEST(AccountScreenshots, WaitingForTheServiceAndItsConnectionError) {
 TEST(AccountScreenshots, RegistrationOverTheResult) {
   TestApp t("ja");
   t.startToTitle();
-  t.app->flow.gotoScene(app::SceneId::Result);
+  t.flow().gotoScene(app::SceneId::Result);
   ASSERT_TRUE(t.tap("btnJoinRank"));
   t.find("menuEntry/nameMC")->text = "迷路たろう";
   const QImage entry = shot(t, "result-menuEntry-ja");
@@ -239,9 +239,9 @@ TEST(AccountScreenshots, RegistrationOverTheResult) {
 TEST(AccountScreenshots, AScoreRefusedOverTheResult) {
   TestApp t("ja");
   t.startToTitle();
-  t.app->user.userID = "1";
-  t.app->user.secretID = "ab";
-  t.app->scene<game::Result>().open(0, 83456);
+  t.user().userID = "1";
+  t.user().secretID = "ab";
+  t.scene<game::Result>().open(0, 83456);
   const QImage before = shot(t, "result-registered-sending-ja");
   ASSERT_TRUE(t.reply("ranking/maze/regist/",
                       TestApp::envelope("false", "", "スコアを登録できませんでした")));
@@ -267,7 +267,7 @@ QImage grabWindow(shell::StageWidget& w, const std::string& name) {
 TEST(AccountTextInputs, AJapaneseNameTypedThroughTheInputMethodIsSentAsTyped) {
   TestApp t("ja");
   toFriendMenu(t);
-  shell::StageWidget w(*t.app);
+  shell::StageWidget w(t.controller());
   shell::QtTextInput input;
   input.window = &w;
   w.resize(480, 800);
@@ -322,7 +322,7 @@ TEST(AccountTextInputs, AJapaneseNameTypedThroughTheInputMethodIsSentAsTyped) {
 TEST(AccountTextInputs, ThePasswordFieldTakesEightDigits) {
   TestApp t("ja");
   toFriendMenu(t);
-  shell::StageWidget w(*t.app);
+  shell::StageWidget w(t.controller());
   w.resize(480, 800);
   w.show();
   t.tap("friendMenuMC/btnLink");
@@ -363,7 +363,7 @@ TEST(AccountScreenshots, NameCountersBesideTheFields) {
        [](TestApp& t) {
          writeAccount(t);
          t.startToTitle();
-         t.app->flow.gotoScene(app::SceneId::NameChange);
+         t.flow().gotoScene(app::SceneId::NameChange);
        },
        "nameMC", "nameCountMC", "めいろのくにのながいながいなまえですよね", true},  // twenty
   };

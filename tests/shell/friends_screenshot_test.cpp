@@ -24,9 +24,9 @@ std::string friendRows(const std::vector<std::pair<std::string, int>>& rows) {
 void registered(TestApp& t) {
   t.startToTitle();
   if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
-  t.app->user.userID = "1234567";
-  t.app->user.secretID = "SECRET";
-  t.app->user.userName = "わたし";
+  t.user().userID = "1234567";
+  t.user().secretID = "SECRET";
+  t.user().userName = "わたし";
 }
 
 ui::Rect rectOf(TestApp& t, const std::string& path) {
@@ -42,8 +42,8 @@ TEST(FriendScreenshots, ListRowsOfEachStatus) {
     SCOPED_TRACE(lang);
     TestApp t(lang);
     registered(t);
-    t.app->user.lockLevel = 1;
-    t.app->flow.gotoScene(app::SceneId::FriendList);
+    t.user().lockLevel = 1;
+    t.flow().gotoScene(app::SceneId::FriendList);
     ASSERT_TRUE(t.reply("friend/list/", friendRows({{"たろう", 0},
                                                     {"Hanako", 1},
                                                     {"じろう", 2},
@@ -89,8 +89,8 @@ TEST(FriendScreenshots, ListRowsOfEachStatus) {
 TEST(FriendScreenshots, ScrolledListIsClippedByItsWindow) {
   TestApp t("ja");
   registered(t);
-  t.app->user.lockLevel = 1;
-  t.app->flow.gotoScene(app::SceneId::FriendList);
+  t.user().lockLevel = 1;
+  t.flow().gotoScene(app::SceneId::FriendList);
   std::vector<std::pair<std::string, int>> rows;
   for (int i = 0; i < 30; ++i) rows.push_back({"フレンド" + std::to_string(i + 1), i % 3});
   ASSERT_TRUE(t.reply("friend/list/", friendRows(rows)));
@@ -118,7 +118,7 @@ TEST(FriendScreenshots, ScrolledListIsClippedByItsWindow) {
 TEST(FriendScreenshots, UnlockNoticeAndDialogs) {
   TestApp t("ja");
   registered(t);
-  t.app->flow.gotoScene(app::SceneId::FriendList);
+  t.flow().gotoScene(app::SceneId::FriendList);
   ASSERT_TRUE(t.reply("friend/list/", friendRows({{"たろう", 1}, {"はなこ", 1}, {"じろう", 2}})));
   ASSERT_TRUE(t.visible("menuLock"));
   const QImage lock = shot(t, "friend-list-unlock-ja");
@@ -143,7 +143,7 @@ TEST(FriendScreenshots, SearchScreenAndItsDialogs) {
     SCOPED_TRACE(lang);
     TestApp t(lang);
     registered(t);
-    t.app->flow.gotoScene(app::SceneId::FriendSearch);
+    t.flow().gotoScene(app::SceneId::FriendSearch);
     t.find("friendIDMC")->text = "7654321";
     const QImage img = shot(t, std::string("friend-search-") + lang);
     EXPECT_GT(distinctColours(img), 400);
@@ -170,7 +170,7 @@ TEST(FriendScreenshots, NameChangeScreenAndItsNotices) {
     SCOPED_TRACE(lang);
     TestApp t(lang);
     registered(t);
-    t.app->flow.gotoScene(app::SceneId::NameChange);
+    t.flow().gotoScene(app::SceneId::NameChange);
     t.find("nameMC")->text = "あたらしい名前";
     const QImage img = shot(t, std::string("name-change-") + lang);
     EXPECT_GT(distinctColours(img), 400);
@@ -208,7 +208,7 @@ TEST(FriendScreenshots, NameChangeScreenAndItsNotices) {
 TEST(FriendScreenshots, EmptyListUnderTheServicesMessage) {
   TestApp t("ja");
   registered(t);
-  t.app->flow.gotoScene(app::SceneId::FriendList);
+  t.flow().gotoScene(app::SceneId::FriendList);
   ASSERT_TRUE(
       t.reply("friend/list/", TestApp::envelope("false", "", "ただいまメンテナンス中です")));
   const QImage err = shot(t, "friend-list-refused-ja");

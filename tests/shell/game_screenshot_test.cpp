@@ -25,10 +25,9 @@ void toSelect(TestApp& t) {
 
 void toGame(TestApp& t, int level, int wallStyle = 0) {
   toSelect(t);
-  t.app->play.gameLevel = level;
-  t.app->user.dispHelpFlag = 1;
-  t.app->user.monBaseType = wallStyle;
-  t.app->flow.gotoScene(app::SceneId::Count);
+  t.user().dispHelpFlag = 1;
+  t.user().monBaseType = wallStyle;
+  t.play().startPlay(level);
   t.advance(3000);
   ASSERT_EQ(t.scene(), "game");
 }
@@ -53,7 +52,7 @@ TEST(ShellGameScreens, BoardOfEveryLevelSitsWhereItsBlocksAre) {
     toGame(t, level);
     const QImage img = shot(t, "game-level" + std::to_string(level) + "-ja");
     EXPECT_GT(distinctColours(img), 300) << level;
-    const auto& grid = t.app->board.mazeArray;
+    const auto& grid = t.board().mazeArray;
     ASSERT_FALSE(grid.empty());
     // Every block of the top wall row and a sample of floor cells, by their own rectangles.
     // Walls have a texture (mortar, leaves...): compared by their mean colour.
@@ -103,7 +102,7 @@ TEST(ShellGameScreens, BoardOfEveryLevelSitsWhereItsBlocksAre) {
 // How far apart the wall and floor cells of the board's top rows look (mean colours): large
 // while the maze shows, small when only the background is there.
 int wallFloorContrast(TestApp& t, const QImage& img) {
-  const auto& grid = t.app->board.mazeArray;
+  const auto& grid = t.board().mazeArray;
   long long sum[2][3] = {};
   int n[2] = {};
   for (int r = 0; r < 5 && r < int(grid.size()); ++r) {
@@ -161,8 +160,7 @@ TEST(ShellGameScreens, CountdownHelpPauseGoalAndResult) {
   TestApp t("ja");
   toSelect(t);
   shot(t, "select-ja");
-  t.app->play.gameLevel = 1;
-  t.app->flow.gotoScene(app::SceneId::Count);
+  t.play().startPlay(1);
   ASSERT_TRUE(t.visible("helpWindow"));
   const QImage help = shot(t, "count-help-ja");
   EXPECT_GT(luminance(pixelAt(help, 240, 500)), 240);  // the help card
@@ -186,7 +184,7 @@ TEST(ShellGameScreens, CountdownHelpPauseGoalAndResult) {
 
   // The maze's top rows, above the pause menu: shown while playing, hidden while paused.
   EXPECT_GT(wallFloorContrast(t, shot(t, "game-before-pause-ja")), 100);
-  t.app->dispGameStopMenu();
+  t.play().dispGameStopMenu();
   ASSERT_TRUE(t.visible("menuMC"));
   const QImage pause = shot(t, "game-pause-ja");
   const ui::Rect mr = t.find("menuMC")->stageRect();
@@ -287,8 +285,8 @@ TEST(ShellGameScreens, SelectWithTheFourthLevelOpenAndLocked) {
   TestApp t("en");
   toSelect(t);
   const QImage locked = shot(t, "select-locked-en");
-  t.app->user.maxPlayCount = t.app->user.playCount = 10;
-  t.app->flow.gotoScene(app::SceneId::Select);
+  t.user().maxPlayCount = t.user().playCount = 10;
+  t.flow().gotoScene(app::SceneId::Select);
   ASSERT_TRUE(t.visible("btn3"));
   const QImage open = shot(t, "select-open-en");
   const ui::Rect r = t.find("btn3")->stageRect();
@@ -305,7 +303,7 @@ TEST(ShellGameScreens, ResultOfEachMark) {
   for (auto [ms, mark] : {std::pair{75000, 1}, {45000, 2}, {12345, 3}}) {
     TestApp t("ja");
     t.startToTitle();
-    t.app->scene<game::Result>().open(0, ms);
+    t.scene<game::Result>().open(0, ms);
     ASSERT_EQ(t.find("totalMark")->state, mark);
     markRect = t.find("totalMark")->stageRect();
     marks.push_back(shot(t, "result-mark" + std::to_string(mark) + "-ja"));

@@ -39,9 +39,9 @@ struct ServiceApp {
     pf = std::make_unique<platform::Platform>(
         platform::Platform{t.clock, t.scheduler, t.random, t.sound, t.http, t.browser, t.webView,
                            t.appInfo, t.paths, t.textMeasure, t.textInput, *service});
-    t.app = std::make_unique<app::AppController>(*pf, app::DeploymentSettings{});
+    t.rebuild(*pf);
   }
-  ~ServiceApp() { t.app.reset(); }
+  ~ServiceApp() { t.end(); }
 
   void toTitle() {
     t.startToTitle();
@@ -51,12 +51,12 @@ struct ServiceApp {
   // What the result reports of a finished play; the first report waits for the sign-in.
   void finished(int level, std::int64_t ms) {
     const rules::Level& l = rules::kLevels[static_cast<std::size_t>(level)];
-    t.app->gameService.sendScoreGC(100, ms, level);
-    t.app->gameService.sendAchieveGPG(level, rules::markFor(ms, l.timeRanks[0], l.timeRanks[1]));
+    t.gameLink().sendScoreGC(100, ms, level);
+    t.gameLink().sendAchieveGPG(level, rules::markFor(ms, l.timeRanks[0], l.timeRanks[1]));
     t.advanceTimeOnly(LocalGameService::kSignInDelayMs + 10);
   }
   const std::string& board(int level) const {
-    return t.app->config.LeaderboardAndroid[static_cast<std::size_t>(level)];
+    return t.config().LeaderboardAndroid[static_cast<std::size_t>(level)];
   }
 
   TestApp t;
@@ -66,7 +66,7 @@ struct ServiceApp {
 
 // The game window with the views over it, as main() puts them together.
 struct ViewWindow {
-  explicit ViewWindow(ServiceApp& s) : win(s.t), view(win.w, *s.service, *s.t.app) {
+  explicit ViewWindow(ServiceApp& s) : win(s.t), view(win.w, *s.service, s.t.controller()) {
     win.w.activateWindow();
     (void)QTest::qWaitForWindowActive(&win.w);
   }
@@ -146,7 +146,7 @@ TEST(GameServiceView, LeaderboardsShowEachLevelsBestFromRealPlays) {
     ASSERT_GT(testing_support::solveMaze(s.t), 0);
     s.t.advance(3500);
     ASSERT_EQ(s.t.scene(), "result");
-    const int easyMs = s.t.app->scene<game::Result>().totalTime;
+    const int easyMs = s.t.scene<game::Result>().totalTime;
     s.t.advanceTimeOnly(LocalGameService::kSignInDelayMs + 10);
     s.finished(1, 83'456);
     s.finished(1, 90'000);  // slower: the best stays
@@ -155,7 +155,7 @@ TEST(GameServiceView, LeaderboardsShowEachLevelsBestFromRealPlays) {
 
     ViewWindow vw(s);
     const QImage under = vw.win.w.grab().toImage();
-    s.t.app->gameService.GPGshowAllLeaderboards();
+    s.t.gameLink().GPGshowAllLeaderboards();
     Window::deliver();
     ASSERT_TRUE(vw.view.isOpen());
     ASSERT_TRUE(vw.view.isVisible());
@@ -166,7 +166,7 @@ TEST(GameServiceView, LeaderboardsShowEachLevelsBestFromRealPlays) {
     for (int level = 0; level < 4; ++level) {
       const std::string row = "board" + std::to_string(level);
       SCOPED_TRACE(lang + " " + row);
-      EXPECT_EQ(vw.text(row + "/levelMC"), s.t.app->levelName(level));
+      EXPECT_EQ(vw.text(row + "/levelMC"), s.t.controller().levelName(level));
       EXPECT_EQ(vw.find(row + "/levelMC")->state, level + 1);
       const bool has = !times[level].empty();
       EXPECT_EQ(vw.shown(row + "/timeMC"), has);
@@ -239,7 +239,7 @@ TEST(GameServiceView, AchievementsHighlightTheUnlockedOnesAndCountThem) {
     s.finished(0, 70'000);  // reached the result
     s.finished(2, 59'990);  // and three stars
     ViewWindow vw(s);
-    s.t.app->gameService.GPGshowAchievements();
+    s.t.gameLink().GPGshowAchievements();
     Window::deliver();
     ASSERT_TRUE(vw.view.isOpen());
 
@@ -358,7 +358,7 @@ TEST(GameServiceView, TheBackKeyClosesTheViewFirstAndNeverReachesTheGame) {
     ServiceApp s("en");
     shelltest::toGame(s.t, 0);
     ViewWindow vw(s);
-    auto& board = s.t.app->board;
+    auto& board = s.t.board();
     const int x = board.player->posX, y = board.player->posY;
     s.service->showLeaderboards("");
     Window::deliver();
@@ -418,7 +418,7 @@ TEST(GameServiceView, TapsAndTouchesGoToTheViewAndItsButtonClosesIt) {
 TEST(GameServiceView, TypingWhileOpenDoesNotReachAFieldBeneath) {
   ServiceApp s("en");
   s.toTitle();
-  s.t.app->flow.gotoScene(app::SceneId::FriendSearch);
+  s.t.flow().gotoScene(app::SceneId::FriendSearch);
   ViewWindow vw(s);
   ui::Control* field = s.t.find("friendIDMC");
   ASSERT_TRUE(field && field->shown());

@@ -75,14 +75,14 @@ TEST(ShellIdle, LoaderKeepsFramesComingWhileShown) {
   t.startToTitle();
   if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
   Window win(t);
-  t.app->flow.dispLoaderMC();
+  t.flow().dispLoaderMC();
   win.w.settle();
   Window::deliver();
   ASSERT_TRUE(win.wake.frames);
   const Costs c = costOf(win, 500);
   EXPECT_GE(c.paints, 30u);  // 500 ms of 16 ms frames
   EXPECT_LE(c.paints, c.wakeups);
-  t.app->flow.deleteLoaderMC();
+  t.flow().deleteLoaderMC();
   win.w.settle();
   Window::deliver();
   EXPECT_FALSE(win.wake.frames);
@@ -102,7 +102,7 @@ TEST(ShellIdle, RunningStopwatchPaintsEachDisplayStep) {
   EXPECT_LE(c.wakeups, 21u);
   EXPECT_FALSE(win.wake.frames) << "a still piece needs no frames";
   // The display shows what the last refresh read: within one step of the reading.
-  const std::int64_t reading = t.app->play.reading();
+  const std::int64_t reading = t.play().reading();
   const std::string shown = t.text("timeSMC") + t.text("timeMSMC");
   const int shownCs = std::stoi(shown);
   EXPECT_LE(reading / 10 - shownCs, 10);
@@ -117,11 +117,11 @@ TEST(ShellIdle, SlidePaintsOncePerFrame) {
   Window win(t);
   win.run(50);
   // A slide of several cells along the way out.
-  auto& board = t.app->board;
+  auto& board = t.board();
   ui::Control* piece = board.player->mc;
   int dir = -1;
   for (int tries = 0; tries < 40; ++tries) {
-    dir = testing_support::nextStepTowardsExit(*t.app);
+    dir = testing_support::nextStepTowardsExit(t.board());
     ASSERT_GE(dir, 0);
     const game::Cell to = board.getPlayerNextPoint(dir);
     if (std::abs(to.x - board.player->posX) + std::abs(to.y - board.player->posY) >= 2) break;
@@ -172,7 +172,7 @@ TEST(ShellIdle, PartialRepaintsMatchAFullPaint) {
     PartialPaint screen(t, size);
     screen.paint();
     for (int swipes = 0; swipes < 6; ++swipes) {
-      const int d = testing_support::nextStepTowardsExit(*t.app);
+      const int d = testing_support::nextStepTowardsExit(t.board());
       ASSERT_GE(d, 0);
       t.swipe(static_cast<testing_support::Swipe>(d));
       for (int f = 0; f < 40; ++f) {
@@ -204,9 +204,9 @@ TEST(ShellIdle, AFlickedListWakesOnlyWhileItMoves) {
   TestApp t("ja");
   t.startToTitle();
   if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
-  t.app->user.secretID = "SECRET";
-  t.app->user.lockLevel = 1;
-  t.app->flow.gotoScene(app::SceneId::FriendList);
+  t.user().secretID = "SECRET";
+  t.user().lockLevel = 1;
+  t.flow().gotoScene(app::SceneId::FriendList);
   std::string rows;
   for (int i = 0; i < 30; ++i)
     rows += "<f><name>f" + std::to_string(i) + "</name><user_id>" + std::to_string(i) +
@@ -228,7 +228,7 @@ TEST(ShellIdle, AFlickedListWakesOnlyWhileItMoves) {
   EXPECT_FALSE(win.w.hasMouseTracking()) << "a throw is measured before the release";
   c = costOf(win, 2000);
   EXPECT_GE(c.paints, 10u) << "the easing is painted frame by frame";
-  EXPECT_EQ(t.app->flick.contentY(), 300 - 455);
+  EXPECT_EQ(t.flick().contentY(), 300 - 455);
   EXPECT_FALSE(win.wake.frames) << "and stops once the list rests";
   EXPECT_FALSE(win.w.hasMouseTracking());
   c = costOf(win, 2000);
@@ -241,7 +241,7 @@ TEST(ShellIdle, AFlickedListWakesOnlyWhileItMoves) {
 TEST(ShellIdle, TheBadgeAnswerOnAStillTitleIsPaintedOnce) {
   TestApp t("ja");
   t.start();
-  t.app->user.nextMsgDate = "2099-01-01";
+  t.user().nextMsgDate = "2099-01-01";
   t.advance(3000);
   ASSERT_TRUE(t.reply("friend/list/", TestApp::envelope("true")));
   ASSERT_EQ(t.pendingCount("badge/ios/"), 1);

@@ -81,9 +81,9 @@ TEST(ShellInput, MouseMapsToStageCoordinatesUnderLetterboxing) {
   for (const MappingCase& c : cases) {
     TestApp t("ja");
     t.start();
-    shell::StageWidget w(*t.app);
+    shell::StageWidget w(t.controller());
     w.resize(c.window);
-    TouchLog log(t.app->stageMC);
+    TouchLog log(t.stage());
     mouse(w, QEvent::MouseButtonPress, c.windowPoint);
     mouse(w, QEvent::MouseButtonRelease, c.windowPoint);
     ASSERT_EQ(log.seen.size(), 2u) << c.window.width() << "x" << c.window.height();
@@ -101,7 +101,7 @@ TEST(ShellInput, ClickOnAButtonThroughABarredWindowTapsIt) {
   TestApp t("en");
   t.startToTitle();
   closeNotice(t);
-  shell::StageWidget w(*t.app);
+  shell::StageWidget w(t.controller());
   w.resize(960, 800);
   const ui::Rect r = t.find("btnStart")->stageRect();
   const QPointF at(240 + r.x + r.w / 2, r.y + r.h / 2);
@@ -120,11 +120,11 @@ TEST(ShellInput, ClickOnAButtonThroughABarredWindowTapsIt) {
 TEST(ShellInput, TouchPointsKeepTheirIds) {
   TestApp t("ja");
   t.start();
-  shell::StageWidget w(*t.app);
+  shell::StageWidget w(t.controller());
   w.resize(960, 800);
   w.show();  // touch events are delivered through the window
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-  TouchLog log(t.app->stageMC);
+  TouchLog log(t.stage());
   const std::unique_ptr<QPointingDevice> touchscreen(QTest::createTouchDevice());
   QPointingDevice* dev = touchscreen.get();
   QTest::touchEvent(&w, dev).press(7, QPoint(340, 200));
@@ -150,10 +150,10 @@ TEST(ShellInput, ArrowKeysSwipeFromTheCentrePastTheThreshold) {
       {Qt::Key_Left, -1, 0}, {Qt::Key_Right, 1, 0}, {Qt::Key_Up, 0, -1}, {Qt::Key_Down, 0, 1}};
   TestApp t("ja");
   t.start();
-  shell::StageWidget w(*t.app);
+  shell::StageWidget w(t.controller());
   w.resize(700, 900);  // the window size plays no part in a key swipe
   for (const Case& c : cases) {
-    TouchLog log(t.app->stageMC);
+    TouchLog log(t.stage());
     key(w, c.key);
     ASSERT_EQ(log.seen.size(), 2u) << c.key;
     const Touch& b = log.seen[0];
@@ -181,7 +181,7 @@ TEST(ShellInput, EscapeAndBackAreTheHardwareBackKey) {
     closeNotice(t);
     ASSERT_TRUE(t.tap("btnStart"));
     ASSERT_EQ(t.scene(), "select");
-    shell::StageWidget w(*t.app);
+    shell::StageWidget w(t.controller());
     w.resize(480, 800);
     key(w, k);
     EXPECT_EQ(t.scene(), "title") << k;
@@ -194,11 +194,10 @@ TEST(ShellInput, EscapeAndBackAreTheHardwareBackKey) {
 TEST(ShellInput, TextInputsGetANativeLineEditKeptInSync) {
   TestApp t("ja");
   t.startToTitle();
-  shell::StageWidget w(*t.app);
+  shell::StageWidget w(t.controller());
   w.resize(960, 1600);  // twice the stage, no bars
   w.show();
-  ui::Control& in =
-      t.app->stageMC.overlay().add("nameInput", ui::Kind::TextInput, {40, 300, 400, 56});
+  ui::Control& in = t.stage().overlay().add("nameInput", ui::Kind::TextInput, {40, 300, 400, 56});
   in.text = "もとの名前";
   in.maxLength = 10;
   std::vector<std::string> changes;
@@ -248,7 +247,7 @@ TEST(ShellInput, TextInputsGetANativeLineEditKeptInSync) {
   in.visible = true;
   w.syncTextInputs();
   EXPECT_EQ(w.textInputCount(), 1u);
-  t.app->stageMC.overlay().remove(in);
+  t.stage().overlay().remove(in);
   w.syncTextInputs();
   EXPECT_EQ(w.textInputCount(), 0u);
 }
@@ -258,11 +257,11 @@ TEST(ShellInput, FocusLossDeactivatesAndOpensThePauseMenuInAGame) {
   t.startToTitle();
   closeNotice(t);
   ASSERT_TRUE(t.tap("btnStart"));
-  t.app->user.dispHelpFlag = 1;
-  t.app->flow.gotoScene(app::SceneId::Count);
+  t.user().dispHelpFlag = 1;
+  t.flow().gotoScene(app::SceneId::Count);
   t.advance(3000);
   ASSERT_EQ(t.scene(), "game");
-  shell::StageWidget w(*t.app);
+  shell::StageWidget w(t.controller());
   w.resize(480, 800);
   ASSERT_FALSE(t.visible("menuMC"));
   QEvent activate(QEvent::WindowActivate);
@@ -284,9 +283,9 @@ namespace {
 void toFriendList(TestApp& t, int n) {
   t.startToTitle();
   closeNotice(t);
-  t.app->user.secretID = "SECRET";
-  t.app->user.lockLevel = 1;
-  t.app->flow.gotoScene(app::SceneId::FriendList);
+  t.user().secretID = "SECRET";
+  t.user().lockLevel = 1;
+  t.flow().gotoScene(app::SceneId::FriendList);
   std::string rows;
   for (int i = 0; i < n; ++i)
     rows += "<f><name>f" + std::to_string(i) + "</name><user_id>" + std::to_string(i) +
@@ -304,7 +303,7 @@ void settleList(TestApp& t, shell::StageWidget& w) {
 TEST(ShellInput, TheWheelScrollsTheListUnderThePointer) {
   TestApp t("ja");
   ASSERT_NO_FATAL_FAILURE(toFriendList(t, 30));
-  shell::StageWidget w(*t.app);
+  shell::StageWidget w(t.controller());
   w.resize(960, 1600);  // double scale: one notch is still kWheelStep stage units
   const QPointF over(480, 800);
   QWheelEvent down(over, w.mapToGlobal(over), QPoint(), QPoint(0, -120), Qt::NoButton,
@@ -312,7 +311,7 @@ TEST(ShellInput, TheWheelScrollsTheListUnderThePointer) {
   QCoreApplication::sendEvent(&w, &down);
   EXPECT_GT(t.scheduler.frameCallbacks(), 0u) << "the list eases while it moves";
   settleList(t, w);
-  EXPECT_EQ(t.app->flick.contentY(), 145 - shell::StageWidget::kWheelStep);
+  EXPECT_EQ(t.flick().contentY(), 145 - shell::StageWidget::kWheelStep);
   EXPECT_EQ(t.scheduler.frameCallbacks(), 0u) << "and registers nothing once still";
   // Over the heading there is no list to scroll.
   const QPointF heading(480, 120);
@@ -325,7 +324,7 @@ TEST(ShellInput, TheWheelScrollsTheListUnderThePointer) {
 TEST(ShellInput, AMouseFlickAndThePointerLeavingTheWindow) {
   TestApp t("ja");
   ASSERT_NO_FATAL_FAILURE(toFriendList(t, 30));
-  shell::StageWidget w(*t.app);
+  shell::StageWidget w(t.controller());
   w.resize(480, 800);
   // A quick stroke let go while moving: 200 in 40 ms, 83.3 units a frame, thrown ten frames on.
   const double thrown = 400 - 455 - 200 * 1000.0 / 2400 * 10;
@@ -336,7 +335,7 @@ TEST(ShellInput, AMouseFlickAndThePointerLeavingTheWindow) {
   }
   mouse(w, QEvent::MouseButtonRelease, {100, 400});
   settleList(t, w);
-  EXPECT_NEAR(t.app->flick.contentY(), thrown, 1e-9);
+  EXPECT_NEAR(t.flick().contentY(), thrown, 1e-9);
   // The same stroke with a pause before the release stays where it was let go.
   mouse(w, QEvent::MouseButtonPress, {100, 200});
   for (int i = 1; i <= 4; ++i) {
@@ -346,14 +345,14 @@ TEST(ShellInput, AMouseFlickAndThePointerLeavingTheWindow) {
   t.advance(200);
   mouse(w, QEvent::MouseButtonRelease, {100, 400});
   settleList(t, w);
-  EXPECT_NEAR(t.app->flick.contentY(), thrown + 200, 1e-9);
+  EXPECT_NEAR(t.flick().contentY(), thrown + 200, 1e-9);
 
   // A drag that leaves the window ends as if released.
   mouse(w, QEvent::MouseButtonPress, {100, 600});
-  ASSERT_TRUE(t.app->flick.pressed());
+  ASSERT_TRUE(t.flick().pressed());
   QEvent leave(QEvent::Leave);
   QCoreApplication::sendEvent(&w, &leave);
-  EXPECT_FALSE(t.app->flick.pressed());
+  EXPECT_FALSE(t.flick().pressed());
   mouse(w, QEvent::MouseButtonRelease, {100, 600});
 }
 
@@ -361,7 +360,7 @@ TEST(ShellInput, AMouseFlickAndThePointerLeavingTheWindow) {
 TEST(ShellInput, AFingerThrowKeepsTheListMoving) {
   TestApp t("ja");
   ASSERT_NO_FATAL_FAILURE(toFriendList(t, 30));
-  shell::StageWidget w(*t.app);
+  shell::StageWidget w(t.controller());
   w.resize(480, 800);
   w.show();  // touch events are delivered through the window
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
@@ -376,16 +375,16 @@ TEST(ShellInput, AFingerThrowKeepsTheListMoving) {
   QTest::touchEvent(&w, dev).release(3, QPoint(100, 500));
   // 100 in 40 ms: 41.7 units a frame, the target thrown 417 beyond where the finger let go.
   const double letGo = 500 - (600 - 145);
-  EXPECT_NEAR(t.app->flick.position.y, letGo - 100 * 1000.0 / 2400 * 10, 1e-9);
+  EXPECT_NEAR(t.flick().position.y, letGo - 100 * 1000.0 / 2400 * 10, 1e-9);
   EXPECT_GT(t.scheduler.frameCallbacks(), 0u) << "and eases there";
   settleList(t, w);
-  EXPECT_NEAR(t.app->flick.contentY(), letGo - 100 * 1000.0 / 2400 * 10, 1e-9);
+  EXPECT_NEAR(t.flick().contentY(), letGo - 100 * 1000.0 / 2400 * 10, 1e-9);
 }
 
 TEST(ShellInput, ADragOnARowButtonScrollsAndDoesNotTapIt) {
   TestApp t("ja");
   ASSERT_NO_FATAL_FAILURE(toFriendList(t, 30));
-  shell::StageWidget w(*t.app);
+  shell::StageWidget w(t.controller());
   w.resize(480, 800);
   const ui::Rect b = t.find("listBaseMC/2/btnDelete")->stageRect();
   const QPointF at(b.x + b.w / 2, b.y + b.h / 2);
@@ -396,7 +395,7 @@ TEST(ShellInput, ADragOnARowButtonScrollsAndDoesNotTapIt) {
   mouse(w, QEvent::MouseButtonRelease, at - QPointF(0, 60));
   settleList(t, w);
   EXPECT_FALSE(t.visible("menuMC"));
-  EXPECT_LT(t.app->flick.contentY(), 145);
+  EXPECT_LT(t.flick().contentY(), 145);
 }
 
 // The friend search's ID and the new name are committed by an input method into the line edits
@@ -417,10 +416,10 @@ TEST(ShellInput, SearchIdAndNewNameAreTypedThroughTheLineEdits) {
     TestApp t("ja");
     t.startToTitle();
     closeNotice(t);
-    t.app->user.secretID = "SECRET";
-    t.app->user.userName = "まえ";
-    t.app->flow.gotoScene(c.scene);
-    shell::StageWidget w(*t.app);
+    t.user().secretID = "SECRET";
+    t.user().userName = "まえ";
+    t.flow().gotoScene(c.scene);
+    shell::StageWidget w(t.controller());
     w.resize(480, 800);
     w.syncTextInputs();
     QLineEdit* ed = w.textInputFor(t.find(c.field)->uid());

@@ -23,10 +23,10 @@ using testing_support::TestApp;
 void onTitle(TestApp& t) {
   t.startToTitle();
   if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
-  t.app->user.userID = "1234567";
-  t.app->user.secretID = "SECRET";
-  t.app->user.userName = "わたし";
-  t.app->user.lockLevel = 1;
+  t.user().userID = "1234567";
+  t.user().secretID = "SECRET";
+  t.user().userName = "わたし";
+  t.user().lockLevel = 1;
 }
 
 const char* kNames[] = {"たろう", "Hanako", "じろう", "とても長い名前のプレイヤーです",
@@ -34,7 +34,7 @@ const char* kNames[] = {"たろう", "Hanako", "じろう", "とても長い名�
 
 bool toFriendList(TestApp& t, int rows) {
   onTitle(t);
-  t.app->flow.gotoScene(app::SceneId::FriendList);
+  t.flow().gotoScene(app::SceneId::FriendList);
   std::string body;
   for (int i = 0; i < rows; ++i)
     body += "<friend><name>" + std::string(kNames[i % std::size(kNames)]) + std::to_string(i) +
@@ -45,9 +45,9 @@ bool toFriendList(TestApp& t, int rows) {
 
 bool toRanking(TestApp& t, app::SceneId scene, const std::string& path, int rows) {
   onTitle(t);
-  t.app->play.gameLevel = 1;
-  t.app->flow.gotoScene(app::SceneId::Ranking);
-  t.app->flow.gotoScene(scene);
+  t.rankings().openLevel = 1;
+  t.flow().gotoScene(app::SceneId::Ranking);
+  t.flow().gotoScene(scene);
   const bool self = scene == app::SceneId::RankingSelf;
   std::string body;
   for (int i = 0; i < rows; ++i) {
@@ -68,8 +68,8 @@ bool toNews(TestApp& t, int items) {
     if (i % 2 == 0) c += "<i>期間</i>：<font color=\"#e0457b\">12月31日</font>まで";
     list.push_back({c, "2026-12-" + std::to_string(10 + i) + " 10:00:00"});
   }
-  t.app->rankings.newsList = list;
-  t.app->scene<screens::News>().dispNewsList();
+  t.rankings().newsList = list;
+  t.scene<screens::News>().dispNewsList();
   return true;
 }
 
@@ -135,12 +135,12 @@ struct Window {
   Window(TestApp& app, QSize windowSize)
       : t(app),
         size(windowSize),
-        tick(app.scheduler, app.app->stageMC),
+        tick(app.scheduler, app.stage()),
         lb(shell::Letterbox::fit(QSizeF(windowSize))),
         screen(windowSize, QImage::Format_ARGB32_Premultiplied) {}
 
   void paint(std::uint64_t extra = 0) {
-    if (compared) warm(t.app->stageMC, size, rs);
+    if (compared) warm(t.stage(), size, rs);
     const QRegion region = shell::damageRegion(tick.takeDamage(extra), lb, size);
     if (region.isEmpty()) return;
     QPainter p(&screen);
@@ -148,12 +148,12 @@ struct Window {
     shell::paintBars(p, size, lb);
     p.translate(lb.offset);
     p.scale(lb.scale, lb.scale);
-    renderer.paint(p, t.app->stageMC, rs, region);
+    renderer.paint(p, t.stage(), rs, region);
   }
   // What a renderer with nothing kept paints of the stage as it is.
   QImage fresh() const {
     shell::Renderer r;
-    return r.render(t.app->stageMC, size, rs);
+    return r.render(t.stage(), size, rs);
   }
 
   TestApp& t;
@@ -284,16 +284,16 @@ TEST(ListRows, ALanguageOrSizeChangeDrawsRowsAfresh) {
       const bool again = visit++ == 2;
       TestApp t(lang);
       ASSERT_TRUE(toFriendList(t, 12));
-      rs.ja = t.app->ja();
-      warm(t.app->stageMC, size, rs);
+      rs.ja = t.ja();
+      warm(t.stage(), size, rs);
       const std::size_t before = renderer.rowRedraws();
-      const QImage kept = renderer.render(t.app->stageMC, size, rs);
+      const QImage kept = renderer.render(t.stage(), size, rs);
       shell::Renderer fresh;
       // The list's window: the rows (the heading's 68-pixel text stays out of it).
       const ui::Rect m = t.find("listMaskMC")->stageRect();
       const double k = size.width() / 480.0;
       const QRect window(int(m.x * k), int(m.y * k), int(m.w * k), int(m.h * k));
-      EXPECT_EQ(kept.copy(window), fresh.render(t.app->stageMC, size, rs).copy(window));
+      EXPECT_EQ(kept.copy(window), fresh.render(t.stage(), size, rs).copy(window));
       if (again) {
         EXPECT_EQ(renderer.rowRedraws(), before) << "the kept rows";
       } else {
@@ -325,11 +325,10 @@ TEST(ListRows, ImagesLookAsRowsDrawnOneByOne) {
         rs.ja = true;
         shell::Renderer withImages;
         shell::Renderer direct(false);
-        warm(t.app->stageMC, size, rs);
-        shell::Renderer(false).render(t.app->stageMC, size, rs);
-        const QImage a = keepShot(withImages.render(t.app->stageMC, size, rs), "rows-" + name);
-        const QImage b =
-            keepShot(direct.render(t.app->stageMC, size, rs), "rows-" + name + "-direct");
+        warm(t.stage(), size, rs);
+        shell::Renderer(false).render(t.stage(), size, rs);
+        const QImage a = keepShot(withImages.render(t.stage(), size, rs), "rows-" + name);
+        const QImage b = keepShot(direct.render(t.stage(), size, rs), "rows-" + name + "-direct");
         const Diff d = diff(a, b);
         std::printf("%-34s differing pixels %lld of %lld, largest channel difference %d\n",
                     name.c_str(), d.pixels, static_cast<long long>(size.width()) * size.height(),
@@ -356,20 +355,20 @@ TEST(ListRows, ImagesStayWithinTheirBudgetAndGoWithTheScreen) {
   w.paint(1);  // painted whole again: every row from its image
   EXPECT_EQ(w.renderer.rowRedraws(), first);
   std::size_t most = 0;
-  for (int throwNo = 0; throwNo < 40 && t.app->flick.contentY() > -t.app->flick.listMaxHeight + 1;
+  for (int throwNo = 0; throwNo < 40 && t.flick().contentY() > -t.flick().listMaxHeight + 1;
        ++throwNo) {
     t.press({240, 600});
     t.drag({240, 590});
     t.advanceTimeOnly(30);
     t.drag({240, 200});
     t.release({240, 200});
-    for (int f = 0; f < 30 && t.app->flick.easing(); ++f) {
+    for (int f = 0; f < 30 && t.flick().easing(); ++f) {
       t.frames(1);
       w.paint();
       most = std::max(most, w.renderer.rowBytes());
     }
   }
-  EXPECT_LE(t.app->flick.contentY(), -t.app->flick.listMaxHeight + 1) << "the end of the list";
+  EXPECT_LE(t.flick().contentY(), -t.flick().listMaxHeight + 1) << "the end of the list";
   EXPECT_GT(w.renderer.rowRedraws(), 100u) << "rows came into view all the way down";
   EXPECT_LE(most, shell::Renderer::rowBudget(size));
   EXPECT_GT(w.renderer.rowBytes(), 0u);
@@ -388,12 +387,12 @@ TEST(ListRows, ARowWithMovingArtIsDrawnEachPaint) {
   shell::Renderer renderer;
   shell::RenderState rs;
   rs.timeMs = 0;
-  const QImage first = renderer.render(t.app->stageMC, {480, 800}, rs);
+  const QImage first = renderer.render(t.stage(), {480, 800}, rs);
   const std::size_t drawn = renderer.rowRedraws();
   rs.timeMs = 400;
-  const QImage later = renderer.render(t.app->stageMC, {480, 800}, rs);
+  const QImage later = renderer.render(t.stage(), {480, 800}, rs);
   EXPECT_TRUE(renderer.animating());
   EXPECT_NE(first, later);
   EXPECT_EQ(renderer.rowRedraws(), drawn) << "the other rows stay in their images";
-  EXPECT_EQ(later, shell::Renderer().render(t.app->stageMC, {480, 800}, rs));
+  EXPECT_EQ(later, shell::Renderer().render(t.stage(), {480, 800}, rs));
 }

@@ -51,9 +51,9 @@ std::string envelope(const std::string& result, const std::string& data = "") {
 void registered(TestApp& t, const std::string& name) {
   t.startToTitle();
   if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
-  t.app->user.userID = "1234567";
-  t.app->user.secretID = "SECRET";
-  t.app->user.userName = name;
+  t.user().userID = "1234567";
+  t.user().secretID = "SECRET";
+  t.user().userName = name;
 }
 
 std::string friendRows(const std::string& name) {
@@ -73,23 +73,23 @@ std::string rankingRows(const std::string& label) {
 
 void onFriendList(TestApp& t, const std::string& name) {
   registered(t, "わたし");
-  t.app->user.lockLevel = 1;
-  t.app->flow.gotoScene(app::SceneId::FriendList);
+  t.user().lockLevel = 1;
+  t.flow().gotoScene(app::SceneId::FriendList);
   ASSERT_TRUE(t.reply("friend/list/", friendRows(name)));
 }
 
 void onFriendMenu(TestApp& t) {
   t.startToTitle();
   if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
-  t.app->flow.gotoScene(app::SceneId::Friend);
+  t.flow().gotoScene(app::SceneId::Friend);
 }
 
 void onRanking(TestApp& t, app::SceneId scene, const char* path, const std::string& label) {
   registered(t, "わたし");
-  t.app->user.lockLevel = 1;
-  t.app->play.gameLevel = 1;
-  t.app->flow.gotoScene(app::SceneId::Ranking);
-  t.app->flow.gotoScene(scene);
+  t.user().lockLevel = 1;
+  t.rankings().openLevel = 1;
+  t.flow().gotoScene(app::SceneId::Ranking);
+  t.flow().gotoScene(scene);
   ASSERT_TRUE(t.reply(path, rankingRows(label)));
 }
 
@@ -125,7 +125,7 @@ const std::vector<Place>& places() {
        {"foundMC/fNameMC"},
        [](TestApp& t, const std::string& n) {
          registered(t, "わたし");
-         t.app->flow.gotoScene(app::SceneId::FriendSearch);
+         t.flow().gotoScene(app::SceneId::FriendSearch);
          t.find("friendIDMC")->text = "7654321";
          ASSERT_TRUE(t.tap("btnSearch"));
          ASSERT_TRUE(t.reply("friend/getname/", envelope("true", "<name>" + n + "</name>")));
@@ -134,7 +134,7 @@ const std::vector<Place>& places() {
        {"oldNameMC", "nameMC"},
        [](TestApp& t, const std::string& n) {
          registered(t, n);
-         t.app->flow.gotoScene(app::SceneId::NameChange);
+         t.flow().gotoScene(app::SceneId::NameChange);
          t.find("nameMC")->text = n;
        }},
       {"registration",
@@ -149,7 +149,7 @@ const std::vector<Place>& places() {
        {"menuEntry/nameMC"},
        [](TestApp& t, const std::string& n) {
          t.startToTitle();
-         t.app->flow.gotoScene(app::SceneId::Result);
+         t.flow().gotoScene(app::SceneId::Result);
          ASSERT_TRUE(t.tap("btnJoinRank"));
          t.find("menuEntry/nameMC")->text = n;
        }},
@@ -189,11 +189,11 @@ const std::vector<Place>& places() {
 // first, so that two paints differ only where the stage does.
 QImage render(TestApp& t, QSize size) {
   shell::RenderState rs;
-  rs.ja = t.app->ja();
+  rs.ja = t.ja();
   rs.timeMs = t.scheduler.now();
   shell::Renderer renderer;
-  renderer.render(t.app->stageMC, size, rs);
-  return renderer.render(t.app->stageMC, size, rs);
+  renderer.render(t.stage(), size, rs);
+  return renderer.render(t.stage(), size, rs);
 }
 
 // The device pixels a text painted: what differs from the same screen without it.
@@ -321,13 +321,13 @@ TEST(NameFitRepaint, ALongNameChangedInPlaceRepaintsAroundItsBox) {
       {"current name",
        [](TestApp& t) {
          registered(t, times("漢", 20));
-         t.app->flow.gotoScene(app::SceneId::NameChange);
+         t.flow().gotoScene(app::SceneId::NameChange);
        },
        "oldNameMC"},
       {"name field",
        [](TestApp& t) {
          registered(t, "わたし");
-         t.app->flow.gotoScene(app::SceneId::NameChange);
+         t.flow().gotoScene(app::SceneId::NameChange);
        },
        "nameMC"},
       {"friend row", [](TestApp& t) { onFriendList(t, times("W", 20)); }, "listBaseMC/0/fnameMC"},

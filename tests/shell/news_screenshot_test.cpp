@@ -162,14 +162,14 @@ TEST(NewsScreenshots, ScrolledListIsClippedByItsWindow) {
   TestApp t("ja", measure);
   ASSERT_NO_FATAL_FAILURE(onNewsList(t, true));
   const QImage still = shot(t, "news-list-top-ja");
-  ASSERT_GT(t.app->flick.listMaxHeight, 150);
+  ASSERT_GT(t.flick().listMaxHeight, 150);
   t.press({240, 600});
   t.drag({240, 450});
   t.drag({240, 300});
   for (int i = 0; i < 200 && t.scheduler.frameCallbacks() > 0; ++i) t.frames(1);
   t.release({240, 300});
   t.frames(1);
-  EXPECT_EQ(t.app->flick.contentY(), 144 - 300);
+  EXPECT_EQ(t.flick().contentY(), 144 - 300);
   const QImage img = shot(t, "news-list-scrolled-ja");
   const ui::Rect mask = rectOf(t, "listMaskMC");
   // Above the window the page is as it was: the rows moved up under the heading are not drawn.
@@ -195,7 +195,7 @@ TEST(NewsScreenshots, ScrolledListIsClippedByItsWindow) {
   for (int i = 0; i < 400 && t.scheduler.frameCallbacks() > 0; ++i) t.frames(1);
   t.release({240, -2000});
   t.frames(1);
-  EXPECT_EQ(t.app->flick.contentY(), -t.app->flick.listMaxHeight);
+  EXPECT_EQ(t.flick().contentY(), -t.flick().listMaxHeight);
   const QImage end = shot(t, "news-list-end-ja");
   const ui::Rect last = rectOf(t, "listBaseMC/newsDocMC5");
   EXPECT_NEAR(last.y + last.h, mask.y + mask.h, 1);
@@ -220,15 +220,15 @@ TEST(NewsScreenshots, TextsAreLaidOutOncePerLook) {
   };
   shell::Renderer renderer;
   shell::RenderState rs;
-  renderer.render(t.app->stageMC, {480, 800}, rs);
+  renderer.render(t.stage(), {480, 800}, rs);
   EXPECT_EQ(renderer.htmlRedraws(), inView());
-  renderer.render(t.app->stageMC, {480, 800}, rs);
+  renderer.render(t.stage(), {480, 800}, rs);
   EXPECT_EQ(renderer.htmlRedraws(), inView());
   t.press({240, 600});
   for (int y = 590; y >= 200; y -= 10) {
     t.drag({240, double(y)});
     t.frames(1);
-    renderer.render(t.app->stageMC, {480, 800}, rs);
+    renderer.render(t.stage(), {480, 800}, rs);
     EXPECT_EQ(renderer.htmlRedraws(), inView());
   }
   t.release({240, 200});

@@ -307,17 +307,17 @@ TEST(ShellHttp, TheGameAbortsTheTransfersItGaveUpOn) {
   t.start();
 
   // A screen's own request, and the screen left.
-  t.app->flow.gotoScene(app::SceneId::News);
+  t.flow().gotoScene(app::SceneId::News);
   ASSERT_TRUE(waitFor([&] { return server.requests == 1; }));
-  t.app->flow.gotoScene(app::SceneId::Other);
+  t.flow().gotoScene(app::SceneId::Other);
   EXPECT_EQ(http.inFlight(), 0u);
   EXPECT_TRUE(waitFor([&] { return server.closed == 1; }));
 
   // A request of the whole app, past the game's time-out.
-  t.app->notifications.getNewsCount([](int) {});
+  t.notifications().getNewsCount([](int) {});
   ASSERT_TRUE(waitFor([&] { return server.requests == 2; }));
   t.advanceTimeOnly(app::ServiceClient::kTimeoutMs);
-  EXPECT_EQ(t.app->service.pending(), 0);
+  EXPECT_EQ(t.service().pending(), 0);
   EXPECT_EQ(http.inFlight(), 0u);
   EXPECT_TRUE(waitFor([&] { return server.closed == 2; }));
 }
@@ -384,7 +384,7 @@ TEST(ShellPlatform, WebViewWithoutTheEngineOpensTheBrowser) {
     testing_support::FakeBrowser browser;
     shell::QtWebView view(browser, "");
     testing_support::TestApp t;
-    shell::StageWidget window(*t.app);
+    shell::StageWidget window(t.controller());
     view.setWindow(&window);
     int events = 0;
     platform::WebView::Events ev;

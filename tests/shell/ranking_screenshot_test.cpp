@@ -21,9 +21,9 @@ void onTitle(TestApp& t) {
 
 void registered(TestApp& t) {
   onTitle(t);
-  t.app->user.userID = "1234567";
-  t.app->user.secretID = "SECRET";
-  t.app->user.userName = "わたし";
+  t.user().userID = "1234567";
+  t.user().secretID = "SECRET";
+  t.user().userName = "わたし";
 }
 
 ui::Rect rectOf(TestApp& t, const std::string& path) {
@@ -61,10 +61,10 @@ std::string listReply(int n, bool self = false) {
 void onList(TestApp& t, app::SceneId scene, const std::string& path, int rows,
             bool fourthOpen = false) {
   registered(t);
-  if (fourthOpen) t.app->user.lockLevel = 1;
-  t.app->play.gameLevel = 1;
-  t.app->flow.gotoScene(app::SceneId::Ranking);
-  t.app->flow.gotoScene(scene);
+  if (fourthOpen) t.user().lockLevel = 1;
+  t.rankings().openLevel = 1;
+  t.flow().gotoScene(app::SceneId::Ranking);
+  t.flow().gotoScene(scene);
   ASSERT_TRUE(t.reply(path, listReply(rows, scene == app::SceneId::RankingSelf)));
 }
 
@@ -80,8 +80,8 @@ TEST(RankingScreenshots, HubWithAndWithoutTheGameServiceButtons) {
       SCOPED_TRACE(std::string(lang) + (deb ? " no game service" : ""));
       TestApp t(lang);
       onTitle(t);
-      t.app->config.debGPGFlag = deb;
-      t.app->flow.gotoScene(app::SceneId::Ranking);
+      t.config().debGPGFlag = deb;
+      t.flow().gotoScene(app::SceneId::Ranking);
       const QImage img = shot(t, std::string("ranking-hub-") + lang + (deb ? "-nogpg" : ""));
       EXPECT_GT(distinctColours(img), 400);
       const ui::Rect world = rectOf(t, "btnWorld");
@@ -105,7 +105,7 @@ TEST(RankingScreenshots, HubNameEntry) {
     SCOPED_TRACE(lang);
     TestApp t(lang);
     onTitle(t);
-    t.app->flow.gotoScene(app::SceneId::Ranking);
+    t.flow().gotoScene(app::SceneId::Ranking);
     ASSERT_TRUE(t.tap("btnWorld"));
     ASSERT_TRUE(t.visible("menuEntry"));
     t.find("menuEntry/nameMC")->text = "ランカー";
@@ -170,7 +170,7 @@ TEST(RankingScreenshots, ScrolledListAndTheLoaderOverIt) {
   t.press({240, 600});
   t.drag({240, 590});
   t.drag({240, 272});  // row 6 cut by the window's top edge
-  for (int i = 0; i < 300 && t.app->flick.easing(); ++i) t.frames(1);
+  for (int i = 0; i < 300 && t.flick().easing(); ++i) t.frames(1);
   t.release({240, 272});
   t.frames(1);
   const QImage img = shot(t, "ranking-world-scrolled-ja");
@@ -185,7 +185,7 @@ TEST(RankingScreenshots, ScrolledListAndTheLoaderOverIt) {
 
   // Another level loads over the rows of this one.
   ASSERT_TRUE(t.tap("btn_3"));
-  ASSERT_TRUE(t.app->flow.loaderShown());
+  ASSERT_TRUE(t.flow().loaderShown());
   const QImage loading = shot(t, "ranking-world-loading-ja");
   const ui::Rect loader = rectOf(t, "loaderMC");
   EXPECT_GT(luminance(pixelAt(loading, loader.x + loader.w / 2, loader.y + 8)), 230);

@@ -132,14 +132,14 @@ TEST(ShellScreenshots, PlainScreenErrorDialogAndSpinningLoader) {
   const QImage plain = shot(t, "select-en");
   EXPECT_GT(distinctColours(plain), 300);
 
-  t.app->flow.showSystemError("Could not save your record.");
+  t.flow().showSystemError("Could not save your record.");
   const QImage err = shot(t, "error-dialog-en");
   const ui::Rect dlg = rectOf(t, "menuErrorSystem");
   EXPECT_GT(luminance(pixelAt(err, dlg.x + 10, dlg.y + dlg.h - 10)), 240);
   EXPECT_LT(luminance(pixelAt(err, 20, 100)) + 60, luminance(pixelAt(plain, 20, 100)));
   ASSERT_TRUE(t.tap("menuErrorSystem/btnY"));
 
-  t.app->flow.dispLoaderMC();
+  t.flow().dispLoaderMC();
   ui::Control* loader = t.find("loaderMC");
   ASSERT_NE(loader, nullptr);
   const ui::Rect lr = loader->stageRect();
@@ -165,7 +165,7 @@ TEST(ShellScreenshots, TheKeptPlayMessageFitsTheErrorDialog) {
     TestApp t(lang);
     toCleanTitle(t);
     ASSERT_TRUE(t.tap("btnStart"));
-    t.app->flow.showSystemError(t.app->history.playKeptMsg());
+    t.flow().showSystemError(t.history().playKeptMsg());
     const QImage img = shot(t, std::string("play-kept-dialog-") + lang);
     const ui::Rect msg = rectOf(t, "menuErrorSystem/errorMSG");
     int dark = 0;

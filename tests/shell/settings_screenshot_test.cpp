@@ -80,7 +80,7 @@ TEST(SettingsScreenshots, ScrolledToTheNotificationControls) {
     TestApp t("ja");
     t.startToTitle();
     if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
-    t.app->user.PushNotifFlag = flag;  // as a stored record would have it
+    t.user().PushNotifFlag = flag;  // as a stored record would have it
     ASSERT_TRUE(t.tap("btnSetting"));
     const QImage top = shot(t, "settings-top-notif" + std::to_string(flag));
     t.press({240, 600});

@@ -21,7 +21,7 @@ TEST(ShareScreenshots, FacebookNoticeOverTheCover) {
     TestApp t(lang);
     onRankingWorldToShare(t);
     const QImage before = shot(t, std::string("share-before-") + lang);
-    t.app->sharing.goFacebook(app::ShareFrom::World);
+    t.sharing().goFacebook(app::ShareFrom::World);
     const QImage img = shot(t, std::string("share-facebook-") + lang);
     // A white card in the middle with its text and button; the screen around it dimmed.
     const ui::Rect card = t.find("fb_noticeMC")->stageRect();
@@ -38,7 +38,7 @@ TEST(ShareScreenshots, FacebookNoticeOverTheCover) {
 TEST(ShareScreenshots, TwitterStripBelowThePage) {
   TestApp t("en");
   onRankingWorldToShare(t);
-  t.app->sharing.goTwitter(app::ShareFrom::World);
+  t.sharing().goTwitter(app::ShareFrom::World);
   const QImage img = shot(t, "share-twitter-strip-en");
   const ui::Rect b = t.find("tw_closeBtn")->stageRect();
   EXPECT_GT(luminance(meanColour(img, {b.x + 10, b.y + 20, b.w - 20, 10})), 200);

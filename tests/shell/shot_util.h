@@ -20,9 +20,9 @@ namespace shelltest {
 // Renders the TestApp's stage as the window would and keeps the picture for a human to look at.
 inline QImage shot(testing_support::TestApp& t, const std::string& name, QSize size = {480, 800}) {
   shell::RenderState rs;
-  rs.ja = t.app->ja();
+  rs.ja = t.ja();
   rs.timeMs = t.scheduler.now();
-  QImage img = shell::renderStage(t.app->stageMC, size, rs);
+  QImage img = shell::renderStage(t.stage(), size, rs);
   QDir().mkpath(MAZE_SHOTS_DIR);
   img.save(QString::fromStdString(std::string(MAZE_SHOTS_DIR) + "/" + name + ".png"));
   return img;
@@ -77,12 +77,12 @@ inline int luminance(const QColor& c) {
 inline void onRankingWorldToShare(testing_support::TestApp& t) {
   t.startToTitle();
   if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
-  t.app->user.userID = "100000001";
-  t.app->user.secretID = "sec1";
-  t.app->flow.gotoScene(app::SceneId::RankingWorld);
+  t.user().userID = "100000001";
+  t.user().secretID = "sec1";
+  t.flow().gotoScene(app::SceneId::RankingWorld);
   ASSERT_TRUE(t.reply("ranking/maze/list/world/past/", testing_support::TestApp::envelope("true")));
-  t.app->rankings.rankLevel = 1;
-  t.app->rankings.rankMessage = "今日のランキング 現在3位\nタイム：01'23\"45";
+  t.rankings().rankLevel = 1;
+  t.rankings().rankMessage = "今日のランキング 現在3位\nタイム：01'23\"45";
 }
 
 // Paints the stage as the window does, only where each turn of the core reports damage, onto one
@@ -92,7 +92,7 @@ struct PartialPaint {
   PartialPaint(testing_support::TestApp& app, QSize windowSize)
       : t(app),
         size(windowSize),
-        tick(app.scheduler, app.app->stageMC),
+        tick(app.scheduler, app.stage()),
         lb(shell::Letterbox::fit(QSizeF(windowSize))),
         screen(windowSize, QImage::Format_ARGB32_Premultiplied) {}
 
@@ -106,13 +106,13 @@ struct PartialPaint {
     shell::paintBars(p, size, lb);
     p.translate(lb.offset);
     p.scale(lb.scale, lb.scale);
-    renderer.paint(p, t.app->stageMC, {}, region);
+    renderer.paint(p, t.stage(), {}, region);
   }
 
   // Whether the picture equals a whole paint of the stage by a fresh renderer.
   bool matchesAFullPaint() const {
     shell::Renderer fresh;
-    return screen == fresh.render(t.app->stageMC, size, {});
+    return screen == fresh.render(t.stage(), size, {});
   }
 
   testing_support::TestApp& t;

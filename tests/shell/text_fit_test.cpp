@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -186,10 +187,10 @@ std::string envelope(const std::string& result, const std::string& data = "") {
 }
 
 void registered(TestApp& t) {
-  t.app->user.userID = "100000123";
-  t.app->user.secretID = "0123456789abcdef0123456789abcdef";
-  t.app->user.userName = kWideJa;
-  t.app->user.lockLevel = 1;
+  t.user().userID = "100000123";
+  t.user().secretID = "0123456789abcdef0123456789abcdef";
+  t.user().userName = kWideJa;
+  t.user().lockLevel = 1;
 }
 
 void onTitle(TestApp& t) {
@@ -229,10 +230,12 @@ std::string rankingRows(bool self) {
 
 // One way onto a screen or dialog; `ready` is what must show once it is open.
 struct Flow {
-  const char* label;
+  std::string label;
   const char* ready;
   std::function<void(TestApp&)> open;
   bool account = false;  // a saved account on the device before the game starts
+  // A registered scene entered as it is from the title, which the flow must stand on.
+  std::optional<app::SceneId> scene = std::nullopt;
 };
 
 // The title on 2026-12-23 after the first visit; `lastStarted` before it makes it a new day.
@@ -240,20 +243,20 @@ void newDay(TestApp& t, const std::string& nextMsgDate,
             const std::string& lastStarted = "2026-12-22") {
   t.clock.setLocal({2026, 12, 23, 9, 0, 0});
   t.start();
-  t.app->user.nextMsgDate = nextMsgDate;
-  t.app->user.lastStartedDate = lastStarted;
+  t.user().nextMsgDate = nextMsgDate;
+  t.user().lastStartedDate = lastStarted;
   t.advance(3000);
 }
 
 void toScene(TestApp& t, app::SceneId id) {
   onTitle(t);
   registered(t);
-  t.app->flow.gotoScene(id);
+  t.flow().gotoScene(id);
 }
 
 void friendMenu(TestApp& t) {
   onTitle(t);
-  t.app->flow.gotoScene(app::SceneId::Friend);
+  t.flow().gotoScene(app::SceneId::Friend);
   t.reply("getname/", envelope("false"));
 }
 
@@ -285,9 +288,9 @@ void foundFriend(TestApp& t) {
 void rankingList(TestApp& t, app::SceneId id, const char* path) {
   onTitle(t);
   registered(t);
-  t.app->play.gameLevel = 1;
-  t.app->flow.gotoScene(app::SceneId::Ranking);
-  t.app->flow.gotoScene(id);
+  t.rankings().openLevel = 1;
+  t.flow().gotoScene(app::SceneId::Ranking);
+  t.flow().gotoScene(id);
   t.reply(path, rankingRows(id == app::SceneId::RankingSelf));
 }
 
@@ -314,7 +317,6 @@ const std::vector<Flow>& flows() {
        }},
       {"title review", "reviewMenu", [](TestApp& t) { newDay(t, "2026-12-01", "2026-12-23"); }},
       {"select", "btn0", [](TestApp& t) { toScene(t, S::Select); }},
-      {"count", "", [](TestApp& t) { toScene(t, S::Count); }},
       {"game", "",
        [](TestApp& t) {
          toScene(t, S::Game);
@@ -329,24 +331,24 @@ const std::vector<Flow>& flows() {
       {"result", "btnJoinRank",
        [](TestApp& t) {
          onTitle(t);
-         t.app->scene<game::Result>().open(0, 3599990);
+         t.scene<game::Result>().open(0, 3599990);
        }},
       {"result registered", "btnRetry",
        [](TestApp& t) {
          toScene(t, S::Title);
-         t.app->scene<game::Result>().open(0, 3599990);
+         t.scene<game::Result>().open(0, 3599990);
        }},
       {"result score refused", "menuErrorID",
        [](TestApp& t) {
          toScene(t, S::Title);
-         t.app->scene<game::Result>().open(0, 83456);
+         t.scene<game::Result>().open(0, 83456);
          t.reply("ranking/maze/regist/",
                  TestApp::envelope("false", "", "スコアを登録できませんでした"));
        }},
       {"result registration", "menuEntry",
        [](TestApp& t) {
          onTitle(t);
-         t.app->flow.gotoScene(S::Result);
+         t.flow().gotoScene(S::Result);
          t.tap("btnJoinRank");
          t.find("menuEntry/nameMC")->text = kWideEn;
        }},
@@ -357,7 +359,6 @@ const std::vector<Flow>& flows() {
       {"howto page 5", "howtoMC", [](TestApp& t) { howtoPage(t, 5); }},
       {"howto page 6", "howtoMC", [](TestApp& t) { howtoPage(t, 6); }},
       {"howto page 7", "btnPrev", [](TestApp& t) { howtoPage(t, 7); }},
-      {"settings", "", [](TestApp& t) { toScene(t, S::Setting); }},
       {"friend menu", "friendMenuMC", [](TestApp& t) { friendMenu(t); }},
       {"friend menu account", "friendMenuMC", [](TestApp& t) { friendMenu(t); }, true},
       {"registration", "menuEntry", [](TestApp& t) { entryDialog(t); }},
@@ -480,7 +481,7 @@ const std::vector<Flow>& flows() {
       {"ranking hub entry", "menuEntry",
        [](TestApp& t) {
          onTitle(t);
-         t.app->flow.gotoScene(S::Ranking);
+         t.flow().gotoScene(S::Ranking);
          t.tap("btnWorld");
        }},
       {"ranking world", "listBaseMC",
@@ -492,31 +493,50 @@ const std::vector<Flow>& flows() {
       {"ranking empty", "emptyMC",
        [](TestApp& t) {
          toScene(t, S::Ranking);
-         t.app->play.gameLevel = 1;
-         t.app->flow.gotoScene(S::RankingWorld);
+         t.rankings().openLevel = 1;
+         t.flow().gotoScene(S::RankingWorld);
          t.reply("ranking/maze/list/world/past/", envelope("true"));
        }},
       {"ranking no connection", "menuErrorSystem",
        [](TestApp& t) {
          toScene(t, S::Ranking);
-         t.app->play.gameLevel = 1;
-         t.app->flow.gotoScene(S::RankingWorld);
+         t.rankings().openLevel = 1;
+         t.flow().gotoScene(S::RankingWorld);
          t.failRequest("ranking/maze/list/world/past/");
        }},
       {"share facebook", "fb_noticeMC",
        [](TestApp& t) {
          onRankingWorldToShare(t);
-         t.app->sharing.goFacebook(app::ShareFrom::World);
+         t.sharing().goFacebook(app::ShareFrom::World);
        }},
       {"share twitter", "tw_closeBtn",
        [](TestApp& t) {
          onRankingWorldToShare(t);
-         t.app->sharing.goTwitter(app::ShareFrom::World);
+         t.sharing().goTwitter(app::ShareFrom::World);
        }},
-      {"news", "", [](TestApp& t) { toScene(t, S::News); }},
-      {"other", "", [](TestApp& t) { toScene(t, S::Other); }},
   };
   return f;
+}
+
+// Every scene of the registry, entered from the title by a registered player: a new screen is
+// walked without a row here.
+std::vector<Flow> registeredScenes() {
+  std::vector<Flow> f;
+  for (const app::SceneInfo& row : app::kScenes) {
+    const app::SceneId id = row.id;
+    f.push_back({std::string("scene ") + row.className, "", [id](TestApp& t) { toScene(t, id); },
+                 false, id});
+  }
+  return f;
+}
+
+const std::vector<Flow>& walk() {
+  static const std::vector<Flow> all = [] {
+    std::vector<Flow> w = flows();
+    for (Flow& f : registeredScenes()) w.push_back(std::move(f));
+    return w;
+  }();
+  return all;
 }
 
 class TextFit : public ::testing::TestWithParam<const char*> {};
@@ -525,7 +545,7 @@ TEST_P(TextFit, EveryScreenAndDialog) {
   shell::QtTextMeasure measure;
   std::set<std::string> faults;
   std::set<app::SceneId> seen;
-  for (const Flow& flow : flows()) {
+  for (const Flow& flow : walk()) {
     SCOPED_TRACE(flow.label);
     TestApp t(GetParam(), measure);
     if (flow.account) writeAccount(t);
@@ -533,23 +553,30 @@ TEST_P(TextFit, EveryScreenAndDialog) {
     if (*flow.ready) {
       ASSERT_TRUE(t.visible(flow.ready)) << flow.label;
     }
-    seen.insert(t.app->flow.current);
+    seen.insert(t.flow().current);
+    if (flow.scene) {
+      EXPECT_EQ(t.flow().current, *flow.scene)
+          << "the walk cannot reach " << app::sceneInfo(*flow.scene).className
+          << ": entered from the title it stands on \"" << app::SceneFlow::label(t.flow().current)
+          << "\"";
+    }
     std::set<std::string> found;
-    checkStage(t.app->stageMC, found);
+    checkStage(t.stage(), found);
     for (const std::string& f : found) faults.insert(std::string(flow.label) + ": " + f);
     std::string file = std::string("text-fit-") + GetParam() + "-" + flow.label;
     std::replace(file.begin(), file.end(), ' ', '-');
+    std::replace(file.begin(), file.end(), ':', '_');
     shot(t, file, found.empty() ? QSize(480, 800) : QSize(1080, 1920));
   }
-  for (int id = 0; id < app::kSceneCount; ++id)
-    EXPECT_TRUE(seen.count(app::SceneId(id))) << "no flow stands on scene " << id;
+  for (const app::SceneInfo& row : app::kScenes)
+    EXPECT_TRUE(seen.count(row.id)) << "no flow stands on " << row.className;
   EXPECT_TRUE(faults.empty()) << faults.size() << " texts leave their boxes:" << listed(faults);
 }
 
 TEST_P(TextFit, TheGameServiceViews) {
   TestApp t(GetParam());
   t.startToTitle();
-  shell::ServiceCatalog catalog = shell::catalogOf(*t.app);
+  shell::ServiceCatalog catalog = shell::catalogOf(t.controller());
   catalog.leaderboards = {"board0", "board1", "board2", "board3"};
   catalog.achievements = {"a0", "a1", "a2", "a3", "a4", "a5", "a6", "a7"};
   // The slowest time and the highest score a value can hold; one board unreadable.

@@ -30,11 +30,11 @@ void toScene(TestApp& t, app::SceneId id, bool account = true) {
   t.startToTitle();
   if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
   if (account) {
-    t.app->user.userID = "100001";
-    t.app->user.secretID = "SECRET1";
-    t.app->user.userName = "まえのなまえ";
+    t.user().userID = "100001";
+    t.user().secretID = "SECRET1";
+    t.user().userName = "まえのなまえ";
   }
-  t.app->flow.gotoScene(id);
+  t.flow().gotoScene(id);
 }
 
 // Types into the edit over `field` as the player would: keys for digits, an input method's
@@ -68,9 +68,9 @@ void expectFieldCovered(Window& win, TestApp& t, const std::string& field,
   EXPECT_EQ(c->text, before) << "keys typed meanwhile reach no field";
   const QImage grabbed = shelltest::keepShot(win.w.grab().toImage(), shot);
   shell::RenderState rs;
-  rs.ja = t.app->ja();
+  rs.ja = t.ja();
   rs.timeMs = t.clock.monotonicMs();
-  const QImage stage = shell::renderStage(t.app->stageMC, win.w.size(), rs);
+  const QImage stage = shell::renderStage(t.stage(), win.w.size(), rs);
   const ui::Rect r = c->stageRect();
   const QRect px =
       win.w.letterbox().toWindow(QRectF(r.x, r.y, r.w, r.h)).toAlignedRect() & grabbed.rect();
@@ -175,7 +175,7 @@ TEST(TextInputCover, DialogFieldsStayUnderTheErrorDialog) {
       Window& win = ww.win;
       for (const char* b : c.taps) ASSERT_TRUE(t.tap(b)) << b;
       ASSERT_NO_FATAL_FAILURE(type(win, t, c.field, c.typed));
-      t.app->flow.showSystemError("Save error");
+      t.flow().showSystemError("Save error");
       expectFieldCovered(win, t, c.field, std::string("cover-error") + name);
       ASSERT_TRUE(t.tap("menuErrorSystem/btnY"));
       expectFieldBack(win, t, c.field, c.typed);

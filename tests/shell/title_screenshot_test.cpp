@@ -19,8 +19,8 @@ void titleOn(TestApp& t, const std::string& nextMsgDate,
              const std::string& lastStartedDate = "2026-12-23") {
   t.clock.setLocal(day(2026, 12, 23));
   t.start();
-  t.app->user.nextMsgDate = nextMsgDate;
-  t.app->user.lastStartedDate = lastStartedDate;
+  t.user().nextMsgDate = nextMsgDate;
+  t.user().lastStartedDate = lastStartedDate;
   t.advance(3000);
   ASSERT_EQ(t.scene(), "title");
 }
@@ -63,7 +63,7 @@ TEST(TitleScreenshots, BadgeFromTheServiceReplyOnTheNewsButton) {
 
   for (const char* count : {"3", "12", "120", "4096"}) {
     SCOPED_TRACE(count);
-    t.app->flow.gotoScene(app::SceneId::Other);
+    t.flow().gotoScene(app::SceneId::Other);
     t.back();
     ASSERT_TRUE(t.reply("badge/ios/", badgeReply(count)));
     ASSERT_TRUE(t.visible("badgeMC"));
@@ -133,8 +133,8 @@ TEST(TitleScreenshots, DayStartConnectionDialogOverTheWaitingTitle) {
     TestApp t(lang);
     t.clock.setLocal(day(2026, 12, 23));
     t.start();
-    t.app->user.nextMsgDate = "2099-01-01";
-    t.app->user.lastStartedDate = "2026-12-22";
+    t.user().nextMsgDate = "2099-01-01";
+    t.user().lastStartedDate = "2026-12-22";
     t.advance(3000);
     ASSERT_TRUE(t.failRequest("friend/list/"));
     ASSERT_TRUE(t.visible("menuErrorConnection"));

@@ -35,7 +35,7 @@ struct ManualWake : shell::WakeSource {
 
 // A shown window over a TestApp whose clock runs ahead of the scheduler, as a real one does.
 struct Window {
-  explicit Window(testing_support::TestApp& app) : t(app), wake(app.clock), w(*app.app) {
+  explicit Window(testing_support::TestApp& app) : t(app), wake(app.clock), w(app.controller()) {
     t.clock.fixedMs = t.scheduler.now();
     w.resize(480, 800);
     w.show();
@@ -95,10 +95,9 @@ struct Window {
 inline void toGame(testing_support::TestApp& t, int level) {
   t.startToTitle();
   if (t.visible("menuBegin")) t.tap("menuBegin/btnClose");
-  t.app->play.gameLevel = level;
-  t.app->user.lockLevel = 1;
-  t.app->user.dispHelpFlag = 1;
-  t.app->flow.gotoScene(app::SceneId::Count);
+  t.user().lockLevel = 1;
+  t.user().dispHelpFlag = 1;
+  t.play().startPlay(level);
   t.advance(3000);
   ASSERT_EQ(t.scene(), "game");
 }

@@ -15,17 +15,17 @@ void onTitle(TestApp& t) {
 
 void toScene(TestApp& t, S id) {
   onTitle(t);
-  t.app->user.userID = "100000123";
-  t.app->user.secretID = "0123456789abcdef0123456789abcdef";
-  t.app->user.userName = "めいろ名人";
-  t.app->user.lockLevel = 1;
-  t.app->flow.gotoScene(id);
+  t.user().userID = "100000123";
+  t.user().secretID = "0123456789abcdef0123456789abcdef";
+  t.user().userName = "めいろ名人";
+  t.user().lockLevel = 1;
+  t.flow().gotoScene(id);
 }
 
 void game(TestApp& t, int wallStyle) {
   onTitle(t);
-  t.app->user.monBaseType = wallStyle;
-  t.app->flow.gotoScene(S::Game);
+  t.user().monBaseType = wallStyle;
+  t.flow().gotoScene(S::Game);
   t.advance(4000);
 }
 
@@ -73,19 +73,19 @@ const std::vector<ShotScene>& shotScenes() {
         {"result-ja", "ja",
          [](TestApp& t) {
            onTitle(t);
-           t.app->scene<game::Result>().open(0, 83450);
+           t.scene<game::Result>().open(0, 83450);
          }},
         {"result-en", "en",
          [](TestApp& t) {
            onTitle(t);
-           t.app->scene<game::Result>().open(2, 3599990);
+           t.scene<game::Result>().open(2, 3599990);
          }},
         {"settings-ja", "ja", [](TestApp& t) { toScene(t, S::Setting); }},
         {"settings-en", "en", [](TestApp& t) { toScene(t, S::Setting); }},
         {"records-ja", "ja",
          [](TestApp& t) {
            toScene(t, S::Ranking);
-           t.app->flow.gotoScene(S::RankingSelf);
+           t.flow().gotoScene(S::RankingSelf);
            t.reply("ranking/maze/list/self/", records());
          }},
         {"news-ja", "ja",

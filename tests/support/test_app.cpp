@@ -6,32 +6,32 @@ namespace testing_support {
 
 TestApp::TestApp(std::string lang, app::DeploymentSettings settings) {
   appInfo.lang = std::move(lang);
-  app = std::make_unique<app::AppController>(platform, std::move(settings));
+  game_ = std::make_unique<gameroot::Game>(platform, std::move(settings));
 }
 
 TestApp::TestApp(std::string lang, app::DeploymentSettings settings, platform::Http& realHttp)
     : httpUsed(&realHttp) {
   appInfo.lang = std::move(lang);
-  app = std::make_unique<app::AppController>(platform, std::move(settings));
+  game_ = std::make_unique<gameroot::Game>(platform, std::move(settings));
 }
 
 TestApp::TestApp(std::string lang, app::DeploymentSettings settings, platform::WebView& realWebView)
     : webViewUsed(&realWebView) {
   appInfo.lang = std::move(lang);
-  app = std::make_unique<app::AppController>(platform, std::move(settings));
+  game_ = std::make_unique<gameroot::Game>(platform, std::move(settings));
 }
 
 TestApp::TestApp(std::string lang, platform::TextMeasure& realMeasure) : measureUsed(&realMeasure) {
   appInfo.lang = std::move(lang);
-  app = std::make_unique<app::AppController>(platform, app::DeploymentSettings{});
+  game_ = std::make_unique<gameroot::Game>(platform, app::DeploymentSettings{});
 }
 
 TestApp::~TestApp() {
-  app.reset();
+  game_.reset();
 }
 
 void TestApp::start() {
-  app->start();
+  game_->start();
 }
 
 void TestApp::startToTitle() {
@@ -67,7 +67,7 @@ ui::Control* TestApp::find(const std::string& path) {
     const std::size_t slash = path.find('/', start);
     const std::string part =
         path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-    c = c ? c->find(part) : app->stageMC.find(part);
+    c = c ? c->find(part) : stage().find(part);
     if (!c) return nullptr;
     if (slash == std::string::npos) break;
     start = slash + 1;
@@ -90,11 +90,11 @@ bool TestApp::tap(const std::string& path) {
   if (!c) return false;
   const ui::Rect r = c->stageRect();
   const ui::Point p{r.x + r.w / 2, r.y + r.h / 2};
-  if (app->stageMC.hitTest(p) != c) return false;
+  if (stage().hitTest(p) != c) return false;
   waitForPresses();
-  if (app->stageMC.hitTest(p) != c) return false;
-  app->stageMC.touchBegin(99, p);
-  app->stageMC.touchEnd(99, p);
+  if (stage().hitTest(p) != c) return false;
+  stage().touchBegin(99, p);
+  stage().touchEnd(99, p);
   return true;
 }
 
@@ -109,7 +109,7 @@ std::deque<FakeHttp::Pending>::iterator oldest(FakeHttp& http, const std::string
 }  // namespace
 
 bool TestApp::reply(const std::string& path, const std::string& body, int status) {
-  auto it = oldest(http, app->service.sBaseURL + path);
+  auto it = oldest(http, service().sBaseURL + path);
   if (it == http.pending.end()) return false;
   auto done = std::move(it->done);
   http.pending.erase(it);
@@ -122,7 +122,7 @@ bool TestApp::reply(const std::string& path, const std::string& body, int status
 }
 
 bool TestApp::failRequest(const std::string& path) {
-  auto it = oldest(http, app->service.sBaseURL + path);
+  auto it = oldest(http, service().sBaseURL + path);
   if (it == http.pending.end()) return false;
   auto done = std::move(it->done);
   http.pending.erase(it);
@@ -134,14 +134,14 @@ bool TestApp::failRequest(const std::string& path) {
 
 int TestApp::pendingCount(const std::string& path) const {
   int n = 0;
-  for (const auto& p : http.pending) n += p.url == app->service.sBaseURL + path;
+  for (const auto& p : http.pending) n += p.url == service().sBaseURL + path;
   return n;
 }
 
 std::vector<std::pair<std::string, std::string>> TestApp::sentForm(const std::string& path) const {
   std::vector<std::pair<std::string, std::string>> out;
   for (const auto& p : http.pending) {
-    if (p.url != app->service.sBaseURL + path) continue;
+    if (p.url != service().sBaseURL + path) continue;
     if (auto form = net::decodeForm(p.body))
       for (auto& f : *form) out.emplace_back(f.name, f.value);
     break;
@@ -164,14 +164,13 @@ std::string TestApp::rankingRow(int num, const std::string& userID, const std::s
 }
 
 void TestApp::waitForPresses() {
-  for (std::int64_t i = 0; i <= ui::Stage::kPressGuardMs && app->stageMC.guarding(); ++i)
-    advance(1);
+  for (std::int64_t i = 0; i <= ui::Stage::kPressGuardMs && stage().guarding(); ++i) advance(1);
 }
 
 void TestApp::touch(int id, ui::Point down, ui::Point up) {
   waitForPresses();
-  app->stageMC.touchBegin(id, down);
-  app->stageMC.touchEnd(id, up);
+  stage().touchBegin(id, down);
+  stage().touchEnd(id, up);
 }
 
 void TestApp::swipe(Swipe dir, double distance) {
@@ -202,9 +201,14 @@ void TestApp::swipe(Swipe dir, double distance) {
 
 namespace testing_support {
 
-int nextStepTowardsExit(const app::AppController& app) {
-  const auto& grid = app.board.mazeArray;
-  if (!app.board.player || grid.size() < 3) return -1;
+void TestApp::rebuild(platform::Platform& other, app::DeploymentSettings settings) {
+  game_.reset();
+  game_ = std::make_unique<gameroot::Game>(other, std::move(settings));
+}
+
+int nextStepTowardsExit(const game::Board& board) {
+  const auto& grid = board.mazeArray;
+  if (!board.player || grid.size() < 3) return -1;
   const int rows = static_cast<int>(grid.size());
   const int cols = static_cast<int>(grid[0].size());
   const int ex = cols - 1, ey = rows - 2;
@@ -227,7 +231,7 @@ int nextStepTowardsExit(const app::AppController& app) {
       q.push({nx, ny});
     }
   }
-  const int px = app.board.player->posX, py = app.board.player->posY;
+  const int px = board.player->posX, py = board.player->posY;
   const int here = dist[static_cast<std::size_t>(py * cols + px)];
   for (int d = 0; d < 4; ++d) {
     const int nx = px + dx[d], ny = py + dy[d];
@@ -239,11 +243,11 @@ int nextStepTowardsExit(const app::AppController& app) {
 
 int solveMaze(TestApp& t, int maxSwipes) {
   for (int n = 0; n < maxSwipes; ++n) {
-    const int d = nextStepTowardsExit(*t.app);
+    const int d = nextStepTowardsExit(t.board());
     if (d < 0) return t.visible("goalMsgMC") ? n : -1;
     t.swipe(static_cast<Swipe>(d));
     // Frames until the piece lands (at most one cell per few frames, the board's width).
-    for (int f = 0; f < 400 && t.app->board.player && t.app->board.player->moveFlag != 0; ++f)
+    for (int f = 0; f < 400 && t.board().player && t.board().player->moveFlag != 0; ++f)
       t.advance(16);
     t.advance(16);  // the landing frame's goal check
     if (t.visible("goalMsgMC")) return n + 1;

@@ -7,13 +7,17 @@
 #include <vector>
 
 #include "app/app_controller.h"
+#include "game/board.h"
+#include "game/play.h"
+#include "root/game.h"
 #include "support/fakes.h"
 
 namespace testing_support {
 
 enum class Swipe { Up, Right, Down, Left };
 
-// AppController with fakes at every platform edge, driven like a player would.
+// The game with fakes at every platform edge, driven like a player would. Tests reach the part
+// they need (a component, the play, a scene) through the accessors below.
 class TestApp {
  public:
   explicit TestApp(std::string lang = "ja", app::DeploymentSettings settings = {});
@@ -55,16 +59,60 @@ class TestApp {
   // nothing pressed, leave the window.
   void press(ui::Point p) {
     waitForPresses();
-    app->stageMC.touchBegin(kPointer, p);
+    stage().touchBegin(kPointer, p);
   }
-  void drag(ui::Point p) { app->stageMC.touchMove(kPointer, p); }
-  void release(ui::Point p) { app->stageMC.touchEnd(kPointer, p); }
-  void hover(ui::Point p) { app->stageMC.pointerHover(p); }
-  void leaveWindow() { app->stageMC.pointerLeave(); }
+  void drag(ui::Point p) { stage().touchMove(kPointer, p); }
+  void release(ui::Point p) { stage().touchEnd(kPointer, p); }
+  void hover(ui::Point p) { stage().pointerHover(p); }
+  void leaveWindow() { stage().pointerLeave(); }
   static constexpr int kPointer = 7;
   void swipe(Swipe dir, double distance = 300);
-  void back() { app->onHardKeyDown(app::HardKey::Back); }
-  std::string scene() const { return app::SceneFlow::label(app->flow.current); }
+  void back() { hardKey(app::HardKey::Back); }
+  bool hardKey(app::HardKey key) { return controller().onHardKeyDown(key); }
+  // The window lost or regained: the platform's deactivation and activation.
+  void deactivate() { controller().deactivateHandler(); }
+  void activate() { controller().activateHandler(); }
+  std::string scene() const { return app::SceneFlow::label(flow().current); }
+
+  // The parts of the game.
+  app::AppController& controller() { return game_->app(); }
+  const app::AppController& controller() const { return game_->app(); }
+  ui::Stage& stage() { return controller().stage(); }
+  app::SceneFlow& flow() { return controller().flow(); }
+  const app::SceneFlow& flow() const { return controller().flow(); }
+  app::UserState& user() { return controller().user(); }
+  const app::UserState& user() const { return controller().user(); }
+  app::Configuration& config() { return controller().config(); }
+  const app::Configuration& config() const { return controller().config(); }
+  const app::DeploymentSettings& settings() const { return controller().settings(); }
+  app::SoundPlayer& soundPlayer() { return controller().sound(); }
+  app::FlickList& flick() { return controller().flick(); }
+  const app::FlickList& flick() const { return controller().flick(); }
+  app::SavedRecord& record() { return controller().record(); }
+  app::History& history() { return controller().history(); }
+  app::ServiceClient& service() { return controller().service(); }
+  const app::ServiceClient& service() const { return controller().service(); }
+  app::Notifications& notifications() { return controller().notifications(); }
+  app::Accounts& accounts() { return controller().accounts(); }
+  app::Friends& friends() { return controller().friends(); }
+  app::Rankings& rankings() { return controller().rankings(); }
+  app::Sharing& sharing() { return controller().sharing(); }
+  app::GameServiceLink& gameLink() { return controller().gameService(); }
+  game::Play& play() { return game_->play(); }
+  game::Board& board() { return game_->board(); }
+  const game::Board& board() const { return game_->board(); }
+  template <class S>
+  S& scene() {
+    return game_->scene<S>();
+  }
+  bool ja() const { return controller().ja(); }
+
+  // A fresh game on the same platform (a restart of the app: the files stay), or on `other`,
+  // which must outlive this object.
+  void restart() { rebuild(platform); }
+  void rebuild(platform::Platform& other, app::DeploymentSettings settings = {});
+  // The game gone (the app ended) while the fakes stay.
+  void end() { game_.reset(); }
 
   // Scripted service replies. `path` is relative to the base URL ("regist/", "friend/list/");
   // each call ends the oldest pending request to exactly that path and returns false when there
@@ -100,9 +148,9 @@ class TestApp {
   platform::Platform platform{clock,     scheduler,    random,       sound,
                               *httpUsed, browser,      *webViewUsed, appInfo,
                               paths,     *measureUsed, textInput,    gameService};
-  std::unique_ptr<app::AppController> app;
 
  private:
+  std::unique_ptr<gameroot::Game> game_;
   std::int64_t sinceFrame_ = 0;
 };
 
@@ -112,7 +160,7 @@ namespace testing_support {
 
 // The direction (0 up, 1 right, 2 down, 3 left) of the first step on the maze's one path from
 // the piece's cell to the exit, or -1 when there is no board.
-int nextStepTowardsExit(const app::AppController& app);
+int nextStepTowardsExit(const game::Board& board);
 
 // The play history as the database holds it: (date, time, play) in the order of `no`.
 std::vector<std::tuple<std::string, std::string, int>> historyRows(const std::string& dbFile);

@@ -15,7 +15,7 @@ void RankingFriend::setRankingFriend() {
                            {"btnFacebook", [this] { rf_goFacebook(); }},
                        });
   armLevelTabs(removal, [this](const std::string& tab) { rf_dispLevel(tab); });
-  loadRankingFList(play.gameLevel, rankings.rankTerm);
+  loadRankingFList(rankings.openLevel, rankings.rankTerm);
 }
 
 void RankingFriend::loadRankingFList(int level, int term) {

@@ -10,9 +10,8 @@ namespace screens {
 class RankingFriend : public RankingListScreen {
  public:
   static constexpr app::SceneId kId = app::SceneId::RankingFriend;
-  RankingFriend(const app::SceneContext& c, app::FlickList& f, app::Rankings& r, game::Play& p,
-                app::Sharing& s)
-      : RankingListScreen(RankingKind::Friend, c, f, r, p, s) {}
+  RankingFriend(const app::SceneContext& c, app::FlickList& f, app::Rankings& r, app::Sharing& s)
+      : RankingListScreen(RankingKind::Friend, c, f, r, s) {}
 
   void enter() override { setRankingFriend(); }
   void setRankingFriend();

@@ -160,13 +160,11 @@ double ems(const std::string& s) {
 }  // namespace
 
 RankingListScreen::RankingListScreen(RankingKind kind, const app::SceneContext& c,
-                                     app::FlickList& f, app::Rankings& r, game::Play& p,
-                                     app::Sharing& s)
+                                     app::FlickList& f, app::Rankings& r, app::Sharing& s)
     : Scene(c.pf.scheduler),
       ctx(c),
       flick(f),
       rankings(r),
-      play(p),
       sharing(s),
       kind_(kind),
       list_(c, f,
@@ -304,7 +302,7 @@ void RankingListScreen::dispList() {
 }
 
 int RankingListScreen::termLevel() const {
-  return rankings.rankLevel >= 0 ? rankings.rankLevel : play.gameLevel;
+  return rankings.rankLevel >= 0 ? rankings.rankLevel : rankings.openLevel;
 }
 
 }  // namespace screens

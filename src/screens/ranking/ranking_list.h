@@ -12,7 +12,6 @@
 #include "app/scene_context.h"
 #include "app/scene_flow.h"
 #include "app/sharing.h"
-#include "game/play.h"
 
 namespace screens {
 
@@ -30,14 +29,13 @@ class RankingListScreen : public app::Scene {
   static constexpr double kWindowH = 400;
   static constexpr double kMaxNameEms = 11;  // longest label shown at the full row font
 
-  using Parts = std::tuple<app::FlickList, app::Rankings, game::Play, app::Sharing>;
+  using Parts = std::tuple<app::FlickList, app::Rankings, app::Sharing>;
   RankingListScreen(RankingKind kind, const app::SceneContext& c, app::FlickList& f,
-                    app::Rankings& r, game::Play& p, app::Sharing& s);
+                    app::Rankings& r, app::Sharing& s);
 
   app::SceneContext ctx;
   app::FlickList& flick;
   app::Rankings& rankings;
-  game::Play& play;  // the level last played, which the lists open at
   app::Sharing& sharing;
 
   void build(ui::Control& root) override;

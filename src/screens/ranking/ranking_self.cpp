@@ -7,7 +7,7 @@ void RankingSelf::setRankingSelf() {
   const Removal removal = [this](ui::Control& c) { removeAllRankingSelfEvent(c); };
   armControls(removal, {{"btnReturn", [this] { rs_goBack(); }}});
   armLevelTabs(removal, [this](const std::string& tab) { rs_dispLevel(tab); });
-  loadRankingSList(play.gameLevel);
+  loadRankingSList(rankings.openLevel);
 }
 
 void RankingSelf::loadRankingSList(int level) {

@@ -10,9 +10,8 @@ namespace screens {
 class RankingSelf : public RankingListScreen {
  public:
   static constexpr app::SceneId kId = app::SceneId::RankingSelf;
-  RankingSelf(const app::SceneContext& c, app::FlickList& f, app::Rankings& r, game::Play& p,
-              app::Sharing& s)
-      : RankingListScreen(RankingKind::Self, c, f, r, p, s) {}
+  RankingSelf(const app::SceneContext& c, app::FlickList& f, app::Rankings& r, app::Sharing& s)
+      : RankingListScreen(RankingKind::Self, c, f, r, s) {}
 
   void enter() override { setRankingSelf(); }
   void setRankingSelf();

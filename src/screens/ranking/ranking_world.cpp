@@ -15,7 +15,7 @@ void RankingWorld::setRankingWorld() {
                            {"btnFacebook", [this] { rw_goFacebook(); }},
                        });
   armLevelTabs(removal, [this](const std::string& tab) { rw_dispLevel(tab); });
-  loadRankingWList(play.gameLevel, rankings.rankTerm);
+  loadRankingWList(rankings.openLevel, rankings.rankTerm);
 }
 
 void RankingWorld::loadRankingWList(int level, int term) {

@@ -10,9 +10,8 @@ namespace screens {
 class RankingWorld : public RankingListScreen {
  public:
   static constexpr app::SceneId kId = app::SceneId::RankingWorld;
-  RankingWorld(const app::SceneContext& c, app::FlickList& f, app::Rankings& r, game::Play& p,
-               app::Sharing& s)
-      : RankingListScreen(RankingKind::World, c, f, r, p, s) {}
+  RankingWorld(const app::SceneContext& c, app::FlickList& f, app::Rankings& r, app::Sharing& s)
+      : RankingListScreen(RankingKind::World, c, f, r, s) {}
 
   void enter() override { setRankingWorld(); }
   void setRankingWorld();

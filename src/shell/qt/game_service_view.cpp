@@ -160,8 +160,8 @@ std::optional<BoardRecord> decodeBoardValue(std::int64_t value) {
 ServiceCatalog catalogOf(const app::AppController& app) {
   ServiceCatalog c;
   c.ja = app.ja();
-  c.leaderboards = app.config.LeaderboardAndroid;
-  c.achievements = app.config.AchievementAndroid;
+  c.leaderboards = app.config().LeaderboardAndroid;
+  c.achievements = app.config().AchievementAndroid;
   for (std::size_t i = 0; i < 4; ++i) {
     c.levelNames[i] = app.levelName(int(i));
     c.threeStarMs[i] = rules::kLevels[i].timeRanks[1];
@@ -282,7 +282,7 @@ void GameServiceView::close() {
   open_ = false;
   const bool hadFocus = hasFocus();
   hide();
-  app_.stageMC.guardPresses();  // the second tap of a double tap on Close is not the game's
+  app_.stage().guardPresses();  // the second tap of a double tap on Close is not the game's
   pressId_ = -1;
   pressedDown_ = shownPressed_ = 0;
   if (hadFocus) {

@@ -14,6 +14,7 @@
 #include "app/app_controller.h"
 #include "app/config.h"
 #include "platform/fast_random.h"
+#include "root/game.h"
 #include "shell/qt/game_service_view.h"
 #include "shell/qt/local_game_service.h"
 #include "shell/qt/qt_platform.h"
@@ -65,7 +66,7 @@ bool displayAvailable(const Options& o) {
 // Taps a shown control the way a player's mouse would, through the window's own input.
 bool tapControl(shell::StageWidget& w, app::AppController& game, const std::string& parent,
                 const std::string& name) {
-  ui::Control* c = game.stageMC.find(parent.empty() ? name : parent);
+  ui::Control* c = game.stage().find(parent.empty() ? name : parent);
   if (c && !parent.empty()) c = c->find(name);
   if (!c || !c->shown()) return false;
   const ui::Rect r = c->stageRect();
@@ -85,7 +86,7 @@ std::unique_ptr<QTimer> playTo(shell::StageWidget& w, app::AppController& game,
   auto timer = std::make_unique<QTimer>();
   QTimer* poll = timer.get();
   QObject::connect(poll, &QTimer::timeout, &w, [&w, &game, target, poll] {
-    const std::string scene = app::SceneFlow::label(game.flow.current);
+    const std::string scene = app::SceneFlow::label(game.flow().current);
     bool done = false;
     if (scene == "title") {
       if (!tapControl(w, game, "menuBegin", "btnClose")) {
@@ -164,14 +165,15 @@ int main(int argc, char** argv) {
   platform::Platform platform{clock,   scheduler, random, sound,       http,      browser,
                               webView, appInfo,   paths,  textMeasure, textInput, gameService};
 
-  app::AppController game(platform, settings);
+  gameroot::Game root(platform, settings);
+  app::AppController& game = root.app();
   scheduler.advanceTo(clock.monotonicMs());
   game.start();
 
   shell::StageWidget window(game);
   textInput.window = &window;
   webView.setWindow(&window);
-  window.setWindowTitle(QString::fromStdString(game.config.appName));
+  window.setWindowTitle(QString::fromStdString(game.config().appName));
   // The stage at its own size, or scaled down to fit the screen's height.
   QSize size(static_cast<int>(ui::Stage::kWidth), static_cast<int>(ui::Stage::kHeight));
   if (QScreen* screen = qapp.primaryScreen()) {

@@ -76,7 +76,7 @@ class StageWidget::QtWakeSource : public WakeSource {
       timeTimer_.stop();
       return;
     }
-    const std::int64_t wait = *dueMs - w_.app_.pf.clock.monotonicMs();
+    const std::int64_t wait = *dueMs - w_.app_.platform().clock.monotonicMs();
     timeTimer_.start(int(std::clamp<std::int64_t>(wait, 0, std::numeric_limits<int>::max())));
   }
   void runFrames(bool on) override {
@@ -94,7 +94,7 @@ class StageWidget::QtWakeSource : public WakeSource {
 };
 
 StageWidget::StageWidget(app::AppController& app, QWidget* parent)
-    : QWidget(parent), app_(app), frameTick_(app.scheduler(), app.stageMC) {
+    : QWidget(parent), app_(app), frameTick_(app.scheduler(), app.stage()) {
   setAttribute(Qt::WA_AcceptTouchEvents);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
@@ -112,17 +112,17 @@ StageWidget::StageWidget(app::AppController& app, QWidget* parent)
   }
   // A list dragged by the pointer asks for its change to be painted at once, not at the next
   // frame: the turn that asked paints synchronously.
-  app_.stageMC.onRedrawRequest = [this] { redrawNow_ = true; };
+  app_.stage().onRedrawRequest = [this] { redrawNow_ = true; };
 }
 
 StageWidget::~StageWidget() {
   QCoreApplication::instance()->removeEventFilter(this);
-  app_.stageMC.onRedrawRequest = nullptr;
+  app_.stage().onRedrawRequest = nullptr;
   inputs_.clear();
 }
 
 bool StageWidget::eventFilter(QObject* watched, QEvent* e) {
-  app_.scheduler().advanceTo(app_.pf.clock.monotonicMs());
+  app_.scheduler().advanceTo(app_.platform().clock.monotonicMs());
   return QWidget::eventFilter(watched, e);
 }
 
@@ -142,12 +142,12 @@ void StageWidget::startTicking(WakeSource* source) {
 void StageWidget::timeDue() {
   ++wakeups_;
   armedFor_.reset();  // the one-shot is spent
-  apply(frameTick_.wake(app_.pf.clock.monotonicMs(), false, drawnExtra()));
+  apply(frameTick_.wake(app_.platform().clock.monotonicMs(), false, drawnExtra()));
 }
 
 void StageWidget::tick() {
   ++wakeups_;
-  apply(frameTick_.wake(app_.pf.clock.monotonicMs(), true, drawnExtra()));
+  apply(frameTick_.wake(app_.platform().clock.monotonicMs(), true, drawnExtra()));
   // Art that moves by itself needs this frame painted even if the tree stayed.
   if (renderer_.animating()) update();
 }
@@ -231,7 +231,7 @@ bool StageWidget::event(QEvent* e) {
     }
     case QEvent::TouchCancel: {
       auto* te = static_cast<QTouchEvent*>(e);
-      for (const QEventPoint& pt : te->points()) app_.stageMC.touchCancel(pt.id());
+      for (const QEventPoint& pt : te->points()) app_.stage().touchCancel(pt.id());
       pressId_ = -1;
       pressedDown_ = shownPressed_ = 0;
       settle();
@@ -248,11 +248,11 @@ void StageWidget::pressAt(int id, QPointF windowPos) {
   const QPointF sp = letterbox().toStage(windowPos);
   const ui::Point p{sp.x(), sp.y()};
   if (pressId_ < 0) {
-    ui::Control* hit = app_.stageMC.pressTarget(p);
+    ui::Control* hit = app_.stage().pressTarget(p);
     pressId_ = id;
     pressedDown_ = shownPressed_ = hit ? hit->uid() : 0;
   }
-  app_.stageMC.touchBegin(id, p);
+  app_.stage().touchBegin(id, p);
   settle();
 }
 
@@ -260,12 +260,12 @@ void StageWidget::moveTo(int id, QPointF windowPos) {
   const QPointF sp = letterbox().toStage(windowPos);
   const ui::Point p{sp.x(), sp.y()};
   if (id == pressId_) {
-    ui::Control* hit = app_.stageMC.hitTest(p);
+    ui::Control* hit = app_.stage().hitTest(p);
     shownPressed_ = hit && hit->uid() == pressedDown_ ? pressedDown_ : 0;
   }
-  app_.stageMC.touchMove(id, p);
+  app_.stage().touchMove(id, p);
   // A press that became a list drag no longer shows its button pushed in.
-  if (id == pressId_ && !app_.stageMC.tapPending(id)) shownPressed_ = 0;
+  if (id == pressId_ && !app_.stage().tapPending(id)) shownPressed_ = 0;
   settle();
 }
 
@@ -275,7 +275,7 @@ void StageWidget::releaseAt(int id, QPointF windowPos) {
     pressId_ = -1;
     pressedDown_ = shownPressed_ = 0;
   }
-  app_.stageMC.touchEnd(id, {sp.x(), sp.y()});
+  app_.stage().touchEnd(id, {sp.x(), sp.y()});
   settle();
 }
 
@@ -290,7 +290,7 @@ void StageWidget::mouseMoveEvent(QMouseEvent* e) {
   if (!(e->buttons() & Qt::LeftButton)) {
     // Only the pointer's position changes: nothing to look at or paint.
     const QPointF sp = letterbox().toStage(e->position());
-    app_.stageMC.pointerHover({sp.x(), sp.y()});
+    app_.stage().pointerHover({sp.x(), sp.y()});
     return;
   }
   moveTo(kMouseTouchId, e->position());
@@ -301,12 +301,12 @@ void StageWidget::wheelEvent(QWheelEvent* e) {
   // Touchpads report pixels; wheels report eighths of a degree, 120 to a notch.
   const double dy = !e->pixelDelta().isNull() ? e->pixelDelta().y() / letterbox().scale
                                               : e->angleDelta().y() / 120.0 * kWheelStep;
-  if (dy != 0 && app_.stageMC.wheel({sp.x(), sp.y()}, dy)) settle();
+  if (dy != 0 && app_.stage().wheel({sp.x(), sp.y()}, dy)) settle();
   e->accept();
 }
 
 void StageWidget::leaveEvent(QEvent* e) {
-  app_.stageMC.pointerLeave();
+  app_.stage().pointerLeave();
   settle();
   QWidget::leaveEvent(e);
 }
@@ -318,8 +318,8 @@ void StageWidget::mouseReleaseEvent(QMouseEvent* e) {
 
 void StageWidget::keySwipe(double dx, double dy) {
   const ui::Point c{ui::Stage::kWidth / 2, ui::Stage::kHeight / 2};
-  app_.stageMC.touchBegin(kKeyTouchId, c);
-  app_.stageMC.touchEnd(kKeyTouchId, {c.x + dx, c.y + dy});
+  app_.stage().touchBegin(kKeyTouchId, c);
+  app_.stage().touchEnd(kKeyTouchId, {c.x + dx, c.y + dy});
 }
 
 void StageWidget::keyPressEvent(QKeyEvent* e) {
@@ -357,13 +357,13 @@ void StageWidget::paintEvent(QPaintEvent* e) {
   p.translate(lb.offset);
   p.scale(lb.scale, lb.scale);
   RenderState rs;
-  rs.timeMs = app_.pf.clock.monotonicMs();
+  rs.timeMs = app_.platform().clock.monotonicMs();
   rs.pressedUid = shownPressed_;
   rs.ja = app_.ja();
   rs.hasNativeField = [this](std::uint64_t uid) { return inputs_.count(uid) != 0; };
-  renderer_.paint(p, app_.stageMC, rs, e->region());
+  renderer_.paint(p, app_.stage(), rs, e->region());
   p.end();
-  app_.stageMC.painted();
+  app_.stage().painted();
   ++paints_;
   rearm();  // art that moves by itself may have come or gone
   if (!painted_) {
@@ -401,7 +401,7 @@ void StageWidget::syncTextInputs(const std::vector<ui::Control*>& shown) {
       in.edit->setText(qs(c->text));
       in.synced = c->text;
       connect(in.edit.get(), &QLineEdit::textEdited, this, [this, uid](const QString& s) {
-        ui::Control* ctl = findUid(app_.stageMC, uid);
+        ui::Control* ctl = findUid(app_.stage(), uid);
         if (!ctl) return;
         ctl->text = s.toStdString();
         inputs_[uid].synced = ctl->text;
@@ -447,7 +447,7 @@ void StageWidget::syncTextInputs(const std::vector<ui::Control*>& shown) {
     const bool focused = it->second.edit->hasFocus();
     hadFocus = hadFocus || focused;
     // Covered, not gone: it takes the focus again once uncovered.
-    if (focused && findUid(app_.stageMC, it->first)) refocus_ = it->first;
+    if (focused && findUid(app_.stage(), it->first)) refocus_ = it->first;
     // May be the widget whose signal is being handled: let the event loop delete it.
     QLineEdit* gone = it->second.edit.release();
     gone->hide();
@@ -472,7 +472,7 @@ void StageWidget::focusTextInput(std::uint64_t controlUid) {
   QLineEdit* edit = textInputFor(controlUid);
   if (!edit) {
     // Under a dialog: focused once the dialog is gone.
-    const ui::Control* c = findUid(app_.stageMC, controlUid);
+    const ui::Control* c = findUid(app_.stage(), controlUid);
     if (c && c->kind == ui::Kind::TextInput && c->shown()) refocus_ = controlUid;
     return;
   }

@@ -131,12 +131,12 @@ class Scenario final : public web::PageProgram {
         {"game",
          [this](int) {
            return expectScene(*t_, "game") &&
-                  check(t_->app->board.mazeArray.size() == 19, "level 0 is not a 19-cell maze");
+                  check(t_->board().mazeArray.size() == 19, "level 0 is not a 19-cell maze");
          }},
         {"maze",
          [this](int) {
            // One swipe a step, along the maze's one path to the exit.
-           if (testing_support::nextStepTowardsExit(*t_->app) < 0) {
+           if (testing_support::nextStepTowardsExit(t_->board()) < 0) {
              check(t_->visible("goalMsgMC"), "the piece stands on no path to the exit");
              return true;
            }
@@ -148,19 +148,19 @@ class Scenario final : public web::PageProgram {
         {"goal",
          [this](int) {
            return check(swipes_ > 0, "goal without a swipe") &&
-                  check(t_->app->play.timeArray.size() == 1, "not one time recorded at the goal");
+                  check(t_->play().timeArray.size() == 1, "not one time recorded at the goal");
          }},
         {"to result", waitMs(first, 3000)},
         {"result",
          [this](int) {
            if (!expectScene(*t_, "result")) return false;
-           playMs_ = t_->app->scene<game::Result>().totalTime;
-           timeText_ = rules::timeText(t_->app->play.timeArray[0]);
+           playMs_ = t_->scene<game::Result>().totalTime;
+           timeText_ = rules::timeText(t_->play().timeArray[0]);
            if (!check(playMs_ > 0, "no play time")) return false;
            if (!check(t_->text("resultMCT") == timeText_,
                       "result shows \"" + t_->text("resultMCT") + "\", not " + timeText_))
              return false;
-           const auto rows = testing_support::historyRows(t_->app->config.dbFile);
+           const auto rows = testing_support::historyRows(t_->config().dbFile);
            return check(rows.size() == 1, std::to_string(rows.size()) + " history rows, not 1") &&
                   check(std::get<2>(rows[0]) == playMs_, "history row holds another time");
          }},
@@ -169,10 +169,10 @@ class Scenario final : public web::PageProgram {
            using namespace storage::save_pos;
            const auto saved = storage::UserRecordStore(t_->paths.priv, "UserInfo").load();
            if (!check(saved && saved->size() == count, "no saved record in MEMFS")) return false;
-           return check(std::get<int>((*saved)[playCount]) == t_->app->user.playCount,
+           return check(std::get<int>((*saved)[playCount]) == t_->user().playCount,
                         "saved playCount differs") &&
                   check(std::get<std::string>((*saved)[lastStartedDate]) ==
-                            t_->app->user.lastStartedDate,
+                            t_->user().lastStartedDate,
                         "saved lastStartedDate differs");
          }},
         {"restart",
@@ -190,13 +190,12 @@ class Scenario final : public web::PageProgram {
            if (!expectScene(*next_, "title")) return false;
            if (!check(!next_->visible("menuBegin"), "the welcome notice showed again"))
              return false;
-           if (!check(next_->app->user.playCount == t_->app->user.playCount,
-                      "playCount not read back") ||
-               !check(next_->app->user.lastStartedDate == t_->app->user.lastStartedDate,
+           if (!check(next_->user().playCount == t_->user().playCount, "playCount not read back") ||
+               !check(next_->user().lastStartedDate == t_->user().lastStartedDate,
                       "lastStartedDate not read back"))
              return false;
-           const auto rows = testing_support::historyRows(next_->app->config.dbFile);
-           return check(next_->app->config.dbFile == t_->app->config.dbFile,
+           const auto rows = testing_support::historyRows(next_->config().dbFile);
+           return check(next_->config().dbFile == t_->config().dbFile,
                         "second start opened another history") &&
                   check(rows.size() == 1 && std::get<2>(rows[0]) == playMs_,
                         "history not read back");

@@ -36,13 +36,13 @@ class Shots final : public web::PageProgram {
     testing_support::TestApp t(s.lang);
     s.open(t);
     art::RenderState rs;
-    rs.ja = t.app->ja();
+    rs.ja = t.ja();
     rs.timeMs = t.scheduler.now();
     {
       web::CanvasPainter p("stage", metrics_);
       p.begin(kWidth, kHeight, kBarColor);
       art::StageRenderer renderer;
-      renderer.paint(p, t.app->stageMC, double(kWidth) / ui::Stage::kWidth, rs);
+      renderer.paint(p, t.stage(), double(kWidth) / ui::Stage::kWidth, rs);
       maxNumbers_ = std::max(maxNumbers_, p.pending());
       p.flush();
     }

@@ -52,7 +52,7 @@ class StorageTest final : public web::PageProgram {
     // As the game's page routes it: a write the browser refused is a failed save.
     storage_->setFlushFailed([this](const std::string& reason) {
       lastFailure_ = reason;
-      app_->app->flow.showDataError(storage::getSharedObjectErrorMsg(app_->appInfo.languageCode()));
+      app_->flow().showDataError(storage::getSharedObjectErrorMsg(app_->appInfo.languageCode()));
     });
     storage_->load([this](web::WebStorage::LoadResult r, const std::string& reason) {
       loadResult_ = r;
@@ -89,8 +89,8 @@ class StorageTest final : public web::PageProgram {
     started_ = true;
   }
   void saveName(const std::string& name) {
-    app_->app->user.userName = name;
-    app_->app->record.saveData();
+    app_->user().userName = name;
+    app_->record().saveData();
   }
   bool errorShown() {
     return app_->visible("menuErrorSystem") &&
@@ -130,7 +130,7 @@ class StorageTest final : public web::PageProgram {
     if (!started_) {
       start();
       saveName("player-" + value_);
-      app_->app->history.savePlayData(4321);
+      app_->history().savePlayData(4321);
       writesBefore_ = storage_->writesCompleted();
       storage_->flush();
       return;
@@ -141,9 +141,9 @@ class StorageTest final : public web::PageProgram {
 
   void runRead() {
     start();
-    if (app_->app->user.userName != "player-" + value_)
-      return fail("name read back is \"" + app_->app->user.userName + "\"");
-    const auto rows = testing_support::historyRows(app_->app->config.dbFile);
+    if (app_->user().userName != "player-" + value_)
+      return fail("name read back is \"" + app_->user().userName + "\"");
+    const auto rows = testing_support::historyRows(app_->config().dbFile);
     bool found = false;
     for (const auto& row : rows) found = found || std::get<2>(row) == 4321;
     if (!found) return fail("the play is not in the history (" + std::to_string(rows.size()) + ")");
@@ -175,7 +175,7 @@ class StorageTest final : public web::PageProgram {
     const int k = std::stoi(name->substr(6));
     if (k < least) return fail(*name + " is older than what was durable (" + value_ + ")");
     start();
-    if (app_->app->user.userName != *name) return fail("the core read another name");
+    if (app_->user().userName != *name) return fail("the core read another name");
     pass("whole record " + *name + " (durable before: " + value_ + ")");
   }
 
@@ -194,9 +194,9 @@ class StorageTest final : public web::PageProgram {
       // Room again (the runner lifts the quota): the next save goes through.
       if (emscripten_run_script_int("window.mazeGo ? 1 : 0") == 0) return;
       saved_ = true;
-      app_->app->flow.hideSystemError();
+      app_->flow().hideSystemError();
       saveName("player-" + value_);
-      app_->app->history.savePlayData(4321);
+      app_->history().savePlayData(4321);
       return;
     }
     if (storage_->writing()) return;
@@ -208,7 +208,7 @@ class StorageTest final : public web::PageProgram {
   void runBurst() {
     if (!started_) {
       start();
-      app_->app->history.savePlayData(4321);
+      app_->history().savePlayData(4321);
       return;
     }
     if (storage_->writesFailed() > 0) return fail("a write was refused");
@@ -259,7 +259,7 @@ class StorageTest final : public web::PageProgram {
       saved_ = true;
       writesBefore_ = storage_->writesCompleted();
       saveName("player-" + value_);
-      app_->app->history.savePlayData(4321);
+      app_->history().savePlayData(4321);
       note_ = "saving";
       return;
     }

@@ -49,11 +49,11 @@ int main(int argc, char** argv) {
     testing_support::TestApp t(s.lang);
     s.open(t);
     shell::RenderState rs;
-    rs.ja = t.app->ja();
+    rs.ja = t.ja();
     rs.timeMs = t.scheduler.now();
     shell::Renderer renderer;
     const QImage qt =
-        renderer.render(t.app->stageMC, QSize(480, 800), rs).convertToFormat(QImage::Format_ARGB32);
+        renderer.render(t.stage(), QSize(480, 800), rs).convertToFormat(QImage::Format_ARGB32);
     const QString name = QString::fromStdString(s.name);
     const QImage web =
         QImage(browser.filePath(name + ".png")).convertToFormat(QImage::Format_ARGB32);

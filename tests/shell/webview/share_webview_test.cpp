@@ -105,7 +105,7 @@ struct ShareWindow {
   explicit ShareWindow(const std::string& hostBase)
       : view(browser, webDir.priv.string() + "/web"),
         t("ja", settingsFor(hostBase), view),
-        w(*t.app) {
+        w(t.controller()) {
     shelltest::onRankingWorldToShare(t);
     w.resize(480, 800);
     w.show();
@@ -160,15 +160,15 @@ TEST(ShareWebView, APostEndsTheShareAndTheTextArrivesAsComposed) {
   server.pages["/intent/tweet"] = kPostingPage;
   server.pages["/intent/tweet/complete"] = kCompletePage;
   ShareWindow s(server.base());
-  s.t.app->sharing.goTwitter(ShareFrom::World);
+  s.t.sharing().goTwitter(ShareFrom::World);
   ASSERT_TRUE(s.view.engineLoaded()) << "the web engine module did not load";
-  ASSERT_TRUE(s.t.app->sharing.twitterOpen());
+  ASSERT_TRUE(s.t.sharing().twitterOpen());
   QWidget* page = s.view.pageWidget();
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->geometry(), QRect(0, 0, 480, 700));
   EXPECT_TRUE(s.t.visible("coverScreenMC"));
 
-  ASSERT_TRUE(waitFor([&] { return !s.t.app->sharing.twitterOpen(); }))
+  ASSERT_TRUE(waitFor([&] { return !s.t.sharing().twitterOpen(); }))
       << "no completion page was reported";
   EXPECT_FALSE(s.t.visible("coverScreenMC"));
   EXPECT_EQ(s.t.find("tw_closeBtn"), nullptr);
@@ -183,7 +183,7 @@ TEST(ShareWebView, APostEndsTheShareAndTheTextArrivesAsComposed) {
   ASSERT_EQ(target.rfind(prefix, 0), 0u) << target;
   const QString got =
       QUrl::fromPercentEncoding(QByteArray::fromStdString(target.substr(prefix.size())));
-  std::string want = s.t.app->sharing.tw_postMessage;
+  std::string want = s.t.sharing().tw_postMessage;
   for (std::size_t at; (at = want.find("%0D")) != std::string::npos;) want.replace(at, 3, "\r");
   EXPECT_EQ(got.toStdString(), want);
   EXPECT_NE(want.find("現在3位\rタイム：01'23\"45 \rhttp://"), std::string::npos) << want;
@@ -201,14 +201,14 @@ TEST(ShareWebView, ALoadErrorKeepsThePageUntilClosed) {
   });
   const std::string base = "http://127.0.0.1:" + std::to_string(rude.serverPort()) + "/";
   ShareWindow s(base);
-  s.t.app->sharing.goTwitter(ShareFrom::Friend);
+  s.t.sharing().goTwitter(ShareFrom::Friend);
   ASSERT_TRUE(s.view.engineLoaded());
   ASSERT_TRUE(waitFor([&] { return s.t.text("coverScreenMC/msgMC") == "Twitter Access Error"; }));
-  EXPECT_TRUE(s.t.app->sharing.twitterOpen());
+  EXPECT_TRUE(s.t.sharing().twitterOpen());
   ASSERT_NE(s.view.pageWidget(), nullptr);
   EXPECT_TRUE(s.view.pageWidget()->isVisible());
   ASSERT_TRUE(s.tap("tw_closeBtn"));
-  EXPECT_FALSE(s.t.app->sharing.twitterOpen());
+  EXPECT_FALSE(s.t.sharing().twitterOpen());
   EXPECT_EQ(s.view.pageWidget(), nullptr);
   EXPECT_FALSE(s.t.visible("coverScreenMC"));
   // Nothing over the screen takes its taps any more.
@@ -226,7 +226,7 @@ TEST(ShareWebView, AnOpenShareOverTheScreen) {
   PageServer server;
   server.pages["/intent/tweet"] = kStayingPage;
   ShareWindow s(server.base());
-  s.t.app->sharing.goTwitter(ShareFrom::World);
+  s.t.sharing().goTwitter(ShareFrom::World);
   ASSERT_TRUE(s.view.engineLoaded());
   const QColor pageColour(0x1d, 0x9b, 0xf0);
   QImage img;
@@ -268,7 +268,7 @@ TEST(ShareWebView, AnOpenShareOverTheScreen) {
   QKeyEvent up(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
   QCoreApplication::sendEvent(focused, &down);
   QCoreApplication::sendEvent(focused, &up);
-  EXPECT_TRUE(waitFor([&] { return !s.t.app->sharing.twitterOpen(); }, 20000));
+  EXPECT_TRUE(waitFor([&] { return !s.t.sharing().twitterOpen(); }, 20000));
   EXPECT_EQ(s.t.scene(), "rankingWorld");
   EXPECT_EQ(s.view.pageWidget(), nullptr);
   EXPECT_FALSE(s.t.visible("coverScreenMC"));
@@ -296,7 +296,7 @@ TEST(ShareWebView, ThePageKeepsToTheWeb) {
       "</script></body></html>";
   server.pages["/intent/tweet/complete"] = kCompletePage;
   ShareWindow s(server.base());
-  s.t.app->sharing.goTwitter(ShareFrom::World);
+  s.t.sharing().goTwitter(ShareFrom::World);
   ASSERT_TRUE(s.view.engineLoaded());
   auto asked = [&](const std::string& what) {
     for (const std::string& t : server.targets)
@@ -304,7 +304,7 @@ TEST(ShareWebView, ThePageKeepsToTheWeb) {
     return false;
   };
   ASSERT_TRUE(waitFor([&] {
-    return !s.t.app->sharing.twitterOpen() && asked("geo-denied") && asked("notify-denied") &&
+    return !s.t.sharing().twitterOpen() && asked("geo-denied") && asked("notify-denied") &&
            asked("cam-denied");
   })) << "the page was not answered, or not closed";
   EXPECT_FALSE(asked("geo-granted"));
@@ -358,7 +358,7 @@ TEST(ShareWebView, ThePageProcessEndingIsALoadError) {
   PageServer server;
   server.pages["/intent/tweet"] = kStayingPage;
   ShareWindow s(server.base());
-  s.t.app->sharing.goTwitter(ShareFrom::World);
+  s.t.sharing().goTwitter(ShareFrom::World);
   ASSERT_TRUE(s.view.engineLoaded());
   std::vector<pid_t> pids;
   ASSERT_TRUE(waitFor([&] {
@@ -367,9 +367,9 @@ TEST(ShareWebView, ThePageProcessEndingIsALoadError) {
   })) << "no page process";
   for (pid_t pid : pids) ::kill(pid, SIGKILL);
   ASSERT_TRUE(waitFor([&] { return s.t.text("coverScreenMC/msgMC") == "Twitter Access Error"; }));
-  EXPECT_TRUE(s.t.app->sharing.twitterOpen());
+  EXPECT_TRUE(s.t.sharing().twitterOpen());
   ASSERT_TRUE(s.tap("tw_closeBtn"));
-  EXPECT_FALSE(s.t.app->sharing.twitterOpen());
+  EXPECT_FALSE(s.t.sharing().twitterOpen());
   EXPECT_FALSE(s.t.visible("coverScreenMC"));
 }
 
@@ -406,10 +406,10 @@ TEST(ShareWebView, AnUntrustedCertificateIsRefused) {
     }
   });
   ShareWindow s("https://127.0.0.1:" + std::to_string(server.serverPort()) + "/");
-  s.t.app->sharing.goTwitter(ShareFrom::World);
+  s.t.sharing().goTwitter(ShareFrom::World);
   ASSERT_TRUE(s.view.engineLoaded());
   ASSERT_TRUE(waitFor([&] { return s.t.text("coverScreenMC/msgMC") == "Twitter Access Error"; }));
   QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
   EXPECT_EQ(requests, 0);
-  EXPECT_TRUE(s.t.app->sharing.twitterOpen());
+  EXPECT_TRUE(s.t.sharing().twitterOpen());
 }
