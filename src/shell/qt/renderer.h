@@ -28,7 +28,8 @@ struct RenderState {
   std::function<bool(std::uint64_t uid)> hasNativeField;
 };
 
-// The stage scaled to fit a target of any size, keeping its aspect; the rest is bars.
+// ui::Letterbox in Qt's types: the stage scaled to fit a target of any size, keeping its
+// aspect; the rest is bars.
 struct Letterbox {
   double scale = 1;
   QPointF offset;

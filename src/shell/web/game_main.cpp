@@ -1,0 +1,458 @@
+// The game's page: the real AppController over the browser's platform, woken only by the page's
+// events. The page (game.js) owns the canvas, the animation frames, one timer and the input; it
+// calls the exports below and this side asks it for a frame or a wake-up when the core needs
+// one, so a still screen costs no frame and no timer.
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/app_controller.h"
+#include "app/config.h"
+#include "platform/fast_random.h"
+#include "shell/web/page_platform.h"
+#include "ui/control.h"
+#include "ui/frame_tick.h"
+#include "ui/letterbox.h"
+
+// clang-format off
+EM_JS(void, maze_js_want_frame, (), { mazePage.wantFrame(); });
+EM_JS(void, maze_js_wake_in, (double ms), { mazePage.wakeIn(ms); });
+EM_JS(void, maze_js_clear, (double ox, double oy, double w, double h), {
+  mazePage.clear(ox, oy, w, h);
+});
+EM_JS(char*, maze_js_origin, (), {
+  var s = location.origin + '/';
+  var n = lengthBytesUTF8(s) + 1, p = _malloc(n);
+  stringToUTF8(s, p, n);
+  return p;
+});
+// clang-format on
+
+namespace {
+
+// Touch id of the one finger (or mouse button, or pen) the game follows; arrow-key swipes use
+// their own so they never end it.
+constexpr int kPointerTouchId = 0;
+constexpr int kKeyTouchId = 1000;
+// Arrow keys swipe this far from the stage centre: well past a third of the stage width.
+constexpr double kKeySwipeDistance = 240;
+
+std::string origin() {
+  char* p = maze_js_origin();
+  std::string s = p ? p : "";
+  std::free(p);
+  return s;
+}
+
+class WebGame {
+ public:
+  enum class Input { Down = 0, Move = 1, Up = 2, Cancel = 3, Hover = 4, Leave = 5 };
+  enum class Key { Up = 0, Right = 1, Down = 2, Left = 3, Back = 4 };
+
+  WebGame(double width, double height)
+      : http_([this] { settle(); }),
+        webView_(browser_),
+        pf_{clock_,   scheduler_, random_, sound_,       http_,      browser_,
+            webView_, appInfo_,   paths_,  textMeasure_, textInput_, gameService_},
+        app_(pf_, settings()),
+        tick_(scheduler_, app_.stageMC) {
+    resize(width, height);
+    app_.stageMC.onRedrawRequest = [this] { paintSoon(); };
+    scheduler_.advanceTo(clock_.monotonicMs());
+    app_.start();
+    settle();
+  }
+
+  // Device pixels of the canvas.
+  void resize(double width, double height) {
+    width_ = width > 0 ? width : 0;
+    height_ = height > 0 ? height : 0;
+    lb_ = ui::Letterbox::fit(width_, height_);
+    fullPaint_ = true;
+    paintSoon();
+  }
+
+  // An animation frame: frame callbacks only while something drives them, then the paint.
+  void frame() {
+    frameWanted_ = false;
+    ++frames_;
+    coast();
+    const bool drive = scheduler_.needsFrames();
+    apply(tick_.wake(clock_.monotonicMs(), drive, extra()));
+    if (paintPending_) paint();
+    rearm();
+  }
+
+  // The page's one timer: the scheduler's earliest timer is due.
+  void timeDue() {
+    ++timerWakes_;
+    armedFor_.reset();
+    apply(tick_.wake(clock_.monotonicMs(), false, extra()));
+  }
+
+  // `touch`: a finger or a pen, which leaves the screen as it lifts (a mouse goes on hovering).
+  void input(Input kind, double x, double y, bool touch) {
+    catchUp();
+    const ui::Point p = lb_.toStage({x, y});
+    const std::int64_t now = clock_.monotonicMs();
+    ui::Stage& s = app_.stageMC;
+    if (kind == Input::Down || kind == Input::Cancel) track_.clear();
+    if (kind == Input::Down || kind == Input::Move) track_.push_back({now, p});
+    while (track_.size() > 1 && now - track_.front().ms > kTrackMs) track_.pop_front();
+    coasting_ = false;
+    switch (kind) {
+      case Input::Down:
+        pressedDown_ = pressed_ = 0;
+        if (ui::Control* hit = s.pressTarget(p)) pressedDown_ = pressed_ = hit->uid();
+        s.touchBegin(kPointerTouchId, p);
+        break;
+      case Input::Move: {
+        ui::Control* hit = s.hitTest(p);
+        pressed_ = hit && hit->uid() == pressedDown_ ? pressedDown_ : 0;
+        s.touchMove(kPointerTouchId, p);
+        // A press that became a list drag no longer shows its button pushed in.
+        if (!s.tapPending(kPointerTouchId)) pressed_ = 0;
+        break;
+      }
+      case Input::Up:
+        pressedDown_ = pressed_ = 0;
+        s.touchEnd(kPointerTouchId, p);
+        if (touch) startCoast(now, p);
+        break;
+      case Input::Cancel:
+        pressedDown_ = pressed_ = 0;
+        s.touchCancel(kPointerTouchId);
+        break;
+      case Input::Hover:
+        // Only a list measuring a throw after its release wants the pointer without a press.
+        if (app_.flick.observing()) s.pointerHover(p);
+        return;
+      case Input::Leave:
+        s.pointerLeave();
+        break;
+    }
+    settle();
+  }
+
+  void key(Key k) {
+    catchUp();
+    const double d = kKeySwipeDistance;
+    switch (k) {
+      case Key::Up:
+        keySwipe(0, -d);
+        break;
+      case Key::Right:
+        keySwipe(d, 0);
+        break;
+      case Key::Down:
+        keySwipe(0, d);
+        break;
+      case Key::Left:
+        keySwipe(-d, 0);
+        break;
+      case Key::Back:
+        app_.onHardKeyDown(app::HardKey::Back);
+        break;
+    }
+    settle();
+  }
+
+  void setActive(bool active) {
+    if (active == active_) return;
+    catchUp();
+    active_ = active;
+    if (active)
+      app_.activateHandler();
+    else
+      app_.deactivateHandler();
+    settle();
+  }
+
+  void languageChanged() {
+    appInfo_.reload();
+    fullPaint_ = true;
+    paintSoon();
+  }
+
+  void httpDone(double id, bool ok, int status, std::string text) {
+    catchUp();
+    platform::HttpResult r;
+    r.ok = ok;
+    r.status = status;
+    (ok ? r.body : r.error) = std::move(text);
+    http_.finished(static_cast<platform::Http::RequestId>(id), std::move(r));
+  }
+
+  app::AppController& app() { return app_; }
+  const ui::Letterbox& letterbox() const { return lb_; }
+  std::uint64_t frames() const { return frames_; }
+  std::uint64_t timerWakes() const { return timerWakes_; }
+  std::uint64_t paints() const { return paints_; }
+  bool frameWanted() const { return frameWanted_; }
+  std::optional<std::int64_t> armedFor() const { return armedFor_; }
+
+ private:
+  static app::DeploymentSettings settings() {
+    app::DeploymentSettings s;
+    // The page is served by the game's own service: its requests go back where it came from.
+    s.productionBaseURL = origin();
+    return s;
+  }
+
+  // Time catches up before any event reaches the core: what the event starts is timed from now.
+  void catchUp() { scheduler_.advanceTo(clock_.monotonicMs()); }
+
+  void keySwipe(double dx, double dy) {
+    const ui::Point c{ui::Stage::kWidth / 2, ui::Stage::kHeight / 2};
+    app_.stageMC.touchBegin(kKeyTouchId, c);
+    app_.stageMC.touchEnd(kKeyTouchId, {c.x + dx, c.y + dy});
+  }
+
+  // A list is thrown by the pointer still moving in the frame after its release, as a mouse goes
+  // on moving. A finger has left the glass by then: it goes on at the speed of its last moves.
+  void startCoast(std::int64_t now, ui::Point p) {
+    coasting_ = false;
+    if (track_.size() < 2 || !app_.flick.observing()) return;
+    const Sample& first = track_.front();
+    const double dt = static_cast<double>(now - first.ms);
+    if (dt <= 0) return;
+    coastFrom_ = {now, p};
+    coastVy_ = (p.y - first.p.y) / dt;
+    coastVx_ = (p.x - first.p.x) / dt;
+    coasting_ = true;
+  }
+  void coast() {
+    if (!coasting_) return;
+    coasting_ = false;
+    if (!app_.flick.observing()) return;
+    const double dt = std::clamp<double>(static_cast<double>(clock_.monotonicMs() - coastFrom_.ms),
+                                         1, kCoastMaxMs);
+    app_.stageMC.pointerHover({coastFrom_.p.x + coastVx_ * dt, coastFrom_.p.y + coastVy_ * dt});
+  }
+
+  // What the shell draws beyond the tree: the pressed look and the canvas size.
+  std::uint64_t extra() const {
+    return pressed_ ^ (std::uint64_t(width_) << 40) ^ (std::uint64_t(height_) << 20);
+  }
+
+  // After any turn of the core the page did not start by a frame.
+  void settle() { apply(tick_.look(extra())); }
+
+  void apply(const ui::FrameTick::Turn& turn) {
+    if (!turn.damage.none()) paintSoon();
+    rearm();
+  }
+
+  void paintSoon() {
+    paintPending_ = true;
+    wantFrame();
+  }
+
+  void wantFrame() {
+    if (frameWanted_) return;
+    frameWanted_ = true;
+    maze_js_want_frame();
+  }
+
+  void rearm() {
+    const std::optional<std::int64_t> due = tick_.nextDue();
+    if (due != armedFor_) {
+      armedFor_ = due;
+      maze_js_wake_in(due ? static_cast<double>(*due - clock_.monotonicMs()) : -1.0);
+    }
+    if (scheduler_.needsFrames() || paintPending_) wantFrame();
+  }
+
+  void paint() {
+    paintPending_ = false;
+    fullPaint_ = false;
+    // The stage is drawn by the shared stage renderer once it is in the core; until then the page
+    // shows the bars and the stage's ground.
+    maze_js_clear(lb_.offsetX, lb_.offsetY, ui::Stage::kWidth * lb_.scale,
+                  ui::Stage::kHeight * lb_.scale);
+    app_.stageMC.painted();
+    ++paints_;
+  }
+
+  web::PageClock clock_;
+  platform::Scheduler scheduler_;
+  platform::FastRandom random_;
+  web::SilentSound sound_;
+  web::PageHttp http_;
+  web::PageBrowser browser_;
+  web::TabWebView webView_;
+  web::PageAppInfo appInfo_;
+  web::PagePaths paths_;
+  web::EstimatedTextMeasure textMeasure_;
+  web::NoTextInput textInput_;
+  web::NoGameService gameService_;
+  platform::Platform pf_;
+  app::AppController app_;
+  ui::FrameTick tick_;
+
+  // The finger's recent moves, for its speed as it lifts.
+  struct Sample {
+    std::int64_t ms = 0;
+    ui::Point p;
+  };
+  static constexpr std::int64_t kTrackMs = 100;
+  static constexpr double kCoastMaxMs = 50;
+  std::deque<Sample> track_;
+  bool coasting_ = false;
+  Sample coastFrom_;
+  double coastVx_ = 0, coastVy_ = 0;
+
+  double width_ = 0, height_ = 0;
+  ui::Letterbox lb_;
+  bool active_ = true;
+  bool frameWanted_ = false;
+  bool paintPending_ = false;
+  bool fullPaint_ = true;
+  std::optional<std::int64_t> armedFor_;
+  std::uint64_t pressedDown_ = 0, pressed_ = 0;
+  std::uint64_t frames_ = 0, timerWakes_ = 0, paints_ = 0;
+};
+
+std::unique_ptr<WebGame>& current() {
+  static std::unique_ptr<WebGame> g;
+  return g;
+}
+
+// Valid until the next call of an export that returns text.
+const char* keep(std::string s) {
+  static std::string kept;
+  kept = std::move(s);
+  return kept.c_str();
+}
+
+std::string jsonString(const std::string& s) {
+  std::string out = "\"";
+  for (const unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string num(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.3f", v);
+  return buf;
+}
+
+}  // namespace
+
+extern "C" {
+
+// The canvas's size in device pixels, at start and after every resize or rotation.
+EMSCRIPTEN_KEEPALIVE void maze_web_start(double width, double height) {
+  if (!current()) current() = std::make_unique<WebGame>(width, height);
+}
+EMSCRIPTEN_KEEPALIVE void maze_web_resize(double width, double height) {
+  if (current()) current()->resize(width, height);
+}
+EMSCRIPTEN_KEEPALIVE void maze_web_frame() {
+  if (current()) current()->frame();
+}
+EMSCRIPTEN_KEEPALIVE void maze_web_time_due() {
+  if (current()) current()->timeDue();
+}
+// `kind` a WebGame::Input; canvas device pixels.
+EMSCRIPTEN_KEEPALIVE void maze_web_input(int kind, double x, double y, int touch) {
+  if (current() && kind >= 0 && kind <= 5)
+    current()->input(static_cast<WebGame::Input>(kind), x, y, touch != 0);
+}
+// `key` a WebGame::Key: arrows, and the back key (Escape, the back gesture).
+EMSCRIPTEN_KEEPALIVE void maze_web_key(int key) {
+  if (current() && key >= 0 && key <= 4) current()->key(static_cast<WebGame::Key>(key));
+}
+EMSCRIPTEN_KEEPALIVE void maze_web_active(int active) {
+  if (current()) current()->setActive(active != 0);
+}
+EMSCRIPTEN_KEEPALIVE void maze_web_language_changed() {
+  if (current()) current()->languageChanged();
+}
+// A fetch ended: `text` the reply body when ok, else the error (malloc'd by the page, freed here).
+EMSCRIPTEN_KEEPALIVE void maze_web_http_done(double id, int ok, int status, char* text) {
+  std::string s = text ? text : "";
+  std::free(text);
+  if (current()) current()->httpDone(id, ok != 0, status, std::move(s));
+}
+// Whether the back gesture should stay in the page: anywhere but the title, where the next back
+// leaves it, as a phone's back leaves the app from its first screen.
+EMSCRIPTEN_KEEPALIVE int maze_web_keeps_back() {
+  if (!current()) return 0;
+  return current()->app().flow.sceneNo != 1;
+}
+
+// What the page shows, as JSON, for the page's own tests and benchmarks; reads only.
+EMSCRIPTEN_KEEPALIVE const char* maze_web_probe() {
+  if (!current()) return "null";
+  WebGame& g = *current();
+  app::AppController& a = g.app();
+  std::string j = "{\"scene\":" + jsonString(app::SceneFlow::label(a.flow.current));
+  j += ",\"frames\":" + std::to_string(g.frames());
+  j += ",\"timerWakes\":" + std::to_string(g.timerWakes());
+  j += ",\"paints\":" + std::to_string(g.paints());
+  j += ",\"frameWanted\":" + std::string(g.frameWanted() ? "true" : "false");
+  j += ",\"timerArmed\":" + std::string(g.armedFor() ? "true" : "false");
+  j += ",\"guarding\":" + std::string(a.stageMC.guarding() ? "true" : "false");
+  j += ",\"lang\":" + jsonString(a.pf.appInfo.languageCode());
+  const ui::Letterbox& lb = g.letterbox();
+  j += ",\"letterbox\":[" + num(lb.scale) + "," + num(lb.offsetX) + "," + num(lb.offsetY) + "]";
+  if (a.board.player) {
+    j += ",\"piece\":[" + std::to_string(a.board.player->posX) + "," +
+         std::to_string(a.board.player->posY) + "," + std::to_string(a.board.player->moveFlag) +
+         "]";
+  }
+  if (a.flow.current == app::SceneId::Game) {
+    j += ",\"maze\":[";
+    for (std::size_t r = 0; r < a.board.mazeArray.size(); ++r) {
+      std::string row;
+      for (int cell : a.board.mazeArray[r]) row += cell ? '1' : '0';
+      j += (r ? "," : "") + jsonString(row);
+    }
+    j += "]";
+  }
+  return keep(j + "}");
+}
+
+// One control by its path ("menuBegin/btnClose"), where it stands in canvas device pixels.
+EMSCRIPTEN_KEEPALIVE const char* maze_web_control(const char* path) {
+  if (!current() || !path) return "null";
+  app::AppController& a = current()->app();
+  const std::string p = path;
+  const std::size_t slash = p.find('/');
+  ui::Control* c = a.stageMC.find(p.substr(0, slash));
+  if (c && slash != std::string::npos) c = c->find(p.substr(slash + 1));
+  if (!c) return "null";
+  const ui::Rect r = c->stageRect();
+  const ui::Letterbox& lb = current()->letterbox();
+  const ui::Point tl = lb.toWindow({r.x, r.y});
+  std::string j = "{\"shown\":" + std::string(c->shown() ? "true" : "false");
+  j += ",\"x\":" + num(tl.x) + ",\"y\":" + num(tl.y) + ",\"w\":" + num(r.w * lb.scale) +
+       ",\"h\":" + num(r.h * lb.scale);
+  j += ",\"state\":" + std::to_string(c->state) + ",\"text\":" + jsonString(c->text);
+  return keep(j + "}");
+}
+
+}  // extern "C"
+
+int main() {
+  // The page starts the game once it knows the canvas's size (maze_web_start).
+  return 0;
+}

@@ -1,0 +1,149 @@
+#include "shell/web/page_platform.h"
+
+#include <emscripten/emscripten.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+// The page's side of these calls is `mazePage` in game.js.
+// clang-format off
+EM_JS(char*, maze_js_language, (), {
+  var l = String(navigator.language || "").toLowerCase();
+  var n = lengthBytesUTF8(l) + 1, p = _malloc(n);
+  stringToUTF8(l, p, n);
+  return p;
+});
+EM_JS(char*, maze_js_os, (), {
+  var s = 'Web ' + String(navigator.platform || "").slice(0, 64);
+  var n = lengthBytesUTF8(s) + 1, p = _malloc(n);
+  stringToUTF8(s, p, n);
+  return p;
+});
+EM_JS(void, maze_js_open, (const char* url), {
+  mazePage.open(UTF8ToString(url));
+});
+EM_JS(void, maze_js_post, (double id, const char* url, const char* body), {
+  mazePage.post(id, UTF8ToString(url), UTF8ToString(body));
+});
+EM_JS(void, maze_js_abort, (double id), {
+  mazePage.abort(id);
+});
+// clang-format on
+
+namespace web {
+
+namespace {
+
+std::string takeString(char* p) {
+  std::string s = p ? p : "";
+  std::free(p);
+  return s;
+}
+
+std::string readFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Bytes of one UTF-8 sequence from its lead byte.
+std::size_t seqLen(unsigned char c) {
+  return c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+}
+
+}  // namespace
+
+std::int64_t PageClock::monotonicMs() const {
+  return static_cast<std::int64_t>(emscripten_get_now());
+}
+
+platform::CalendarTime PageClock::localTime() const {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+PageAppInfo::PageAppInfo() : os_(takeString(maze_js_os())) {
+  // Embedded in the bundle at build time.
+  descriptor_ = readFile("/app/descriptor.xml");
+  reload();
+}
+
+void PageAppInfo::reload() {
+  const std::string l = takeString(maze_js_language());
+  lang_ = l.substr(0, l.find('-'));
+}
+
+void PageBrowser::open(const std::string& url) {
+  // Nothing but a web address leaves the game (no script or data URLs in a new tab).
+  if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) return;
+  maze_js_open(url.c_str());
+}
+
+PagePaths::PagePaths() {
+  for (const char* d : {"/maze", "/maze/private", "/maze/shared"}) ::mkdir(d, 0700);
+}
+
+platform::Http::RequestId PageHttp::post(const std::string& url, const std::string& body,
+                                         std::function<void(const platform::HttpResult&)> done) {
+  const RequestId id = next_++;
+  pending_[id] = std::move(done);
+  maze_js_post(static_cast<double>(id), url.c_str(), body.c_str());
+  return id;
+}
+
+void PageHttp::cancel(RequestId id) {
+  if (pending_.erase(id)) maze_js_abort(static_cast<double>(id));
+}
+
+void PageHttp::finished(RequestId id, platform::HttpResult result) {
+  auto it = pending_.find(id);
+  if (it == pending_.end()) return;  // cancelled meanwhile
+  auto done = std::move(it->second);
+  pending_.erase(it);
+  if (result.ok && result.body.size() > platform::kMaxReplyBytes) {
+    result = {false, result.status, "", "reply too long"};
+  }
+  done(result);
+  if (afterReply_) afterReply_();
+}
+
+double EstimatedTextMeasure::htmlHeight(const std::string& html, double width, double fontSize,
+                                        double lineSpacing) const {
+  if (fontSize <= 0) return 0;
+  const double lineW = width > fontSize ? width : fontSize;
+  int lines = 1;
+  double x = 0;
+  bool inTag = false;
+  for (std::size_t i = 0; i < html.size();) {
+    const auto c = static_cast<unsigned char>(html[i]);
+    const std::size_t n = seqLen(c);
+    if (c == '<') {
+      inTag = true;
+      // Line breaks and paragraph ends start a line.
+      const std::string tag = html.substr(i, 4);
+      if (tag == "<br>" || tag == "<br/" || tag == "<br " || tag == "</p>" || tag == "</li") {
+        ++lines;
+        x = 0;
+      }
+    } else if (c == '>') {
+      inTag = false;
+    } else if (!inTag) {
+      const double w = (n >= 3 ? 1.0 : 0.55) * fontSize;
+      if (x + w > lineW) {
+        ++lines;
+        x = 0;
+      }
+      x += w;
+    }
+    i += n;
+  }
+  return lines * fontSize * 1.4 + (lines - 1) * lineSpacing;
+}
+
+}  // namespace web
