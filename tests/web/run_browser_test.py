@@ -128,11 +128,14 @@ def end_group(pgid):
                 return
 
 
-def run_page(chromium, folder, timeout):
+def run_page(chromium, folder, timeout, play_fn=None, handler=Handler, entry="index.html"):
+    """Serves `folder`, opens `entry` in a fresh headless Chromium and returns what `play_fn`
+    (default: wait for the scenario's #result) returns; the browser ends with the call."""
+    play_fn = play_fn or play
     profile = tempfile.mkdtemp(prefix="maze-web-chromium-")
     errlog = tempfile.TemporaryFile()
     server = http.server.ThreadingHTTPServer(
-        ("127.0.0.1", 0), functools.partial(Handler, directory=folder))
+        ("127.0.0.1", 0), functools.partial(handler, directory=folder))
     serving = None
     browser = None
     passed = False
@@ -153,10 +156,10 @@ def run_page(chromium, folder, timeout):
         to_r = from_w = -1
         serving = threading.Thread(target=server.serve_forever, daemon=True)
         serving.start()
-        url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
-        passed = play(DevTools(to_w, from_r), url, timeout)
+        url = f"http://127.0.0.1:{server.server_address[1]}/{entry}"
+        passed = play_fn(DevTools(to_w, from_r), url, timeout)
         return passed
-    except (TimeoutError, EOFError, RuntimeError, OSError) as e:
+    except (TimeoutError, EOFError, RuntimeError, OSError, AssertionError) as e:
         log(f"FAIL ({timeout} s limit): {e}")
         return False
     finally:
@@ -240,7 +243,8 @@ def main():
         if not os.path.exists(os.path.join(folder, "maze_web_scenario.wasm")):
             log(f"FAIL: no bundle in {folder}")
             return 1
-    return 0 if run_page(shutil.which("chromium"), folder, args.timeout) else 1
+    entry = "index.html" if args.page else "scenario.html"
+    return 0 if run_page(shutil.which("chromium"), folder, args.timeout, entry=entry) else 1
 
 
 if __name__ == "__main__":

@@ -404,6 +404,11 @@ EMSCRIPTEN_KEEPALIVE const char* maze_web_probe() {
   if (!current()) return "null";
   WebGame& g = *current();
   app::AppController& a = g.app();
+  // The press guard is measured on the scheduler's time, which a still screen does not move:
+  // brought to now where that fires no timer, so the answer is what a press now would meet.
+  const std::int64_t now = a.pf.clock.monotonicMs();
+  const std::optional<std::int64_t> due = a.scheduler().nextDue();
+  if (!due || *due > now) a.scheduler().advanceTo(now);
   std::string j = "{\"scene\":" + jsonString(app::SceneFlow::label(a.flow.current));
   j += ",\"frames\":" + std::to_string(g.frames());
   j += ",\"timerWakes\":" + std::to_string(g.timerWakes());
