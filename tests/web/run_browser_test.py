@@ -128,59 +128,97 @@ def end_group(pgid):
                 return
 
 
-def run_page(chromium, folder, timeout, play_fn=None, handler=Handler, entry="index.html"):
-    """Serves `folder`, opens `entry` in a fresh headless Chromium and returns what `play_fn`
-    (default: wait for the scenario's #result) returns; the browser ends with the call."""
-    play_fn = play_fn or play
-    profile = tempfile.mkdtemp(prefix="maze-web-chromium-")
-    errlog = tempfile.TemporaryFile()
-    server = http.server.ThreadingHTTPServer(
-        ("127.0.0.1", 0), functools.partial(handler, directory=folder))
-    serving = None
-    browser = None
-    passed = False
-    to_r, to_w = map(high_fd, os.pipe())
-    from_r, from_w = map(high_fd, os.pipe())
-    try:
+class Chromium:
+    """A headless Chromium over a profile folder, driven over --remote-debugging-pipe."""
+
+    def __init__(self, path, profile, errlog):
+        to_r, to_w = map(high_fd, os.pipe())
+        from_r, from_w = map(high_fd, os.pipe())
+        self.fds = [to_w, from_r]
         flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                  "--disable-background-networking", "--disable-component-update", "--disable-sync",
                  "--disable-dev-shm-usage", f"--user-data-dir={profile}", "--remote-debugging-pipe"]
         if os.geteuid() == 0:
             flags.append("--no-sandbox")  # Chromium refuses root with its sandbox on
-        browser = subprocess.Popen(
-            ["bash", "-c", f'exec "$0" "$@" 3<&{to_r} 4>&{from_w}', chromium, *flags, "about:blank"],
-            pass_fds=(to_r, from_w), start_new_session=True, stdin=subprocess.DEVNULL,
-            stdout=subprocess.DEVNULL, stderr=errlog)
-        os.close(to_r)
-        os.close(from_w)
-        to_r = from_w = -1
-        serving = threading.Thread(target=server.serve_forever, daemon=True)
-        serving.start()
+        try:
+            self.proc = subprocess.Popen(
+                ["bash", "-c", f'exec "$0" "$@" 3<&{to_r} 4>&{from_w}', path, *flags, "about:blank"],
+                pass_fds=(to_r, from_w), start_new_session=True, stdin=subprocess.DEVNULL,
+                stdout=subprocess.DEVNULL, stderr=errlog)
+        finally:
+            os.close(to_r)
+            os.close(from_w)
+        self.cdp = DevTools(to_w, from_r)
+
+    def close(self, ask=True):
+        """Ends the browser: asked to close (unless it was already), given 5 s to go, then its
+        whole process group ended."""
+        if ask:
+            try:
+                self.cdp.call("Browser.close", deadline=time.monotonic() + 5)
+            except (TimeoutError, EOFError, RuntimeError, OSError):
+                pass  # ended with its process group all the same
+        try:
+            self.proc.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            pass
+        end_group(self.proc.pid)
+        self._ended()
+
+    def kill(self):
+        """Ends the browser and what it started at once, as a crash would."""
+        try:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        end_group(self.proc.pid)
+        self._ended()
+
+    def _ended(self):
+        self.proc.wait()
+        for fd in self.fds:
+            os.close(fd)
+        self.fds = []
+
+
+def serve(folder, handler=Handler):
+    server = http.server.ThreadingHTTPServer(
+        ("127.0.0.1", 0), functools.partial(handler, directory=folder))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def print_errlog(errlog):
+    errlog.seek(0)
+    lines = [l for l in errlog.read().decode(errors="replace").splitlines() if "dbus" not in l]
+    if lines:
+        print("chromium said:", *lines[-20:], sep="\n")
+
+
+def run_page(chromium, folder, timeout, play_fn=None, handler=Handler, entry="index.html"):
+    """Serves `folder` through `handler`, opens `entry` in a fresh headless Chromium and returns
+    what `play_fn` (default: wait for the page's #result) returns; the browser ends with it."""
+    play_fn = play_fn or play
+    profile = tempfile.mkdtemp(prefix="maze-web-chromium-")
+    errlog = tempfile.TemporaryFile()
+    server = serve(folder, handler)
+    browser = None
+    passed = False
+    try:
+        browser = Chromium(chromium, profile, errlog)
         url = f"http://127.0.0.1:{server.server_address[1]}/{entry}"
-        passed = play_fn(DevTools(to_w, from_r), url, timeout)
+        passed = play_fn(browser.cdp, url, timeout)
         return passed
     except (TimeoutError, EOFError, RuntimeError, OSError, AssertionError) as e:
         log(f"FAIL ({timeout} s limit): {e}")
         return False
     finally:
-        if serving:
-            server.shutdown()
+        server.shutdown()
         server.server_close()
-        for fd in (to_r, to_w, from_r, from_w):
-            if fd >= 0:
-                os.close(fd)
         if browser:
-            try:
-                browser.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                pass
-            end_group(browser.pid)
-            browser.wait()
+            browser.close(ask=False)
         if not passed:
-            errlog.seek(0)
-            lines = [l for l in errlog.read().decode(errors="replace").splitlines() if "dbus" not in l]
-            if lines:
-                print("chromium said:", *lines[-20:], sep="\n")
+            print_errlog(errlog)
         errlog.close()
         shutil.rmtree(profile, ignore_errors=True)
 
@@ -217,6 +255,196 @@ def play(cdp, url, timeout):
     return state[0] == "pass"
 
 
+STORAGE_JS = """(function () {
+  var r = document.getElementById('result'), p = document.getElementById('progress');
+  return r ? [r.getAttribute('data-state'), r.textContent, p ? p.textContent : ''] : null;
+})()"""
+
+
+class Tab:
+    """One page of the storage bundle, at a phase of its program."""
+
+    def __init__(self, cdp, base, query, deadline):
+        self.cdp, self.deadline = cdp, deadline
+        self.target = cdp.call("Target.createTarget", {"url": "about:blank"},
+                               deadline=deadline)["targetId"]
+        self.session = cdp.call("Target.attachToTarget", {"targetId": self.target, "flatten": True},
+                                deadline=deadline)["sessionId"]
+        self.go(base, query)
+
+    def go(self, base, query):
+        self.query = query
+        nav = self.cdp.call("Page.navigate", {"url": f"{base}?{query}"}, self.session,
+                            self.deadline)
+        if nav.get("errorText"):
+            raise RuntimeError(f"could not open {query}: {nav['errorText']}")
+
+    def state(self):
+        r = self.cdp.call("Runtime.evaluate", {"expression": STORAGE_JS, "returnByValue": True},
+                          self.session, self.deadline)
+        return r.get("result", {}).get("value") or ["loading", "", ""]
+
+    def wait(self, until):
+        """Polls the page until `until(state)` holds or the page ends; returns the state."""
+        while time.monotonic() < self.deadline:
+            st = self.state()
+            if st[0] in ("pass", "fail") or until(st):
+                return st
+            time.sleep(0.05)
+        raise TimeoutError(f"{self.query}: no end in time")
+
+    def passes(self):
+        st = self.wait(lambda st: False)
+        log(f"  {self.query}: {st[0]}: {st[1]}")
+        return st[0] == "pass"
+
+    def evaluate(self, expression):
+        self.cdp.call("Runtime.evaluate", {"expression": expression}, self.session, self.deadline)
+
+    def close(self):
+        self.cdp.call("Target.closeTarget", {"targetId": self.target}, deadline=self.deadline)
+
+
+def churn_until_durable(tab, least):
+    """Lets the churn phase write until `least` of its records are durable, and returns the last
+    one it reported durable (more may be on their way)."""
+    st = tab.wait(lambda st: st[2].startswith("churn: durable ") and
+                  int(st[2].split()[2]) >= least)
+    if st[0] in ("pass", "fail"):
+        raise RuntimeError(f"churn ended: {st[1]}")
+    return int(st[2].split()[2])
+
+
+def storage_cases():
+    """Each case runs in a profile of its own: (name, fn(session) -> bool)."""
+
+    def save_reload_read(s):
+        tab = s.tab("phase=write&value=1")
+        if not tab.passes():
+            return False
+        tab.go(s.base, "phase=read&value=1")  # the page reloaded
+        if not tab.passes():
+            return False
+        s.restart()  # a new browser over the same profile
+        return s.tab("phase=read&value=1").passes()
+
+    def mid_save(end):
+        def case(s):
+            tab = s.tab("phase=churn")
+            durable = churn_until_durable(tab, 5)
+            if end == "reload":
+                tab.go(s.base, f"phase=whole&value={durable}")
+                return tab.passes()
+            if end == "close":
+                tab.close()
+            else:
+                s.restart(kill=True)
+            return s.tab(f"phase=whole&value={durable}").passes()
+        return case
+
+    def refused(s):
+        s.cdp.call("Storage.overrideQuotaForOrigin", {"origin": s.origin, "quotaSize": 0},
+                   deadline=s.deadline)
+        return s.tab("phase=refused").passes()
+
+    def corrupt(s):
+        tab = s.tab("phase=plant")
+        if not tab.passes():
+            return False
+        for query in ("phase=corrupt", "phase=write&value=2", "phase=read&value=2"):
+            tab.go(s.base, query)
+            if not tab.passes():
+                return False
+        return True
+
+    def second_tab(s):
+        a = s.tab("phase=tab&value=A&expect=ok")
+        b = s.tab("phase=tab&value=B&expect=refused")
+        for t in (a, b):
+            st = t.wait(lambda st: st[2].endswith("ready"))
+            if st[0] != "running":
+                log(f"  {t.query}: {st[0]}: {st[1]}")
+                return False
+        a.evaluate("window.mazeGo = true")
+        if not a.passes():
+            return False
+        b.evaluate("window.mazeGo = true")
+        if not b.passes():
+            return False
+        return s.tab("phase=read&value=A").passes()
+
+    return [
+        ("saves, reloads and reads back", save_reload_read),
+        ("a page reloaded in the middle of saves keeps a whole record", mid_save("reload")),
+        ("a page closed in the middle of saves keeps a whole record", mid_save("close")),
+        ("a browser killed in the middle of saves keeps a whole record", mid_save("kill")),
+        ("storage refused shows the save error", refused),
+        ("a corrupt stored record is moved aside and the game starts afresh", corrupt),
+        ("a second tab never writes over the first one's newer record", second_tab),
+    ]
+
+
+class StorageSession:
+    """A browser over one profile, restarted over it when a case asks."""
+
+    def __init__(self, chromium, profile, errlog, origin, deadline):
+        self.chromium, self.profile, self.errlog = chromium, profile, errlog
+        self.origin, self.base, self.deadline = origin, origin + "/index.html", deadline
+        self.browser = Chromium(chromium, profile, errlog)
+
+    @property
+    def cdp(self):
+        return self.browser.cdp
+
+    def tab(self, query):
+        return Tab(self.cdp, self.base, query, self.deadline)
+
+    def restart(self, kill=False):
+        if kill:
+            self.browser.kill()
+        else:
+            self.browser.close()
+        self.browser = Chromium(self.chromium, self.profile, self.errlog)
+
+    def end(self):
+        self.browser.close()
+
+
+def run_storage(chromium, folder, timeout):
+    server = serve(folder)
+    origin = f"http://127.0.0.1:{server.server_address[1]}"
+    failed = []
+    try:
+        for name, case in storage_cases():
+            log(name)
+            profile = tempfile.mkdtemp(prefix="maze-web-chromium-")
+            errlog = tempfile.TemporaryFile()
+            session = None
+            ok = False
+            try:
+                session = StorageSession(chromium, profile, errlog, origin,
+                                         time.monotonic() + timeout)
+                ok = case(session)
+            except (TimeoutError, EOFError, RuntimeError, OSError) as e:
+                log(f"  FAIL ({timeout} s limit): {e}")
+            finally:
+                if session:
+                    session.end()
+                if not ok:
+                    print_errlog(errlog)
+                    failed.append(name)
+                errlog.close()
+                shutil.rmtree(profile, ignore_errors=True)
+    finally:
+        server.shutdown()
+        server.server_close()
+    for name in failed:
+        log(f"FAIL: {name}")
+    if not failed:
+        log("PASS every storage case")
+    return not failed
+
+
 def main():
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     p.add_argument("--source", required=True, help="the source tree (its build/web is used)")
@@ -224,6 +452,8 @@ def main():
     p.add_argument("--timeout", type=int, default=120, help="seconds for the page to end")
     p.add_argument("--no-build", action="store_true", help="use the bundle as it is")
     p.add_argument("--page", help="serve this folder instead of the bundle (implies --no-build)")
+    p.add_argument("--suite", choices=("scenario", "storage"), default="scenario",
+                   help="storage: the storage bundle's cases, --timeout seconds each")
     args = p.parse_args()
 
     missing = [t for t in ("emcc", "chromium") if not shutil.which(t)]
@@ -240,9 +470,15 @@ def main():
                 return 1
             log(f"web bundle up to date in {time.monotonic() - started:.1f} s")
         folder = os.path.join(source, BUNDLE)
-        if not os.path.exists(os.path.join(folder, "maze_web_scenario.wasm")):
+        if args.suite == "storage":
+            folder = os.path.join(folder, "storage")
+        wasm = f"maze_web_{args.suite}.wasm"
+        if not os.path.exists(os.path.join(folder, wasm)):
             log(f"FAIL: no bundle in {folder}")
             return 1
+    if args.suite == "storage":
+        return 0 if run_storage(shutil.which("chromium"), folder, args.timeout) else 1
+    # The scenario's page lies beside the game's own index.html.
     entry = "index.html" if args.page else "scenario.html"
     return 0 if run_page(shutil.which("chromium"), folder, args.timeout, entry=entry) else 1
 
