@@ -89,8 +89,11 @@ class Page:
         return self.wait(f"{path} shown", lambda: (lambda c: c if c and c["shown"] else None)(
             self.control(path)), limit)
 
-    def touches(self, kind, pts):
-        self.call("Input.dispatchTouchEvent", {"type": kind, "touchPoints": pts})
+    def touches(self, kind, pts, at=None):
+        params = {"type": kind, "touchPoints": pts}
+        if at is not None:
+            params["timestamp"] = at  # seconds since the epoch: the event's own time stamp
+        self.call("Input.dispatchTouchEvent", params)
 
     def point(self, x, y, tid=0):
         return {"x": x, "y": y, "id": tid, "radiusX": 1, "radiusY": 1, "force": 1}
@@ -106,14 +109,16 @@ class Page:
         self.touches("touchStart", [self.point(x, y)])
         self.touches("touchEnd", [])
 
-    def drag(self, x0, y0, x1, y1, steps=8, pause=0.01, lift=True):
-        self.touches("touchStart", [self.point(x0, y0)])
+    def drag(self, x0, y0, x1, y1, steps=8, pause=0.01):
+        """A finger from (x0, y0) to (x1, y1) in `steps` moves, `pause` s apart by the events'
+        own time stamps (however long the machine takes to send them), then lifted."""
+        t0 = time.time()
+        self.touches("touchStart", [self.point(x0, y0)], t0)
         for i in range(1, steps + 1):
-            time.sleep(pause)
             f = i / steps
-            self.touches("touchMove", [self.point(x0 + (x1 - x0) * f, y0 + (y1 - y0) * f)])
-        if lift:
-            self.touches("touchEnd", [])
+            self.touches("touchMove", [self.point(x0 + (x1 - x0) * f, y0 + (y1 - y0) * f)],
+                         t0 + i * pause)
+        self.touches("touchEnd", [], t0 + steps * pause)
 
     def swipe(self, direction):
         """A swipe across half the stage's width from its centre: 0 up, 1 right, 2 down, 3 left."""
@@ -121,7 +126,7 @@ class Page:
         cx, cy = (ox + 240 * scale) / self.dpr, (oy + 400 * scale) / self.dpr
         d = 240 * scale / self.dpr
         dx, dy = [(0, -d), (d, 0), (0, d), (-d, 0)][direction]
-        self.drag(cx, cy, cx + dx, cy + dy, steps=4)
+        self.drag(cx, cy, cx + dx, cy + dy, steps=4, pause=0.016)
 
     def back(self):
         """The browser's back, as the phone's back gesture."""
@@ -193,7 +198,7 @@ def flows(p, name):
     mx = (mask["x"] + mask["w"] / 2) / p.dpr
     top, bottom = mask["y"] / p.dpr, (mask["y"] + mask["h"]) / p.dpr
     y0 = p.control("listBaseMC")["y"]
-    p.drag(mx, bottom - 20, mx, bottom - 20 - (bottom - top) * 0.3, steps=6, pause=0.008)
+    p.drag(mx, bottom - 20, mx, bottom - 20 - (bottom - top) * 0.3, steps=6, pause=0.016)
     lifted = p.control("listBaseMC")["y"]
     time.sleep(0.25)
     later = p.control("listBaseMC")["y"]

@@ -125,7 +125,7 @@
 
   function input(kind, e) {
     var p = at(e);
-    Module._maze_web_input(kind, p[0], p[1], e.pointerType === 'mouse' ? 0 : 1);
+    Module._maze_web_input(kind, p[0], p[1], e.pointerType === 'mouse' ? 0 : 1, e.timeStamp);
   }
 
   // The History API entry that the back gesture pops: pushed while the page has the player's

@@ -97,14 +97,15 @@ class WebGame {
   }
 
   // `touch`: a finger or a pen, which leaves the screen as it lifts (a mouse goes on hovering).
-  void input(Input kind, double x, double y, bool touch) {
+  // `atMs`: when the event happened (the event's own time stamp, on the clock's time base).
+  void input(Input kind, double x, double y, bool touch, double atMs) {
     catchUp();
     const ui::Point p = lb_.toStage({x, y});
-    const std::int64_t now = clock_.monotonicMs();
     ui::Stage& s = app_.stageMC;
     if (kind == Input::Down || kind == Input::Cancel) track_.clear();
-    if (kind == Input::Down || kind == Input::Move) track_.push_back({now, p});
-    while (track_.size() > 1 && now - track_.front().ms > kTrackMs) track_.pop_front();
+    if (kind == Input::Down || kind == Input::Move || kind == Input::Up)
+      track_.push_back({atMs, p});
+    while (track_.size() > 2 && atMs - track_.front().ms > kTrackMs) track_.pop_front();
     coasting_ = false;
     switch (kind) {
       case Input::Down:
@@ -123,7 +124,7 @@ class WebGame {
       case Input::Up:
         pressedDown_ = pressed_ = 0;
         s.touchEnd(kPointerTouchId, p);
-        if (touch) startCoast(now, p);
+        if (touch) startCoast();
         break;
       case Input::Cancel:
         pressedDown_ = pressed_ = 0;
@@ -216,24 +217,22 @@ class WebGame {
 
   // A list is thrown by the pointer still moving in the frame after its release, as a mouse goes
   // on moving. A finger has left the glass by then: it goes on at the speed of its last moves.
-  void startCoast(std::int64_t now, ui::Point p) {
+  void startCoast() {
     coasting_ = false;
     if (track_.size() < 2 || !app_.flick.observing()) return;
     const Sample& first = track_.front();
-    const double dt = static_cast<double>(now - first.ms);
+    const Sample& last = track_.back();
+    const double dt = last.ms - first.ms;
     if (dt <= 0) return;
-    coastFrom_ = {now, p};
-    coastVy_ = (p.y - first.p.y) / dt;
-    coastVx_ = (p.x - first.p.x) / dt;
+    // Where the finger would be one frame after it lifted.
+    coastTo_ = {last.p.x + (last.p.x - first.p.x) / dt * kFrameMs,
+                last.p.y + (last.p.y - first.p.y) / dt * kFrameMs};
     coasting_ = true;
   }
   void coast() {
     if (!coasting_) return;
     coasting_ = false;
-    if (!app_.flick.observing()) return;
-    const double dt = std::clamp<double>(static_cast<double>(clock_.monotonicMs() - coastFrom_.ms),
-                                         1, kCoastMaxMs);
-    app_.stageMC.pointerHover({coastFrom_.p.x + coastVx_ * dt, coastFrom_.p.y + coastVy_ * dt});
+    if (app_.flick.observing()) app_.stageMC.pointerHover(coastTo_);
   }
 
   // What the shell draws beyond the tree: the pressed look and the canvas size.
@@ -298,15 +297,14 @@ class WebGame {
 
   // The finger's recent moves, for its speed as it lifts.
   struct Sample {
-    std::int64_t ms = 0;
+    double ms = 0;
     ui::Point p;
   };
-  static constexpr std::int64_t kTrackMs = 100;
-  static constexpr double kCoastMaxMs = 50;
+  static constexpr double kTrackMs = 100;
+  static constexpr double kFrameMs = 1000.0 / 60;
   std::deque<Sample> track_;
   bool coasting_ = false;
-  Sample coastFrom_;
-  double coastVx_ = 0, coastVy_ = 0;
+  ui::Point coastTo_;
 
   double width_ = 0, height_ = 0;
   ui::Letterbox lb_;
@@ -372,9 +370,10 @@ EMSCRIPTEN_KEEPALIVE void maze_web_time_due() {
   if (current()) current()->timeDue();
 }
 // `kind` a WebGame::Input; canvas device pixels.
-EMSCRIPTEN_KEEPALIVE void maze_web_input(int kind, double x, double y, int touch) {
+// `touch` 1 for a finger or pen; `atMs` the event's time stamp (performance.now()'s base).
+EMSCRIPTEN_KEEPALIVE void maze_web_input(int kind, double x, double y, int touch, double atMs) {
   if (current() && kind >= 0 && kind <= 5)
-    current()->input(static_cast<WebGame::Input>(kind), x, y, touch != 0);
+    current()->input(static_cast<WebGame::Input>(kind), x, y, touch != 0, atMs);
 }
 // `key` a WebGame::Key: arrows, and the back key (Escape, the back gesture).
 EMSCRIPTEN_KEEPALIVE void maze_web_key(int key) {
