@@ -4,8 +4,8 @@
 At each emulated phone (a CSS size and device pixel ratio, touch on) one page life goes from the
 logo to the result: the title, the how-to pages (and Escape as the back key), the settings (a
 list thrown by a finger goes on moving after it lifts; a wall style chosen), a second finger that
-presses nothing, the level select, the easiest maze by touch swipes to the result (the pause menu
-by the browser's back), the wall style on the maze, the result's time and mark, and a still title
+presses nothing, a reload, the level select, the easiest maze by touch swipes to the result (the
+pause menu by the browser's back), the wall style chosen before the reload on the maze, the result's time and mark, and a still title
 that asks for no frame and arms no timer. The page's service requests are answered here.
 Exit 0 passed, 1 failed, 77 skipped (no emcc or chromium).
 """
@@ -223,6 +223,13 @@ def flows(p, name):
     p.tap("btnHome")
     p.scene("title")
 
+    # Saved in the browser: the page reloaded comes back to it (no welcome on a second visit).
+    p.wait("the save durable", lambda: not p.probe()["saving"], 10)
+    p.call("Page.reload")
+    p.wait("the reloaded page's core", p.probe, 30)
+    p.scene("title", 20)
+    assert not p.control("menuBegin")["shown"], "the welcome notice showed again after a reload"
+
     # The level select, the easiest level, past the help window to the maze.
     p.tap("btnStart")
     p.scene("select")
@@ -231,7 +238,8 @@ def flows(p, name):
     if p.control("helpWindow") and p.control("helpWindow")["shown"]:
         p.tap("helpWindow/btn0")
     p.scene("game", 15)
-    assert p.control("mazeBase/b0_0")["state"] == choice + 1, "the maze is not in the chosen style"
+    assert p.control("mazeBase/b0_0")["state"] == choice + 1, (
+        "the maze after the reload is not in the wall style chosen before it")
 
     # The browser's back opens the pause menu; its button plays on.
     p.wait("the end of the press guard", lambda: not p.probe()["guarding"])

@@ -16,6 +16,12 @@
 #include "app/config.h"
 #include "platform/fast_random.h"
 #include "shell/web/page_platform.h"
+#include "shell/web/web_browser.h"
+#include "shell/web/web_http.h"
+#include "shell/web/web_paths.h"
+#include "shell/web/web_sound.h"
+#include "shell/web/web_storage.h"
+#include "storage/user_record.h"
 #include "ui/control.h"
 #include "ui/frame_tick.h"
 #include "ui/letterbox.h"
@@ -56,17 +62,27 @@ class WebGame {
   enum class Key { Up = 0, Right = 1, Down = 2, Left = 3, Back = 4 };
 
   WebGame(double width, double height)
-      : http_([this] { settle(); }),
-        webView_(browser_),
+      : http_(
+            webHttp_, [this] { catchUp(); }, [this] { settle(); }),
+        sound_(
+            webSound_, [this] { catchUp(); }, [this] { settle(); }),
         pf_{clock_,   scheduler_, random_, sound_,       http_,      browser_,
             webView_, appInfo_,   paths_,  textMeasure_, textInput_, gameService_},
         app_(pf_, settings()),
         tick_(scheduler_, app_.stageMC) {
     resize(width, height);
     app_.stageMC.onRedrawRequest = [this] { paintSoon(); };
-    scheduler_.advanceTo(clock_.monotonicMs());
-    app_.start();
-    settle();
+    // The core starts once both folders are back from the browser's storage.
+    for (web::WebStorage* st : {&privateStore_, &sharedStore_}) {
+      st->setFlushFailed([this](const std::string&) {
+        catchUp();
+        app_.flow.showDataError(storage::getSharedObjectErrorMsg(appInfo_.languageCode()));
+        settle();
+      });
+      st->load([this](web::WebStorage::LoadResult, const std::string&) {
+        if (++loaded_ == 2) begin();
+      });
+    }
   }
 
   // Device pixels of the canvas.
@@ -181,15 +197,9 @@ class WebGame {
     paintSoon();
   }
 
-  void httpDone(double id, bool ok, int status, std::string text) {
-    catchUp();
-    platform::HttpResult r;
-    r.ok = ok;
-    r.status = status;
-    (ok ? r.body : r.error) = std::move(text);
-    http_.finished(static_cast<platform::Http::RequestId>(id), std::move(r));
-  }
-
+  bool started() const { return started_; }
+  // A save is on its way to the browser's storage and not yet durable.
+  bool saving() const { return privateStore_.writing() || sharedStore_.writing(); }
   app::AppController& app() { return app_; }
   const ui::Letterbox& letterbox() const { return lb_; }
   std::uint64_t frames() const { return frames_; }
@@ -204,6 +214,13 @@ class WebGame {
     // The page is served by the game's own service: its requests go back where it came from.
     s.productionBaseURL = origin();
     return s;
+  }
+
+  void begin() {
+    started_ = true;
+    catchUp();
+    app_.start();
+    settle();
   }
 
   // Time catches up before any event reaches the core: what the event starts is timed from now.
@@ -245,6 +262,11 @@ class WebGame {
 
   void apply(const ui::FrameTick::Turn& turn) {
     if (!turn.damage.none()) paintSoon();
+    // Whatever the turn saved goes to the browser's storage (nothing when no file changed).
+    if (started_) {
+      privateStore_.flush();
+      sharedStore_.flush();
+    }
     rearm();
   }
 
@@ -282,12 +304,16 @@ class WebGame {
   web::PageClock clock_;
   platform::Scheduler scheduler_;
   platform::FastRandom random_;
-  web::SilentSound sound_;
-  web::PageHttp http_;
-  web::PageBrowser browser_;
-  web::TabWebView webView_;
+  web::WebPaths paths_;
+  web::WebStorage privateStore_{web::WebPaths::kPrivate, "private"};
+  web::WebStorage sharedStore_{web::WebPaths::kShared, "shared"};
+  web::WebSound webSound_;
+  web::WebHttp webHttp_;
+  web::SettlingHttp http_;
+  web::SettlingSound sound_;
+  web::WebBrowser browser_;
+  web::WebWebView webView_;
   web::PageAppInfo appInfo_;
-  web::PagePaths paths_;
   web::EstimatedTextMeasure textMeasure_;
   web::NoTextInput textInput_;
   web::NoGameService gameService_;
@@ -308,6 +334,8 @@ class WebGame {
 
   double width_ = 0, height_ = 0;
   ui::Letterbox lb_;
+  int loaded_ = 0;
+  bool started_ = false;
   bool active_ = true;
   bool frameWanted_ = false;
   bool paintPending_ = false;
@@ -385,22 +413,16 @@ EMSCRIPTEN_KEEPALIVE void maze_web_active(int active) {
 EMSCRIPTEN_KEEPALIVE void maze_web_language_changed() {
   if (current()) current()->languageChanged();
 }
-// A fetch ended: `text` the reply body when ok, else the error (malloc'd by the page, freed here).
-EMSCRIPTEN_KEEPALIVE void maze_web_http_done(double id, int ok, int status, char* text) {
-  std::string s = text ? text : "";
-  std::free(text);
-  if (current()) current()->httpDone(id, ok != 0, status, std::move(s));
-}
 // Whether the back gesture should stay in the page: anywhere but the title, where the next back
 // leaves it, as a phone's back leaves the app from its first screen.
 EMSCRIPTEN_KEEPALIVE int maze_web_keeps_back() {
-  if (!current()) return 0;
+  if (!current() || !current()->started()) return 0;
   return current()->app().flow.sceneNo != 1;
 }
 
 // What the page shows, as JSON, for the page's own tests and benchmarks; reads only.
 EMSCRIPTEN_KEEPALIVE const char* maze_web_probe() {
-  if (!current()) return "null";
+  if (!current() || !current()->started()) return "null";
   WebGame& g = *current();
   app::AppController& a = g.app();
   // The press guard is measured on the scheduler's time, which a still screen does not move:
@@ -414,6 +436,7 @@ EMSCRIPTEN_KEEPALIVE const char* maze_web_probe() {
   j += ",\"paints\":" + std::to_string(g.paints());
   j += ",\"frameWanted\":" + std::string(g.frameWanted() ? "true" : "false");
   j += ",\"timerArmed\":" + std::string(g.armedFor() ? "true" : "false");
+  j += ",\"saving\":" + std::string(g.saving() ? "true" : "false");
   j += ",\"guarding\":" + std::string(a.stageMC.guarding() ? "true" : "false");
   j += ",\"lang\":" + jsonString(a.pf.appInfo.languageCode());
   const ui::Letterbox& lb = g.letterbox();
@@ -437,7 +460,7 @@ EMSCRIPTEN_KEEPALIVE const char* maze_web_probe() {
 
 // One control by its path ("menuBegin/btnClose"), where it stands in canvas device pixels.
 EMSCRIPTEN_KEEPALIVE const char* maze_web_control(const char* path) {
-  if (!current() || !path) return "null";
+  if (!current() || !current()->started() || !path) return "null";
   app::AppController& a = current()->app();
   const std::string p = path;
   const std::size_t slash = p.find('/');

@@ -1,7 +1,6 @@
 #include "shell/web/page_platform.h"
 
 #include <emscripten/emscripten.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -21,15 +20,6 @@ EM_JS(char*, maze_js_os, (), {
   var n = lengthBytesUTF8(s) + 1, p = _malloc(n);
   stringToUTF8(s, p, n);
   return p;
-});
-EM_JS(void, maze_js_open, (const char* url), {
-  mazePage.open(UTF8ToString(url));
-});
-EM_JS(void, maze_js_post, (double id, const char* url, const char* body), {
-  mazePage.post(id, UTF8ToString(url), UTF8ToString(body));
-});
-EM_JS(void, maze_js_abort, (double id), {
-  mazePage.abort(id);
 });
 // clang-format on
 
@@ -77,40 +67,6 @@ PageAppInfo::PageAppInfo() : os_(takeString(maze_js_os())) {
 void PageAppInfo::reload() {
   const std::string l = takeString(maze_js_language());
   lang_ = l.substr(0, l.find('-'));
-}
-
-void PageBrowser::open(const std::string& url) {
-  // Nothing but a web address leaves the game (no script or data URLs in a new tab).
-  if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) return;
-  maze_js_open(url.c_str());
-}
-
-PagePaths::PagePaths() {
-  for (const char* d : {"/maze", "/maze/private", "/maze/shared"}) ::mkdir(d, 0700);
-}
-
-platform::Http::RequestId PageHttp::post(const std::string& url, const std::string& body,
-                                         std::function<void(const platform::HttpResult&)> done) {
-  const RequestId id = next_++;
-  pending_[id] = std::move(done);
-  maze_js_post(static_cast<double>(id), url.c_str(), body.c_str());
-  return id;
-}
-
-void PageHttp::cancel(RequestId id) {
-  if (pending_.erase(id)) maze_js_abort(static_cast<double>(id));
-}
-
-void PageHttp::finished(RequestId id, platform::HttpResult result) {
-  auto it = pending_.find(id);
-  if (it == pending_.end()) return;  // cancelled meanwhile
-  auto done = std::move(it->second);
-  pending_.erase(it);
-  if (result.ok && result.body.size() > platform::kMaxReplyBytes) {
-    result = {false, result.status, "", "reply too long"};
-  }
-  done(result);
-  if (afterReply_) afterReply_();
 }
 
 double EstimatedTextMeasure::htmlHeight(const std::string& html, double width, double fontSize,

@@ -1,11 +1,10 @@
 #pragma once
 
-// The platform of the game's page: what the browser itself gives (clocks, language, opening an
-// address, the in-memory file system), and interim parts that stand in until the page's own
-// storage, sound, text fields and measurements are wired (marked below).
+// The platform of the game's page beyond the web_* classes: the clocks and the language, the
+// turn around callbacks into the core, and interim parts that stand in until the page has text
+// fields and measures its own text (marked below).
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
 
 #include "platform/platform.h"
@@ -33,61 +32,46 @@ class PageAppInfo final : public platform::AppInfo {
   std::string lang_, os_, descriptor_;
 };
 
-// A new tab, without a handle back to this page; http(s) only.
-class PageBrowser final : public platform::Browser {
+// The page's Http and Sound with a turn of the page around each callback into the core: time
+// caught up before, what it changed looked at (painted, saved) after.
+class SettlingHttp final : public platform::Http {
  public:
-  void open(const std::string& url) override;
-};
-
-// Folders in the wasm module's file system.
-class PagePaths final : public platform::Paths {
- public:
-  PagePaths();
-  std::string privateDir() const override { return "/maze/private"; }
-  std::string sharedDir() const override { return "/maze/shared"; }
-};
-
-// POST through fetch() to the page's own origin. Replies longer than kMaxReplyBytes and transfers
-// past kDeadlineMs end as transport failures.
-class PageHttp final : public platform::Http {
- public:
-  static constexpr int kDeadlineMs = 30000;
-  // Runs after every completion that reached the core, so the page looks at what it changed.
-  explicit PageHttp(std::function<void()> afterReply) : afterReply_(std::move(afterReply)) {}
+  SettlingHttp(platform::Http& inner, std::function<void()> before, std::function<void()> after)
+      : inner_(inner), before_(std::move(before)), after_(std::move(after)) {}
   RequestId post(const std::string& url, const std::string& body,
-                 std::function<void(const platform::HttpResult&)> done) override;
-  void cancel(RequestId id) override;
-  // From the page: the transfer `id` ended.
-  void finished(RequestId id, platform::HttpResult result);
-  std::size_t pending() const { return pending_.size(); }
+                 std::function<void(const platform::HttpResult&)> done) override {
+    return inner_.post(url, body, [this, done = std::move(done)](const platform::HttpResult& r) {
+      before_();
+      done(r);
+      after_();
+    });
+  }
+  void cancel(RequestId id) override { inner_.cancel(id); }
 
  private:
-  std::function<void()> afterReply_;
-  RequestId next_ = 1;
-  std::map<RequestId, std::function<void(const platform::HttpResult&)>> pending_;
+  platform::Http& inner_;
+  std::function<void()> before_, after_;
+};
+
+class SettlingSound final : public platform::Sound {
+ public:
+  SettlingSound(platform::Sound& inner, std::function<void()> before, std::function<void()> after)
+      : inner_(inner), before_(std::move(before)), after_(std::move(after)) {}
+  int play(const std::string& asset, std::function<void()> onEnded) override {
+    return inner_.play(asset, [this, onEnded = std::move(onEnded)] {
+      before_();
+      if (onEnded) onEnded();
+      after_();
+    });
+  }
+  void stop(int channel) override { inner_.stop(channel); }
+
+ private:
+  platform::Sound& inner_;
+  std::function<void()> before_, after_;
 };
 
 // ---- Interim: stand-ins until the page's real parts are wired ----
-
-// No sound yet: nothing plays (0), as on a device without audio.
-class SilentSound final : public platform::Sound {
- public:
-  int play(const std::string&, std::function<void()>) override { return 0; }
-  void stop(int) override {}
-};
-
-// No embedded page yet: a share's address opens in a new tab, and the share stays until closed.
-class TabWebView final : public platform::WebView {
- public:
-  explicit TabWebView(platform::Browser& b) : browser_(b) {}
-  void create(const platform::WebViewRect&, Events) override {}
-  void load(const std::string& url) override { browser_.open(url); }
-  void stop() override {}
-  void dispose() override {}
-
- private:
-  platform::Browser& browser_;
-};
 
 // An estimate of wrapped HTML text until the page measures its own layout: tags dropped, a CJK
 // character a full em wide, others about half, lines of 1.4 em. No link is found under a point.
