@@ -12,6 +12,7 @@
 #include "http/admin.h"
 #include "http/router.h"
 #include "http/server.h"
+#include "http/static_files.h"
 #include "http/xml.h"
 #include "service/clock.h"
 #include "service/service.h"
@@ -26,7 +27,8 @@ constexpr const char* kUsage = R"(usage:
               [--threads N] [--sync normal|full] [--list-cache-ms N] [--access-log]
               [--checkpoint-frames N] [--idle-timeout S] [--header-timeout S]
               [--max-connections N] [--max-connections-per-address N] [--admin-address A:PORT]
-              [--trusted-proxy LIST] [--proxy-protocol] [quota flags below]
+              [--trusted-proxy LIST] [--proxy-protocol] [--web-root DIR [--web-path P]]
+              [quota flags below]
   maze-server news add --date "YYYY-MM-DD hh:mm:ss" --comment HTML [--db DB] [--game NAME]
   maze-server news list [--db DB] [--game NAME]
   maze-server news remove ID [--db DB]
@@ -55,6 +57,9 @@ constexpr const char* kUsage = R"(usage:
               names the client of the connection (for proxies that forward TCP)
   --admin-address  listen address of GET /healthz, /readyz and /metrics (default: none);
               port 0 picks a free one, printed before the service's own
+  --web-root  a folder of the browser build (build/web/dist) served under --web-path (default
+              /play/) by GET and HEAD; its regular files are read whole at start (symbolic
+              links are passed over; 64 MiB a file, 256 MiB in all)
 
   Quotas and limits (0 turns a quota off):
   --registrations-per-hour N   per client address, IPv6 by /64 (default 30)
@@ -310,7 +315,9 @@ int main(int argc, char** argv) {
                       "--purge-every-ms",
                       "--purge-batch",
                       "--friend-cache-players",
-                      "--friend-cache-mb"})) {
+                      "--friend-cache-mb",
+                      "--web-root",
+                      "--web-path"})) {
     std::fputs(kUsage, stderr);
     return 2;
   }
@@ -469,6 +476,25 @@ int main(int argc, char** argv) {
                                  maze::http::renderReply);
   maze::http::Router router(service);
   maze::http::AdminHandler admin(store, maze::ops::registry());
+  maze::http::StaticFiles web;
+  if (a.options.count("--web-root")) {
+    const std::string webPath = opt(a, "--web-path", "/play/");
+    if (router.owns(webPath)) {
+      std::fprintf(stderr, "maze-server: --web-path %s lies over the service's own paths\n",
+                   webPath.c_str());
+      return 2;
+    }
+    if (!web.load(opt(a, "--web-root", ""), webPath, error)) {
+      std::fprintf(stderr, "maze-server: --web-root: %s\n", error.c_str());
+      return 1;
+    }
+    so.staticFiles = &web;
+    std::printf("maze-server serving %zu files of %s under %s\n", web.files(),
+                opt(a, "--web-root", "").c_str(), webPath.c_str());
+  } else if (a.options.count("--web-path")) {
+    std::fprintf(stderr, "maze-server: --web-path needs --web-root\n");
+    return 2;
+  }
   maze::http::Server server(router, so, &admin);
   if (!server.listen(error)) {
     std::fprintf(stderr, "maze-server: %s\n", error.c_str());

@@ -81,6 +81,16 @@ Router::Router(service::Service& s) : service_(s) {
   otherLatency_ = histogram("other");
 }
 
+bool Router::owns(std::string_view prefix) const {
+  const std::string_view bare = prefix.substr(0, prefix.size() - (prefix.empty() ? 0 : 1));
+  auto under = [&](std::string_view path) {
+    return path.substr(0, prefix.size()) == prefix || path == bare;
+  };
+  for (const auto& [path, handler] : routes_)
+    if (under(path)) return true;
+  return under(newsPath_) || under(newsPathOther_) || under(reviewPath_);
+}
+
 ops::Histogram& Router::latency(std::string_view path) const {
   auto it = latency_.find(std::string(path));
   return it == latency_.end() ? *otherLatency_ : *it->second;

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "ops/metrics.h"
 #include "service/service.h"
@@ -18,8 +20,12 @@ struct Answer {
   std::string body;
   // Sent instead of `body` when set: a reply kept by a cache goes out without a copy.
   std::shared_ptr<const std::string> sharedBody;
-  std::string allow;  // for 405
-  std::string contentType = "text/xml; charset=UTF-8";
+  std::string allow;                                    // for 405
+  std::string contentType = "text/xml; charset=UTF-8";  // none when empty
+  // Further header fields (the served files' caching and policy).
+  std::vector<std::pair<std::string, std::string>> headers;
+  // An answer to HEAD: the header fields of the body (its length among them) without it.
+  bool headOnly = false;
 };
 
 // An answer with the envelope for a refusal at the HTTP level (404, 405, 413, 400).
@@ -47,6 +53,10 @@ class Router final : public Handler {
   // Counts each request and its time to the answer by path (unknown paths as one).
   void handle(std::string_view method, std::string_view target, std::string_view body,
               const std::string& clientAddress, AnswerDone done) const override;
+
+  // Whether a path of the service's own lies under `prefix` ("/play/"), so that files served
+  // there would hide it.
+  bool owns(std::string_view prefix) const;
 
  private:
   void route(std::string_view method, std::string_view path, std::string_view body,

@@ -1,5 +1,7 @@
 #include "http/server.h"
 
+#include "http/static_files.h"
+
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -308,6 +310,17 @@ class Session : public std::enable_shared_from_this<Session> {
       std::string_view path = target.substr(0, target.find('?'));
       logLine = client + " " + escapeLogText(method) + " " + escapeLogText(path);
     }
+    // The browser build's files answer from memory, here on the I/O thread.
+    if (game_ && options_.staticFiles) {
+      std::string_view path = target.substr(0, target.find('?'));
+      if (options_.staticFiles->covers(path)) {
+        auto inm = req[bhttp::field::if_none_match];
+        Answer a =
+            options_.staticFiles->answer(method, path, std::string_view(inm.data(), inm.size()));
+        if (!logLine.empty()) std::fprintf(stderr, "%s %u\n", logLine.c_str(), a.status);
+        return send(std::move(a), req.keep_alive(), req.version());
+      }
+    }
     // A score submission answers from the store's writer thread: come back to this
     // connection's own thread to write (at once when already there).
     handler_.handle(method, target, req.body(), client,
@@ -337,6 +350,13 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void send(Answer a, bool keepAlive, unsigned version) {
     if (game_) responses(a.status).add();
+    if (a.headOnly) {
+      const std::size_t length = a.sharedBody ? a.sharedBody->size() : a.body.size();
+      auto res = std::make_shared<bhttp::response<bhttp::empty_body>>(
+          static_cast<bhttp::status>(a.status), version);
+      writeHead(std::move(res), a, keepAlive, length);
+      return;
+    }
     if (a.sharedBody) {
       // The bytes stay with the cache's copy, held until the write has finished.
       auto res = std::make_shared<bhttp::response<bhttp::span_body<const char>>>(
@@ -353,11 +373,29 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   template <class Body>
+  void setFields(bhttp::response<Body>& res, const Answer& a, bool keepAlive) {
+    if (!a.contentType.empty()) res.set(bhttp::field::content_type, a.contentType);
+    if (!a.allow.empty()) res.set(bhttp::field::allow, a.allow);
+    for (const auto& [name, value] : a.headers) res.set(name, value);
+    res.keep_alive(keepAlive);
+  }
+
+  template <class Body>
   void write(std::shared_ptr<bhttp::response<Body>> res, const Answer& a, bool keepAlive) {
-    res->set(bhttp::field::content_type, a.contentType);
-    if (!a.allow.empty()) res->set(bhttp::field::allow, a.allow);
-    res->keep_alive(keepAlive);
+    setFields(*res, a, keepAlive);
     res->prepare_payload();
+    startWrite(std::move(res), keepAlive);
+  }
+
+  void writeHead(std::shared_ptr<bhttp::response<bhttp::empty_body>> res, const Answer& a,
+                 bool keepAlive, std::size_t length) {
+    setFields(*res, a, keepAlive);
+    if (a.status != 304 && a.status != 204) res->content_length(length);
+    startWrite(std::move(res), keepAlive);
+  }
+
+  template <class Body>
+  void startWrite(std::shared_ptr<bhttp::response<Body>> res, bool keepAlive) {
     stream_.expires_after(std::chrono::seconds(30));
     response_ = res;
     bhttp::async_write(stream_, *res,

@@ -17,6 +17,8 @@
 
 namespace maze::http {
 
+class StaticFiles;
+
 struct ServerOptions {
   std::string address = "127.0.0.1";
   unsigned short port = 0;
@@ -41,6 +43,9 @@ struct ServerOptions {
   // The admin listener (health and metrics); an empty address: none.
   std::string adminAddress;
   unsigned short adminPort = 0;
+  // The browser build's files, answered on the game listener under their path; none: not
+  // served.
+  const StaticFiles* staticFiles = nullptr;
 };
 
 // Bytes of a request line as they may go into a log line: printable ASCII stays, everything

@@ -1,5 +1,6 @@
 #include "app/flick_list.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/app_controller.h"
@@ -7,9 +8,8 @@
 namespace app {
 
 namespace {
-constexpr double kFlickMinSpeed = 5;  // pointer movement in the frame after a release
-constexpr double kFlickThrow = 10;    // frames of that movement the target is thrown
 constexpr double kSnap = 0.5;
+constexpr double kFramesPerSecond = 60;  // a speed is in units a frame
 }  // namespace
 
 ui::Control* FlickList::listBaseMC() const {
@@ -22,10 +22,6 @@ ui::Control* FlickList::listMaskMC() const {
 
 bool FlickList::easing() const {
   return updateId_ != 0 && app.scheduler().frameActive(updateId_);
-}
-
-bool FlickList::observing() const {
-  return observeId_ != 0 && app.scheduler().frameActive(observeId_);
 }
 
 double FlickList::contentY() const {
@@ -82,14 +78,38 @@ void FlickList::fl_press(ui::Point p) {
   l.left = [this] { fl_leave(); };
   pointerListener_ = app.stageMC.addPointerListener(std::move(l));
   clickPoint.y = p.y - contentY();
+  sampleCount_ = 0;
+  sample(p.y);
+}
+
+void FlickList::sample(double y) {
+  if (sampleCount_ == samples_.size()) {
+    std::move(samples_.begin() + 1, samples_.end(), samples_.begin());
+    --sampleCount_;
+  }
+  samples_[sampleCount_++] = {app.pf.clock.monotonicMs(), y};
+}
+
+double FlickList::releaseSpeed(double y) {
+  if (sampleCount_ == 0) return 0;
+  const std::int64_t now = app.pf.clock.monotonicMs();
+  if (now - samples_[sampleCount_ - 1].ms > kRestMs) return 0;
+  Sample from = samples_[sampleCount_ - 1];
+  for (std::size_t i = sampleCount_; i-- > 0 && now - samples_[i].ms <= kSpeedWindowMs;)
+    from = samples_[i];
+  // Moves that all came within one millisecond of the release tell no speed.
+  const std::int64_t span = now - from.ms;
+  if (span <= 0) return 0;
+  return (y - from.y) * 1000.0 / (kFramesPerSecond * static_cast<double>(span));
 }
 
 void FlickList::fl_drag(ui::Point p) {
+  sample(p.y);
   // A press that travels is a drag: the row button beneath it must not also be tapped.
   if (std::abs(p.y - pressY_) > kDragSlop) app.stageMC.cancelTaps();
   position.y = p.y - clickPoint.y;
   fl_range();
-  if (!easing() && !observing()) startEasing();
+  if (!easing()) startEasing();
   app.stageMC.requestRedraw();
 }
 
@@ -98,9 +118,12 @@ void FlickList::startEasing() {
 }
 
 void FlickList::endPress() {
+  if (!pointerListener_) return;
   dropPointer();
   releasePoint.y = app.stageMC.pointer().y;
-  if (!observing()) observeId_ = app.flow.scope().onFrame([this] { fl_observe(); });
+  velocity.y = releaseSpeed(releasePoint.y);
+  sampleCount_ = 0;
+  if (std::abs(velocity.y) > kFlickMinSpeed) fl_flick();
 }
 
 void FlickList::fl_release() {
@@ -115,18 +138,12 @@ void FlickList::fl_leave() {
   endPress();
 }
 
-void FlickList::fl_observe() {
-  app.scheduler().removeFrame(observeId_);
-  observeId_ = 0;
-  const double now = app.stageMC.pointer().y;
-  velocity.y = now - releasePoint.y;
-  if (std::abs(velocity.y) > kFlickMinSpeed) fl_flick();
-  releasePoint.y = now;
-}
-
 void FlickList::fl_flick() {
   position.y += velocity.y * kFlickThrow;
   fl_range();
+  // The drag's easing may have reached its target already while the finger moved on slowly.
+  if (!easing()) startEasing();
+  app.stageMC.requestRedraw();
 }
 
 void FlickList::fl_update() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/scheduler.h"
@@ -11,9 +13,10 @@ class AppController;
 
 // The one flick-scrolled list of the screen shown: the content follows the pointer while pressed,
 // eases a fixed share of the way to its target each frame, may be thrown by a fast release, and
-// stays between -listMaxHeight and defaultY. Vertical positions are stage coordinates, whatever
-// the content's parent. Frame callbacks exist only while the content is on its way somewhere, and
-// belong to the screen's scope.
+// stays between -listMaxHeight and defaultY. The speed of a release is the pointer's over its last
+// moves before it (a lifted finger reports nothing after), read on the platform's clock. Vertical
+// positions are stage coordinates, whatever the content's parent. Frame callbacks exist only while
+// the content is on its way somewhere, and belong to the screen's scope.
 class FlickList {
  public:
   explicit FlickList(AppController& a) : app(a) {}
@@ -34,6 +37,7 @@ class FlickList {
   ui::Point clickPoint;
   ui::Point releasePoint;
   ui::Point position;
+  // The pointer's speed at the last release, in stage units per frame (1/60 s).
   ui::Point velocity;
 
   // A list screen's set-up: the content at defaultY, a press on it starts scrolling, the wheel
@@ -51,7 +55,6 @@ class FlickList {
   void fl_release();
   void fl_releaseOutside();
   void fl_leave();
-  void fl_observe();
   void fl_flick();
   void fl_update();
   void fl_range();
@@ -65,22 +68,38 @@ class FlickList {
   double contentY() const;
   bool pressed() const { return pointerListener_ != 0; }
   bool easing() const;
-  bool observing() const;
 
   // How far the pointer may move from the press before the press is a drag and no longer a tap
   // of the row beneath it.
   static constexpr double kDragSlop = 10;
+  // The release's speed is measured over the moves of this last stretch before it...
+  static constexpr std::int64_t kSpeedWindowMs = 80;
+  // ...and is none when the pointer rested this long before the release: a finger held still
+  // sends no moves, so the gap is the pause.
+  static constexpr std::int64_t kRestMs = 40;
+  // Above this speed (units a frame) a release throws the target kFlickThrow frames on.
+  static constexpr double kFlickMinSpeed = 5;
+  static constexpr double kFlickThrow = 10;
 
  private:
   void endPress();
   void dropPointer();
   void setContentY(double y);
   void startEasing();
+  void sample(double y);
+  double releaseSpeed(double y);
+
+  struct Sample {
+    std::int64_t ms = 0;
+    double y = 0;
+  };
+  // The latest pointer positions of the press, oldest first; enough for any window of moves.
+  std::array<Sample, 32> samples_{};
+  std::size_t sampleCount_ = 0;
 
   std::uint64_t baseUid_ = 0;
   std::uint64_t maskUid_ = 0;
   platform::Scheduler::Id updateId_ = 0;
-  platform::Scheduler::Id observeId_ = 0;
   int pointerListener_ = 0;
   double pressY_ = 0;
 };

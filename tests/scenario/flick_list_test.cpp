@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "app/app_controller.h"
 #include "support/test_app.h"
@@ -110,45 +111,104 @@ TEST(FlickList, TenUnitsAwayMovesTwoThenOnePointSixThenSnaps) {
   EXPECT_EQ(l.y(), 135);
 }
 
-TEST(FlickList, FlickOnlyAboveFiveUnitsInTheFrameAfterRelease) {
+// The speed of a release is the pointer's over its last moves before it, in units a frame of
+// 1/60 s; above 5 it throws the target ten frames on. A lifted finger reports nothing after.
+TEST(FlickList, AReleaseThrowsAtTheSpeedOfItsLastMoves) {
+  struct Step {
+    std::int64_t afterMs;  // since the step before (the first: since the press)
+    double y;
+  };
   struct Case {
-    double after;  // pointer movement between the release and the next frame
-    double target;
+    const char* what;
+    std::vector<Step> moves;  // the press at 500, then these moves; the release at the last
+    std::int64_t restMs;      // still between the last move and the release
+    double speed;
   } cases[] = {
-      {0, 45}, {5, 45}, {-5, 45}, {6, 105}, {-6, -15}, {-40, -355},
+      {"a finger's throw", {{10, 480}, {10, 460}, {10, 440}, {10, 420}}, 0, -80 * 1000.0 / 2400},
+      {"5 a frame does not throw", {{60, 482}}, 0, -5},
+      {"6.7 a frame throws", {{60, 476}}, 0, -24 * 1000.0 / 3600},
+      {"a slow drag",
+       {{20, 498},
+        {20, 496},
+        {20, 494},
+        {20, 492},
+        {20, 490},
+        {20, 488},
+        {20, 486},
+        {20, 484},
+        {20, 482},
+        {20, 480}},
+       0,
+       -8 * 1000.0 / 4800},
+      {"fast, then slow over the last 80 ms",
+       {{10, 300}, {30, 299}, {30, 298}, {30, 297}},
+       0,
+       -2 * 1000.0 / 3600},
+      {"a rest as long as kRestMs still throws", {{10, 460}, {10, 420}}, 40, -80 * 1000.0 / 3600},
+      {"a longer rest does not", {{10, 460}, {10, 420}}, 41, 0},
+      {"a pause before the release", {{10, 460}, {10, 420}}, 300, 0},
+      {"no time at all tells no speed", {{0, 420}}, 0, 0},
   };
   for (const Case& c : cases) {
     ListFixture l(30);
-    l.dragRelease(300, 200);  // target 200 - 155 = 45
-    l.t.hover({240, 200 + c.after});
-    l.t.frames(1);  // the observer measures and maybe throws; the easing runs too
-    EXPECT_DOUBLE_EQ(l.t.app->flick.velocity.y, c.after);
-    EXPECT_DOUBLE_EQ(l.target(), c.target) << "movement " << c.after;
+    l.t.press({240, 500});
+    for (const Step& s : c.moves) {
+      l.t.advance(s.afterMs);  // frames run meanwhile, as on a device
+      l.t.drag({240, s.y});
+    }
+    l.t.advance(c.restMs);
+    const double last = c.moves.back().y;
+    const double dragged = last - (500 - kWindowTop);  // where the drag alone leaves the target
+    l.t.release({240, last});
+    EXPECT_NEAR(l.t.app->flick.velocity.y, c.speed, 1e-9) << c.what;
+    const bool thrown = std::abs(c.speed) > app::FlickList::kFlickMinSpeed;
+    const double target = dragged + (thrown ? c.speed * app::FlickList::kFlickThrow : 0);
+    EXPECT_NEAR(l.target(), target, 1e-9) << c.what;
     l.settle();
-    EXPECT_EQ(l.y(), c.target);
+    EXPECT_NEAR(l.y(), target, 1e-9) << c.what;
   }
+}
+
+// The pointer's moves after the release (a mouse travelling on) throw nothing.
+TEST(FlickList, MovesAfterTheReleaseThrowNothing) {
+  ListFixture l(30);
+  l.t.press({240, 500});
+  l.t.advance(500);
+  l.t.drag({240, 440});
+  l.t.release({240, 440});
+  for (int i = 0; i < 5; ++i) {
+    l.t.advance(10);
+    l.t.hover({240, 400.0 - 100 * i});
+  }
+  l.settle();
+  EXPECT_EQ(l.target(), 440 - 355);
+  EXPECT_EQ(l.y(), 440 - 355);
 }
 
 TEST(FlickList, TargetsClampedWithTheUpperBoundLast) {
   // The window spans 145 to 625; a press at `from` grabs the content `from` - 145 below its top.
+  // The pointer moves to `to` in one step `ms` after the press.
   struct Case {
     int rows;
-    double from, to, after;
+    double from, to;
+    std::int64_t ms;
     double target;
   } cases[] = {
-      {30, 600, 160, 0, -295},      // inside the range
-      {30, 600, 150, -300, -1775},  // thrown past the end: the lower bound
-      {30, 200, 600, 0, 145},       // pulled below the start: defaultY
-      {30, 400, 300, 300, 145},     // thrown back past the start
-      {3, 300, 200, -100, 145},     // shorter than its window: the upper bound wins
-      {3, 300, 600, 50, 145},
-      {8, 600, 160, 0, -15},  // 640 of rows in a window of 480 below 145
+      {30, 600, 160, 1000, -295},  // inside the range
+      {30, 600, 150, 10, -1775},   // thrown past the end: the lower bound
+      {30, 200, 600, 1000, 145},   // pulled below the start: defaultY
+      {30, 400, 300, 1000, 145 - 100},
+      {30, 300, 500, 10, 145},  // thrown back past the start
+      {3, 300, 200, 10, 145},   // shorter than its window: the upper bound wins
+      {3, 300, 600, 10, 145},
+      {8, 600, 160, 1000, -15},  // 640 of rows in a window of 480 below 145
   };
   for (const Case& c : cases) {
     ListFixture l(c.rows);
-    l.dragRelease(c.from, c.to);
-    l.t.hover({240, c.to + c.after});
-    l.t.frames(1);
+    l.t.press({240, c.from});
+    l.t.advanceTimeOnly(c.ms);
+    l.t.drag({240, c.to});
+    l.t.release({240, c.to});
     l.settle();
     EXPECT_EQ(l.target(), c.target) << c.rows << " rows, " << c.from << " -> " << c.to;
     EXPECT_EQ(l.y(), c.target);
@@ -178,7 +238,7 @@ TEST(FlickList, EveryWayOfLettingGoEndsTheDrag) {
     }
     EXPECT_FALSE(l.t.app->flick.pressed());
     const double target = l.target();
-    l.t.frames(1);         // the observer's one frame
+    l.t.frames(1);
     l.t.drag({240, 600});  // moves after the end no longer drag
     EXPECT_EQ(l.target(), target);
     l.settle();

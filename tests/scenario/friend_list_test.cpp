@@ -436,14 +436,16 @@ TEST(FriendListScreen, ThirtyRowsScrollAndOnlyTheRowsInTheWindowTakeTaps) {
   EXPECT_EQ(t.app->flick.listMaxHeight, 80 * 30 - 530 - 145);
   // Row 10 lies below the window: not reachable.
   EXPECT_FALSE(t.tap("listBaseMC/10/btnDelete"));
-  // A throw upwards: drag, release, and the pointer still travelling in the next frame.
+  // A throw upwards: a slow drag, then 24 in the last 10 ms before the release (40 a frame).
   t.press({100, 600});
+  t.advance(100);
   t.drag({100, 300});
-  t.release({100, 300});
-  t.hover({100, 260});
+  t.advance(10);
+  t.drag({100, 276});
+  t.release({100, 276});
   for (int i = 0; i < 200 && t.scheduler.frameCallbacks() > 0; ++i) t.frames(1);
   EXPECT_EQ(t.scheduler.frameCallbacks(), 0u);
-  EXPECT_EQ(t.app->flick.contentY(), -155.0 - 400.0);
+  EXPECT_EQ(t.app->flick.contentY(), 276.0 - 455.0 - 400.0);
   EXPECT_TRUE(t.tap("listBaseMC/10/btnDelete"));
   EXPECT_EQ(t.text("menuMC/nameMC"), "f10");
   // Leaving ends the list's work.

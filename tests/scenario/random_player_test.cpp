@@ -50,7 +50,7 @@ void checkInvariants(TestApp& t, int step) {
   if (scene != "game") {
     ASSERT_EQ(t.sound.playingCount("BgmMain"), 0) << scene << " " << step;
     // Outside the game only a list on its way somewhere works per frame.
-    const std::size_t listWork = std::size_t{t.app->flick.easing()} + t.app->flick.observing();
+    const std::size_t listWork = std::size_t{t.app->flick.easing()};
     ASSERT_EQ(t.scheduler.frameCallbacks(), listWork) << scene << " " << step;
   }
   // Outside the play scenes the only timers are the time-outs of requests still out.

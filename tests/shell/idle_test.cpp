@@ -199,7 +199,7 @@ TEST(ShellIdle, PartialRepaintsMatchAFullPaint) {
 }  // namespace
 
 // A list wakes the window only while it moves: each frame of its easing is painted, then it
-// sleeps again, and the mouse is tracked only in the frame that measures a throw.
+// sleeps again; a mouse moving with no button held is never tracked.
 TEST(ShellIdle, AFlickedListWakesOnlyWhileItMoves) {
   TestApp t("ja");
   t.startToTitle();
@@ -225,7 +225,7 @@ TEST(ShellIdle, AFlickedListWakesOnlyWhileItMoves) {
   win.w.settle();
   Window::deliver();
   EXPECT_TRUE(win.wake.frames);
-  EXPECT_TRUE(win.w.hasMouseTracking()) << "the frame after a release measures the pointer";
+  EXPECT_FALSE(win.w.hasMouseTracking()) << "a throw is measured before the release";
   c = costOf(win, 2000);
   EXPECT_GE(c.paints, 10u) << "the easing is painted frame by frame";
   EXPECT_EQ(t.app->flick.contentY(), 300 - 455);

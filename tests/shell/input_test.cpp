@@ -327,16 +327,26 @@ TEST(ShellInput, AMouseFlickAndThePointerLeavingTheWindow) {
   ASSERT_NO_FATAL_FAILURE(toFriendList(t, 30));
   shell::StageWidget w(*t.app);
   w.resize(480, 800);
+  // A quick stroke let go while moving: 200 in 40 ms, 83.3 units a frame, thrown ten frames on.
+  const double thrown = 400 - 455 - 200 * 1000.0 / 2400 * 10;
   mouse(w, QEvent::MouseButtonPress, {100, 600});
-  mouse(w, QEvent::MouseMove, {100, 400});
+  for (int i = 1; i <= 4; ++i) {
+    t.advance(10);
+    mouse(w, QEvent::MouseMove, {100, 600.0 - 50 * i});
+  }
   mouse(w, QEvent::MouseButtonRelease, {100, 400});
-  // The mouse keeps travelling after the button is let go: a flick of 40 thrown ten times.
-  QMouseEvent hover(QEvent::MouseMove, QPointF(100, 360), w.mapToGlobal(QPointF(100, 360)),
-                    Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(&w, &hover);
-  EXPECT_EQ(t.app->stageMC.pointer().y, 360);
   settleList(t, w);
-  EXPECT_EQ(t.app->flick.contentY(), 400 - 455 - 400);
+  EXPECT_NEAR(t.app->flick.contentY(), thrown, 1e-9);
+  // The same stroke with a pause before the release stays where it was let go.
+  mouse(w, QEvent::MouseButtonPress, {100, 200});
+  for (int i = 1; i <= 4; ++i) {
+    t.advance(10);
+    mouse(w, QEvent::MouseMove, {100, 200.0 + 50 * i});
+  }
+  t.advance(200);
+  mouse(w, QEvent::MouseButtonRelease, {100, 400});
+  settleList(t, w);
+  EXPECT_NEAR(t.app->flick.contentY(), thrown + 200, 1e-9);
 
   // A drag that leaves the window ends as if released.
   mouse(w, QEvent::MouseButtonPress, {100, 600});
@@ -345,6 +355,31 @@ TEST(ShellInput, AMouseFlickAndThePointerLeavingTheWindow) {
   QCoreApplication::sendEvent(&w, &leave);
   EXPECT_FALSE(t.app->flick.pressed());
   mouse(w, QEvent::MouseButtonRelease, {100, 600});
+}
+
+// A finger's throw: the touch moves, then lifts where it last was, reporting nothing after.
+TEST(ShellInput, AFingerThrowKeepsTheListMoving) {
+  TestApp t("ja");
+  ASSERT_NO_FATAL_FAILURE(toFriendList(t, 30));
+  shell::StageWidget w(*t.app);
+  w.resize(480, 800);
+  w.show();  // touch events are delivered through the window
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  t.waitForPresses();  // the window's first frame shows the screen anew
+  const std::unique_ptr<QPointingDevice> touchscreen(QTest::createTouchDevice());
+  QPointingDevice* dev = touchscreen.get();
+  QTest::touchEvent(&w, dev).press(3, QPoint(100, 600));
+  for (int i = 1; i <= 4; ++i) {
+    t.advance(10);
+    QTest::touchEvent(&w, dev).move(3, QPoint(100, 600 - 25 * i));
+  }
+  QTest::touchEvent(&w, dev).release(3, QPoint(100, 500));
+  // 100 in 40 ms: 41.7 units a frame, the target thrown 417 beyond where the finger let go.
+  const double letGo = 500 - (600 - 145);
+  EXPECT_NEAR(t.app->flick.position.y, letGo - 100 * 1000.0 / 2400 * 10, 1e-9);
+  EXPECT_GT(t.scheduler.frameCallbacks(), 0u) << "and eases there";
+  settleList(t, w);
+  EXPECT_NEAR(t.app->flick.contentY(), letGo - 100 * 1000.0 / 2400 * 10, 1e-9);
 }
 
 TEST(ShellInput, ADragOnARowButtonScrollsAndDoesNotTapIt) {

@@ -219,9 +219,9 @@ TEST(ListRows, KeptImagesPaintWhatAFreshRendererPaints) {
       // A flick up the list and back, checked every few frames.
       t.press({240, 600});
       t.drag({240, 590});
+      t.advanceTimeOnly(30);
       t.drag({240, 300});
       t.release({240, 300});
-      t.hover({240, 260});
       for (int f = 0; f < 24; ++f) {
         t.frames(1);
         w.paint();
@@ -360,9 +360,9 @@ TEST(ListRows, ImagesStayWithinTheirBudgetAndGoWithTheScreen) {
        ++throwNo) {
     t.press({240, 600});
     t.drag({240, 590});
+    t.advanceTimeOnly(30);
     t.drag({240, 200});
     t.release({240, 200});
-    t.hover({240, 150});
     for (int f = 0; f < 30 && t.app->flick.easing(); ++f) {
       t.frames(1);
       w.paint();

@@ -98,7 +98,7 @@ StageWidget::StageWidget(app::AppController& app, QWidget* parent)
   setAttribute(Qt::WA_AcceptTouchEvents);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
-  setMouseTracking(false);
+  setMouseTracking(false);  // a throw is measured before the release: hovering wakes nothing
   connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
           [this](Qt::ApplicationState s) { setActive(s == Qt::ApplicationActive); });
   // The scheduler moves only when the window wakes, and a still screen does not wake; an event
@@ -176,10 +176,6 @@ void StageWidget::apply(const ui::FrameTick::Turn& turn) {
 }
 
 void StageWidget::rearm() {
-  // Pointer moves with no button held are wanted only while a list measures them (the frame
-  // after a release); otherwise a moving mouse wakes nothing.
-  const bool track = app_.flick.observing();
-  if (track != hasMouseTracking()) setMouseTracking(track);
   if (!wake_) return;
   const std::optional<std::int64_t> due = frameTick_.nextDue();
   if (due != armedFor_) {

@@ -11,6 +11,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <cctype>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -128,6 +129,8 @@ struct HttpReply {
   std::string body;
   std::string allow;
   std::string contentType;
+  // Every header field by its lower-case name (the last of a repeated one).
+  std::map<std::string, std::string> fields;
 };
 
 // A keep-alive HTTP/1.1 client over one connection; reconnects when the server closed it.
@@ -153,14 +156,23 @@ class HttpClient {
       boost::beast::flat_buffer buf;
       http::response_parser<http::string_body> parser;
       parser.body_limit(16 * 1024 * 1024);
+      parser.skip(req.method() == http::verb::head);  // its Content-Length names no body
       if (!ec) http::read(*stream_, buf, parser, ec);
       if (ec) {
         stream_.reset();
         continue;
       }
       auto& res = parser.get();
-      HttpReply r{res.result_int(), res.body(), std::string(res[http::field::allow]),
-                  std::string(res[http::field::content_type])};
+      HttpReply r{res.result_int(),
+                  res.body(),
+                  std::string(res[http::field::allow]),
+                  std::string(res[http::field::content_type]),
+                  {}};
+      for (const auto& f : res) {
+        std::string name(f.name_string());
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        r.fields[name] = std::string(f.value());
+      }
       if (!res.keep_alive()) stream_.reset();
       return r;
     }
