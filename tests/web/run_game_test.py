@@ -89,11 +89,30 @@ class Page:
         return self.wait(f"{path} shown", lambda: (lambda c: c if c and c["shown"] else None)(
             self.control(path)), limit)
 
-    def touches(self, kind, pts, at=None):
-        params = {"type": kind, "touchPoints": pts}
-        if at is not None:
-            params["timestamp"] = at  # seconds since the epoch: the event's own time stamp
-        self.call("Input.dispatchTouchEvent", params)
+    def touches(self, kind, pts):
+        self.call("Input.dispatchTouchEvent", {"type": kind, "touchPoints": pts})
+
+    def together(self, events):
+        """Touch events sent at once, their answers read after: the browser takes them back to
+        back, with no pause of this side between them."""
+        ids = []
+        for kind, pts in events:
+            self.cdp.next_id += 1
+            ids.append(self.cdp.next_id)
+            msg = {"id": ids[-1], "method": "Input.dispatchTouchEvent", "sessionId": self.session,
+                   "params": {"type": kind, "touchPoints": pts}}
+            data = json.dumps(msg).encode() + b"\0"
+            while data:
+                data = data[os.write(self.cdp.out, data):]
+        left = set(ids)
+        while left:
+            m = self.cdp.read(self.deadline)
+            if m.get("id") in left:
+                if "error" in m:
+                    raise AssertionError(f"Input.dispatchTouchEvent: {m['error']}")
+                left.discard(m["id"])
+            else:
+                self.cdp.events.append(m)
 
     def point(self, x, y, tid=0):
         return {"x": x, "y": y, "id": tid, "radiusX": 1, "radiusY": 1, "force": 1}
@@ -110,15 +129,15 @@ class Page:
         self.touches("touchEnd", [])
 
     def drag(self, x0, y0, x1, y1, steps=8, pause=0.01):
-        """A finger from (x0, y0) to (x1, y1) in `steps` moves, `pause` s apart by the events'
-        own time stamps (however long the machine takes to send them), then lifted."""
-        t0 = time.time()
-        self.touches("touchStart", [self.point(x0, y0)], t0)
-        for i in range(1, steps + 1):
+        """A finger from (x0, y0) to (x1, y1) in `steps` moves about `pause` s apart, lifted
+        with its last move, as a finger lifts still moving."""
+        self.touches("touchStart", [self.point(x0, y0)])
+        for i in range(1, steps):
+            time.sleep(pause)
             f = i / steps
-            self.touches("touchMove", [self.point(x0 + (x1 - x0) * f, y0 + (y1 - y0) * f)],
-                         t0 + i * pause)
-        self.touches("touchEnd", [], t0 + steps * pause)
+            self.touches("touchMove", [self.point(x0 + (x1 - x0) * f, y0 + (y1 - y0) * f)])
+        time.sleep(pause)
+        self.together([("touchMove", [self.point(x1, y1)]), ("touchEnd", [])])
 
     def swipe(self, direction):
         """A swipe across half the stage's width from its centre: 0 up, 1 right, 2 down, 3 left."""
@@ -298,6 +317,10 @@ def play_phones(phones):
                    "deviceScaleFactor": dpr, "mobile": True})
             p.call("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
             p.call("Page.enable")
+            # A first visit at every phone: nothing kept from the one before in this browser.
+            origin = url.split("/", 3)
+            p.call("Storage.clearDataForOrigin", {"origin": "/".join(origin[:3]),
+                                                  "storageTypes": "all"})
             nav = p.call("Page.navigate", {"url": url})
             if nav.get("errorText"):
                 raise AssertionError(f"could not open {url}: {nav['errorText']}")

@@ -125,7 +125,7 @@
 
   function input(kind, e) {
     var p = at(e);
-    Module._maze_web_input(kind, p[0], p[1], e.pointerType === 'mouse' ? 0 : 1, e.timeStamp);
+    Module._maze_web_input(kind, p[0], p[1]);
   }
 
   // The History API entry that the back gesture pops: pushed while the page has the player's
@@ -150,8 +150,6 @@
       if (e.pointerId === fingerId) {
         var evs = e.getCoalescedEvents ? e.getCoalescedEvents() : [];
         input(1, evs.length ? evs[evs.length - 1] : e);
-      } else if (fingerId === null && e.pointerType === 'mouse') {
-        input(4, e);
       }
     });
     canvas.addEventListener('pointerup', function (e) {
@@ -170,7 +168,7 @@
       input(3, e);
     });
     canvas.addEventListener('pointerleave', function (e) {
-      if (fingerId === null && e.pointerType === 'mouse') input(5, e);
+      if (fingerId === null && e.pointerType === 'mouse') input(4, e);
     });
     canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
 

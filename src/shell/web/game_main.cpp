@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,7 +57,7 @@ std::string origin() {
 
 class WebGame {
  public:
-  enum class Input { Down = 0, Move = 1, Up = 2, Cancel = 3, Hover = 4, Leave = 5 };
+  enum class Input { Down = 0, Move = 1, Up = 2, Cancel = 3, Leave = 4 };
   enum class Key { Up = 0, Right = 1, Down = 2, Left = 3, Back = 4 };
 
   WebGame(double width, double height)
@@ -98,7 +97,6 @@ class WebGame {
   void frame() {
     frameWanted_ = false;
     ++frames_;
-    coast();
     const bool drive = scheduler_.needsFrames();
     apply(tick_.wake(clock_.monotonicMs(), drive, extra()));
     if (paintPending_) paint();
@@ -112,17 +110,10 @@ class WebGame {
     apply(tick_.wake(clock_.monotonicMs(), false, extra()));
   }
 
-  // `touch`: a finger or a pen, which leaves the screen as it lifts (a mouse goes on hovering).
-  // `atMs`: when the event happened (the event's own time stamp, on the clock's time base).
-  void input(Input kind, double x, double y, bool touch, double atMs) {
+  void input(Input kind, double x, double y) {
     catchUp();
     const ui::Point p = lb_.toStage({x, y});
     ui::Stage& s = app_.stageMC;
-    if (kind == Input::Down || kind == Input::Cancel) track_.clear();
-    if (kind == Input::Down || kind == Input::Move || kind == Input::Up)
-      track_.push_back({atMs, p});
-    while (track_.size() > 2 && atMs - track_.front().ms > kTrackMs) track_.pop_front();
-    coasting_ = false;
     switch (kind) {
       case Input::Down:
         pressedDown_ = pressed_ = 0;
@@ -140,16 +131,11 @@ class WebGame {
       case Input::Up:
         pressedDown_ = pressed_ = 0;
         s.touchEnd(kPointerTouchId, p);
-        if (touch) startCoast();
         break;
       case Input::Cancel:
         pressedDown_ = pressed_ = 0;
         s.touchCancel(kPointerTouchId);
         break;
-      case Input::Hover:
-        // Only a list measuring a throw after its release wants the pointer without a press.
-        if (app_.flick.observing()) s.pointerHover(p);
-        return;
       case Input::Leave:
         s.pointerLeave();
         break;
@@ -232,26 +218,6 @@ class WebGame {
     app_.stageMC.touchEnd(kKeyTouchId, {c.x + dx, c.y + dy});
   }
 
-  // A list is thrown by the pointer still moving in the frame after its release, as a mouse goes
-  // on moving. A finger has left the glass by then: it goes on at the speed of its last moves.
-  void startCoast() {
-    coasting_ = false;
-    if (track_.size() < 2 || !app_.flick.observing()) return;
-    const Sample& first = track_.front();
-    const Sample& last = track_.back();
-    const double dt = last.ms - first.ms;
-    if (dt <= 0) return;
-    // Where the finger would be one frame after it lifted.
-    coastTo_ = {last.p.x + (last.p.x - first.p.x) / dt * kFrameMs,
-                last.p.y + (last.p.y - first.p.y) / dt * kFrameMs};
-    coasting_ = true;
-  }
-  void coast() {
-    if (!coasting_) return;
-    coasting_ = false;
-    if (app_.flick.observing()) app_.stageMC.pointerHover(coastTo_);
-  }
-
   // What the shell draws beyond the tree: the pressed look and the canvas size.
   std::uint64_t extra() const {
     return pressed_ ^ (std::uint64_t(width_) << 40) ^ (std::uint64_t(height_) << 20);
@@ -321,17 +287,6 @@ class WebGame {
   app::AppController app_;
   ui::FrameTick tick_;
 
-  // The finger's recent moves, for its speed as it lifts.
-  struct Sample {
-    double ms = 0;
-    ui::Point p;
-  };
-  static constexpr double kTrackMs = 100;
-  static constexpr double kFrameMs = 1000.0 / 60;
-  std::deque<Sample> track_;
-  bool coasting_ = false;
-  ui::Point coastTo_;
-
   double width_ = 0, height_ = 0;
   ui::Letterbox lb_;
   int loaded_ = 0;
@@ -398,10 +353,9 @@ EMSCRIPTEN_KEEPALIVE void maze_web_time_due() {
   if (current()) current()->timeDue();
 }
 // `kind` a WebGame::Input; canvas device pixels.
-// `touch` 1 for a finger or pen; `atMs` the event's time stamp (performance.now()'s base).
-EMSCRIPTEN_KEEPALIVE void maze_web_input(int kind, double x, double y, int touch, double atMs) {
-  if (current() && kind >= 0 && kind <= 5)
-    current()->input(static_cast<WebGame::Input>(kind), x, y, touch != 0, atMs);
+EMSCRIPTEN_KEEPALIVE void maze_web_input(int kind, double x, double y) {
+  if (current() && kind >= 0 && kind <= 4)
+    current()->input(static_cast<WebGame::Input>(kind), x, y);
 }
 // `key` a WebGame::Key: arrows, and the back key (Escape, the back gesture).
 EMSCRIPTEN_KEEPALIVE void maze_web_key(int key) {
