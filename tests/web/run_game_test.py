@@ -31,8 +31,22 @@ def envelope(result="true", data="", extra=""):
             "</result><error_msg></error_msg><data>" + data + "</data>" + extra + "</response>")
 
 
+def content_policy(source):
+    """The policy maze-server sends with the browser build's files, read from its source."""
+    with open(os.path.join(source, "server/http/static_files.h"), encoding="utf-8") as f:
+        m = re.search(r"kContentSecurityPolicy =\s*((?:\s*\"[^\"]*\")+);", f.read())
+    return "".join(re.findall(r'"([^"]*)"', m.group(1))) if m else None
+
+
 class Service(rbt.Handler):
-    """The game's service as far as these flows reach: no friends, no news."""
+    """The game's service as far as these flows reach (no friends, no news), and its files with
+    the content policy maze-server gives them."""
+    policy = None
+
+    def end_headers(self):
+        if self.policy:
+            self.send_header("Content-Security-Policy", self.policy)
+        super().end_headers()
 
     def do_POST(self):
         n = int(self.headers.get("Content-Length") or 0)
@@ -354,6 +368,10 @@ def main():
     folder = os.path.join(source, rbt.BUNDLE)
     if not os.path.exists(os.path.join(folder, "maze_web.wasm")):
         rbt.log(f"FAIL: no game bundle in {folder}")
+        return 1
+    Service.policy = content_policy(source)
+    if not Service.policy:
+        rbt.log("FAIL: no content policy found in server/http/static_files.h")
         return 1
     ok = rbt.run_page(shutil.which("chromium"), folder, args.timeout,
                       play_phones(args.phone or list(PHONES)), Service)

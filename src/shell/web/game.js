@@ -21,9 +21,12 @@
     var w = window.innerWidth, h = window.innerHeight;
     canvas.style.width = w + 'px';
     canvas.style.height = h + 'px';
+    var fields = document.getElementById('fields');
+    fields.style.width = w + 'px';
+    fields.style.height = h + 'px';
     canvas.width = Math.max(1, Math.round(w * dpr));
     canvas.height = Math.max(1, Math.round(h * dpr));
-    return [canvas.width, canvas.height];
+    return [canvas.width, canvas.height, canvas.width / Math.max(1, w)];
   }
 
   function onFrame() {
@@ -174,7 +177,9 @@
 
     var keys = { ArrowUp: 0, ArrowRight: 1, ArrowDown: 2, ArrowLeft: 3, Escape: 4 };
     window.addEventListener('keydown', function (e) {
-      if (!(e.key in keys) || e.target !== canvas && e.target !== document.body) return;
+      if (!(e.key in keys)) return;
+      // A text field keeps its arrow keys; Escape is the back key from anywhere.
+      if (e.key !== 'Escape' && e.target !== canvas && e.target !== document.body) return;
       if (!e.repeat) Module._maze_web_key(keys[e.key]);
       e.preventDefault();
     });
@@ -187,7 +192,7 @@
 
     function resized() {
       var s = size();
-      Module._maze_web_resize(s[0], s[1]);
+      Module._maze_web_resize(s[0], s[1], s[2]);
     }
     window.addEventListener('resize', resized);
     window.addEventListener('orientationchange', resized);
@@ -196,6 +201,11 @@
       var q = matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
       q.addEventListener('change', function () { resized(); watchRatio(); }, { once: true });
     })();
+    // What is typed in a field has reached the core by now (the field's own listener ran first).
+    var fields = document.getElementById('fields');
+    ['input', 'compositionend'].forEach(function (type) {
+      fields.addEventListener(type, function () { Module._maze_web_changed(); });
+    });
     document.addEventListener('visibilitychange', function () {
       Module._maze_web_active(document.visibilityState === 'visible' ? 1 : 0);
     });
@@ -208,7 +218,7 @@
       var s = size();
       ready = true;
       listen();
-      Module._maze_web_start(s[0], s[1]);
+      Module._maze_web_start(s[0], s[1], s[2]);
     }
   };
 })();

@@ -20,6 +20,7 @@
 #include "shell/web/web_paths.h"
 #include "shell/web/web_sound.h"
 #include "shell/web/web_storage.h"
+#include "shell/web/web_text_input.h"
 #include "storage/user_record.h"
 #include "ui/control.h"
 #include "ui/frame_tick.h"
@@ -55,12 +56,21 @@ std::string origin() {
   return s;
 }
 
+// The platform's text input for the core, passed on to the page's fields once they exist.
+class FieldsTextInput final : public platform::TextInput {
+ public:
+  void focus(std::uint64_t controlUid) override {
+    if (fields) fields->focus(controlUid);
+  }
+  std::unique_ptr<web::WebTextInput> fields;
+};
+
 class WebGame {
  public:
   enum class Input { Down = 0, Move = 1, Up = 2, Cancel = 3, Leave = 4 };
   enum class Key { Up = 0, Right = 1, Down = 2, Left = 3, Back = 4 };
 
-  WebGame(double width, double height)
+  WebGame(double width, double height, double dpr)
       : http_(
             webHttp_, [this] { catchUp(); }, [this] { settle(); }),
         sound_(
@@ -69,7 +79,8 @@ class WebGame {
             webView_, appInfo_,   paths_,  textMeasure_, textInput_, gameService_},
         app_(pf_, settings()),
         tick_(scheduler_, app_.stageMC) {
-    resize(width, height);
+    textInput_.fields = std::make_unique<web::WebTextInput>(app_.stageMC, "fields");
+    resize(width, height, dpr);
     app_.stageMC.onRedrawRequest = [this] { paintSoon(); };
     // The core starts once both folders are back from the browser's storage.
     for (web::WebStorage* st : {&privateStore_, &sharedStore_}) {
@@ -84,11 +95,15 @@ class WebGame {
     }
   }
 
-  // Device pixels of the canvas.
-  void resize(double width, double height) {
+  // Device pixels of the canvas, `dpr` of them to a CSS pixel.
+  void resize(double width, double height, double dpr) {
     width_ = width > 0 ? width : 0;
     height_ = height > 0 ? height : 0;
     lb_ = ui::Letterbox::fit(width_, height_);
+    if (!(dpr > 0)) dpr = 1;
+    // The fields' layer has the canvas's box in CSS pixels.
+    textInput_.fields->setLayout(lb_.scale / dpr, lb_.offsetX / dpr, lb_.offsetY / dpr);
+    if (started_) textInput_.fields->sync(tick_.shownTextInputs());
     fullPaint_ = true;
     paintSoon();
   }
@@ -177,6 +192,9 @@ class WebGame {
     settle();
   }
 
+  // A turn of the core the page's own parts made (a field's text typed).
+  void changed() { settle(); }
+
   void languageChanged() {
     appInfo_.reload();
     fullPaint_ = true;
@@ -227,6 +245,7 @@ class WebGame {
   void settle() { apply(tick_.look(extra())); }
 
   void apply(const ui::FrameTick::Turn& turn) {
+    if (turn.textInputs) textInput_.fields->sync(*turn.textInputs);
     if (!turn.damage.none()) paintSoon();
     // Whatever the turn saved goes to the browser's storage (nothing when no file changed).
     if (started_) {
@@ -280,8 +299,9 @@ class WebGame {
   web::WebBrowser browser_;
   web::WebWebView webView_;
   web::PageAppInfo appInfo_;
+  // The fields need the stage, which the app owns: made right after it.
+  FieldsTextInput textInput_;
   web::EstimatedTextMeasure textMeasure_;
-  web::NoTextInput textInput_;
   web::NoGameService gameService_;
   platform::Platform pf_;
   app::AppController app_;
@@ -340,11 +360,15 @@ std::string num(double v) {
 extern "C" {
 
 // The canvas's size in device pixels, at start and after every resize or rotation.
-EMSCRIPTEN_KEEPALIVE void maze_web_start(double width, double height) {
-  if (!current()) current() = std::make_unique<WebGame>(width, height);
+EMSCRIPTEN_KEEPALIVE void maze_web_start(double width, double height, double dpr) {
+  if (!current()) current() = std::make_unique<WebGame>(width, height, dpr);
 }
-EMSCRIPTEN_KEEPALIVE void maze_web_resize(double width, double height) {
-  if (current()) current()->resize(width, height);
+EMSCRIPTEN_KEEPALIVE void maze_web_resize(double width, double height, double dpr) {
+  if (current()) current()->resize(width, height, dpr);
+}
+// After the page's own parts reached the core (a field's text typed): look at what changed.
+EMSCRIPTEN_KEEPALIVE void maze_web_changed() {
+  if (current() && current()->started()) current()->changed();
 }
 EMSCRIPTEN_KEEPALIVE void maze_web_frame() {
   if (current()) current()->frame();

@@ -1,8 +1,8 @@
 #pragma once
 
 // The platform of the game's page beyond the web_* classes: the clocks and the language, the
-// turn around callbacks into the core, and interim parts that stand in until the page has text
-// fields and measures its own text (marked below).
+// turn around callbacks into the core, the browser's lack of a game service, and an interim
+// text measure until the page measures its own text (marked below).
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -82,12 +82,6 @@ class EstimatedTextMeasure final : public platform::TextMeasure {
   std::string anchorAt(const std::string&, double, double, double, double, double) const override {
     return "";
   }
-};
-
-// No native text fields yet: the core's focus requests go nowhere.
-class NoTextInput final : public platform::TextInput {
- public:
-  void focus(std::uint64_t) override {}
 };
 
 // No game service in the browser: the package is not supported, so the core never calls it.
