@@ -13,8 +13,10 @@
   var requests = {};   // fetches under way by request id: their AbortController and deadline
   var kDeadlineMs = 30000, kMaxReplyBytes = 4 << 20;
 
-  // What the page counts for its tests and benchmarks: frames asked for and run, timers fired.
-  var stats = { frames: 0, timers: 0, firstTitlePaint: 0 };
+  // What the page counts for its tests and benchmarks: animation frames run, timers fired, the
+  // first painted frame and title (ms since navigation), and the last frames' work in ms.
+  var kFrameLog = 600;
+  var stats = { frames: 0, timers: 0, firstPaint: 0, firstTitlePaint: 0, frameWork: [] };
 
   function size() {
     var dpr = window.devicePixelRatio || 1;
@@ -32,7 +34,10 @@
   function onFrame() {
     frameId = 0;
     stats.frames++;
+    var t0 = performance.now();
     Module._maze_web_frame();
+    stats.frameWork.push(performance.now() - t0);
+    if (stats.frameWork.length > kFrameLog) stats.frameWork.shift();
   }
 
   function onTimer() {
@@ -60,7 +65,11 @@
     // After each paint: the first one that shows the title is marked for the start-up benchmark.
     painted: function () {
       if (stats.firstTitlePaint || !ready) return;
-      var p = page.probe();
+      var p = page.probe();  // null until the core has started
+      if (p && !stats.firstPaint) {
+        stats.firstPaint = performance.now();
+        performance.mark('maze-first-paint');
+      }
       if (p && p.scene === 'title') {
         stats.firstTitlePaint = performance.now();
         performance.mark('maze-first-title-paint');
