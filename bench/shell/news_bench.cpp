@@ -1,7 +1,7 @@
 // The news screen with 50 HTML items: each comment's markup simplified, measured through the
-// shell's QTextDocument layout and laid out as a row, from an empty layout cache (the first
-// drawing of a list) and from a warm one (the same items drawn again). A painted frame of that
-// list while it is flicked is in the paint benchmark, beside the other lists.
+// core's HTML layout over the desktop's font measurement and laid out as a row, from an empty
+// layout cache (the first drawing of a list) and from a warm one (the same items drawn again). A
+// painted frame of that list while it is flicked is in the paint benchmark, beside the other lists.
 #include <benchmark/benchmark.h>
 
 #include <string>

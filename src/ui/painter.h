@@ -187,16 +187,30 @@ enum TextFlag : int {
   kTextElideRight = 256,  // one line; what the box cannot hold gives way to an ellipsis
 };
 
-class Painter {
+// Text measurement alone: what a layout needs without a surface to draw on (a front end's text
+// measure lays out exactly as its painter does).
+class TextMetrics {
  public:
-  virtual ~Painter() = default;
+  virtual ~TextMetrics() = default;
+  virtual double textWidth(std::string_view utf8, const Font& font) = 0;
+  virtual FontMetrics fontMetrics(const Font& font) = 0;
+  // The box drawText fills with `utf8` laid out in `box` by TextFlag `flags`.
+  virtual Rect textBounds(const Rect& box, int flags, std::string_view utf8, const Font& font) = 0;
+};
 
-  // State: pen, brush, transform and clip are saved and restored together.
+class Painter : public TextMetrics {
+ public:
+  // State: pen, brush, opacity, transform and clip are saved and restored together.
   virtual void save() = 0;
   virtual void restore() = 0;
   virtual void translate(double dx, double dy) = 0;
   virtual void rotate(double degrees) = 0;  // clockwise on screen
   virtual void scale(double sx, double sy) = 0;
+  // x += sh * y, y += sv * x (a slanted run of text).
+  virtual void shear(double sh, double sv) = 0;
+  // What later drawing is blended by, 0 to 1; saved and restored with the state.
+  virtual double opacity() const = 0;
+  virtual void setOpacity(double opacity) = 0;
   // Narrows the clip to the shape, in current units (never widens it).
   virtual void clipRect(const Rect& r) = 0;
   virtual void clipPath(const Path& path) = 0;
@@ -219,9 +233,7 @@ class Painter {
   // An image by asset key, scaled into `r`. A key the front end does not hold draws nothing.
   virtual void drawImage(const Rect& r, std::string_view assetKey) = 0;
 
-  // Text metrics of a font: what the art fits its words with.
-  virtual double textWidth(std::string_view utf8, const Font& font) = 0;
-  virtual FontMetrics fontMetrics(const Font& font) = 0;
+  // Text metrics (TextMetrics) are what the art fits its words with.
   // Glyphs in `color` laid out in `box` by TextFlag `flags`; pen and brush stay as they were.
   virtual void drawText(const Rect& box, int flags, std::string_view utf8, const Font& font,
                         Color color) = 0;

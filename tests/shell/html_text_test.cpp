@@ -1,5 +1,6 @@
-// The shell's HTML text measurement: line spacing, the wrapping width, nothing loaded from the
-// disk or the network, and the link under a point in the same layout.
+// The HTML text layout over the desktop's font measurement (what QtTextMeasure measures and the
+// renderer draws): line spacing, the wrapping width, what the formatting does, nothing loaded
+// that the text names, the drawn ink within the measured height, and the link under a point.
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -7,29 +8,51 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
-#include <QTextBlock>
-#include <QTextLayout>
+#include <cmath>
 #include <string>
 #include <vector>
 
-#include "shell/qt/html_text.h"
+#include "art/html_layout.h"
+#include "shell/qt/qt_painter.h"
 #include "shell/qt/qt_platform.h"
 
 namespace {
 
-// Lines of the laid-out document, wrapped ones counted.
-int lineCount(const std::string& html, double width, double fontSize) {
-  auto doc = shell::makeHtmlDocument(html, width, fontSize, 0);
-  doc->size();
-  int n = 0;
-  for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) n += b.layout()->lineCount();
-  return n;
+art::HtmlLayout layOut(const std::string& html, double width, double fontSize,
+                       double lineSpacing = 0) {
+  shell::QtTextMetrics m;
+  return art::HtmlLayout::build(html, width, fontSize, lineSpacing, m);
 }
 
 std::string repeat(const std::string& s, int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += s;
   return out;
+}
+
+// The layout drawn black on white through the QtPainter, as the renderer draws it at scale 1.
+QImage drawn(const art::HtmlLayout& l, int w, int h, ui::Color ink = {0, 0, 0}) {
+  QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
+  out.fill(Qt::white);
+  QPainter p(&out);
+  p.setRenderHint(QPainter::Antialiasing);
+  shell::QtPainter qp(p);
+  l.draw(qp, ink);
+  p.end();
+  return out;
+}
+
+// Rows holding any pixel darker than the paper: first and last, -1 for none.
+std::pair<int, int> inkRows(const QImage& img) {
+  int first = -1, last = -1;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (qGray(img.pixel(x, y)) < 200) {
+        if (first < 0) first = y;
+        last = y;
+        break;
+      }
+  return {first, last};
 }
 
 }  // namespace
@@ -42,17 +65,19 @@ TEST(HtmlText, LineSpacingIsAddedOnceForEveryLine) {
   const struct {
     const char* what;
     std::string html;
+    std::size_t lines;
   } cases[] = {
-      {"breaks", "一行目<br>二行目<br>三行目"},
-      {"paragraphs and a list", "<p>一</p><p>二</p><ul><li>三</li><li>四</li></ul>"},
-      {"wrapped", wrapped},
+      {"breaks", "一行目<br>二行目<br>三行目", 3},
+      {"paragraphs and a list", "<p>一</p><p>二</p><ul><li>三</li><li>四</li></ul>", 4},
+      {"wrapped", wrapped, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const int lines = lineCount(c.html, 400, 20);
-    ASSERT_GE(lines, 3);
-    EXPECT_NEAR(m.htmlHeight(c.html, 400, 20, 10) - m.htmlHeight(c.html, 400, 20, 0), 10 * lines,
-                0.01);
+    const std::size_t lines = layOut(c.html, 400, 20).lines().size();
+    ASSERT_GE(lines, 3u);
+    if (c.lines) EXPECT_EQ(lines, c.lines);
+    EXPECT_NEAR(m.htmlHeight(c.html, 400, 20, 10) - m.htmlHeight(c.html, 400, 20, 0),
+                10.0 * double(lines), 0.01);
   }
 }
 
@@ -64,23 +89,86 @@ TEST(HtmlText, TextWrapsWithinItsWidth) {
   } cases[] = {
       {"japanese without spaces", repeat("迷路", 40)},
       {"english words", repeat("maze ", 30)},
+      {"words of two styles with no space between", repeat("ma<b>ze</b>s ", 30)},
       {"an address longer than a line",
        "<a href=\"https://example.com/x\">https://example.com/" + repeat("a", 90) + "</a>"},
   };
   const double oneLine = m.htmlHeight("迷路", 400, 20);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    auto doc = shell::makeHtmlDocument(c.html, 400, 20, 10);
-    EXPECT_LE(doc->idealWidth(), 400.5) << "a line runs past the width";
+    const art::HtmlLayout l = layOut(c.html, 400, 20);
+    for (const auto& line : l.lines())
+      for (const auto& run : line.runs) EXPECT_LE(run.x + run.w, 400.5) << run.text;
     EXPECT_GT(m.htmlHeight(c.html, 400, 20), oneLine * 1.5) << "wrapped onto more lines";
     EXPECT_GT(m.htmlHeight(c.html, 200, 20), m.htmlHeight(c.html, 400, 20) * 1.5);
+  }
+  // A word is never split between two styles' runs at a line's end: "mazes" stays whole.
+  const art::HtmlLayout glued = layOut(repeat("ma<b>ze</b>s ", 30), 400, 20);
+  for (const auto& line : glued.lines()) {
+    ASSERT_FALSE(line.runs.empty());
+    EXPECT_EQ(line.runs.front().text.substr(0, 2), "ma");
   }
   // Bigger type wraps sooner and stands taller.
   EXPECT_GT(m.htmlHeight("迷路", 400, 40), oneLine * 1.6);
 }
 
-// Images and stylesheets the text names are never read: a real picture and a real stylesheet on
-// the disk change nothing, and the same holds for addresses elsewhere.
+// What each kept formatting does to the runs it lays out.
+TEST(HtmlText, FormattingReachesTheRuns) {
+  const auto only = [](const std::string& html) {
+    const art::HtmlLayout l = layOut(html, 400, 20);
+    EXPECT_EQ(l.lines().size(), 1u) << html;
+    std::vector<art::HtmlLayout::Run> runs;
+    for (const auto& line : l.lines())
+      for (const auto& r : line.runs) runs.push_back(r);
+    return runs;
+  };
+  auto r = only("a<b>b</b><i>c</i><u>d</u><s>e</s>");
+  ASSERT_EQ(r.size(), 5u);
+  EXPECT_EQ(r[0].font.weight, ui::kWeightNormal);
+  EXPECT_EQ(r[1].font.weight, ui::kWeightBold);
+  EXPECT_TRUE(r[2].italic);
+  EXPECT_TRUE(r[3].underline);
+  EXPECT_TRUE(r[4].strike);
+  for (std::size_t i = 1; i < r.size(); ++i) EXPECT_NEAR(r[i].x, r[i - 1].x + r[i - 1].w, 1e-9);
+
+  r = only(
+      "<font color=\"#ff0000\" size=\"5\">x</font><span style=\"color: blue; font-size: "
+      "10px; font-weight: bold\">y</span>");
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_TRUE(r[0].hasColor);
+  EXPECT_EQ(r[0].color, ui::Color(255, 0, 0));
+  EXPECT_DOUBLE_EQ(r[0].font.px, 30);
+  EXPECT_EQ(r[1].color, ui::Color(0, 0, 255));
+  EXPECT_DOUBLE_EQ(r[1].font.px, 10);
+  EXPECT_EQ(r[1].font.weight, ui::kWeightBold);
+
+  // A link is underlined; its text and references are resolved.
+  r = only("<a href=\"https://example.com/?a=1&amp;b=2\">A&amp;B &lt;&#x41;&#66;&gt;</a>");
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].href, "https://example.com/?a=1&b=2");
+  EXPECT_TRUE(r[0].underline);
+  EXPECT_EQ(r[0].text, "A&B <AB>");
+
+  // Runs of blanks and line ends are one space; a closing tag that was never opened is nothing.
+  r = only("  one \n\t two </b> three ");
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].text, "one two three");
+
+  // A list item is indented behind its marker; a centred paragraph stands in the middle.
+  const art::HtmlLayout list =
+      layOut("<ul><li>one</li></ul><ol><li>a</li><li>b</li></ol>", 400, 20);
+  ASSERT_EQ(list.lines().size(), 3u);
+  EXPECT_EQ(list.lines()[0].runs.at(0).text, "\xE2\x80\xA2");
+  EXPECT_EQ(list.lines()[2].runs.at(0).text, "2.");
+  EXPECT_LT(list.lines()[0].runs.at(0).x, list.lines()[0].runs.at(1).x);
+  EXPECT_GE(list.lines()[0].runs.at(1).x, 39.0);
+  const art::HtmlLayout centred = layOut("<p align=\"center\">mid</p>", 400, 20);
+  const auto& c = centred.lines().at(0).runs.at(0);
+  EXPECT_NEAR(c.x + c.w / 2, 200, 1);
+}
+
+// Images, stylesheets and scripts the text names are never read or drawn: a real picture and a
+// real stylesheet on the disk change nothing, and the same holds for addresses elsewhere.
 TEST(HtmlText, NothingTheTextNamesIsLoaded) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -105,17 +193,12 @@ TEST(HtmlText, NothingTheTextNamesIsLoaded) {
       "<link rel=\"stylesheet\" href=\"" + cssPath + "\"><p>お知らせ</p>",
       "<link rel=\"stylesheet\" href=\"file://" + cssPath + "\"><p>お知らせ</p>",
       "<style>@import url(\"" + cssPath + "\");</style><p>お知らせ</p>",
+      "<script>document.write('<p>more</p>')</script><p>お知らせ</p>",
   };
   for (const std::string& html : cases) {
     SCOPED_TRACE(html);
     EXPECT_DOUBLE_EQ(m.htmlHeight(html, 400, 20, 10), plain);
-    // Nothing of the picture is drawn either.
-    auto doc = shell::makeHtmlDocument(html, 400, 20, 10);
-    QImage out(400, int(plain) + 4, QImage::Format_ARGB32_Premultiplied);
-    out.fill(Qt::white);
-    QPainter p(&out);
-    shell::drawHtmlDocument(p, *doc, Qt::black, QRectF(0, 0, 400, plain + 4));
-    p.end();
+    const QImage out = drawn(layOut(html, 400, 20, 10), 400, int(plain) + 4);
     int red = 0;
     for (int y = 0; y < out.height(); ++y)
       for (int x = 0; x < out.width(); ++x) {
@@ -123,6 +206,26 @@ TEST(HtmlText, NothingTheTextNamesIsLoaded) {
         red += c.red() > 200 && c.green() < 80 && c.blue() < 80;
       }
     EXPECT_EQ(red, 0);
+  }
+}
+
+// What is drawn stays within the height measured for it and fills it to its last line.
+TEST(HtmlText, TheInkLiesWithinTheMeasuredHeight) {
+  shell::QtTextMeasure m;
+  const std::string cases[] = {
+      "迷路<br>迷路gy",
+      "<p>一</p><p><font size=\"7\">大きいgy</font></p><ul><li>三g</li></ul>",
+      repeat("maze <i>slanted</i> <u>under</u> ", 12),
+  };
+  for (const std::string& html : cases) {
+    SCOPED_TRACE(html);
+    const double h = m.htmlHeight(html, 400, 20, 0);
+    const QImage out = drawn(layOut(html, 400, 20, 0), 420, int(h) + 40);
+    const auto [first, last] = inkRows(out);
+    ASSERT_GE(first, 0);
+    EXPECT_LE(last, int(std::ceil(h)));
+    // The last line's glyphs reach into its bottom third.
+    EXPECT_GT(last, h - h / double(layOut(html, 400, 20).lines().size()) / 3 - 8);
   }
 }
 
@@ -158,18 +261,19 @@ TEST(HtmlText, TheLinkUnderAPointInTheMeasuredLayout) {
 
 // The layouts kept are bounded, the least recently used going first.
 TEST(HtmlText, TheLayoutCacheKeepsTheMostRecentlyUsed) {
-  shell::HtmlDocumentCache cache(2);
-  const double a = cache.get("a", 400, 20, 10).size().height();
-  cache.get("b<br>b", 400, 20, 10);
-  EXPECT_EQ(cache.get("a", 400, 20, 10).size().height(), a);
+  shell::QtTextMetrics metrics;
+  art::HtmlLayoutCache cache(2);
+  const double a = cache.get("a", 400, 20, 10, metrics).height();
+  cache.get("b<br>b", 400, 20, 10, metrics);
+  EXPECT_EQ(cache.get("a", 400, 20, 10, metrics).height(), a);
   EXPECT_EQ(cache.layouts(), 2u);
-  cache.get("c", 400, 20, 10);  // "b" goes
+  cache.get("c", 400, 20, 10, metrics);  // "b" goes
   EXPECT_EQ(cache.size(), 2u);
-  cache.get("a", 400, 20, 10);
+  cache.get("a", 400, 20, 10, metrics);
   EXPECT_EQ(cache.layouts(), 3u);
-  cache.get("b<br>b", 400, 20, 10);
+  cache.get("b<br>b", 400, 20, 10, metrics);
   EXPECT_EQ(cache.layouts(), 4u);
   // The same text in another setup is another layout.
-  EXPECT_GT(cache.get("a", 200, 40, 10).size().height(), a);
+  EXPECT_GT(cache.get("a", 200, 40, 10, metrics).height(), a);
   EXPECT_EQ(cache.layouts(), 5u);
 }

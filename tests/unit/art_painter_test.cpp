@@ -34,6 +34,12 @@ class CanvasRecorder final : public ui::Painter {
   void translate(double dx, double dy) override { finite("translate", {dx, dy}); }
   void rotate(double deg) override { finite("rotate", {deg}); }
   void scale(double sx, double sy) override { finite("scale", {sx, sy}); }
+  void shear(double, double) override {}
+  double opacity() const override { return 1; }
+  void setOpacity(double) override {}
+  ui::Rect textBounds(const ui::Rect& box, int, std::string_view, const ui::Font&) override {
+    return box;
+  }
   void clipRect(const ui::Rect& r) override { rect("clip rect", r); }
   void clipPath(const ui::Path& path) override { this->path("clip", path); }
   void setPen(const ui::Pen& pen) override {
@@ -290,6 +296,12 @@ TEST(ArtPainter, StatesPressAndLanguageChangeTheDrawing) {
       void translate(double x, double y) override { note("t" + n(x) + "," + n(y)); }
       void rotate(double d) override { note("r" + n(d)); }
       void scale(double x, double y) override { note("s" + n(x) + "," + n(y)); }
+      void shear(double, double) override {}
+      double opacity() const override { return 1; }
+      void setOpacity(double) override {}
+      ui::Rect textBounds(const ui::Rect& box, int, std::string_view, const ui::Font&) override {
+        return box;
+      }
       void clipRect(const ui::Rect& r) override { note("clip" + n(r.w)); }
       void clipPath(const ui::Path& p) override { note("clip" + n(double(p.elements().size()))); }
       void setPen(const ui::Pen& p) override {
@@ -391,6 +403,12 @@ TEST(ArtPainter, LevelPillNamesTheLevelInTheLanguage) {
     void translate(double, double) override {}
     void rotate(double) override {}
     void scale(double, double) override {}
+    void shear(double, double) override {}
+    double opacity() const override { return 1; }
+    void setOpacity(double) override {}
+    ui::Rect textBounds(const ui::Rect& box, int, std::string_view, const ui::Font&) override {
+      return box;
+    }
     void clipRect(const ui::Rect&) override {}
     void clipPath(const ui::Path&) override {}
     void setPen(const ui::Pen&) override {}

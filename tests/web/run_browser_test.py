@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
-"""Plays the web test bundle's scenario in headless Chromium and exits with its result.
+"""Plays the web test bundles in headless Chromium and exits with their result.
 
 Builds the `web` preset (a no-op when it is up to date), serves the bundle's folder on 127.0.0.1
 at a port the OS picks, opens the page in a headless Chromium with a fresh profile and reads the
 scenario's result from the page over the DevTools protocol on a pipe, within a time limit.
-Exit 0 when the scenario passed, 1 when it failed or ran out of time, 77 (ctest's skip) when the
-wasm toolchain or Chromium is not installed.
+--suite storage and --suite platform run the cases of those bundles instead, each case in a
+profile of its own, a browser restarted or killed over it where the case says, within the time
+limit each.
+Exit 0 when the scenario (every case) passed, 1 when it failed or ran out of time, 77 (ctest's
+skip) when the wasm toolchain or Chromium is not installed.
 """
 
 import argparse
@@ -32,8 +35,11 @@ STATE_JS = """(function () {
 })()"""
 
 
+LOG_NAME = ["web_scenario"]
+
+
 def log(*parts):
-    print("web_scenario:", *parts, flush=True)
+    print(f"{LOG_NAME[0]}:", *parts, flush=True)
 
 
 def build(source, timeout):
@@ -64,6 +70,43 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
     def log_message(self, *args):
         pass
+
+    def do_POST(self):
+        """The platform bundle's fetch cases: /test/echo (the content type and the body back),
+        /test/status?code=N, /test/slow (held back 4 s), /test/huge (a reply without end, until the
+        client goes), /test/declared (a length far beyond any reply)."""
+        path, _, query = self.path.partition("?")
+        body = self.rfile.read(int(self.headers.get("Content-Length") or 0))
+        try:
+            if path == "/test/echo":
+                self.reply(200, self.headers.get("Content-Type", "").encode() + b"\n" + body)
+            elif path == "/test/status":
+                self.reply(int(query.partition("=")[2] or 500), b"teapot")
+            elif path == "/test/slow":
+                time.sleep(4)
+                self.reply(200, b"late")
+            elif path == "/test/huge":
+                self.send_response(200)
+                self.send_header("Content-Type", "text/plain")
+                self.end_headers()
+                for _ in range(4096):  # bounded all the same: 64 MiB
+                    self.wfile.write(b"x" * 16384)
+            elif path == "/test/declared":
+                self.send_response(200)
+                self.send_header("Content-Length", str(1 << 30))
+                self.end_headers()
+                self.wfile.write(b"short")
+            else:
+                self.reply(404, b"")
+        except (BrokenPipeError, ConnectionResetError):
+            pass  # the client gave up, as it should
+
+    def reply(self, status, data):
+        self.send_response(status)
+        self.send_header("Content-Type", "text/plain")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
 
 
 class DevTools:
@@ -261,16 +304,34 @@ STORAGE_JS = """(function () {
 })()"""
 
 
+# Runs `%s` with `os` the storage's object store in a read-write transaction; `done(v)` ends it.
+IDB_JS = """new Promise(function (resolve) {
+  var req = indexedDB.open('maze', 1), out = 'done';
+  req.onerror = function () { resolve('open: ' + req.error); };
+  req.onsuccess = function () {
+    var tx = req.result.transaction('folders', 'readwrite');
+    var os = tx.objectStore('folders');
+    var done = function (v) { out = v; };
+    %s;
+    tx.oncomplete = function () { req.result.close(); resolve(out); };
+    tx.onabort = function () { resolve('aborted: ' + tx.error); };
+  };
+})"""
+
+
 class Tab:
     """One page of the storage bundle, at a phase of its program."""
 
     def __init__(self, cdp, base, query, deadline):
+        """Opens the page at `query`, or a blank one for None."""
         self.cdp, self.deadline = cdp, deadline
         self.target = cdp.call("Target.createTarget", {"url": "about:blank"},
                                deadline=deadline)["targetId"]
         self.session = cdp.call("Target.attachToTarget", {"targetId": self.target, "flatten": True},
                                 deadline=deadline)["sessionId"]
-        self.go(base, query)
+        self.query = "blank"
+        if query is not None:
+            self.go(base, query)
 
     def go(self, base, query):
         self.query = query
@@ -297,6 +358,12 @@ class Tab:
         st = self.wait(lambda st: False)
         log(f"  {self.query}: {st[0]}: {st[1]}")
         return st[0] == "pass"
+
+    def value(self, expression):
+        """The value of `expression`, a promise waited for."""
+        r = self.cdp.call("Runtime.evaluate", {"expression": expression, "returnByValue": True,
+                                               "awaitPromise": True}, self.session, self.deadline)
+        return r.get("result", {}).get("value")
 
     def evaluate(self, expression):
         self.cdp.call("Runtime.evaluate", {"expression": expression}, self.session, self.deadline)
@@ -343,9 +410,66 @@ def storage_cases():
         return case
 
     def refused(s):
-        s.cdp.call("Storage.overrideQuotaForOrigin", {"origin": s.origin, "quotaSize": 0},
-                   deadline=s.deadline)
-        return s.tab("phase=refused").passes()
+        # One byte for the origin: the browser refuses every write, as with a full disk or
+        # a private window's storage limit. Chromium takes the override from a page's session.
+        tab = s.tab(None)
+        s.cdp.call("Storage.overrideQuotaForOrigin", {"origin": s.origin, "quotaSize": 1},
+                   tab.session, s.deadline)
+        tab.go(s.base, "phase=refused&recover=1&value=4")
+        st = tab.wait(lambda st: "save error shown" in st[2])
+        if st[0] != "running":
+            log(f"  {tab.query}: {st[0]}: {st[1]}")
+            return False
+        # Room again: the next save is written, and read back by a new page.
+        s.cdp.call("Storage.overrideQuotaForOrigin", {"origin": s.origin}, tab.session,
+                   s.deadline)
+        tab.evaluate("window.mazeGo = true")
+        return tab.passes() and s.tab("phase=read&value=4").passes()
+
+    def burst(s):
+        tab = s.tab("phase=burst&value=5")
+        return tab.passes() and s.tab("phase=read&value=5").passes()
+
+    def unreadable(s):
+        # A folder the browser holds but will not give (storage turned off, a private window) is
+        # never replaced by a fresh one: that run's saves fail, and the next page reads it again.
+        tab = s.tab("phase=write&value=3")
+        if not tab.passes():
+            return False
+        blocked = s.tab(None)
+        s.cdp.call("Page.enable", {}, blocked.session, s.deadline)
+        # Only the read at the start is refused: a write afterwards would go through.
+        s.cdp.call("Page.addScriptToEvaluateOnNewDocument", {"source": (
+            "(function () { var open = IDBFactory.prototype.open, n = 0;"
+            " IDBFactory.prototype.open = function () {"
+            "  if (n++ === 0) throw new DOMException('refused for the test', 'SecurityError');"
+            "  return open.apply(this, arguments); }; })();")},
+                   blocked.session, s.deadline)
+        blocked.go(s.base, "phase=refused")
+        if not blocked.passes():
+            return False
+        blocked.close()
+        return s.tab("phase=read&value=3").passes()
+
+    def foreign_value(s):
+        # A value under the folder's key that is not a folder of ours (outside input): not read,
+        # and left exactly as it is.
+        tab = s.tab("phase=write&value=6")
+        if not tab.passes():
+            return False
+        planted = tab.value(IDB_JS % "os.put({generation: 'x', files: 7}, 'private')")
+        if planted != "done":
+            log(f"  could not plant the value: {planted}")
+            return False
+        tab.go(s.base, "phase=refused")
+        if not tab.passes():
+            return False
+        kept = tab.value(IDB_JS % "var g = os.get('private'); "
+                         "g.onsuccess = function () { done(JSON.stringify(g.result)); }")
+        if kept != '{"generation":"x","files":7}':
+            log(f"  the stored value became {kept}")
+            return False
+        return True
 
     def corrupt(s):
         tab = s.tab("phase=plant")
@@ -358,33 +482,42 @@ def storage_cases():
         return True
 
     def second_tab(s):
-        a = s.tab("phase=tab&value=A&expect=ok")
-        b = s.tab("phase=tab&value=B&expect=refused")
-        for t in (a, b):
+        # A starts, then B over what A wrote. B saves first: A's folder is now older than the
+        # browser's, and A's save must be refused rather than written over B's.
+        def ready(t):
             st = t.wait(lambda st: st[2].endswith("ready"))
             if st[0] != "running":
                 log(f"  {t.query}: {st[0]}: {st[1]}")
-                return False
-        a.evaluate("window.mazeGo = true")
-        if not a.passes():
+            return st[0] == "running"
+        a = s.tab("phase=tab&value=A&expect=refused")
+        if not ready(a):
+            return False
+        b = s.tab("phase=tab&value=B&expect=ok")
+        if not ready(b):
             return False
         b.evaluate("window.mazeGo = true")
         if not b.passes():
             return False
-        return s.tab("phase=read&value=A").passes()
+        a.evaluate("window.mazeGo = true")
+        if not a.passes():
+            return False
+        return s.tab("phase=read&value=B").passes()
 
     return [
         ("saves, reloads and reads back", save_reload_read),
+        ("saves on consecutive turns are all written", burst),
         ("a page reloaded in the middle of saves keeps a whole record", mid_save("reload")),
         ("a page closed in the middle of saves keeps a whole record", mid_save("close")),
         ("a browser killed in the middle of saves keeps a whole record", mid_save("kill")),
-        ("storage refused shows the save error", refused),
+        ("quota full shows the save error, and the next save after it goes through", refused),
+        ("storage that cannot be read is not written over", unreadable),
+        ("a stored value of another shape is neither read nor written over", foreign_value),
         ("a corrupt stored record is moved aside and the game starts afresh", corrupt),
         ("a second tab never writes over the first one's newer record", second_tab),
     ]
 
 
-class StorageSession:
+class Session:
     """A browser over one profile, restarted over it when a case asks."""
 
     def __init__(self, chromium, profile, errlog, origin, deadline):
@@ -410,19 +543,42 @@ class StorageSession:
         self.browser.close()
 
 
-def run_storage(chromium, folder, timeout):
+def platform_cases():
+    def phase(name):
+        return lambda s: s.tab(f"phase={name}").passes()
+    def sound(s):
+        # Audio waits for a gesture: a click on the page, as a player's first touch.
+        tab = s.tab("phase=sound")
+        tab.wait(lambda st: "waiting for the gesture" in st[2])
+        for kind in ("mousePressed", "mouseReleased"):
+            s.cdp.call("Input.dispatchMouseEvent", {"type": kind, "x": 20, "y": 20,
+                                                    "button": "left", "clickCount": 1},
+                       tab.session, s.deadline)
+        return tab.passes()
+
+    return [
+        ("fetch: replies, deadline, size bound, cancel", phase("http")),
+        ("sound through Web Audio after the first gesture", sound),
+        ("text fields over the stage", phase("text")),
+        ("the browser opens http and https only", phase("browser")),
+    ]
+
+
+def run_cases(cases, chromium, folder, timeout, only=""):
     server = serve(folder)
     origin = f"http://127.0.0.1:{server.server_address[1]}"
     failed = []
     try:
-        for name, case in storage_cases():
+        for name, case in cases:
+            if only not in name:
+                continue
             log(name)
             profile = tempfile.mkdtemp(prefix="maze-web-chromium-")
             errlog = tempfile.TemporaryFile()
             session = None
             ok = False
             try:
-                session = StorageSession(chromium, profile, errlog, origin,
+                session = Session(chromium, profile, errlog, origin,
                                          time.monotonic() + timeout)
                 ok = case(session)
             except (TimeoutError, EOFError, RuntimeError, OSError) as e:
@@ -441,7 +597,7 @@ def run_storage(chromium, folder, timeout):
     for name in failed:
         log(f"FAIL: {name}")
     if not failed:
-        log("PASS every storage case")
+        log("PASS every case")
     return not failed
 
 
@@ -452,9 +608,12 @@ def main():
     p.add_argument("--timeout", type=int, default=120, help="seconds for the page to end")
     p.add_argument("--no-build", action="store_true", help="use the bundle as it is")
     p.add_argument("--page", help="serve this folder instead of the bundle (implies --no-build)")
-    p.add_argument("--suite", choices=("scenario", "storage"), default="scenario",
-                   help="storage: the storage bundle's cases, --timeout seconds each")
+    p.add_argument("--suite", choices=("scenario", "storage", "platform"), default="scenario",
+                   help="storage, platform: that bundle's cases, --timeout seconds each")
+    p.add_argument("--only", default="", help="storage, platform: the cases whose name holds this")
     args = p.parse_args()
+    if args.suite != "scenario":
+        LOG_NAME[0] = f"web_{args.suite}"
 
     missing = [t for t in ("emcc", "chromium") if not shutil.which(t)]
     if missing:
@@ -470,14 +629,15 @@ def main():
                 return 1
             log(f"web bundle up to date in {time.monotonic() - started:.1f} s")
         folder = os.path.join(source, BUNDLE)
-        if args.suite == "storage":
-            folder = os.path.join(folder, "storage")
+        if args.suite != "scenario":
+            folder = os.path.join(folder, args.suite)
         wasm = f"maze_web_{args.suite}.wasm"
         if not os.path.exists(os.path.join(folder, wasm)):
             log(f"FAIL: no bundle in {folder}")
             return 1
-    if args.suite == "storage":
-        return 0 if run_storage(shutil.which("chromium"), folder, args.timeout) else 1
+    if args.suite != "scenario":
+        cases = storage_cases() if args.suite == "storage" else platform_cases()
+        return 0 if run_cases(cases, shutil.which("chromium"), folder, args.timeout, args.only) else 1
     # The scenario's page lies beside the game's own index.html.
     entry = "index.html" if args.page else "scenario.html"
     return 0 if run_page(shutil.which("chromium"), folder, args.timeout, entry=entry) else 1

@@ -185,13 +185,33 @@ void QtPainter::drawImage(const ui::Rect& r, std::string_view assetKey) {
   if (!image.isNull()) p_.drawImage(toQRectF(r), image);
 }
 
-double QtPainter::textWidth(std::string_view utf8, const ui::Font& font) {
+double QtTextMetrics::textWidth(std::string_view utf8, const ui::Font& font) {
   return QFontMetricsF(toQFont(font)).horizontalAdvance(qs(utf8));
 }
 
-ui::FontMetrics QtPainter::fontMetrics(const ui::Font& font) {
+ui::FontMetrics QtTextMetrics::fontMetrics(const ui::Font& font) {
   const QFontMetricsF fm(toQFont(font));
   return {fm.ascent(), fm.descent()};
+}
+
+ui::Rect QtTextMetrics::textBounds(const ui::Rect& box, int flags, std::string_view utf8,
+                                   const ui::Font& font) {
+  const QRectF r =
+      QFontMetricsF(toQFont(font)).boundingRect(toQRectF(box), toQtTextFlags(flags), qs(utf8));
+  return {r.x(), r.y(), r.width(), r.height()};
+}
+
+double QtPainter::textWidth(std::string_view utf8, const ui::Font& font) {
+  return QtTextMetrics().textWidth(utf8, font);
+}
+
+ui::FontMetrics QtPainter::fontMetrics(const ui::Font& font) {
+  return QtTextMetrics().fontMetrics(font);
+}
+
+ui::Rect QtPainter::textBounds(const ui::Rect& box, int flags, std::string_view utf8,
+                               const ui::Font& font) {
+  return QtTextMetrics().textBounds(box, flags, utf8, font);
 }
 
 void QtPainter::drawText(const ui::Rect& box, int flags, std::string_view utf8,

@@ -1,7 +1,6 @@
 #include "shell/qt/qt_platform.h"
 #include "shell/qt/stage_widget.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDesktopServices>
@@ -16,7 +15,6 @@
 #include <QPluginLoader>
 #include <QStandardPaths>
 #include <QSysInfo>
-#include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
 #include <cstdio>
@@ -336,13 +334,12 @@ QtPaths::QtPaths() {
 
 double QtTextMeasure::htmlHeight(const std::string& html, double width, double fontSize,
                                  double lineSpacing) const {
-  return cache_.get(html, width, fontSize, lineSpacing).size().height();
+  return cache_.get(html, width, fontSize, lineSpacing, metrics_).height();
 }
 
 std::string QtTextMeasure::anchorAt(const std::string& html, double width, double fontSize,
                                     double lineSpacing, double x, double y) const {
-  QTextDocument& doc = cache_.get(html, width, fontSize, lineSpacing);
-  return doc.documentLayout()->anchorAt(QPointF(x, y)).toStdString();
+  return cache_.get(html, width, fontSize, lineSpacing, metrics_).anchorAt(x, y);
 }
 
 }  // namespace shell

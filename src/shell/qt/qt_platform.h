@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "art/html_layout.h"
 #include "platform/platform.h"
-#include "shell/qt/html_text.h"
+#include "shell/qt/qt_painter.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -136,19 +137,21 @@ class QtPaths : public platform::Paths {
   std::string shared_;
 };
 
-// QTextDocument layouts, kept for the texts measured last: a list measures its rows once and a
-// tap asks the same layout again for the link under it.
+// The core's HTML layouts over the desktop's font measurement (as the renderer draws them), kept
+// for the texts measured last: a list measures its rows once and a tap asks the same layout
+// again for the link under it.
 class QtTextMeasure : public platform::TextMeasure {
  public:
   double htmlHeight(const std::string& html, double width, double fontSize,
                     double lineSpacing = 0) const override;
   std::string anchorAt(const std::string& html, double width, double fontSize, double lineSpacing,
                        double x, double y) const override;
-  const HtmlDocumentCache& cache() const { return cache_; }
+  const art::HtmlLayoutCache& cache() const { return cache_; }
   void clearCache() { cache_.clear(); }
 
  private:
-  mutable HtmlDocumentCache cache_;
+  mutable QtTextMetrics metrics_;
+  mutable art::HtmlLayoutCache cache_;
 };
 
 // The line edits of the game window: focus goes to the one over the control, and touch devices

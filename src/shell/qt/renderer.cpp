@@ -1,14 +1,12 @@
 #include "shell/qt/renderer.h"
 
 #include <QFontMetricsF>
-#include <QTextDocument>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
-#include "shell/qt/html_text.h"
 #include "shell/qt/qt_painter.h"
 #include "ui/frame_tick.h"
 #include "ui/letterbox.h"
@@ -34,17 +32,6 @@ constexpr std::size_t kHtmlBudgetBytes = std::size_t(48) << 20;
 
 QString qs(const std::string& s) {
   return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
-Qt::Alignment hAlign(ui::Align a) {
-  switch (a) {
-    case ui::Align::Left:
-      return Qt::AlignLeft;
-    case ui::Align::Right:
-      return Qt::AlignRight;
-    default:
-      return Qt::AlignHCenter;
-  }
 }
 
 template <class T>
@@ -78,49 +65,37 @@ QRegion damageRegion(const ui::Damage& d, const Letterbox& lb, QSize window) {
   return region & QRect(QPoint(0, 0), window);
 }
 
-struct Renderer::Frame {
-  QPainter& p;
-  const RenderState& rs;
-  double sx, sy, dx, dy;  // stage to device: scale and translation
-  const QRegion* region;  // device pixels to paint; null: all
-  // Stage area still seen through the masks above (a list's window); everything to begin with.
-  QRectF clip = QRectF(-1e9, -1e9, 2e9, 2e9);
-  // Drawing a row's image: the row's shown controls are counted in drawing order, and the plain
-  // texts are either only noted with their device boxes (`probe`) or drawn but for `live` ones.
-  struct RowTexts {
-    std::uint32_t index = 0;
-    std::vector<std::pair<std::uint32_t, QRect>>* probe = nullptr;
-    const std::vector<std::uint32_t>* live = nullptr;
-  };
-  RowTexts* row = nullptr;
+namespace {
 
-  QRectF device(const QRectF& r) const {
-    return {r.x() * sx + dx, r.y() * sy + dy, r.width() * sx, r.height() * sy};
-  }
-  // Whole-pixel device rectangle; neighbouring blocks share their edges exactly.
-  QRect snapped(const QRectF& r) const {
-    const int l = int(std::lround(r.left() * sx + dx));
-    const int t = int(std::lround(r.top() * sy + dy));
-    const int rr = int(std::lround(r.right() * sx + dx));
-    const int b = int(std::lround(r.bottom() * sy + dy));
-    return {l, t, rr - l, b - t};
-  }
-};
+QRect toQRect(const ui::Rect& r) {
+  return {int(r.x), int(r.y), int(r.w), int(r.h)};
+}
+
+ui::Rect toRect(const QRectF& r) {
+  return {r.x(), r.y(), r.width(), r.height()};
+}
+
+// The QPainter beneath a frame's painter: every frame of this renderer draws with a QtPainter.
+QPainter& qpainterOf(ui::Painter& p) {
+  return static_cast<QtPainter&>(p).qpainter();
+}
+
+}  // namespace
 
 void Renderer::paint(QPainter& p, const ui::Stage& stage, const RenderState& rs,
                      const QRegion& region) {
   const QTransform t = p.worldTransform();
-  Frame f{p, rs, t.m11(), t.m22(), t.dx(), t.dy(), region.isEmpty() ? nullptr : &region};
   // Everything is drawn in device pixels: cached looks are blitted unscaled.
   p.save();
   p.resetTransform();
   p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  if (f.region) p.setClipRegion(region, Qt::IntersectClip);
-  animating_ = false;
-  sawList_ = false;
-  for (const ui::Control* layer : {&stage.scene(), &stage.overlay(), &stage.top()}) {
-    paintControl(f, *layer, 0, 0);
-  }
+  if (!region.isEmpty()) p.setClipRegion(region, Qt::IntersectClip);
+  const std::function<bool(const ui::Rect&)> inRegion = [&region](const ui::Rect& r) {
+    return region.intersects(toQRect(r));
+  };
+  QtPainter qp(p);
+  Frame f{qp, rs, t.m11(), t.m22(), t.dx(), t.dy(), region.isEmpty() ? nullptr : &inRegion};
+  paintLayers(f, stage);
   p.restore();
   if (cache_.size() > kMaxCachedLooks) cache_.clear();
   // No list on screen: its rows go with it. Otherwise rows of another scale can never show again.
@@ -138,101 +113,6 @@ void Renderer::paint(QPainter& p, const ui::Stage& stage, const RenderState& rs,
   // Images of still controls that this paint did not show: gone, or hidden for now.
   std::erase_if(stills_, [this](const auto& e) { return e.second.paint != paints_; });
   ++paints_;
-}
-
-namespace {
-
-// What every drawing of a control's art starts from: its key, kind, state and stage size.
-ArtSpec specOf(const ui::Control& c, const QRectF& r) {
-  ArtSpec a;
-  a.art = c.art;
-  a.kind = c.kind;
-  a.state = c.state;
-  a.w = r.width();
-  a.h = r.height();
-  return a;
-}
-
-}  // namespace
-
-void Renderer::paintControl(Frame& f, const ui::Control& c, double ox, double oy) {
-  if (!c.visible) return;
-  const std::uint32_t rowIndex = f.row ? ++f.row->index : 0;
-  const QRectF r(ox + c.rect.x, oy + c.rect.y, c.rect.w, c.rect.h);
-  const bool pressed =
-      c.kind == ui::Kind::Button && f.rs.pressedUid != 0 && c.uid() == f.rs.pressedUid;
-  const bool dim = !c.enabled;
-  if (dim) {
-    f.p.save();
-    f.p.setOpacity(f.p.opacity() * 0.45);
-  }
-  // Outside the region being painted or the masks above it (the rows of a long list), with room
-  // for shadows, only the children may matter. A long text may spill below its box, so it is
-  // always drawn.
-  if (artAnimated(c.art) && hasArt(c.art, c.kind)) animating_ = true;
-  constexpr double kRoom = 40;
-  const QRectF room = r.adjusted(-kRoom, -kRoom, kRoom, kRoom);
-  // An HTML text's box is its measured height.
-  const bool spills = c.kind != ui::Kind::HtmlText && c.kind != ui::Kind::TextInput && !c.fitsBox &&
-                      (c.text.size() > 16 || c.text.find('\n') != std::string::npos);
-  const bool inside =
-      spills || ((!f.region || f.region->intersects(f.snapped(room))) && f.clip.intersects(room));
-  if (!inside) {
-  } else if (hasArt(c.art, c.kind)) {
-    if (c.art == "cover" || (c.kind == ui::Kind::Cover && c.art.empty())) {
-      f.p.fillRect(f.snapped(r), QColor(14, 18, 32, 150));
-    } else if (artAnimated(c.art)) {
-      ArtSpec a = specOf(c, r);
-      a.ja = f.rs.ja;
-      a.timeMs = f.rs.timeMs;
-      f.p.save();
-      f.p.translate(r.x() * f.sx + f.dx, r.y() * f.sy + f.dy);
-      f.p.scale(f.sx, f.sy);
-      drawArt(f.p, a);
-      f.p.restore();
-    } else {
-      drawCached(f, c, r, pressed);
-    }
-  }
-  const bool native =
-      c.kind == ui::Kind::TextInput && f.rs.hasNativeField && f.rs.hasNativeField(c.uid());
-  if (inside && !c.text.empty() && !artUsesText(c.art) && !native) {
-    if (!f.row || c.kind == ui::Kind::HtmlText) {
-      drawText(f, c, r, pressed);
-    } else if (f.row->probe) {
-      f.row->probe->emplace_back(rowIndex, f.device(r).toAlignedRect());
-    } else if (!std::binary_search(f.row->live->begin(), f.row->live->end(), rowIndex)) {
-      drawText(f, c, r, pressed);
-    }
-  }
-
-  if (c.still && !c.children().empty())
-    drawStill(f, c, r);
-  else
-    paintChildren(f, c, r);
-  if (dim) f.p.restore();
-}
-
-void Renderer::paintChildren(Frame& f, const ui::Control& c, const QRectF& r) {
-  if (c.kind == ui::Kind::Scrolled) {
-    sawList_ = true;
-    if (rowImages_) {
-      for (const auto& child : c.children()) drawRow(f, *child, r.x(), r.y());
-      return;
-    }
-  }
-  const bool clip = c.kind == ui::Kind::Mask;
-  const QRectF outerClip = f.clip;
-  if (clip) {
-    f.p.save();
-    f.p.setClipRect(f.snapped(r), Qt::IntersectClip);
-    f.clip = f.clip.intersected(r);
-  }
-  for (const auto& child : c.children()) paintControl(f, *child, r.x(), r.y());
-  if (clip) {
-    f.p.restore();
-    f.clip = outerClip;
-  }
 }
 
 namespace {
@@ -285,7 +165,7 @@ void stillBounds(const ui::Control& c, double ox, double oy, double sx, double s
 
 }  // namespace
 
-void Renderer::drawStill(Frame& f, const ui::Control& c, const QRectF& r) {
+void Renderer::drawStill(Frame& f, const ui::Control& c, const ui::Rect& r) {
   // The image holds the subtree at whole-pixel offsets: it stays valid while the scale and the
   // translation's fraction stay, and is blitted at the whole-pixel part.
   const double fx = f.dx - std::floor(f.dx);
@@ -297,7 +177,7 @@ void Renderer::drawStill(Frame& f, const ui::Control& c, const QRectF& r) {
   if (s.image.isNull() || s.digest != digest || s.sx != f.sx || s.sy != f.sy || s.fx != fx ||
       s.fy != fy) {
     StillBounds b;
-    stillBounds(c, r.x(), r.y(), f.sx, f.sy, fx, fy, b);
+    stillBounds(c, r.x, r.y, f.sx, f.sy, fx, fy, b);
     s = StillImage{digest, f.sx, f.sy, fx, fy, b.box.topLeft(), {}, paints_};
     if (b.box.isEmpty()) return;
     const bool opaque =
@@ -307,26 +187,27 @@ void Renderer::drawStill(Frame& f, const ui::Control& c, const QRectF& r) {
     s.image.fill(opaque ? Qt::black : Qt::transparent);
     QPainter ip(&s.image);
     ip.translate(-b.box.topLeft());
-    Frame sub{ip, f.rs, f.sx, f.sy, fx, fy, nullptr};
+    QtPainter qp(ip);
+    Frame sub{qp, f.rs, f.sx, f.sy, fx, fy, nullptr};
     paintChildren(sub, c, r);
     ++stillRedraws_;
   }
-  if (!s.image.isNull()) f.p.drawImage(s.at + whole, s.image);
+  if (!s.image.isNull()) qpainterOf(f.p).drawImage(s.at + whole, s.image);
 }
 
-void Renderer::drawCached(Frame& f, const ui::Control& c, const QRectF& r, bool pressed) {
-  ArtSpec a = specOf(c, r);
-  a.pressed = pressed;
-  a.ja = artUsesLanguage(c.art) ? f.rs.ja : true;
-  if (artUsesText(c.art)) a.text = c.text;
-  if (artUsesVariant(c.art) && !c.name.empty() &&
-      std::isdigit(static_cast<unsigned char>(c.name.back()))) {
-    a.variant = c.name.back() - '0';
-  }
-  const double m = artMargin(a);
-  const QRect dev = f.snapped(r.adjusted(-m, -m, m, m));
-  if (dev.width() <= 0 || dev.height() <= 0) return;
+void Renderer::drawAnimatedArt(Frame& f, const ArtSpec& a, const ui::Rect& r) {
+  // Shapes antialiased, as the art is wherever it is drawn; plain texts keep their placement.
+  QPainter& q = qpainterOf(f.p);
+  q.save();
+  q.setRenderHint(QPainter::Antialiasing);
+  art::StageRenderer::drawAnimatedArt(f, a, r);
+  q.restore();
+}
 
+void Renderer::drawStillArt(Frame& f, const ui::Control& c, const ArtSpec& a, const ui::Rect& d) {
+  const double m = artMargin(a);
+  const QRect dev = toQRect(d);
+  const bool pressed = a.pressed;
   std::string key;
   key.reserve(c.art.size() + 48 + (artUsesText(c.art) ? c.text.size() : 0));
   key.append(c.art);
@@ -355,57 +236,21 @@ void Renderer::drawCached(Frame& f, const ui::Control& c, const QRectF& r, bool 
     }
     it = cache_.emplace(std::move(key), std::move(img)).first;
   }
-  f.p.drawImage(dev.topLeft(), it->second);
+  qpainterOf(f.p).drawImage(dev.topLeft(), it->second);
 }
 
 TextLayout layoutText(const ui::Control& c, const QRectF& r, double sx, double sy, double dx,
                       double dy, bool pressed) {
-  QRectF box = r;
+  QtTextMetrics metrics;
+  const art::TextPlacement p = art::placeText(c, toRect(r), sx, sy, dx, dy, pressed, metrics);
   TextLayout t;
-  t.color = QColor::fromRgba(c.color);
-  int weight = QFont::Normal;
-  Qt::Alignment align = hAlign(c.align);
-  if (c.kind == ui::Kind::Button) {
-    const QRectF face = toQRectF(art::buttonFaceRect(r.width(), r.height(), pressed));
-    box = face.translated(r.topLeft()).adjusted(8, 0, -8, 0);
-    t.color = toQColor(art::buttonTextColor(c.art, c.color));
-    weight = QFont::Bold;
-  } else if (c.art == "tabMark") {
-    // Stands in for a hidden tab: its label sits where the tab's would.
-    box = toQRectF(art::buttonFaceRect(r.width(), r.height(), false))
-              .translated(r.topLeft())
-              .adjusted(8, 0, -8, 0);
-    weight = QFont::Bold;
-  } else if (c.kind == ui::Kind::TextInput) {
-    box = r.adjusted(12, 0, -12, 0);
-    align = Qt::AlignLeft;
-  } else if (c.art == "heading") {
-    weight = QFont::Bold;
-    box = r.adjusted(0, 0, 0, -8);
-  } else if (c.color == 0xFF333333) {
-    t.color = toQColor(art::kInk);
-  }
-  t.box = QRectF(box.x() * sx + dx, box.y() * sy + dy, box.width() * sx, box.height() * sy);
-  t.text = qs(c.text);
-  // Whole pixels, rounded down: a text is never laid out larger than the stage's own size of it,
-  // so what fits its box in a 480 x 800 window fits it at every scale.
-  t.font = uiFont(std::floor(c.fontSize * sx + 1e-6), weight);
-  const QFontMetricsF fm(t.font);
-  if (c.fitsBox || c.kind == ui::Kind::TextInput) {
-    // One line, as a field shows it: what the box cannot hold gives way to an ellipsis.
-    t.text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    t.text = fm.elidedText(t.text, Qt::ElideRight, t.box.width());
-    t.flags = int(align) | Qt::AlignVCenter | Qt::TextSingleLine;
-  } else {
-    const int flags = int(align) | Qt::TextWordWrap;
-    Qt::Alignment v = Qt::AlignVCenter;
-    // A paragraph longer than its box reads from the top rather than spilling both ways.
-    if (t.text.size() > 16 || t.text.contains('\n')) {
-      const QRectF need = fm.boundingRect(t.box, flags, t.text);
-      if (need.height() > t.box.height()) v = Qt::AlignTop;
-    }
-    t.flags = flags | int(v);
-  }
+  t.box = toQRectF(p.box);
+  t.font = toQFont(p.font);
+  t.color = toQColor(p.color);
+  t.flags = toQtTextFlags(p.flags);
+  t.text = qs(p.text);
+  if (p.flags & ui::kTextElideRight)
+    t.text = QFontMetricsF(t.font).elidedText(t.text, Qt::ElideRight, t.box.width());
   return t;
 }
 
@@ -414,27 +259,8 @@ TextLayout layoutText(const ui::Control& c, double scale) {
   return layoutText(c, QRectF(r.x, r.y, r.w, r.h), scale, scale, 0, 0, false);
 }
 
-bool drawsText(const ui::Control& c) {
-  return !c.text.empty() && c.kind != ui::Kind::HtmlText && !artUsesText(c.art);
-}
-
-void Renderer::drawText(Frame& f, const ui::Control& c, const QRectF& r, bool pressed) {
-  if (c.kind == ui::Kind::HtmlText) return drawHtml(f, c, r);
-  const TextLayout t = layoutText(c, r, f.sx, f.sy, f.dx, f.dy, pressed);
-  // A one-line text keeps to its rectangle even where its marks stack above the line.
-  const bool clip = c.fitsBox || c.kind == ui::Kind::TextInput;
-  if (clip) {
-    f.p.save();
-    f.p.setClipRect(f.device(r), Qt::IntersectClip);
-  }
-  f.p.setFont(t.font);
-  f.p.setPen(t.color);
-  f.p.drawText(t.box, t.flags, t.text);
-  if (clip) f.p.restore();
-}
-
-void Renderer::drawHtml(Frame& f, const ui::Control& c, const QRectF& r) {
-  const QRect dev = f.snapped(r);
+void Renderer::drawHtml(Frame& f, const ui::Control& c, const ui::Rect& r) {
+  const QRect dev = toQRect(f.snapped(r));
   // The image's size follows from the box and the scale alone, not from where the box falls
   // between pixels, so a moving list reuses it.
   const QSize size(int(std::ceil(c.rect.w * f.sx)), int(std::ceil(c.rect.h * f.sy)));
@@ -456,13 +282,12 @@ void Renderer::drawHtml(Frame& f, const ui::Control& c, const QRectF& r) {
     QImage img(size, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     {
-      auto doc = makeHtmlDocument(c.text, c.rect.w, c.fontSize, c.lineSpacing);
       QPainter ip(&img);
       ip.setRenderHint(QPainter::Antialiasing);
       ip.setRenderHint(QPainter::TextAntialiasing);
+      QtPainter qp(ip);
       // The stage-to-device scale itself, drawn from the box's whole-pixel corner.
-      ip.scale(f.sx, f.sy);
-      drawHtmlDocument(ip, *doc, QColor::fromRgba(c.color), QRectF(0, 0, c.rect.w, c.rect.h));
+      drawHtmlAt(qp, c, f.sx, f.sy, 0, 0);
     }
     ++htmlRedraws_;
     htmlBytes_ += std::size_t(img.sizeInBytes());
@@ -477,7 +302,7 @@ void Renderer::drawHtml(Frame& f, const ui::Control& c, const QRectF& r) {
     }
   }
   it->second.paint = paints_;
-  f.p.drawImage(dev.topLeft(), it->second.image);
+  qpainterOf(f.p).drawImage(dev.topLeft(), it->second.image);
 }
 
 namespace {
@@ -496,7 +321,7 @@ void scanRow(const ui::Control& c, double ox, double oy, const RenderState& rs, 
   if (!c.visible) return;
   ++s.index;
   const QRectF r(ox + c.rect.x, oy + c.rect.y, c.rect.w, c.rect.h);
-  const double m = hasArt(c.art, c.kind) ? artMargin(specOf(c, r)) : 0;
+  const double m = hasArt(c.art, c.kind) ? artMargin(art::specOf(c, toRect(r))) : 0;
   const QRectF w = r.adjusted(-m, -m, m, m);
   if (!s.any) {
     s.x0 = w.left(), s.y0 = w.top(), s.x1 = w.right(), s.y1 = w.bottom();
@@ -529,6 +354,7 @@ bool opaqueOver(const QImage& img, const QRect& box) {
 }  // namespace
 
 void Renderer::drawRow(Frame& f, const ui::Control& row, double ox, double oy) {
+  if (!rowImages_) return paintControl(f, row, ox, oy);
   if (!row.visible) return;
   RowScan scan;
   scanRow(row, -row.rect.x, -row.rect.y, f.rs, scan);
@@ -539,11 +365,11 @@ void Renderer::drawRow(Frame& f, const ui::Control& row, double ox, double oy) {
   constexpr double kRoom = 40;
   const QRectF room(x + scan.x0 - kRoom, y + scan.y0 - kRoom, scan.x1 - scan.x0 + 2 * kRoom,
                     scan.y1 - scan.y0 + 2 * kRoom);
-  if ((f.region && !f.region->intersects(f.snapped(room))) || !f.clip.intersects(room)) return;
+  if (!f.needs(f.snapped(toRect(room))) || !toQRectF(f.clip).intersects(room)) return;
   // Drawn into its image in device pixels around the row's origin, a pixel to spare on each side.
   const QRect box(QPoint(int(std::floor(scan.x0 * f.sx)) - 1, int(std::floor(scan.y0 * f.sy)) - 1),
                   QPoint(int(std::ceil(scan.x1 * f.sx)) + 1, int(std::ceil(scan.y1 * f.sy)) + 1));
-  const QPaintDevice* dev = f.p.device();
+  const QPaintDevice* dev = qpainterOf(f.p).device();
   const double windowPx = dev ? double(dev->width()) * dev->height() : 0;
   // A dimmed list would dim the image as one, not each control; a row larger than the window
   // (a whole panel) is not worth its memory.
@@ -558,7 +384,7 @@ void Renderer::drawRow(Frame& f, const ui::Control& row, double ox, double oy) {
         box.topLeft(), QImage(box.size(), QImage::Format_ARGB32_Premultiplied), paints_, {}};
     // Text over a translucent pixel blends otherwise than over an opaque one: a text that does
     // not lie wholly on opaque art of its row is drawn over the screen each paint instead.
-    std::vector<std::pair<std::uint32_t, QRect>> texts;
+    std::vector<std::pair<std::uint32_t, ui::Rect>> texts;
     for (int pass = 0; pass < 2; ++pass) {
       ri.image.fill(Qt::transparent);
       Frame::RowTexts rt;
@@ -567,13 +393,14 @@ void Renderer::drawRow(Frame& f, const ui::Control& row, double ox, double oy) {
       else
         rt.live = &ri.liveTexts;
       QPainter ip(&ri.image);
-      Frame sub{ip, f.rs, f.sx, f.sy, -double(box.left()), -double(box.top()), nullptr};
+      QtPainter qp(ip);
+      Frame sub{qp, f.rs, f.sx, f.sy, -double(box.left()), -double(box.top()), nullptr};
       sub.row = &rt;
       paintControl(sub, row, -row.rect.x, -row.rect.y);
       ip.end();
       if (pass == 0) {
         for (const auto& [index, at] : texts)
-          if (!opaqueOver(ri.image, at)) ri.liveTexts.push_back(index);
+          if (!opaqueOver(ri.image, toQRect(at))) ri.liveTexts.push_back(index);
         std::sort(ri.liveTexts.begin(), ri.liveTexts.end());
         if (texts.empty()) break;
       }
@@ -585,7 +412,7 @@ void Renderer::drawRow(Frame& f, const ui::Control& row, double ox, double oy) {
   it->second.paint = paints_;
   // The row's origin at a whole pixel: the image is the same wherever the list stands.
   const QPoint origin(int(std::lround(x * f.sx + f.dx)), int(std::lround(y * f.sy + f.dy)));
-  f.p.drawImage(origin + it->second.at, it->second.image);
+  qpainterOf(f.p).drawImage(origin + it->second.at, it->second.image);
   if (!it->second.liveTexts.empty()) drawLiveTexts(f, row, it->second.liveTexts, x, y, origin);
 }
 
@@ -603,8 +430,8 @@ void Renderer::drawLiveTexts(Frame& f, const ui::Control& row,
                         double opacity) -> void {
     if (!c.visible || next == live.size()) return;
     ++index;
-    const QRectF r(ox + c.rect.x, oy + c.rect.y, c.rect.w, c.rect.h);
-    if (!c.enabled) opacity *= 0.45;
+    const ui::Rect r{ox + c.rect.x, oy + c.rect.y, c.rect.w, c.rect.h};
+    if (!c.enabled) opacity *= art::kDimOpacity;
     if (live[next] == index) {
       ++next;
       const bool pressed =
@@ -616,7 +443,7 @@ void Renderer::drawLiveTexts(Frame& f, const ui::Control& row,
     }
     // A still subtree is drawn into its own image, its texts with it.
     if (c.still && !c.children().empty()) return;
-    for (const auto& k : c.children()) self(self, *k, r.x(), r.y(), opacity);
+    for (const auto& k : c.children()) self(self, *k, r.x, r.y, opacity);
   };
   walk(walk, row, x - row.rect.x, y - row.rect.y, 1.0);
 }

@@ -15,18 +15,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "art/stage_renderer.h"
 #include "ui/frame_tick.h"
 #include "ui/stage.h"
 
 namespace shell {
 
-struct RenderState {
-  std::int64_t timeMs = 0;       // animates the loader
-  std::uint64_t pressedUid = 0;  // the control under a held press, drawn pushed in
-  bool ja = true;                // language of words the artwork itself draws (logo, level)
-  // Text inputs under a native line edit: the edit draws their text and caret.
-  std::function<bool(std::uint64_t uid)> hasNativeField;
-};
+using RenderState = art::RenderState;
 
 // ui::Letterbox in Qt's types: the stage scaled to fit a target of any size, keeping its
 // aspect; the rest is bars.
@@ -52,7 +47,7 @@ void paintBars(QPainter& p, QSize window, const Letterbox& lb);
 QRegion damageRegion(const ui::Damage& d, const Letterbox& lb, QSize window);
 
 // A plain text (a label, a button's caption, a field's text) as the renderer lays it out and
-// draws it, in device pixels.
+// draws it (art::placeText), in device pixels and Qt's terms.
 struct TextLayout {
   QRectF box;  // what the control gives its text
   QFont font;
@@ -66,15 +61,14 @@ TextLayout layoutText(const ui::Control& c, const QRectF& r, double sx, double s
                       double dy, bool pressed);
 // The control where it stands on the stage, `scale` device pixels to a stage unit.
 TextLayout layoutText(const ui::Control& c, double scale);
-// Whether the renderer draws the control's text by layoutText (HTML texts and art that draws its
-// own words do not).
-bool drawsText(const ui::Control& c);
+using art::drawsText;
 
-// Paints the control tree. Artwork is cached per look and device size, so a board of
+// Paints the control tree through the core's walk (art::StageRenderer) and a QtPainter. Artwork is
+// cached per look and device size, so a board of
 // thousands of blocks costs one blit per block. The rows of a flick-scrolled list (the children
 // of a Scrolled control) are each drawn once into an image at the device scale, kept while they
 // look the same, and blitted at whole-pixel places as the list moves.
-class Renderer {
+class Renderer final : public art::StageRenderer {
  public:
   Renderer() = default;
   // Without row images every row is drawn control by control, each paint (for comparisons).
@@ -92,11 +86,9 @@ class Renderer {
     stills_.clear();
     htmlImages_.clear();
     htmlBytes_ = 0;
+    htmlLayouts_.clear();
     dropRows();
   }
-  // The last paint drew art that moves by itself (the loader): the next frame must be painted
-  // even when the tree stays as it is.
-  bool animating() const { return animating_; }
   // Still subtrees drawn afresh so far (each is then reused until it changes).
   std::size_t stillRedraws() const { return stillRedraws_; }
   // HTML texts laid out and drawn afresh so far (each is then reused while it looks the same).
@@ -110,7 +102,6 @@ class Renderer {
   }
 
  private:
-  struct Frame;
   // A still subtree as last drawn: its image at a device offset, valid for one digest and scale.
   struct StillImage {
     std::uint64_t digest = 0;
@@ -119,13 +110,12 @@ class Renderer {
     QImage image;
     std::uint64_t paint = 0;  // the paint that last showed it
   };
-  void paintControl(Frame& f, const ui::Control& c, double ox, double oy);
-  void paintChildren(Frame& f, const ui::Control& c, const QRectF& r);
-  void drawStill(Frame& f, const ui::Control& c, const QRectF& r);
-  void drawCached(Frame& f, const ui::Control& c, const QRectF& stageRect, bool pressed);
-  void drawText(Frame& f, const ui::Control& c, const QRectF& r, bool pressed);
-  void drawHtml(Frame& f, const ui::Control& c, const QRectF& r);
-  void drawRow(Frame& f, const ui::Control& row, double ox, double oy);
+  void drawStillArt(Frame& f, const ui::Control& c, const art::ArtSpec& spec,
+                    const ui::Rect& dev) override;
+  void drawHtml(Frame& f, const ui::Control& c, const ui::Rect& r) override;
+  void drawAnimatedArt(Frame& f, const art::ArtSpec& spec, const ui::Rect& r) override;
+  void drawStill(Frame& f, const ui::Control& c, const ui::Rect& r) override;
+  void drawRow(Frame& f, const ui::Control& row, double ox, double oy) override;
   void drawLiveTexts(Frame& f, const ui::Control& row, const std::vector<std::uint32_t>& live,
                      double x, double y, QPoint origin);
   void dropRows() {
@@ -158,7 +148,6 @@ class Renderer {
   std::size_t rowBytes_ = 0;
   std::size_t rowRedraws_ = 0;
   bool rowImages_ = true;
-  bool sawList_ = false;  // this paint met a shown list
   // An HTML text as last drawn, by its look; the paint that last showed it.
   struct HtmlImage {
     QImage image;
@@ -170,7 +159,6 @@ class Renderer {
   std::unordered_map<std::string, QImage> cache_;
   std::unordered_map<std::uint64_t, StillImage> stills_;  // by the control's uid
   std::uint64_t paints_ = 0;
-  bool animating_ = false;
   std::size_t stillRedraws_ = 0;
 };
 

@@ -4,7 +4,6 @@
 (function () {
   'use strict';
   var canvas = document.getElementById('stage');
-  var ctx2d = canvas.getContext('2d', { alpha: false });
   var ready = false;
   var frameId = 0;     // the animation frame asked for, 0 for none
   var timerId = 0;     // the one timer, 0 for none
@@ -54,13 +53,6 @@
     wakeIn: function (ms) {
       if (timerId) clearTimeout(timerId);
       timerId = ms < 0 ? 0 : setTimeout(onTimer, Math.max(0, Math.ceil(ms)));
-    },
-    clear: function (x, y, w, h) {
-      ctx2d.fillStyle = '#10131c';
-      ctx2d.fillRect(0, 0, canvas.width, canvas.height);
-      ctx2d.fillStyle = '#000000';
-      ctx2d.fillRect(x, y, w, h);
-      page.painted();
     },
     // After each paint: the first one that shows the title is marked for the start-up benchmark.
     painted: function () {

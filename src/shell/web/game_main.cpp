@@ -13,7 +13,9 @@
 
 #include "app/app_controller.h"
 #include "app/config.h"
+#include "art/stage_renderer.h"
 #include "platform/fast_random.h"
+#include "shell/web/canvas_painter.h"
 #include "shell/web/page_platform.h"
 #include "shell/web/web_browser.h"
 #include "shell/web/web_http.h"
@@ -29,9 +31,7 @@
 // clang-format off
 EM_JS(void, maze_js_want_frame, (), { mazePage.wantFrame(); });
 EM_JS(void, maze_js_wake_in, (double ms), { mazePage.wakeIn(ms); });
-EM_JS(void, maze_js_clear, (double ox, double oy, double w, double h), {
-  mazePage.clear(ox, oy, w, h);
-});
+EM_JS(void, maze_js_painted, (), { mazePage.painted(); });
 EM_JS(char*, maze_js_origin, (), {
   var s = location.origin + '/';
   var n = lengthBytesUTF8(s) + 1, p = _malloc(n);
@@ -48,6 +48,8 @@ constexpr int kPointerTouchId = 0;
 constexpr int kKeyTouchId = 1000;
 // Arrow keys swipe this far from the stage centre: well past a third of the stage width.
 constexpr double kKeySwipeDistance = 240;
+// Outside the letterboxed stage, as on the desktop.
+constexpr ui::Color kBarColor{0x10, 0x13, 0x1C};
 
 std::string origin() {
   char* p = maze_js_origin();
@@ -272,18 +274,30 @@ class WebGame {
       armedFor_ = due;
       maze_js_wake_in(due ? static_cast<double>(*due - clock_.monotonicMs()) : -1.0);
     }
+    // Art that moves by itself (the loader) needs every frame painted, the tree changed or not.
+    if (renderer_.animating()) paintPending_ = true;
     if (scheduler_.needsFrames() || paintPending_) wantFrame();
   }
 
+  // The whole canvas each time: the bars, then the stage through the core's renderer.
   void paint() {
     paintPending_ = false;
     fullPaint_ = false;
-    // The stage is drawn by the shared stage renderer once it is in the core; until then the page
-    // shows the bars and the stage's ground.
-    maze_js_clear(lb_.offsetX, lb_.offsetY, ui::Stage::kWidth * lb_.scale,
-                  ui::Stage::kHeight * lb_.scale);
+    art::RenderState rs;
+    rs.timeMs = clock_.monotonicMs();
+    rs.pressedUid = pressed_;
+    rs.ja = app_.ja();
+    rs.hasNativeField = [this](std::uint64_t uid) { return textInput_.fields->hasField(uid); };
+    painter_.begin(static_cast<int>(width_), static_cast<int>(height_), kBarColor);
+    painter_.save();
+    painter_.translate(lb_.offsetX, lb_.offsetY);
+    painter_.clipRect({0, 0, ui::Stage::kWidth * lb_.scale, ui::Stage::kHeight * lb_.scale});
+    renderer_.paint(painter_, app_.stageMC, lb_.scale, rs);
+    painter_.restore();
+    painter_.flush();
     app_.stageMC.painted();
     ++paints_;
+    maze_js_painted();
   }
 
   web::PageClock clock_;
@@ -301,11 +315,14 @@ class WebGame {
   web::PageAppInfo appInfo_;
   // The fields need the stage, which the app owns: made right after it.
   FieldsTextInput textInput_;
-  web::EstimatedTextMeasure textMeasure_;
+  web::CanvasMetrics metrics_;
+  web::CanvasTextMeasure textMeasure_{metrics_};
   web::NoGameService gameService_;
   platform::Platform pf_;
   app::AppController app_;
   ui::FrameTick tick_;
+  web::CanvasPainter painter_{"stage", metrics_};
+  art::StageRenderer renderer_;
 
   double width_ = 0, height_ = 0;
   ui::Letterbox lb_;

@@ -40,11 +40,6 @@ std::string readFile(const char* path) {
   return s.str();
 }
 
-// Bytes of one UTF-8 sequence from its lead byte.
-std::size_t seqLen(unsigned char c) {
-  return c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-}
-
 }  // namespace
 
 std::int64_t PageClock::monotonicMs() const {
@@ -67,39 +62,6 @@ PageAppInfo::PageAppInfo() : os_(takeString(maze_js_os())) {
 void PageAppInfo::reload() {
   const std::string l = takeString(maze_js_language());
   lang_ = l.substr(0, l.find('-'));
-}
-
-double EstimatedTextMeasure::htmlHeight(const std::string& html, double width, double fontSize,
-                                        double lineSpacing) const {
-  if (fontSize <= 0) return 0;
-  const double lineW = width > fontSize ? width : fontSize;
-  int lines = 1;
-  double x = 0;
-  bool inTag = false;
-  for (std::size_t i = 0; i < html.size();) {
-    const auto c = static_cast<unsigned char>(html[i]);
-    const std::size_t n = seqLen(c);
-    if (c == '<') {
-      inTag = true;
-      // Line breaks and paragraph ends start a line.
-      const std::string tag = html.substr(i, 4);
-      if (tag == "<br>" || tag == "<br/" || tag == "<br " || tag == "</p>" || tag == "</li") {
-        ++lines;
-        x = 0;
-      }
-    } else if (c == '>') {
-      inTag = false;
-    } else if (!inTag) {
-      const double w = (n >= 3 ? 1.0 : 0.55) * fontSize;
-      if (x + w > lineW) {
-        ++lines;
-        x = 0;
-      }
-      x += w;
-    }
-    i += n;
-  }
-  return lines * fontSize * 1.4 + (lines - 1) * lineSpacing;
 }
 
 }  // namespace web

@@ -1,8 +1,7 @@
 #pragma once
 
 // The platform of the game's page beyond the web_* classes: the clocks and the language, the
-// turn around callbacks into the core, the browser's lack of a game service, and an interim
-// text measure until the page measures its own text (marked below).
+// turn around callbacks into the core, and the browser's lack of a game service.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -69,19 +68,6 @@ class SettlingSound final : public platform::Sound {
  private:
   platform::Sound& inner_;
   std::function<void()> before_, after_;
-};
-
-// ---- Interim: stand-ins until the page's real parts are wired ----
-
-// An estimate of wrapped HTML text until the page measures its own layout: tags dropped, a CJK
-// character a full em wide, others about half, lines of 1.4 em. No link is found under a point.
-class EstimatedTextMeasure final : public platform::TextMeasure {
- public:
-  double htmlHeight(const std::string& html, double width, double fontSize,
-                    double lineSpacing = 0) const override;
-  std::string anchorAt(const std::string&, double, double, double, double, double) const override {
-    return "";
-  }
 };
 
 // No game service in the browser: the package is not supported, so the core never calls it.

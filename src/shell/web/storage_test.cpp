@@ -9,11 +9,14 @@
 //           the report says the last durable K (the runner closes the page at some point).
 //   whole   value K: the stored record is a whole one (never moved aside as corrupt) holding
 //           "churn-J" with J >= K: what was durable before the close is there.
-//   refused a save refused by the browser shows the core's "Save error" dialog.
+//   refused a save refused by the browser shows the core's "Save error" dialog; with recover=1
+//           and value V, once window.mazeGo is set, "player-V" saved and durable.
+//   burst   value V: 20 saves on consecutive turns, the last "player-V", all written.
 //   plant   writes bytes that are no record as the stored record, through the storage itself.
 //   corrupt a start over that record moves it aside (UserInfo.rec.corrupt-1), starts afresh and
 //           writes the fresh record: the next start reads it without a complaint.
-//   tab     value V, expect ok|refused: loads, then waits for window.mazeGo before saving
+//   tab     value V, expect ok|refused: loads and starts, says "ready" once what the start wrote
+//           is durable, then waits for window.mazeGo before saving
 //           "player-V" and a play; passes when the save ended as expected (refused: the save error
 //           shown).
 #include <emscripten/emscripten.h>
@@ -119,6 +122,7 @@ class StorageTest final : public web::PageProgram {
     if (phase_ == "plant") return runPlant();
     if (phase_ == "corrupt") return runCorrupt();
     if (phase_ == "tab") return runTab();
+    if (phase_ == "burst") return runBurst();
     fail("no such phase");
   }
 
@@ -178,14 +182,43 @@ class StorageTest final : public web::PageProgram {
   void runRefused(bool loaded) {
     if (!started_) {
       start();
-      writesBefore_ = storage_->writesFailed();
       saveName("player-refused");
       return;
     }
-    if (storage_->writesCompleted() > 0) return fail("a write went through");
-    if (storage_->writesFailed() == 0) return;
-    if (!errorShown()) return fail("no save error shown");
-    pass(std::string("save error shown; storage ") + (loaded ? "read" : "refused at load"));
+    if (!saved_) {
+      if (storage_->writesCompleted() > 0) return fail("a write went through");
+      if (storage_->writesFailed() == 0) return;
+      if (!errorShown()) return fail("no save error shown");
+      note_ = std::string("save error shown; storage ") + (loaded ? "read" : "refused at load");
+      if (queryValue("recover") != "1") return pass(note_);
+      // Room again (the runner lifts the quota): the next save goes through.
+      if (emscripten_run_script_int("window.mazeGo ? 1 : 0") == 0) return;
+      saved_ = true;
+      app_->app->flow.hideSystemError();
+      saveName("player-" + value_);
+      app_->app->history.savePlayData(4321);
+      return;
+    }
+    if (storage_->writing()) return;
+    if (storage_->writesCompleted() > 0) pass(note_ + ", then player-" + value_ + " durable");
+  }
+
+  // Saves on consecutive turns without waiting: the changes made while a write is under way are
+  // written after it, the last one included.
+  void runBurst() {
+    if (!started_) {
+      start();
+      app_->app->history.savePlayData(4321);
+      return;
+    }
+    if (storage_->writesFailed() > 0) return fail("a write was refused");
+    if (churn_ < 20) {
+      ++churn_;
+      saveName(churn_ == 20 ? "player-" + value_ : "burst-" + std::to_string(churn_));
+      return;
+    }
+    if (!storage_->writing())
+      pass(std::to_string(storage_->writesCompleted()) + " writes for 20 saves, none waiting");
   }
 
   void runPlant() {
@@ -216,11 +249,12 @@ class StorageTest final : public web::PageProgram {
     const bool refusedExpected = queryValue("expect") == "refused";
     if (!started_) {
       start();
-      note_ = "ready";
       return;
     }
     if (!saved_) {
+      if (storage_->writesFailed() > 0) return fail("refused at start: " + lastFailure_);
       if (storage_->writing()) return;
+      note_ = "ready";
       if (emscripten_run_script_int("window.mazeGo ? 1 : 0") == 0) return;
       saved_ = true;
       writesBefore_ = storage_->writesCompleted();

@@ -93,6 +93,38 @@ mergeInto(LibraryManager.library, {
       });
       return files;
     },
+    // What each regular file of the folder is, without reading it: node, size, change time. A
+    // folder whose description is the one seen at the last look, taken at least a millisecond
+    // after its newest change, has not changed (a write within that same millisecond would not
+    // move the change time, so then the files are compared).
+    describe: function (dir) {
+      var parts = [], newest = 0;
+      var names;
+      try {
+        names = FS.readdir(dir);
+      } catch (e) {
+        return {text: '', newest: 0};
+      }
+      names.sort().forEach(function (n) {
+        if (n === '.' || n === '..') return;
+        try {
+          var stat = FS.stat(dir + '/' + n);
+          if (!FS.isFile(stat.mode)) return;
+          var t = stat.mtime.getTime();
+          newest = Math.max(newest, t);
+          parts.push(n + '\0' + stat.ino + '\0' + stat.size + '\0' + t);
+        } catch (e) {
+        }
+      });
+      return {text: parts.join('\n'), newest: newest};
+    },
+    unchanged: function (st) {
+      var d = MazeStore.describe(st.dir), now = Date.now();
+      var same = st.seen !== null && d.text === st.seen && st.seenAt > d.newest;
+      st.seen = d.text;
+      st.seenAt = now;
+      return same;
+    },
     sameFiles: function (a, b) {
       if (!a || !b) return false;
       var ka = Object.keys(a), kb = Object.keys(b);
@@ -105,6 +137,22 @@ mergeInto(LibraryManager.library, {
       }
       return true;
     },
+    // Leaving the page while a write is under way or waiting loses that write (the browser
+    // keeps the folder before it): the browser asks the player to stay.
+    guarded: false,
+    guardUnload: function () {
+      if (MazeStore.guarded) return;
+      MazeStore.guarded = true;
+      window.addEventListener('beforeunload', function (e) {
+        var writing = Object.keys(MazeStore.live).some(function (k) {
+          var st = MazeStore.live[k];
+          return st.busy || st.again;
+        });
+        if (!writing) return;
+        e.preventDefault();
+        e.returnValue = '';
+      });
+    },
     answer: function (fn, ctx, ok, text) {
       if (!MazeStore.live[ctx]) return;
       var p = text ? MazeWebUtil.newString(text) : 0;
@@ -115,8 +163,10 @@ mergeInto(LibraryManager.library, {
   maze_store_load__deps: ['$MazeStore'],
   maze_store_load: function (ctx, dirPtr, keyPtr) {
     var dir = UTF8ToString(dirPtr), key = UTF8ToString(keyPtr);
-    var st = {dir: dir, key: key, generation: 0, attempted: null, busy: false, loaded: false};
+    var st = {dir: dir, key: key, generation: 0, attempted: null, busy: false, loaded: false,
+              seen: null, seenAt: 0};
     MazeStore.live[ctx] = st;
+    MazeStore.guardUnload();
     MazeStore.openDb()
         .then(function (db) {
           return new Promise(function (resolve, reject) {
@@ -134,8 +184,8 @@ mergeInto(LibraryManager.library, {
           var files = {};
           if (value !== undefined) {
             // Outside input: a value of another shape is not read, and the folder stays as it is.
-            if (!value || typeof value !== 'object' || typeof value.generation !== 'number' ||
-                !value.files || typeof value.files !== 'object')
+            if (!value || typeof value !== 'object' || !Number.isSafeInteger(value.generation) ||
+                value.generation < 0 || !value.files || typeof value.files !== 'object')
               throw new Error('stored folder is not one of ours');
             var total = 0;
             Object.keys(value.files).forEach(function (n) {
@@ -176,6 +226,7 @@ mergeInto(LibraryManager.library, {
       st.again = true;
       return 2;
     }
+    if (MazeStore.unchanged(st)) return 0;
     var files = MazeStore.readDir(st.dir);
     if (MazeStore.sameFiles(files, st.attempted)) return 0;
     st.attempted = files;
@@ -206,7 +257,8 @@ mergeInto(LibraryManager.library, {
             var req = os.get(st.key);
             req.onsuccess = function () {
               var v = req.result;
-              var stored = v && typeof v.generation === 'number' ? v.generation : 0;
+              var stored = v && Number.isSafeInteger(v.generation) ? v.generation : -1;
+              if (v === undefined) stored = 0;
               if (stored !== st.generation) {
                 conflict = true;
                 tx.abort();
@@ -422,7 +474,10 @@ mergeInto(LibraryManager.library, {
             delete MazeSound.loading[name];
             MazeSound.failed[name] = true;
             waiting.forEach(function (ch) {
+              var c = MazeSound.channels[ch];
+              if (!c) return;  // stopped meanwhile
               delete MazeSound.channels[ch];
+              Module['_maze_web_sound_dropped'](c.owner, ch);
             });
             err('sound ' + name + ': ' + e);
           });
@@ -525,6 +580,7 @@ mergeInto(LibraryManager.library, {
       el.style.outline = 'none';
       el.style.background = 'transparent';
       el.style.color = '#2B3245';
+      el.style.fontFamily = 'inherit';  // the layer's font: the page sets the stage's own
       el.style.boxSizing = 'border-box';
       el.setAttribute('data-uid', key);
       f = {el: el, owner: owner, value: '', composing: false, max: 0, digits: false};

@@ -16,6 +16,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE void maze_web_sound_ended(void* owner, int chann
   static_cast<web::WebSound*>(owner)->onEnded(channel);
 }
 
+extern "C" EMSCRIPTEN_KEEPALIVE void maze_web_sound_dropped(void* owner, int channel) {
+  static_cast<web::WebSound*>(owner)->onDropped(channel);
+}
+
 namespace web {
 
 namespace {
@@ -64,6 +68,15 @@ void WebSound::onEnded(int channel) {
   auto fn = std::move(it->second);
   ended_.erase(it);
   if (fn) fn();
+}
+
+}  // namespace web
+
+namespace web {
+
+void WebSound::onDropped(int channel) {
+  // Its asset never loaded: nothing played, so nothing ends (the music's restart must not spin).
+  ended_.erase(channel);
 }
 
 }  // namespace web

@@ -40,6 +40,7 @@ class WebSound : public platform::Sound {
 
   // Called from the browser's side.
   void onEnded(int channel);
+  void onDropped(int channel);
 
  private:
   bool available_ = false;

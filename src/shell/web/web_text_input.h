@@ -22,9 +22,10 @@ namespace web {
 // text and its onTextChanged; keys typed in a field do not reach the stage, except Escape.
 //
 // Wiring (h2's page): a positioned <div> over the canvas with the canvas's box, its id given to
-// the constructor; setLayout() whenever the canvas's place or size changes; sync() with every
-// turn's textInputs that is not null, and after setLayout(). focus() works only within a user
-// gesture on phones (the on-screen keyboard), as the core calls it from a tap.
+// the constructor, its CSS font-family the one the canvas draws texts in; setLayout() whenever the
+// canvas's place or size changes; sync() with every turn's textInputs that is not null, and after
+// setLayout(). focus() works only within a user gesture on phones (the on-screen keyboard), as the
+// core calls it from a tap.
 class WebTextInput : public platform::TextInput {
  public:
   WebTextInput(ui::Stage& stage, const std::string& layerElementId);
