@@ -5,11 +5,14 @@
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/app_controller.h"
 #include "app/config.h"
@@ -48,6 +51,8 @@ constexpr int kPointerTouchId = 0;
 constexpr int kKeyTouchId = 1000;
 // Arrow keys swipe this far from the stage centre: well past a third of the stage width.
 constexpr double kKeySwipeDistance = 240;
+// Damaged rectangles painted one by one; more are painted as the one around them.
+constexpr std::size_t kMaxDamageRects = 4;
 // Outside the letterboxed stage, as on the desktop.
 constexpr ui::Color kBarColor{0x10, 0x13, 0x1C};
 
@@ -57,6 +62,22 @@ std::string origin() {
   std::free(p);
   return s;
 }
+
+// The core's stage renderer, drawing only what meets one rectangle of the canvas.
+class PageRenderer final : public art::StageRenderer {
+ public:
+  // `where` in the painter's device units, from the stage's top left; the painter is clipped to it.
+  void paintWhere(ui::Painter& p, const ui::Stage& stage, double scale, const art::RenderState& rs,
+                  const ui::Rect& where) {
+    Frame f{p, rs, scale, scale, 0, 0};
+    const std::function<bool(const ui::Rect&)> in = [&where](const ui::Rect& r) {
+      return r.x < where.x + where.w && where.x < r.x + r.w && r.y < where.y + where.h &&
+             where.y < r.y + r.h;
+    };
+    f.inRegion = &in;
+    paintLayers(f, stage);
+  }
+};
 
 // The platform's text input for the core, passed on to the page's fields once they exist.
 class FieldsTextInput final : public platform::TextInput {
@@ -248,7 +269,13 @@ class WebGame {
 
   void apply(const ui::FrameTick::Turn& turn) {
     if (turn.textInputs) textInput_.fields->sync(*turn.textInputs);
-    if (!turn.damage.none()) paintSoon();
+    if (!turn.damage.none()) {
+      if (turn.damage.full)
+        fullPaint_ = true;
+      else
+        damage_.insert(damage_.end(), turn.damage.rects.begin(), turn.damage.rects.end());
+      paintSoon();
+    }
     // Whatever the turn saved goes to the browser's storage (nothing when no file changed).
     if (started_) {
       privateStore_.flush();
@@ -279,22 +306,57 @@ class WebGame {
     if (scheduler_.needsFrames() || paintPending_) wantFrame();
   }
 
-  // The whole canvas each time: the bars, then the stage through the core's renderer.
+  // The whole canvas after a change of screen or size (the bars, then the stage), else only the
+  // stage's damaged rectangles, each drawn whole within its clip.
   void paint() {
-    paintPending_ = false;
-    fullPaint_ = false;
     art::RenderState rs;
     rs.timeMs = clock_.monotonicMs();
     rs.pressedUid = pressed_;
     rs.ja = app_.ja();
     rs.hasNativeField = [this](std::uint64_t uid) { return textInput_.fields->hasField(uid); };
-    painter_.begin(static_cast<int>(width_), static_cast<int>(height_), kBarColor);
-    painter_.save();
-    painter_.translate(lb_.offsetX, lb_.offsetY);
-    painter_.clipRect({0, 0, ui::Stage::kWidth * lb_.scale, ui::Stage::kHeight * lb_.scale});
-    renderer_.paint(painter_, app_.stageMC, lb_.scale, rs);
-    painter_.restore();
+    const double w = ui::Stage::kWidth * lb_.scale, h = ui::Stage::kHeight * lb_.scale;
+    // Art that moves by itself is redrawn whole, wherever it is.
+    if (fullPaint_ || renderer_.animating()) {
+      painter_.begin(static_cast<int>(width_), static_cast<int>(height_), kBarColor);
+      painter_.save();
+      painter_.translate(lb_.offsetX, lb_.offsetY);
+      painter_.clipRect({0, 0, w, h});
+      renderer_.paint(painter_, app_.stageMC, lb_.scale, rs);
+      painter_.restore();
+    } else {
+      // Many rectangles (a list's rows, each at its old and new place) are drawn as the one
+      // rectangle around them: each rectangle is a walk of the whole tree.
+      if (damage_.size() > kMaxDamageRects) {
+        ui::Rect u = damage_.front();
+        for (const ui::Rect& r : damage_) {
+          const double x1 = std::max(u.x + u.w, r.x + r.w), y1 = std::max(u.y + u.h, r.y + r.h);
+          u.x = std::min(u.x, r.x);
+          u.y = std::min(u.y, r.y);
+          u.w = x1 - u.x;
+          u.h = y1 - u.y;
+        }
+        damage_.assign(1, u);
+      }
+      for (const ui::Rect& r : damage_) {
+        // Whole device pixels, a pixel more on each side for edges that round outwards, within
+        // the stage.
+        const double x0 = std::max(0.0, std::floor(r.x * lb_.scale) - 1);
+        const double y0 = std::max(0.0, std::floor(r.y * lb_.scale) - 1);
+        const double x1 = std::min(w, std::ceil((r.x + r.w) * lb_.scale) + 1);
+        const double y1 = std::min(h, std::ceil((r.y + r.h) * lb_.scale) + 1);
+        if (x1 <= x0 || y1 <= y0) continue;
+        const ui::Rect where{x0, y0, x1 - x0, y1 - y0};
+        painter_.save();
+        painter_.translate(lb_.offsetX, lb_.offsetY);
+        painter_.clipRect(where);
+        renderer_.paintWhere(painter_, app_.stageMC, lb_.scale, rs, where);
+        painter_.restore();
+      }
+    }
     painter_.flush();
+    paintPending_ = false;
+    fullPaint_ = false;
+    damage_.clear();
     app_.stageMC.painted();
     ++paints_;
     maze_js_painted();
@@ -322,7 +384,8 @@ class WebGame {
   app::AppController app_;
   ui::FrameTick tick_;
   web::CanvasPainter painter_{"stage", metrics_};
-  art::StageRenderer renderer_;
+  PageRenderer renderer_;
+  std::vector<ui::Rect> damage_;  // stage rectangles to paint, unless the whole is
 
   double width_ = 0, height_ = 0;
   ui::Letterbox lb_;
