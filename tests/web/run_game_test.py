@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Plays the game's own page (build/web/src/shell/web/index.html) by touch in headless Chromium.
 
-At each emulated phone (a CSS size and device pixel ratio, touch on) one page life goes from the
-logo to the result: the title, the how-to pages (and Escape as the back key), the settings (a
-list thrown by a finger goes on moving after it lifts; a wall style chosen), a second finger that
-presses nothing, a reload, the level select, the easiest maze by touch swipes to the result (the
-pause menu by the browser's back), the wall style chosen before the reload on the maze, the result's time and mark, and a still title
-that asks for no frame and arms no timer. The page's service requests are answered here.
+At each emulated phone (a CSS size and device pixel ratio, touch on) the page goes from the
+logo to the result: the title, the how-to pages (and Escape as the back key), a second finger
+that presses nothing, the settings (a list thrown by a finger goes on moving after it lifts; a
+wall style chosen), a reload, the level select, the easiest maze by touch swipes to the result
+(the pause menu by the browser's back; the wall style chosen before the reload on the maze), the
+result's time and mark, a still title that asks for no frame and arms no timer, and the back
+gesture there leaving the next back to the browser. The page's service requests are answered
+here, and its files carry maze-server's content policy.
 Exit 0 passed, 1 failed, 77 skipped (no emcc or chromium).
 """
 
@@ -316,6 +318,18 @@ def flows(p, name):
     time.sleep(1.0)
     after = p.ev("[mazePage.stats.frames, mazePage.stats.timers]")
     assert before == after, f"a still title ran frames or timers: {before} -> {after}"
+
+    # The back gesture on the title keeps the title and leaves the page's own entry popped: the
+    # next back leaves the game, as from a phone's first screen.
+    p.back()
+    time.sleep(0.3)
+    assert p.probe()["scene"] == "title", "the back gesture left the title"
+    h = p.call("Page.getNavigationHistory")
+    here, earlier = h["entries"][h["currentIndex"]], h["entries"][h["currentIndex"] - 1]
+    assert here["url"].startswith(p.ev("location.origin")) and \
+        not earlier["url"].startswith(p.ev("location.origin")), \
+        "the page pushed its entry again on the title: the next back would not leave it " + \
+        str([(e["url"][-12:], e["title"]) for e in h["entries"]]) + f" at {h['currentIndex']}"
 
 
 def play_phones(phones):

@@ -8,7 +8,8 @@
   var frameId = 0;     // the animation frame asked for, 0 for none
   var timerId = 0;     // the one timer, 0 for none
   var fingerId = null; // the pointer the game follows; others are ignored until it ends
-  var guarded = false; // an entry of our own lies on top of the page's in the history
+  // An entry of our own lies on top of the page's in the history; after a reload on it, still.
+  var guarded = !!(history.state && history.state.maze === 'in');
   var requests = {};   // fetches under way by request id: their AbortController and deadline
   var kDeadlineMs = 30000, kMaxReplyBytes = 4 << 20;
 
