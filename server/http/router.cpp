@@ -49,23 +49,12 @@ Router::Router(service::Service& s) : service_(s) {
 
   routes_[path(rules::kRankingRegist)] = async(&service::Service::rankingRegist);
   routes_[path(rules::kRankingSelf)] = async(&service::Service::rankingSelf);
-  struct ListRoute {
-    const rules::Endpoint& endpoint;
-    service::RankScope scope;
-    PeriodKind kind;
-  };
-  const ListRoute lists[] = {
-      {rules::kWorldDaily, service::RankScope::world, PeriodKind::daily},
-      {rules::kWorldWeekly, service::RankScope::world, PeriodKind::weekly},
-      {rules::kWorldPast, service::RankScope::world, PeriodKind::past},
-      {rules::kFriendDaily, service::RankScope::friends, PeriodKind::daily},
-      {rules::kFriendWeekly, service::RankScope::friends, PeriodKind::weekly},
-      {rules::kFriendPast, service::RankScope::friends, PeriodKind::past}};
-  for (const ListRoute& l : lists)
-    routes_[path(l.endpoint)] = [&s, sc = l.scope, k = l.kind](const Form& f, const std::string&,
-                                                               Done done) {
-      s.rankingList(f, sc, k, std::move(done));
-    };
+  for (PeriodKind kind : {PeriodKind::daily, PeriodKind::weekly, PeriodKind::past})
+    for (service::RankScope scope : {service::RankScope::world, service::RankScope::friends})
+      routes_[path(rules::rankingList(scope == service::RankScope::friends, kind))] =
+          [&s, scope, kind](const Form& f, const std::string&, Done done) {
+            s.rankingList(f, scope, kind, std::move(done));
+          };
   newsPath_ = path(rules::kNews);
   newsPathOther_ = path(rules::kNewsOther);
   reviewPath_ = path(rules::kReview);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -92,6 +93,24 @@ int weekdayFromMonday(std::int64_t days) {
   // 1970-01-01 was a Thursday (3 counted from Monday).
   std::int64_t w = (days + 3) % 7;
   return int(w < 0 ? w + 7 : w);
+}
+
+std::int64_t periodKey(const Zone& zone, rules::RankPeriod kind, std::int64_t unixMs) {
+  if (kind == rules::RankPeriod::past) return 0;
+  std::int64_t secs = unixMs >= 0 ? unixMs / 1000 : (unixMs - 999) / 1000;
+  CivilTime c = zone.local(secs);
+  std::int64_t day = daysFromCivil(c.year, c.month, c.day);
+  if (kind == rules::RankPeriod::daily) return day;
+  return day - weekdayFromMonday(day);
+}
+
+std::string localMinute(const Zone& zone, std::int64_t unixMs) {
+  std::int64_t secs = unixMs >= 0 ? unixMs / 1000 : (unixMs - 999) / 1000;
+  CivilTime c = zone.local(secs);
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d", c.year, c.month, c.day, c.hour,
+                c.minute);
+  return buf;
 }
 
 }  // namespace maze::service

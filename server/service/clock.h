@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "rules/ranking_period.h"
+
 namespace maze::service {
 
 class Clock {
@@ -51,5 +53,11 @@ std::int64_t daysFromCivil(int y, int m, int d);
 CivilTime civilFromDays(std::int64_t days);
 // 0 Monday .. 6 Sunday.
 int weekdayFromMonday(std::int64_t days);
+
+// Period key of a moment for a period kind in `zone`: the local day, the local day of the
+// week's Monday, 0 for all time.
+std::int64_t periodKey(const Zone& zone, rules::RankPeriod kind, std::int64_t unixMs);
+// "YYYY-MM-DD hh:mm" in `zone`.
+std::string localMinute(const Zone& zone, std::int64_t unixMs);
 
 }  // namespace maze::service

@@ -1,11 +1,13 @@
 // News document, unread badge and notification permission.
+#include "service/news.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 
 #include "rules/endpoints.h"
+#include "service/lookup.h"
 #include "service/messages.h"
-#include "service/service.h"
 
 namespace maze::service {
 
@@ -20,7 +22,7 @@ bool isNewsDate(std::string_view s) {
   return true;
 }
 
-std::shared_ptr<const NewsSnapshot> Service::loadNews(std::int64_t now) {
+std::shared_ptr<const NewsSnapshot> NewsHandlers::loadNews(std::int64_t now) {
   auto snap = std::make_shared<NewsSnapshot>();
   const bool read = store_.listNews(config_.game, snap->items) == store::Err::none;
   if (read) snap->document = renderNews_ ? renderNews_(snap->items) : std::string();
@@ -39,7 +41,7 @@ std::shared_ptr<const NewsSnapshot> Service::loadNews(std::int64_t now) {
   return news_;
 }
 
-std::shared_ptr<const NewsSnapshot> Service::news() {
+std::shared_ptr<const NewsSnapshot> NewsHandlers::news() {
   const std::int64_t now = clock_.nowMs();
   {
     std::lock_guard lock(newsMu_);
@@ -48,7 +50,7 @@ std::shared_ptr<const NewsSnapshot> Service::news() {
   return loadNews(now);
 }
 
-void Service::news(NewsDone done) {
+void NewsHandlers::news(NewsDone done) {
   const std::int64_t now = clock_.nowMs();
   std::shared_ptr<const NewsSnapshot> snap;
   bool refresh = false, serve = false;
@@ -67,7 +69,7 @@ void Service::news(NewsDone done) {
     if (refresh) newsLoading_ = true;
   }
   if (serve) {
-    if (refresh && !readPool_.trySubmit([this, now] { loadNews(now); })) {
+    if (refresh && !work_.readPool().trySubmit([this, now] { loadNews(now); })) {
       std::lock_guard lock(newsMu_);
       newsLoading_ = false;
     }
@@ -87,9 +89,9 @@ void Service::news(NewsDone done) {
   held->done = std::move(done);
   held->inHand = snap;
   if (snap)
-    at(std::chrono::steady_clock::now() + std::chrono::milliseconds(kHoldMs),
-       [held] { held->answer(nullptr); });
-  if (!readPool_.trySubmit([this, held, now] { held->answer(loadNews(now)); })) {
+    work_.at(std::chrono::steady_clock::now() + std::chrono::milliseconds(Dispatcher::kHoldMs),
+             [held] { held->answer(nullptr); });
+  if (!work_.readPool().trySubmit([this, held, now] { held->answer(loadNews(now)); })) {
     if (refresh) {
       std::lock_guard lock(newsMu_);
       newsLoading_ = false;
@@ -98,13 +100,14 @@ void Service::news(NewsDone done) {
   }
 }
 
-void Service::badge(const Form& f, ReplyDone done) {
+void NewsHandlers::badge(const Form& f, ReplyDone done) {
   if (f.get(rules::field::kGameName) != config_.game) return done(Reply::failure(msg::kBadGame));
   news([date = std::string(f.get(rules::field::kDate)), done = std::move(done)](
            std::shared_ptr<const NewsSnapshot> snap) { done(badgeOf(snap, date)); });
 }
 
-Reply Service::badgeOf(const std::shared_ptr<const NewsSnapshot>& snap, std::string_view date) {
+Reply NewsHandlers::badgeOf(const std::shared_ptr<const NewsSnapshot>& snap,
+                            std::string_view date) {
   // A game that has never received the news sends its stored default, which is not a well-formed
   // time ("1970-01-01 00:00;00"): any such date means "before every item".
   if (!isNewsDate(date)) date = {};
@@ -116,21 +119,21 @@ Reply Service::badgeOf(const std::shared_ptr<const NewsSnapshot>& snap, std::str
                                 });
   Reply r;
   r.ok = true;
-  r.top = {{"badge", std::to_string(snap->items.end() - later)}};
+  r.top = {{rules::field::kBadge, std::to_string(snap->items.end() - later)}};
   return r;
 }
 
-void Service::notificationRegister(const Form& f, ReplyDone done) {
-  onDb(
-      writePool_, [this, f] { return notificationRegister(f); }, std::move(done));
+void NewsHandlers::notificationRegister(const Form& f, ReplyDone done) {
+  work_.onDb(
+      work_.writePool(), [this, f] { return notificationRegister(f); }, std::move(done));
 }
 
-void Service::notificationChange(const Form& f, ReplyDone done) {
-  onDb(
-      writePool_, [this, f] { return notificationChange(f); }, std::move(done));
+void NewsHandlers::notificationChange(const Form& f, ReplyDone done) {
+  work_.onDb(
+      work_.writePool(), [this, f] { return notificationChange(f); }, std::move(done));
 }
 
-Reply Service::badge(const Form& f) {
+Reply NewsHandlers::badge(const Form& f) {
   if (f.get(rules::field::kGameName) != config_.game) return Reply::failure(msg::kBadGame);
   return badgeOf(news(), f.get(rules::field::kDate));
 }
@@ -151,24 +154,24 @@ bool permissionRequestOk(const Form& f, const Config& c, Reply& r) {
 
 }  // namespace
 
-Reply Service::notificationRegister(const Form& f) {
+Reply NewsHandlers::notificationRegister(const Form& f) {
   store::Account a;
   Reply r;
-  if (!authenticate(f.get(rules::field::kSecretId), a, r)) return r;
+  if (!authenticate(store_, f.get(rules::field::kSecretId), a, r)) return r;
   if (!permissionRequestOk(f, config_, r)) return r;
   int permission = 0;
   if (store_.registerPermission(a.id, config_.game, f.get(rules::field::kDeviceToken), 1,
                                 permission) != store::Err::none)
     return Reply::failure(msg::kServer);
   r.ok = true;
-  r.top = {{"permission", std::to_string(permission)}};
+  r.top = {{rules::field::kPermission, std::to_string(permission)}};
   return r;
 }
 
-Reply Service::notificationChange(const Form& f) {
+Reply NewsHandlers::notificationChange(const Form& f) {
   store::Account a;
   Reply r;
-  if (!authenticate(f.get(rules::field::kSecretId), a, r)) return r;
+  if (!authenticate(store_, f.get(rules::field::kSecretId), a, r)) return r;
   if (!permissionRequestOk(f, config_, r)) return r;
   std::string_view p = f.get(rules::field::kPermission);
   if (p != "0" && p != "1") return Reply::failure(msg::kBadPermission);
@@ -176,7 +179,7 @@ Reply Service::notificationChange(const Form& f) {
       store::Err::none)
     return Reply::failure(msg::kServer);
   r.ok = true;
-  r.top = {{"permission", std::string(p)}};
+  r.top = {{rules::field::kPermission, std::string(p)}};
   return r;
 }
 

@@ -3,6 +3,16 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <utility>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "ops/metrics.h"
+#include "service/crypto.h"
 
 namespace maze::service {
 
@@ -170,6 +180,70 @@ void PeriodicFlush::stop() {
   }
   wake_.notify_all();
   thread_.join();
+}
+
+namespace {
+
+// A name of this process among those sharing the quotas: random, so that restarts and other
+// hosts never share one.
+std::string processName() {
+  unsigned char r[8];
+  if (!randomBytes(r, sizeof r)) return "process " + std::to_string(::getpid());
+  return toHex(r, sizeof r);
+}
+
+}  // namespace
+
+Quotas::Quotas(store::Store& store, const Clock& clock, const Replies& replies)
+    : clock_(clock), replies_(replies), book_(store, processName()) {}
+
+bool Quotas::within(std::string_view quota, std::string_view subject, std::int64_t windowMs,
+                    int limit, const char* message, Reply& reply, int writeFrom) {
+  if (limit <= 0) return true;
+  std::string key(quota);
+  if (!subject.empty()) key.append(" ").append(subject);
+  if (book_.hit(key, limit, windowMs, clock_.nowMs(), writeFrom)) return true;
+  // Each thread keeps the counters it has used, so that a flood of refusals does not meet on
+  // the metrics registry's lock. Quota names are literals: their address names them.
+  thread_local std::vector<std::pair<const char*, ops::Counter*>> counters;
+  ops::Counter* counter = nullptr;
+  for (auto& [name, c] : counters)
+    if (name == quota.data()) counter = c;
+  if (!counter) {
+    counter = &ops::quotaRefusals(quota);
+    counters.emplace_back(quota.data(), counter);
+  }
+  counter->add();
+  reply = replies_.refusal(message);
+  return false;
+}
+
+store::Err Quotas::flush(bool announce) {
+  return book_.flush(clock_.nowMs(), announce);
+}
+
+void Quotas::startFlush(std::int64_t everyMs) {
+  flush(true);  // counted among the processes from the start
+  flush_.start(std::max<std::int64_t>(1, everyMs), [this] { flush(); });
+}
+
+void Quotas::stop() {
+  flush_.stop();
+  flush();
+}
+
+std::string quotaAddress(std::string_view address) {
+  // An IPv6 host usually has a whole /64 to choose from: count the prefix, not the address.
+  // IPv4 addresses mapped into IPv6 count as themselves.
+  unsigned char a[16];
+  std::string text(address);
+  if (inet_pton(AF_INET6, text.c_str(), a) != 1) return text;
+  static constexpr unsigned char kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+  if (std::memcmp(a, kMapped, sizeof kMapped) == 0) {
+    char v4[INET_ADDRSTRLEN];
+    if (inet_ntop(AF_INET, a + 12, v4, sizeof v4)) return v4;
+  }
+  return toHex(a, 8) + "::/64";
 }
 
 }  // namespace maze::service

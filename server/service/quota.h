@@ -25,6 +25,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "service/clock.h"
+#include "service/replies.h"
 #include "store/store.h"
 
 namespace maze::service {
@@ -106,5 +108,35 @@ class PeriodicFlush {
   std::function<void()> work_;
   std::thread thread_;
 };
+
+// The service's quotas: a QuotaBook of its own process, judged on the clock, its refusals
+// written ahead, and its periodic flush.
+class Quotas {
+ public:
+  Quotas(store::Store& store, const Clock& clock, const Replies& replies);
+
+  // Counts a hit of the quota named `quota` for `subject` (an account, an address, a bucket)
+  // in memory; false with `reply` set to the refusal `message` when it is refused, which writes
+  // nothing. `quota` is a literal: its address names its refusal counter. A limit of 0 or less
+  // allows everything.
+  bool within(std::string_view quota, std::string_view subject, std::int64_t windowMs, int limit,
+              const char* message, Reply& reply, int writeFrom = 1);
+  int processes() const { return book_.processes(); }
+
+  store::Err flush(bool announce = false);
+  // Announces this process, then flushes every `everyMs` on a thread of its own.
+  void startFlush(std::int64_t everyMs);
+  // Stops that thread and flushes once more.
+  void stop();
+
+ private:
+  const Clock& clock_;
+  const Replies& replies_;
+  QuotaBook book_;
+  PeriodicFlush flush_;
+};
+
+// The part of a client address that its quotas count: the address itself, or for IPv6 its /64.
+std::string quotaAddress(std::string_view address);
 
 }  // namespace maze::service

@@ -1,12 +1,15 @@
 // Score submission and the world, friend and own-record lists.
+#include "service/rankings.h"
+
 #include <algorithm>
 #include <future>
 
 #include "ops/metrics.h"
 #include "rules/endpoints.h"
 #include "rules/levels.h"
+#include "service/lookup.h"
 #include "service/messages.h"
-#include "service/service.h"
+#include "service/names.h"
 #include "service/text.h"
 
 namespace maze::service {
@@ -34,17 +37,17 @@ std::int64_t fastestPlayMs(int level) {
   return (frames - 2) * kFrameMs;
 }
 
-void Service::rankingRegist(const Form& f, ReplyDone done) {
+void RankingHandlers::rankingRegist(const Form& f, ReplyDone done) {
   store::Account a;
   Reply r;
-  if (!knownSecret(f.get(rules::field::kSecretId), a)) {
+  if (!secrets_.known(f.get(rules::field::kSecretId), a)) {
     // The account must be read first: on a database thread, which then goes on as below.
-    return onDbAsync(
-        readPool_,
+    return work_.onDbAsync(
+        work_.readPool(),
         [this, f](ReplyDone answer) {
           store::Account known;
           Reply refused;
-          if (!authenticateIds(f.get(rules::field::kSecretId), known, refused))
+          if (!secrets_.resolve(f.get(rules::field::kSecretId), known, refused))
             return answer(std::move(refused));
           rankingRegist(f, std::move(answer));
         },
@@ -62,8 +65,8 @@ void Service::rankingRegist(const Form& f, ReplyDone done) {
   // A player's plays are written to the shared count only once they reach half of this
   // process's share, so plays at a player's pace cost no write of their own.
   const int share = (config_.playsPerMinute + quotas_.processes() - 1) / quotas_.processes();
-  if (!withinQuota("plays", std::to_string(a.id), 60 * 1000, config_.playsPerMinute,
-                   msg::kTooManyPlays, r, std::max(1, share / 2)))
+  if (!quotas_.within("plays", std::to_string(a.id), 60 * 1000, config_.playsPerMinute,
+                      msg::kTooManyPlays, r, std::max(1, share / 2)))
     return done(std::move(r));
   store::NewPlay p;
   p.account = a.id;
@@ -73,431 +76,80 @@ void Service::rankingRegist(const Form& f, ReplyDone done) {
   p.response = response;
   p.os = cleanOs(f.get(rules::field::kOs));
   p.createdMs = clock_.nowMs();
-  p.dayKey = periodKey(store::PeriodKind::daily, p.createdMs);
-  p.weekKey = periodKey(store::PeriodKind::weekly, p.createdMs);
+  p.dayKey = periodKey(zone_, store::PeriodKind::daily, p.createdMs);
+  p.weekKey = periodKey(zone_, store::PeriodKind::weekly, p.createdMs);
   const std::int64_t createdMs = p.createdMs;
   store_.submitPlay(std::move(p), [this, account = a.id, level, userId = std::move(a.userId), score,
                                    response, createdMs, done = std::move(done)](store::Err e) {
     if (e != store::Err::none)
       return done(Reply::failure(e == store::Err::busy ? msg::kBusy : msg::kServer));
-    playAdded(account, level, userId, score, response, createdMs);
+    lists_.playAdded(account, level, userId, score, response, createdMs);
     Reply ok;
     ok.ok = true;
-    ok.body = okBody_;  // the same bytes for every play: written once
+    ok.body = replies_.okBody();  // the same bytes for every play: written once
     done(std::move(ok));
   });
 }
 
-Reply Service::rankingRegist(const Form& f) {
+Reply RankingHandlers::rankingRegist(const Form& f) {
   std::promise<Reply> reply;
   auto answered = reply.get_future();
   store::Account a;
   Reply refused;
   // Looked up here, so that the asynchronous form takes its fast path.
-  if (!authenticateIds(f.get(rules::field::kSecretId), a, refused)) return refused;
+  if (!secrets_.resolve(f.get(rules::field::kSecretId), a, refused)) return refused;
   rankingRegist(f, [&reply](Reply r) { reply.set_value(std::move(r)); });
   return answered.get();
 }
 
-Service::SlotUse Service::useSlot(ListSlot& s, std::uint64_t epoch, std::uint64_t generation,
-                                  std::int64_t period, std::int64_t now) const {
-  const std::int64_t lifetime = config_.worldListCacheMs;
-  const bool young = s.body && s.period == period && now >= s.builtMs && now - s.builtMs < lifetime;
-  const bool current = s.epoch == epoch && s.generation == generation;
-  if (young && current && (now - s.builtMs) * 2 < lifetime) return SlotUse::serve;
-  if (!s.rebuilding) {
-    s.rebuilding = true;
-    return SlotUse::rebuild;
-  }
-  return young ? SlotUse::serve : SlotUse::build;
-}
-
-std::shared_ptr<const std::string> Service::renderList(
-    std::vector<store::RankEntry>& entries) const {
-  Reply r;
-  r.ok = true;
-  r.rowName = rules::kWorldDaily.rowName;
-  r.rows.reserve(entries.size());
-  int num = 0;
-  for (auto& row : entries)
-    r.rows.push_back({{"num", std::to_string(++num)},
-                      {"user_id", std::move(row.userId)},
-                      {"name", std::move(row.name)},
-                      {"score", std::to_string(row.score)},
-                      {"response", std::to_string(row.response)}});
-  return std::make_shared<const std::string>(renderReply_(r));
-}
-
-Service::SlotPeek Service::peekSlot(ListSlot& s, std::uint64_t epoch, std::uint64_t generation,
-                                    std::int64_t period, std::int64_t now) const {
-  const std::int64_t lifetime = config_.worldListCacheMs;
-  const bool had = s.body && s.period == period;
-  const bool young = had && now >= s.builtMs && now - s.builtMs < lifetime;
-  const bool current = s.epoch == epoch && s.generation == generation;
-  if (young && current && (now - s.builtMs) * 2 < lifetime) return SlotPeek::serve;
-  if (had && s.rebuilding) return SlotPeek::serve;
-  // Past its lifetime a list is read afresh before it is sent, unless the reads have been
-  // failing: then the one held is sent meanwhile, as a read could only wait and fail.
-  if (current && (young || (had && listTrouble_.load(std::memory_order_relaxed)))) {
-    s.rebuilding = true;
-    return SlotPeek::refresh;
-  }
-  return SlotPeek::slow;
-}
-
-std::shared_ptr<const std::string> Service::worldListFast(
-    int level, store::PeriodKind kind, std::int64_t period,
-    std::shared_ptr<const std::string>& held) {
-  if (config_.worldListCacheMs <= 0) return nullptr;
-  const int k = int(kind);
-  const std::int64_t now = clock_.nowMs();
-  std::shared_ptr<const std::string> body;
-  std::uint64_t generation = 0;
-  {
-    std::lock_guard lock(worldMu_);
-    ListSlot& s = world_[level][k].slot;
-    generation = worldGeneration_[level][k];
-    switch (peekSlot(s, 0, generation, period, now)) {
-      case SlotPeek::slow:
-        if (s.period == period) held = s.body;
-        return nullptr;
-      case SlotPeek::serve:
-        ops::countListCache(ops::ListKind::world, true);
-        return s.body;
-      case SlotPeek::refresh:
-        body = s.body;
-    }
-  }
-  ops::countListCache(ops::ListKind::world, true);
-  if (!readPool_.trySubmit([this, level, kind, period, generation, now, body] {
-        buildWorld(level, kind, period, SlotUse::rebuild, generation, now, body);
-      })) {
-    std::lock_guard lock(worldMu_);
-    world_[level][k].slot.rebuilding = false;
-  }
-  return body;
-}
-
-std::shared_ptr<const std::string> Service::worldList(int level, store::PeriodKind kind,
-                                                      std::int64_t period) {
-  const int k = int(kind);
-  const std::int64_t now = clock_.nowMs();
-  const bool caching = config_.worldListCacheMs > 0;
-  std::uint64_t generation = 0;
-  SlotUse use = SlotUse::build;
-  std::shared_ptr<const std::string> stale;
-  if (caching) {
-    std::lock_guard lock(worldMu_);
-    ListSlot& s = world_[level][k].slot;
-    generation = worldGeneration_[level][k];
-    use = useSlot(s, 0, generation, period, now);
-    if (use == SlotUse::serve) {
-      ops::countListCache(ops::ListKind::world, true);
-      return s.body;
-    }
-    if (s.period == period) stale = s.body;
-  }
-  ops::countListCache(ops::ListKind::world, false);
-  return buildWorld(level, kind, period, use, generation, now, std::move(stale));
-}
-
-std::shared_ptr<const std::string> Service::buildWorld(int level, store::PeriodKind kind,
-                                                       std::int64_t period, SlotUse use,
-                                                       std::uint64_t generation, std::int64_t now,
-                                                       std::shared_ptr<const std::string> stale) {
-  const int k = int(kind);
-  std::vector<store::RankEntry> entries;
-  if (store_.topRanking(config_.game, level, kind, period, config_.rankingRows, entries) !=
-      store::Err::none) {
-    // Before the claim goes, so that no request between the two waits for another read.
-    listReadFailed();
-    if (use == SlotUse::rebuild) {
-      std::lock_guard lock(worldMu_);
-      world_[level][k].slot.rebuilding = false;
-    }
-    // While the database fails, the list it last gave is better than none.
-    return stale;
-  }
-  listTrouble_.store(false, std::memory_order_relaxed);
-  WorldList w;
-  if (!entries.empty()) {
-    w.lastScore = entries.back().score;
-    w.lastResponse = entries.back().response;
-  }
-  for (const auto& e : entries) w.userIds.push_back(e.userId);
-  auto body = renderList(entries);
-  if (use == SlotUse::rebuild) {
-    // A play committed meanwhile has moved the generation on, so the slot is rebuilt again.
-    w.slot = {0, generation, period, now, body, false};
-    std::lock_guard lock(worldMu_);
-    world_[level][k] = std::move(w);
-  }
-  return body;
-}
-
-void Service::listReadFailed() {
-  listTrouble_.store(true, std::memory_order_relaxed);  // until a list is read again
-}
-
-void Service::playAdded(std::int64_t account, int level, const std::string& userId,
-                        std::int64_t score, std::int64_t response, std::int64_t createdMs) {
-  {
-    std::lock_guard lock(friendMu_);
-    if (auto w = friendWatchers_.find(account); w != friendWatchers_.end())
-      for (std::int64_t owner : w->second)
-        if (auto o = friendOwners_.find(owner); o != friendOwners_.end()) ++o->second.generation;
-  }
-  std::lock_guard lock(worldMu_);
-  for (int k = 0; k < 3; ++k) {
-    const WorldList& w = world_[level][k];
-    // Best rows only improve within a period, so a play that does not beat the last row of a
-    // full list stays off it; a player already on the list may move.
-    bool affects = !w.slot.body || w.slot.period != periodKey(store::PeriodKind(k), createdMs) ||
-                   int(w.userIds.size()) < config_.rankingRows || score > w.lastScore ||
-                   (score == w.lastScore && response < w.lastResponse);
-    for (std::size_t i = 0; !affects && i < w.userIds.size(); ++i) affects = w.userIds[i] == userId;
-    if (affects) ++worldGeneration_[level][k];
-  }
-}
-
-void Service::namesChanged() {
-  {
-    std::lock_guard lock(friendMu_);
-    dropFriendLists();
-  }
-  std::lock_guard lock(worldMu_);
-  for (auto& level : worldGeneration_)
-    for (auto& g : level) ++g;
-}
-
-void Service::dropFriendLists() {
-  ++friendEpoch_;
-  friendOwners_.clear();
-  friendLru_.clear();
-  friendWatchers_.clear();
-  friendBytes_ = 0;
-}
-
-void Service::friendsChanged(std::int64_t a, std::int64_t b) {
-  std::lock_guard lock(friendMu_);
-  for (std::int64_t owner : {a, b})
-    if (auto o = friendOwners_.find(owner); o != friendOwners_.end()) {
-      ++o->second.generation;
-      ++o->second.linksGeneration;
-    }
-}
-
-Service::FriendOwner& Service::friendOwner(std::int64_t account) {
-  auto [it, added] = friendOwners_.try_emplace(account);
-  if (added) {
-    friendLru_.push_front(account);
-    it->second.lru = friendLru_.begin();
-  } else {
-    friendLru_.splice(friendLru_.begin(), friendLru_, it->second.lru);
-  }
-  return it->second;
-}
-
-void Service::evictFriendOwners() {
-  const std::size_t maxOwners = std::size_t(std::max(config_.friendCachePlayers, 1));
-  const std::size_t maxBytes = std::size_t(std::max<std::int64_t>(config_.friendCacheBytes, 0));
-  // The most recent player stays, however large, so that the one being served keeps its list.
-  while (friendLru_.size() > 1 && (friendOwners_.size() > maxOwners || friendBytes_ > maxBytes)) {
-    const std::int64_t victim = friendLru_.back();
-    auto o = friendOwners_.find(victim);
-    for (std::int64_t m : o->second.watching)
-      if (auto w = friendWatchers_.find(m); w != friendWatchers_.end()) {
-        auto& owners = w->second;
-        owners.erase(std::remove(owners.begin(), owners.end(), victim), owners.end());
-        if (owners.empty()) friendWatchers_.erase(w);
-      }
-    friendBytes_ -= o->second.bytes;
-    friendOwners_.erase(o);
-    friendLru_.pop_back();
-  }
-}
-
-void Service::storeFriendBody(std::int64_t account, int level, int kind, std::uint64_t epoch,
-                              std::uint64_t generation, std::int64_t period, std::int64_t now,
-                              const std::shared_ptr<const std::string>& body) {
-  auto o = friendOwners_.find(account);
-  if (friendEpoch_ != epoch || o == friendOwners_.end()) return;  // dropped meanwhile
-  ListSlot& s = level < 0 ? o->second.links : o->second.lists[level][kind];
-  s.rebuilding = false;
-  if (!body) return;
-  const std::size_t old = s.body ? s.body->size() : 0;
-  o->second.bytes = o->second.bytes - old + body->size();
-  friendBytes_ = friendBytes_ - old + body->size();
-  s = {epoch, generation, period, now, body, false};
-  evictFriendOwners();
-}
-
-std::shared_ptr<const std::string> Service::friendCachedFast(
-    std::shared_ptr<const std::string>& held, std::int64_t account, int level, int kind,
-    std::int64_t period, std::function<BuildList()> rebuild) {
-  if (config_.worldListCacheMs <= 0) return nullptr;
-  const std::int64_t now = clock_.nowMs();
-  std::shared_ptr<const std::string> body;
-  std::uint64_t epoch = 0, generation = 0;
-  {
-    std::lock_guard lock(friendMu_);
-    auto o = friendOwners_.find(account);
-    if (o == friendOwners_.end()) return nullptr;
-    FriendOwner& owner = friendOwner(account);
-    ListSlot& s = level < 0 ? owner.links : owner.lists[level][kind];
-    epoch = friendEpoch_;
-    generation = level < 0 ? owner.linksGeneration : owner.generation;
-    switch (peekSlot(s, epoch, generation, period, now)) {
-      case SlotPeek::slow:
-        if (s.period == period) held = s.body;
-        return nullptr;
-      case SlotPeek::serve:
-        if (level >= 0) ops::countListCache(ops::ListKind::friends, true);
-        return s.body;
-      case SlotPeek::refresh:
-        body = s.body;
-    }
-  }
-  if (level >= 0) ops::countListCache(ops::ListKind::friends, true);
-  auto job = [this, account, level, kind, period, epoch, generation, now, build = rebuild()] {
-    auto fresh = build(true);
-    if (!fresh)
-      listReadFailed();
-    else
-      listTrouble_.store(false, std::memory_order_relaxed);
-    std::lock_guard lock(friendMu_);
-    storeFriendBody(account, level, kind, epoch, generation, period, now, fresh);
-  };
-  if (!readPool_.trySubmit(std::move(job))) {
-    std::lock_guard lock(friendMu_);
-    storeFriendBody(account, level, kind, epoch, generation, period, now, nullptr);
-  }
-  return body;
-}
-
-std::shared_ptr<const std::string> Service::friendCached(std::int64_t account, int level, int kind,
-                                                         std::int64_t period,
-                                                         const BuildList& build) {
-  if (config_.worldListCacheMs <= 0) {
-    if (level >= 0) ops::countListCache(ops::ListKind::friends, false);
-    return build(false);
-  }
-  const std::int64_t now = clock_.nowMs();
-  std::uint64_t epoch = 0, generation = 0;
-  SlotUse use;
-  std::shared_ptr<const std::string> stale;
-  {
-    std::lock_guard lock(friendMu_);
-    FriendOwner& o = friendOwner(account);
-    ListSlot& s = level < 0 ? o.links : o.lists[level][kind];
-    epoch = friendEpoch_;
-    generation = level < 0 ? o.linksGeneration : o.generation;
-    use = useSlot(s, epoch, generation, period, now);
-    if (use == SlotUse::serve) {
-      if (level >= 0) ops::countListCache(ops::ListKind::friends, true);
-      return s.body;
-    }
-    if (s.period == period) stale = s.body;
-  }
-  if (level >= 0) ops::countListCache(ops::ListKind::friends, false);
-  auto body = build(use == SlotUse::rebuild);
-  if (!body)
-    listReadFailed();
-  else
-    listTrouble_.store(false, std::memory_order_relaxed);
-  if (use == SlotUse::rebuild) {
-    std::lock_guard lock(friendMu_);
-    storeFriendBody(account, level, kind, epoch, generation, period, now, body);
-  }
-  // While the database fails, the list it last gave is better than none.
-  return body ? body : stale;
-}
-
-std::shared_ptr<const std::string> Service::friendRanking(std::int64_t account, int level,
-                                                          store::PeriodKind kind,
-                                                          std::int64_t period) {
-  return friendCached(account, level, int(kind), period,
-                      friendRankingBuild(account, level, kind, period));
-}
-
-Service::BuildList Service::friendRankingBuild(std::int64_t account, int level,
-                                               store::PeriodKind kind, std::int64_t period) {
-  return
-      [this, account, level, kind, period](bool rebuilding) -> std::shared_ptr<const std::string> {
-        if (rebuilding) {
-          // Watch the members before reading their rows, so that a play committed after the read
-          // finds the watch and moves the generation on.
-          std::vector<std::int64_t> members;
-          if (store_.friendIds(account, members) != store::Err::none) return nullptr;
-          members.push_back(account);
-          std::lock_guard lock(friendMu_);
-          auto o = friendOwners_.find(account);
-          for (std::int64_t m : members) {
-            auto& owners = friendWatchers_[m];
-            if (std::find(owners.begin(), owners.end(), account) == owners.end())
-              owners.push_back(account);
-            if (o != friendOwners_.end() &&
-                std::find(o->second.watching.begin(), o->second.watching.end(), m) ==
-                    o->second.watching.end())
-              o->second.watching.push_back(m);
-          }
-        }
-        std::vector<store::RankEntry> entries;
-        if (store_.friendRanking(account, config_.game, level, kind, period, config_.rankingRows,
-                                 entries) != store::Err::none)
-          return nullptr;
-        return renderList(entries);
-      };
-}
-
-void Service::rankingList(const Form& f, RankScope scope, store::PeriodKind kind, ReplyDone done) {
+void RankingHandlers::rankingList(const Form& f, RankScope scope, store::PeriodKind kind,
+                                  ReplyDone done) {
   store::Account a;
   int level;
   Reply refused;
   // Refusals of the request's shape need no database (an unknown secret is refused first).
-  if (!authenticateShape(f.get(rules::field::kSecretId), refused)) return done(std::move(refused));
-  const bool known = knownSecret(f.get(rules::field::kSecretId), a);
+  if (!secretShapeOk(f.get(rules::field::kSecretId), refused)) return done(std::move(refused));
+  const bool known = secrets_.known(f.get(rules::field::kSecretId), a);
   if (!parseLevel(f.get(rules::field::kLevel), level)) {
     if (known) return done(Reply::failure(msg::kBadLevel));
   } else if (known) {
-    const std::int64_t period = periodKey(kind, clock_.nowMs());
+    const std::int64_t period = periodKey(zone_, kind, clock_.nowMs());
     std::shared_ptr<const std::string> held;
     auto body = scope == RankScope::world
-                    ? worldListFast(level, kind, period, held)
-                    : friendCachedFast(held, a.id, level, int(kind), period, [=, this] {
-                        return friendRankingBuild(a.id, level, kind, period);
-                      });
-    return answerFromMemory(
+                    ? lists_.worldListFast(level, kind, period, held)
+                    : lists_.friendRankingFast(held, a.id, level, kind, period);
+    return work_.answerFromMemory(
         std::move(body), std::move(held),
         [this, f, scope, kind] { return rankingList(f, scope, kind); }, std::move(done));
   }
-  onDb(
-      readPool_, [this, f, scope, kind] { return rankingList(f, scope, kind); }, std::move(done));
+  work_.onDb(
+      work_.readPool(), [this, f, scope, kind] { return rankingList(f, scope, kind); },
+      std::move(done));
 }
 
-void Service::rankingSelf(const Form& f, ReplyDone done) {
-  onDb(
-      readPool_, [this, f] { return rankingSelf(f); }, std::move(done));
+void RankingHandlers::rankingSelf(const Form& f, ReplyDone done) {
+  work_.onDb(
+      work_.readPool(), [this, f] { return rankingSelf(f); }, std::move(done));
 }
 
-Reply Service::rankingList(const Form& f, RankScope scope, store::PeriodKind kind) {
+Reply RankingHandlers::rankingList(const Form& f, RankScope scope, store::PeriodKind kind) {
   store::Account a;
   Reply r;
-  if (!authenticateIds(f.get(rules::field::kSecretId), a, r)) return r;
+  if (!secrets_.resolve(f.get(rules::field::kSecretId), a, r)) return r;
   int level;
   if (!parseLevel(f.get(rules::field::kLevel), level)) return Reply::failure(msg::kBadLevel);
-  std::int64_t period = periodKey(kind, clock_.nowMs());
-  r.body = scope == RankScope::world ? worldList(level, kind, period)
-                                     : friendRanking(a.id, level, kind, period);
+  std::int64_t period = periodKey(zone_, kind, clock_.nowMs());
+  r.body = scope == RankScope::world ? lists_.worldList(level, kind, period)
+                                     : lists_.friendRanking(a.id, level, kind, period);
   if (!r.body) return Reply::failure(msg::kServer);
   r.ok = true;
   return r;
 }
 
-Reply Service::rankingSelf(const Form& f) {
+Reply RankingHandlers::rankingSelf(const Form& f) {
   store::Account a;
   Reply r;
-  if (!authenticateIds(f.get(rules::field::kSecretId), a, r)) return r;
+  if (!secrets_.resolve(f.get(rules::field::kSecretId), a, r)) return r;
   int level;
   if (!parseLevel(f.get(rules::field::kLevel), level)) return Reply::failure(msg::kBadLevel);
   std::vector<store::OwnPlay> plays;
@@ -507,10 +159,10 @@ Reply Service::rankingSelf(const Form& f) {
   r.rowName = rules::kRankingSelf.rowName;
   int num = 0;
   for (const auto& p : plays)
-    r.rows.push_back({{"num", std::to_string(++num)},
-                      {"created", localMinute(p.createdMs)},
-                      {"score", std::to_string(p.score)},
-                      {"response", std::to_string(p.response)}});
+    r.rows.push_back({{rules::field::kNum, std::to_string(++num)},
+                      {rules::field::kCreated, localMinute(zone_, p.createdMs)},
+                      {rules::field::kScore, std::to_string(p.score)},
+                      {rules::field::kResponse, std::to_string(p.response)}});
   return r;
 }
 

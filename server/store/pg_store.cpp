@@ -762,32 +762,6 @@ Err PgStore::takeTransfer(std::int64_t id, std::int64_t nowMs, Transfer& out) {
 
 // --- limits ---------------------------------------------------------------------------------
 
-Err PgStore::countHit(std::string_view key, std::int64_t windowStart, std::int64_t nowMs, int limit,
-                      bool& allowed) {
-  allowed = false;
-  return write([&](PgConn& c) {
-    Params k;
-    k.add(key);
-    // Callers of one key, in any process, take turns until commit: at read committed two of
-    // them would otherwise both count below the limit and both add a hit.
-    if (!c.run("SELECT pg_advisory_xact_lock(hashtextextended($1::text, 0))", k).ok())
-      return Err::failed;
-    Params forget;
-    forget.add(key).add(windowStart);
-    if (!c.run("DELETE FROM hit WHERE key = $1::text AND at <= $2::int8", forget).ok())
-      return Err::failed;
-    Result n = c.run("SELECT count(*) FROM hit WHERE key = $1::text", k);
-    if (!n.ok() || n.rows() != 1) return Err::failed;
-    if (n.i64(0, 0) >= limit) return Err::none;
-    Params add;
-    add.add(key).add(nowMs).add(nowMs + (nowMs - windowStart));
-    Err e =
-        errOf(c.run("INSERT INTO hit(key, at, expires) VALUES($1::text, $2::int8, $3::int8)", add));
-    allowed = e == Err::none;
-    return e;
-  });
-}
-
 namespace {
 
 // A PostgreSQL array literal of texts, each quoted, so that any byte but NUL stays itself.
@@ -977,6 +951,26 @@ Err setLink(PgConn& c, std::int64_t a, std::int64_t b, int status, std::int64_t 
             p));
 }
 
+Err confirmPair(PgConn& c, std::int64_t a, std::int64_t b) {
+  Params p;
+  p.add(a).add(b);
+  return errOf(
+      c.run("UPDATE friend SET status = 1 WHERE (account = $1::int8 AND other = $2::int8)"
+            " OR (account = $2::int8 AND other = $1::int8)",
+            p));
+}
+
+// Both ends of the pair's link: the rows removed, -1 on failure.
+std::int64_t unlinkPair(PgConn& c, std::int64_t a, std::int64_t b) {
+  Params p;
+  p.add(a).add(b);
+  Result r = c.run(
+      "DELETE FROM friend WHERE (account = $1::int8 AND other = $2::int8)"
+      " OR (account = $2::int8 AND other = $1::int8)",
+      p);
+  return errOf(r) == Err::none ? std::int64_t(r.affected()) : -1;
+}
+
 // askFriend's giveWay: 1 when `asker` has played and a request to `a` from an account without
 // plays was removed. Both ends' rows go; `a` is locked already, and the idle account's own
 // counts only shrink.
@@ -1004,6 +998,8 @@ struct LinkRows {
   Err set(std::int64_t a, std::int64_t b, int st, std::int64_t now) {
     return setLink(c, a, b, st, now);
   }
+  Err confirm(std::int64_t a, std::int64_t b) { return confirmPair(c, a, b); }
+  std::int64_t unlink(std::int64_t a, std::int64_t b) { return unlinkPair(c, a, b); }
 };
 
 }  // namespace
@@ -1020,33 +1016,16 @@ Err PgStore::friendAsk(std::int64_t account, std::int64_t other, int maxLinks, i
 Err PgStore::friendApprove(std::int64_t account, std::int64_t other, int maxLinks) {
   return write([&](PgConn& c) {
     if (!lockPair(c, account, other)) return Err::failed;
-    int st = linkStatus(c, account, other);
-    if (st == -2) return Err::failed;
-    if (st != 2) return Err::notFound;
-    std::int64_t mine = linkCount(c, account, false);
-    if (mine < 0) return Err::failed;
-    if (mine >= maxLinks) return Err::full;
-    Params p;
-    p.add(account).add(other);
-    return errOf(
-        c.run("UPDATE friend SET status = 1 WHERE (account = $1::int8 AND other = $2::int8)"
-              " OR (account = $2::int8 AND other = $1::int8)",
-              p));
+    LinkRows links{c};
+    return approveFriend(links, account, other, maxLinks);
   });
 }
 
 Err PgStore::friendRemove(std::int64_t account, std::int64_t other) {
   return write([&](PgConn& c) {
     if (!lockPair(c, account, other)) return Err::failed;
-    Params p;
-    p.add(account).add(other);
-    Result r = c.run(
-        "DELETE FROM friend WHERE (account = $1::int8 AND other = $2::int8)"
-        " OR (account = $2::int8 AND other = $1::int8)",
-        p);
-    Err e = errOf(r);
-    if (e == Err::none && r.affected() == 0) e = Err::notFound;
-    return e;
+    LinkRows links{c};
+    return removeFriend(links, account, other);
   });
 }
 

@@ -642,25 +642,6 @@ Err SqliteStore::takeTransfer(std::int64_t id, std::int64_t nowMs, Transfer& out
 
 // --- limits ---------------------------------------------------------------------------------
 
-Err SqliteStore::countHit(std::string_view key, std::int64_t windowStart, std::int64_t nowMs,
-                          int limit, bool& allowed) {
-  allowed = false;
-  return write([&](SqliteConn& c) {
-    Query forget(c, "DELETE FROM hit WHERE key = ? AND at <= ?");
-    forget.bind(key).bind(windowStart);
-    if (!run(forget)) return Err::failed;
-    Query count(c, "SELECT count(*) FROM hit WHERE key = ?");
-    count.bind(key);
-    if (count.step() != SQLITE_ROW) return Err::failed;
-    if (count.i64(0) >= limit) return Err::none;
-    Query add(c, "INSERT INTO hit(key, at, expires) VALUES(?, ?, ?)");
-    add.bind(key).bind(nowMs).bind(nowMs + (nowMs - windowStart));
-    Err e = stepDone(add);
-    allowed = e == Err::none;
-    return e;
-  });
-}
-
 namespace {
 
 // The counts and the running processes of Store::syncHits.
@@ -783,6 +764,23 @@ Err setLink(SqliteConn& c, std::int64_t a, std::int64_t b, int status, std::int6
   return stepDone(q);
 }
 
+Err confirmPair(SqliteConn& c, std::int64_t a, std::int64_t b) {
+  Query q(c,
+          "UPDATE friend SET status = 1 WHERE (account = ?1 AND other = ?2)"
+          " OR (account = ?2 AND other = ?1)");
+  q.bind(a).bind(b);
+  return stepDone(q);
+}
+
+// Both ends of the pair's link: the rows removed, -1 on failure.
+std::int64_t unlinkPair(SqliteConn& c, std::int64_t a, std::int64_t b) {
+  Query q(c,
+          "DELETE FROM friend WHERE (account = ?1 AND other = ?2)"
+          " OR (account = ?2 AND other = ?1)");
+  q.bind(a).bind(b);
+  return stepDone(q) == Err::none ? sqlite3_changes(c.db) : -1;
+}
+
 // askFriend's giveWay: 1 when `asker` has played and a request to `a` from an account without
 // plays was removed.
 int giveWay(SqliteConn& c, std::int64_t a, std::int64_t asker) {
@@ -798,12 +796,7 @@ int giveWay(SqliteConn& c, std::int64_t a, std::int64_t asker) {
   int rc = q.step();
   if (rc == SQLITE_DONE) return 0;
   if (rc != SQLITE_ROW) return -1;
-  const std::int64_t idle = q.i64(0);
-  Query del(c,
-            "DELETE FROM friend WHERE (account = ?1 AND other = ?2)"
-            " OR (account = ?2 AND other = ?1)");
-  del.bind(a).bind(idle);
-  return stepDone(del) == Err::none ? 1 : -1;
+  return unlinkPair(c, a, q.i64(0)) < 0 ? -1 : 1;
 }
 
 // The link rows as the shared friend rules read and write them.
@@ -815,6 +808,8 @@ struct LinkRows {
   Err set(std::int64_t a, std::int64_t b, int st, std::int64_t now) {
     return setLink(c, a, b, st, now);
   }
+  Err confirm(std::int64_t a, std::int64_t b) { return confirmPair(c, a, b); }
+  std::int64_t unlink(std::int64_t a, std::int64_t b) { return unlinkPair(c, a, b); }
 };
 
 }  // namespace
@@ -829,29 +824,15 @@ Err SqliteStore::friendAsk(std::int64_t account, std::int64_t other, int maxLink
 
 Err SqliteStore::friendApprove(std::int64_t account, std::int64_t other, int maxLinks) {
   return write([&](SqliteConn& c) {
-    int st = linkStatus(c, account, other);
-    if (st == -2) return Err::failed;
-    if (st != 2) return Err::notFound;
-    std::int64_t mine = linkCount(c, account, false);
-    if (mine < 0) return Err::failed;
-    if (mine >= maxLinks) return Err::full;
-    Query q(c,
-            "UPDATE friend SET status = 1 WHERE (account = ?1 AND other = ?2)"
-            " OR (account = ?2 AND other = ?1)");
-    q.bind(account).bind(other);
-    return stepDone(q);
+    LinkRows links{c};
+    return approveFriend(links, account, other, maxLinks);
   });
 }
 
 Err SqliteStore::friendRemove(std::int64_t account, std::int64_t other) {
   return write([&](SqliteConn& c) {
-    Query q(c,
-            "DELETE FROM friend WHERE (account = ?1 AND other = ?2)"
-            " OR (account = ?2 AND other = ?1)");
-    q.bind(account).bind(other);
-    Err e = stepDone(q);
-    if (e == Err::none && sqlite3_changes(c.db) == 0) e = Err::notFound;
-    return e;
+    LinkRows links{c};
+    return removeFriend(links, account, other);
   });
 }
 

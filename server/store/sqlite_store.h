@@ -66,8 +66,6 @@ class SqliteStore final : public Store {
   Err openTransfers(std::int64_t nowMs, std::int64_t account, std::int64_t& count) override;
   Err takeTransfer(std::int64_t id, std::int64_t nowMs, Transfer& out) override;
 
-  Err countHit(std::string_view key, std::int64_t windowStart, std::int64_t nowMs, int limit,
-               bool& allowed) override;
   Err syncHits(std::vector<HitSync>& keys, std::string_view process, std::int64_t nowMs,
                std::int64_t aliveMs, bool announce, int& processes) override;
   using Store::purgeExpired;

@@ -125,19 +125,11 @@ class Store {
   // the row had expired (it is deleted all the same).
   virtual Err takeTransfer(std::int64_t id, std::int64_t nowMs, Transfer& out) = 0;
 
-  // Limits and quotas, shared by every process on the database. Atomically: forgets the hits
-  // of `key` at or before `windowStart`, counts those after it, and when fewer than `limit`
-  // records one at `nowMs` and sets `allowed`; otherwise records nothing and clears `allowed`.
-  // So at most `limit` hits are allowed in any window of length nowMs - windowStart, however
-  // many callers race. A hit may be forgotten once nowMs - windowStart has passed after it.
-  // `key` is at most 200 bytes of text.
-  virtual Err countHit(std::string_view key, std::int64_t windowStart, std::int64_t nowMs,
-                       int limit, bool& allowed) = 0;
-  // Quotas counted in memory and shared in batches: in one transaction records every key's new
-  // hits and answers in `count` each key's hits after nowMs - windowMs. A process that records
-  // hits (or `announce`s itself) is noted as running at `nowMs` under the name `process`;
-  // `processes` answers how many were noted within `aliveMs` (at least 1). Writes nothing
-  // when there are no hits and no announcement.
+  // Quotas, shared by every process on the database: counted in memory and shared in batches.
+  // In one transaction records every key's new hits and answers in `count` each key's hits after
+  // nowMs - windowMs. A process that records hits (or `announce`s itself) is noted as running at
+  // `nowMs` under the name `process`; `processes` answers how many were noted within `aliveMs` (at
+  // least 1). Writes nothing when there are no hits and no announcement.
   virtual Err syncHits(std::vector<HitSync>& keys, std::string_view process, std::int64_t nowMs,
                        std::int64_t aliveMs, bool announce, int& processes) = 0;
   // Deletes what has expired by `nowMs`: transfers (expiresMs <= nowMs) and hits past their

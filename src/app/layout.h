@@ -8,7 +8,8 @@
 
 namespace app {
 
-// One row of a scene's declarative layout table.
+// One row of a scene's declarative layout table. Tables name their fields (designated
+// initialisers, in this order) and leave out those at their default.
 struct ControlSpec {
   const char* name;
   ui::Kind kind;

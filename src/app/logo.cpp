@@ -8,10 +8,10 @@ namespace {
 
 // clang-format off
 const ControlSpec kLogoLayout[] = {
-    {"logoBg", ui::Kind::Sprite, {0, 0, 480, 800}, "bg.logo"},
-    {"logoMC", ui::Kind::Sprite, {40, 250, 400, 190}, "logo"},
-    {"makerMC", ui::Kind::Text, {0, 700, 480, 40}, "", "MAZE GAMES", "MAZE GAMES", "", true, 18,
-     ui::Align::Center, 0xFF8A94A6},
+    {.name = "logoBg", .kind = ui::Kind::Sprite, .rect = {0, 0, 480, 800}, .art = "bg.logo"},
+    {.name = "logoMC", .kind = ui::Kind::Sprite, .rect = {40, 250, 400, 190}, .art = "logo"},
+    {.name = "makerMC", .kind = ui::Kind::Text, .rect = {0, 700, 480, 40}, .ja = "MAZE GAMES",
+     .en = "MAZE GAMES", .fontSize = 18, .color = 0xFF8A94A6},
 };
 // clang-format on
 

@@ -62,11 +62,12 @@ SceneScope& SceneFlow::scope() {
 void SceneFlow::addCover(ui::Control& root) {
   // clang-format off
   static const ControlSpec kCover[] = {
-      {"coverScreenMC", ui::Kind::Cover, {0, 0, 480, 800}, "cover", "", "", "", false},
+      {.name = "coverScreenMC", .kind = ui::Kind::Cover, .rect = {0, 0, 480, 800}, .art = "cover", .visible = false},
       // A band under the message while a web page covers the screen above it.
-      {"msgBandMC", ui::Kind::Sprite, {0, 700, 480, 100}, "statusBar", "", "", "coverScreenMC", false},
-      {"msgMC", ui::Kind::Text, {20, 560, 440, 40}, "", "", "", "coverScreenMC", true, 22,
-       ui::Align::Center, 0xFFFFFFFF},
+      {.name = "msgBandMC", .kind = ui::Kind::Sprite, .rect = {0, 700, 480, 100},
+       .art = "statusBar", .parent = "coverScreenMC", .visible = false},
+      {.name = "msgMC", .kind = ui::Kind::Text, .rect = {20, 560, 440, 40},
+       .parent = "coverScreenMC", .color = 0xFFFFFFFF},
   };
   // clang-format on
   buildLayout(root, kCover, false);
@@ -75,9 +76,11 @@ void SceneFlow::addCover(ui::Control& root) {
 void SceneFlow::addSystemErrorDialog(ui::Control& root) {
   // clang-format off
   static const ControlSpec kOverlays[] = {
-      {"menuErrorSystem", ui::Kind::Container, {40, 270, 400, 260}, "dialog", "", "", "", false},
-      {"errorMSG", ui::Kind::Text, {20, 24, 360, 140}, "", "", "", "menuErrorSystem", true, 22},
-      {"btnY", ui::Kind::Button, {120, 180, 160, 56}, "button", "OK", "OK", "menuErrorSystem"},
+      {.name = "menuErrorSystem", .kind = ui::Kind::Container, .rect = {40, 270, 400, 260},
+       .art = "dialog", .visible = false},
+      {.name = "errorMSG", .kind = ui::Kind::Text, .rect = {20, 24, 360, 140}, .parent = "menuErrorSystem"},
+      {.name = "btnY", .kind = ui::Kind::Button, .rect = {120, 180, 160, 56}, .art = "button",
+       .ja = "OK", .en = "OK", .parent = "menuErrorSystem"},
   };
   // clang-format on
   buildLayout(root, kOverlays, false);

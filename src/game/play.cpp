@@ -23,56 +23,70 @@ constexpr int kCountStates = 3;
 
 // clang-format off
 const ControlSpec kStatusBar[] = {
-    {"gameBg", Kind::Sprite, {0, 0, 480, 800}, "bg.game"},
-    {"statusBarMC", Kind::Sprite, {0, 0, 480, 92}, "statusBar"},
-    {"levelMC", Kind::Sprite, {10, 20, 136, 52}, "levelMC", "", "", "", true, 20},
-    {"timeMMC", Kind::Text, {158, 14, 54, 64}, "", "00", "00", "", true, 40, ui::Align::Center, 0xFFFFFFFF},
-    {"timeSep1", Kind::Text, {212, 14, 14, 64}, "", "'", "'", "", true, 40, ui::Align::Center, 0xFFFFFFFF},
-    {"timeSMC", Kind::Text, {226, 14, 54, 64}, "", "00", "00", "", true, 40, ui::Align::Center, 0xFFFFFFFF},
-    {"timeSep2", Kind::Text, {280, 14, 16, 64}, "", "\"", "\"", "", true, 40, ui::Align::Center, 0xFFFFFFFF},
-    {"timeMSMC", Kind::Text, {296, 14, 54, 64}, "", "00", "00", "", true, 40, ui::Align::Center, 0xFFFFFFFF},
-    {"monNumLabel", Kind::Text, {350, 16, 40, 24}, "", "No.", "No.", "", true, 14, ui::Align::Center, 0xFFB8C4E0},
-    {"monNumMC", Kind::Text, {350, 38, 40, 36}, "", "1", "1", "", true, 26, ui::Align::Center, 0xFFFFFFFF},
-    {"btnStopGame", Kind::Button, {396, 16, 72, 60}, "button.pause", "II", "II", "", true, 26},
+    {.name = "gameBg", .kind = Kind::Sprite, .rect = {0, 0, 480, 800}, .art = "bg.game"},
+    {.name = "statusBarMC", .kind = Kind::Sprite, .rect = {0, 0, 480, 92}, .art = "statusBar"},
+    {.name = "levelMC", .kind = Kind::Sprite, .rect = {10, 20, 136, 52}, .art = "levelMC", .fontSize = 20},
+    {.name = "timeMMC", .kind = Kind::Text, .rect = {158, 14, 54, 64}, .ja = "00", .en = "00",
+     .fontSize = 40, .color = 0xFFFFFFFF},
+    {.name = "timeSep1", .kind = Kind::Text, .rect = {212, 14, 14, 64}, .ja = "'", .en = "'",
+     .fontSize = 40, .color = 0xFFFFFFFF},
+    {.name = "timeSMC", .kind = Kind::Text, .rect = {226, 14, 54, 64}, .ja = "00", .en = "00",
+     .fontSize = 40, .color = 0xFFFFFFFF},
+    {.name = "timeSep2", .kind = Kind::Text, .rect = {280, 14, 16, 64}, .ja = "\"", .en = "\"",
+     .fontSize = 40, .color = 0xFFFFFFFF},
+    {.name = "timeMSMC", .kind = Kind::Text, .rect = {296, 14, 54, 64}, .ja = "00", .en = "00",
+     .fontSize = 40, .color = 0xFFFFFFFF},
+    {.name = "monNumLabel", .kind = Kind::Text, .rect = {350, 16, 40, 24}, .ja = "No.", .en = "No.",
+     .fontSize = 14, .color = 0xFFB8C4E0},
+    {.name = "monNumMC", .kind = Kind::Text, .rect = {350, 38, 40, 36}, .ja = "1", .en = "1",
+     .fontSize = 26, .color = 0xFFFFFFFF},
+    {.name = "btnStopGame", .kind = Kind::Button, .rect = {396, 16, 72, 60}, .art = "button.pause",
+     .ja = "II", .en = "II", .fontSize = 26},
 };
 // clang-format on
 
 // clang-format off
 const ControlSpec kPauseMenu[] = {
-    {"menuMC", Kind::Container, {60, 250, 360, 300}, "menuMC", "", "", "", false},
-    {"pauseTitle", Kind::Text, {0, 28, 360, 50}, "", "ポーズ", "Paused", "menuMC", true, 32},
-    {"btnContinue", Kind::Button, {50, 110, 260, 68}, "button.primary", "つづける", "Continue", "menuMC", true, 26},
-    {"btnGameEnd", Kind::Button, {50, 200, 260, 68}, "button", "やめる", "Quit", "menuMC", true, 26},
+    {.name = "menuMC", .kind = Kind::Container, .rect = {60, 250, 360, 300}, .art = "menuMC", .visible = false},
+    {.name = "pauseTitle", .kind = Kind::Text, .rect = {0, 28, 360, 50}, .ja = "ポーズ",
+     .en = "Paused", .parent = "menuMC", .fontSize = 32},
+    {.name = "btnContinue", .kind = Kind::Button, .rect = {50, 110, 260, 68},
+     .art = "button.primary", .ja = "つづける", .en = "Continue", .parent = "menuMC",
+     .fontSize = 26},
+    {.name = "btnGameEnd", .kind = Kind::Button, .rect = {50, 200, 260, 68}, .art = "button",
+     .ja = "やめる", .en = "Quit", .parent = "menuMC", .fontSize = 26},
 };
 // clang-format on
 
 // clang-format off
 const ControlSpec kCount[] = {
-    {"countMC", Kind::Sprite, {140, 290, 200, 200}, "countMC", "", "", "", false},
+    {.name = "countMC", .kind = Kind::Sprite, .rect = {140, 290, 200, 200}, .art = "countMC", .visible = false},
 };
 // clang-format on
 
 // clang-format off
 const ControlSpec kHelp[] = {
-    {"helpWindow", Kind::Cover, {0, 0, 480, 800}, "helpWindow", "", "", "", false},
-    {"helpTitle", Kind::Text, {40, 150, 400, 50}, "", "あそびかた", "How to play", "helpWindow", true, 32},
-    {"helpText", Kind::Text, {50, 220, 380, 260}, "",
-     "画面をスワイプすると、コマが\nその方向にすべります。\n\nカベにぶつかるか、わき道の\nある所で止まります。\n\n"
-     "右下の出口をめざそう！",
-     "Swipe the screen and your piece\nslides that way.\n\nIt stops at a wall or where\na side path "
-     "opens.\n\nHead for the exit at the\nbottom right!",
-     "helpWindow", true, 22},
-    {"btn0", Kind::Button, {90, 520, 300, 68}, "button.primary", "スタート", "Start", "helpWindow", true, 26},
-    {"btn1", Kind::Button, {90, 610, 300, 60}, "button.secondary", "次から表示しない",
-     "Don't show this again", "helpWindow", true, 20},
+    {.name = "helpWindow", .kind = Kind::Cover, .rect = {0, 0, 480, 800}, .art = "helpWindow", .visible = false},
+    {.name = "helpTitle", .kind = Kind::Text, .rect = {40, 150, 400, 50}, .ja = "あそびかた",
+     .en = "How to play", .parent = "helpWindow", .fontSize = 32},
+    {.name = "helpText", .kind = Kind::Text, .rect = {50, 220, 380, 260},
+     .ja = "画面をスワイプすると、コマが\nその方向にすべります。\n\nカベにぶつかるか、わき道の\nある所で止まります。\n\n" "右下の出口をめざそう！",
+     .en = "Swipe the screen and your piece\nslides that way.\n\nIt stops at a wall or where\na side path " "opens.\n\nHead for the exit at the\nbottom right!",
+     .parent = "helpWindow"},
+    {.name = "btn0", .kind = Kind::Button, .rect = {90, 520, 300, 68}, .art = "button.primary",
+     .ja = "スタート", .en = "Start", .parent = "helpWindow", .fontSize = 26},
+    {.name = "btn1", .kind = Kind::Button, .rect = {90, 610, 300, 60}, .art = "button.secondary",
+     .ja = "次から表示しない", .en = "Don't show this again", .parent = "helpWindow",
+     .fontSize = 20},
 };
 // clang-format on
 
 // clang-format off
 const ControlSpec kGame[] = {
-    {"mazeBase", Kind::Container, {0, 0, 480, 800}},
-    {"playerBase", Kind::Container, {0, 0, 480, 800}},
-    {"goalMsgMC", Kind::Sprite, {40, 330, 400, 140}, "goalMsg", "ゴール！", "GOAL!", "", false, 56},
+    {.name = "mazeBase", .kind = Kind::Container, .rect = {0, 0, 480, 800}},
+    {.name = "playerBase", .kind = Kind::Container, .rect = {0, 0, 480, 800}},
+    {.name = "goalMsgMC", .kind = Kind::Sprite, .rect = {40, 330, 400, 140}, .art = "goalMsg",
+     .ja = "ゴール！", .en = "GOAL!", .visible = false, .fontSize = 56},
 };
 // clang-format on
 

@@ -15,27 +15,30 @@ namespace {
 
 // clang-format off
 const ControlSpec kSelect[] = {
-    {"selectBg", Kind::Sprite, {0, 0, 480, 800}, "bg.select"},
-    {"headingMC", Kind::Text, {0, 36, 480, 56}, "heading", "レベルをえらぶ", "Choose a level", "", true, 34},
-    {"btn0", Kind::Button, {60, 200, 360, 96}, "button.level", "", "", "", true, 30},
-    {"btn1", Kind::Button, {60, 316, 360, 96}, "button.level", "", "", "", true, 30},
-    {"btn2", Kind::Button, {60, 432, 360, 96}, "button.level", "", "", "", true, 30},
-    {"btn3", Kind::Button, {60, 548, 360, 96}, "button.level", "", "", "", true, 30},
-    {"btnLock", Kind::Button, {60, 548, 360, 96}, "button.locked", "", "", "", true, 30},
-    {"btnHome", Kind::Button, {30, 700, 200, 64}, "button.secondary", "タイトル", "Title"},
-    {"btnRanking", Kind::Button, {250, 700, 200, 64}, "button", "ランキング", "Ranking"},
+    {.name = "selectBg", .kind = Kind::Sprite, .rect = {0, 0, 480, 800}, .art = "bg.select"},
+    {.name = "headingMC", .kind = Kind::Text, .rect = {0, 36, 480, 56}, .art = "heading",
+     .ja = "レベルをえらぶ", .en = "Choose a level", .fontSize = 34},
+    {.name = "btn0", .kind = Kind::Button, .rect = {60, 200, 360, 96}, .art = "button.level", .fontSize = 30},
+    {.name = "btn1", .kind = Kind::Button, .rect = {60, 316, 360, 96}, .art = "button.level", .fontSize = 30},
+    {.name = "btn2", .kind = Kind::Button, .rect = {60, 432, 360, 96}, .art = "button.level", .fontSize = 30},
+    {.name = "btn3", .kind = Kind::Button, .rect = {60, 548, 360, 96}, .art = "button.level", .fontSize = 30},
+    {.name = "btnLock", .kind = Kind::Button, .rect = {60, 548, 360, 96}, .art = "button.locked", .fontSize = 30},
+    {.name = "btnHome", .kind = Kind::Button, .rect = {30, 700, 200, 64}, .art = "button.secondary",
+     .ja = "タイトル", .en = "Title"},
+    {.name = "btnRanking", .kind = Kind::Button, .rect = {250, 700, 200, 64}, .art = "button",
+     .ja = "ランキング", .en = "Ranking"},
 };
 // clang-format on
 
 // clang-format off
 const ControlSpec kLockDialog[] = {
-    {"menuLock", Kind::Container, {40, 250, 400, 320}, "dialog", "", "", "", false},
-    {"lockMSG", Kind::Text, {20, 26, 360, 180}, "",
-     "「激むずかしい」は\n毎日あそんでランプを10個にするか、\nフレンドを2人つくると\nあそべるようになります。",
-     "\"Expert\" opens when you light\nall 10 lamps by playing every day,\nor when you have\ntwo friends.",
-     "menuLock", true, 21},
-    {"btnFriend", Kind::Button, {80, 226, 240, 64}, "button.primary", "フレンドをさがす", "Find friends",
-     "menuLock", true, 22},
+    {.name = "menuLock", .kind = Kind::Container, .rect = {40, 250, 400, 320}, .art = "dialog", .visible = false},
+    {.name = "lockMSG", .kind = Kind::Text, .rect = {20, 26, 360, 180},
+     .ja = "「激むずかしい」は\n毎日あそんでランプを10個にするか、\nフレンドを2人つくると\nあそべるようになります。",
+     .en = "\"Expert\" opens when you light\nall 10 lamps by playing every day,\nor when you have\ntwo friends.",
+     .parent = "menuLock", .fontSize = 21},
+    {.name = "btnFriend", .kind = Kind::Button, .rect = {80, 226, 240, 64}, .art = "button.primary",
+     .ja = "フレンドをさがす", .en = "Find friends", .parent = "menuLock"},
 };
 // clang-format on
 
@@ -147,13 +150,17 @@ void Howto::build(ui::Control& root) {
   const bool ja = ctx.ja();
   // clang-format off
   static const ControlSpec kHowto[] = {
-      {"howtoBg", Kind::Sprite, {0, 0, 480, 800}, "bg.plain"},
-      {"headingMC", Kind::Text, {0, 36, 480, 56}, "heading", "あそびかた", "How to play", "", true, 34},
-      {"howtoMC", Kind::Sprite, {30, 110, 420, 505}, "howtoPage", "", "", "", true, 24},
-      {"pageMC", Kind::Text, {180, 640, 120, 40}, "", "", "", "", true, 22, ui::Align::Center, 0xFF5A6478},
-      {"btnPrev", Kind::Button, {30, 630, 130, 60}, "button.prev", "まえへ", "Back", "", true, 22},
-      {"btnNext", Kind::Button, {320, 630, 130, 60}, "button.next", "つぎへ", "Next", "", true, 22},
-      {"btnHome", Kind::Button, {140, 710, 200, 64}, "button.secondary", "タイトル", "Title"},
+      {.name = "howtoBg", .kind = Kind::Sprite, .rect = {0, 0, 480, 800}, .art = "bg.plain"},
+      {.name = "headingMC", .kind = Kind::Text, .rect = {0, 36, 480, 56}, .art = "heading",
+       .ja = "あそびかた", .en = "How to play", .fontSize = 34},
+      {.name = "howtoMC", .kind = Kind::Sprite, .rect = {30, 110, 420, 505}, .art = "howtoPage", .fontSize = 24},
+      {.name = "pageMC", .kind = Kind::Text, .rect = {180, 640, 120, 40}, .color = 0xFF5A6478},
+      {.name = "btnPrev", .kind = Kind::Button, .rect = {30, 630, 130, 60}, .art = "button.prev",
+       .ja = "まえへ", .en = "Back"},
+      {.name = "btnNext", .kind = Kind::Button, .rect = {320, 630, 130, 60}, .art = "button.next",
+       .ja = "つぎへ", .en = "Next"},
+      {.name = "btnHome", .kind = Kind::Button, .rect = {140, 710, 200, 64},
+       .art = "button.secondary", .ja = "タイトル", .en = "Title"},
   };
   // clang-format on
   app::buildLayout(root, kHowto, ja);

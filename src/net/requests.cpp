@@ -22,25 +22,11 @@ std::string endpointPath(const rules::Endpoint& e, std::string_view gameName = {
 }
 
 const rules::Endpoint& worldList(int term) {
-  switch (rules::periodOfTerm(term)) {
-    case rules::RankPeriod::daily:
-      return rules::kWorldDaily;
-    case rules::RankPeriod::weekly:
-      return rules::kWorldWeekly;
-    default:
-      return rules::kWorldPast;
-  }
+  return rules::rankingList(false, rules::periodOfTerm(term));
 }
 
 const rules::Endpoint& friendList(int term) {
-  switch (rules::periodOfTerm(term)) {
-    case rules::RankPeriod::daily:
-      return rules::kFriendDaily;
-    case rules::RankPeriod::weekly:
-      return rules::kFriendWeekly;
-    default:
-      return rules::kFriendPast;
-  }
+  return rules::rankingList(true, rules::periodOfTerm(term));
 }
 
 }  // namespace

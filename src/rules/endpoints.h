@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "rules/ranking_period.h"
+
 // The service's endpoints as the game and the service both know them: each path, the form
 // fields a request carries and the reply elements the game reads. Plain data, so that the
 // client, the service and a test that walks both read one table.
@@ -131,6 +133,41 @@ inline constexpr Endpoint kRankingSelf{.head = "ranking/",
                                        .request = detail::kSecretLevel,
                                        .rowName = "record",
                                        .rowFields = detail::kRecordRow};
+// The ranking list of a scope (the world's, or the player's and its friends') and a period.
+constexpr const Endpoint& rankingList(bool friends, RankPeriod p) {
+  switch (p) {
+    case RankPeriod::daily:
+      return friends ? kFriendDaily : kWorldDaily;
+    case RankPeriod::weekly:
+      return friends ? kFriendWeekly : kWorldWeekly;
+    default:
+      return friends ? kFriendPast : kWorldPast;
+  }
+}
+
+namespace detail {
+// A list's tail names its scope and its period as periodName spells it.
+constexpr bool namesList(const Endpoint& e, std::string_view scope, RankPeriod p) {
+  const std::string_view period = periodName(p);
+  std::string_view t = e.tail;
+  if (!t.starts_with("list/")) return false;
+  t.remove_prefix(5);
+  if (!t.starts_with(scope)) return false;
+  t.remove_prefix(scope.size());
+  if (!t.starts_with("/")) return false;
+  t.remove_prefix(1);
+  return t.starts_with(period) && t.substr(period.size()) == "/";
+}
+constexpr bool listsNamed() {
+  for (RankPeriod p : {RankPeriod::daily, RankPeriod::weekly, RankPeriod::past})
+    if (!namesList(rankingList(false, p), "world", p) ||
+        !namesList(rankingList(true, p), "friend", p))
+      return false;
+  return true;
+}
+static_assert(listsNamed(), "a ranking list's path must name its period as periodName does");
+}  // namespace detail
+
 // The news document: rows are its root's children.
 inline constexpr Endpoint kNews{.head = "information/",
                                 .perGame = true,

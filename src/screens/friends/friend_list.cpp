@@ -18,55 +18,75 @@ constexpr std::uint32_t kMuted = 0xFF8A94A6;
 
 // clang-format off
 const ControlSpec kLayout[] = {
-    {"listBg", Kind::Sprite, {0, 0, 480, 800}, "bg.plain"},
-    {"headingMC", Kind::Text, {0, 40, 480, 60}, "heading", "フレンドリスト", "Friend list", "", true, 34},
-    {"hintMC", Kind::Text, {30, 104, 420, 32}, "", "フレンドとフレンド申請", "Friends and requests", "", true, 18, ui::Align::Center, kMuted},
-    {"listMaskMC", Kind::Mask, {0, kWindowTop, 480, kWindowH}},
-    {"listBaseMC", Kind::Scrolled, {0, 0, 480, kWindowH}, "", "", "", "listMaskMC"},
-    {"emptyMC", Kind::Text, {40, 300, 400, 120}, "",
-     "まだフレンドがいません。\nフレンドをさがして申請しよう！",
-     "No friends yet.\nFind a friend by ID and send a request!", "", false, 22, ui::Align::Center, kMuted},
-    {"btnReturn", Kind::Button, {140, 700, 200, 64}, "button.secondary", "もどる", "Back"},
+    {.name = "listBg", .kind = Kind::Sprite, .rect = {0, 0, 480, 800}, .art = "bg.plain"},
+    {.name = "headingMC", .kind = Kind::Text, .rect = {0, 40, 480, 60}, .art = "heading",
+     .ja = "フレンドリスト", .en = "Friend list", .fontSize = 34},
+    {.name = "hintMC", .kind = Kind::Text, .rect = {30, 104, 420, 32},
+     .ja = "フレンドとフレンド申請", .en = "Friends and requests", .fontSize = 18, .color = kMuted},
+    {.name = "listMaskMC", .kind = Kind::Mask, .rect = {0, kWindowTop, 480, kWindowH}},
+    {.name = "listBaseMC", .kind = Kind::Scrolled, .rect = {0, 0, 480, kWindowH}, .parent = "listMaskMC"},
+    {.name = "emptyMC", .kind = Kind::Text, .rect = {40, 300, 400, 120},
+     .ja = "まだフレンドがいません。\nフレンドをさがして申請しよう！",
+     .en = "No friends yet.\nFind a friend by ID and send a request!", .visible = false,
+     .color = kMuted},
+    {.name = "btnReturn", .kind = Kind::Button, .rect = {140, 700, 200, 64},
+     .art = "button.secondary", .ja = "もどる", .en = "Back"},
 };
 // clang-format on
 
 // One row, built inside its own container.
 // clang-format off
 const ControlSpec kRow[] = {
-    {"fnameMC", Kind::Text, {24, 6, 262, 60}, "", "", "", "", true, 24, ui::Align::Left},
-    {"requestMC", Kind::Sprite, {300, 16, 116, 40}, "tag", "申請中", "Pending", "", false, 18, ui::Align::Center, 0xFFA86A00},
-    {"btnDelete", Kind::Button, {296, 8, 124, 58}, "button.secondary", "削除", "Remove", "", false, 20},
-    {"btnBecome", Kind::Button, {296, 8, 124, 58}, "button.primary", "返事する", "Respond", "", false, 20},
+    {.name = "fnameMC", .kind = Kind::Text, .rect = {24, 6, 262, 60}, .fontSize = 24, .align = ui::Align::Left},
+    {.name = "requestMC", .kind = Kind::Sprite, .rect = {300, 16, 116, 40}, .art = "tag",
+     .ja = "申請中", .en = "Pending", .visible = false, .fontSize = 18, .color = 0xFFA86A00},
+    {.name = "btnDelete", .kind = Kind::Button, .rect = {296, 8, 124, 58},
+     .art = "button.secondary", .ja = "削除", .en = "Remove", .visible = false, .fontSize = 20},
+    {.name = "btnBecome", .kind = Kind::Button, .rect = {296, 8, 124, 58}, .art = "button.primary",
+     .ja = "返事する", .en = "Respond", .visible = false, .fontSize = 20},
 };
 // clang-format on
 
 // Dialogs, shown over the cover.
 // clang-format off
 const ControlSpec kDialogs[] = {
-    {"menuMC", Kind::Container, {40, 250, 400, 300}, "dialog", "", "", "", false},
-    {"nameMC", Kind::Text, {20, 34, 360, 56}, "", "", "", "menuMC", true, 28},
-    {"delMSG", Kind::Text, {20, 96, 360, 80}, "", "をフレンドから削除しますか？", "Remove this friend?", "menuMC", true, 22},
-    {"btnY", Kind::Button, {30, 206, 160, 64}, "button.primary", "削除する", "Remove", "menuMC", true, 22},
-    {"btnN", Kind::Button, {210, 206, 160, 64}, "button", "やめる", "Cancel", "menuMC", true, 22},
-    {"menuBecomeF", Kind::Container, {40, 250, 400, 300}, "dialog", "", "", "", false},
-    {"nameMC", Kind::Text, {20, 34, 360, 56}, "", "", "", "menuBecomeF", true, 28},
-    {"becomeMSG", Kind::Text, {20, 96, 360, 80}, "", "からフレンド申請が届いています。",
-     "would like to be your friend.", "menuBecomeF", true, 22},
-    {"btnY", Kind::Button, {30, 206, 160, 64}, "button.primary", "承認する", "Accept", "menuBecomeF", true, 22},
-    {"btnN", Kind::Button, {210, 206, 160, 64}, "button", "ことわる", "Decline", "menuBecomeF", true, 22},
-    {"menuOK", Kind::Container, {40, 280, 400, 240}, "dialog", "", "", "", false},
-    {"okMSG", Kind::Text, {20, 30, 360, 110}, "", "フレンドになりました！", "You are now friends!", "menuOK", true, 24},
-    {"btnClose", Kind::Button, {120, 156, 160, 60}, "button", "とじる", "Close", "menuOK", true, 22},
-    {"menuNG", Kind::Container, {40, 280, 400, 240}, "dialog", "", "", "", false},
-    {"ngMSG", Kind::Text, {20, 30, 360, 110}, "", "フレンドリストから\n削除しました。",
-     "Removed from\nyour friend list.", "menuNG", true, 24},
-    {"btnClose", Kind::Button, {120, 156, 160, 60}, "button", "とじる", "Close", "menuNG", true, 22},
-    {"menuLock", Kind::Container, {40, 250, 400, 320}, "dialog", "", "", "", false},
-    {"lockMSG", Kind::Text, {20, 26, 360, 170}, "",
-     "フレンドが2人になりました！\n「激むずかしい」が\nあそべるようになりました。",
-     "You have two friends!\n\"Expert\" is now open.", "menuLock", true, 22},
-    {"btnPlay", Kind::Button, {30, 226, 160, 64}, "button.primary", "あそぶ", "Play", "menuLock", true, 22},
-    {"btnClose", Kind::Button, {210, 226, 160, 64}, "button", "とじる", "Close", "menuLock", true, 22},
+    {.name = "menuMC", .kind = Kind::Container, .rect = {40, 250, 400, 300}, .art = "dialog", .visible = false},
+    {.name = "nameMC", .kind = Kind::Text, .rect = {20, 34, 360, 56}, .parent = "menuMC", .fontSize = 28},
+    {.name = "delMSG", .kind = Kind::Text, .rect = {20, 96, 360, 80},
+     .ja = "をフレンドから削除しますか？", .en = "Remove this friend?", .parent = "menuMC"},
+    {.name = "btnY", .kind = Kind::Button, .rect = {30, 206, 160, 64}, .art = "button.primary",
+     .ja = "削除する", .en = "Remove", .parent = "menuMC"},
+    {.name = "btnN", .kind = Kind::Button, .rect = {210, 206, 160, 64}, .art = "button",
+     .ja = "やめる", .en = "Cancel", .parent = "menuMC"},
+    {.name = "menuBecomeF", .kind = Kind::Container, .rect = {40, 250, 400, 300}, .art = "dialog", .visible = false},
+    {.name = "nameMC", .kind = Kind::Text, .rect = {20, 34, 360, 56}, .parent = "menuBecomeF", .fontSize = 28},
+    {.name = "becomeMSG", .kind = Kind::Text, .rect = {20, 96, 360, 80},
+     .ja = "からフレンド申請が届いています。", .en = "would like to be your friend.",
+     .parent = "menuBecomeF"},
+    {.name = "btnY", .kind = Kind::Button, .rect = {30, 206, 160, 64}, .art = "button.primary",
+     .ja = "承認する", .en = "Accept", .parent = "menuBecomeF"},
+    {.name = "btnN", .kind = Kind::Button, .rect = {210, 206, 160, 64}, .art = "button",
+     .ja = "ことわる", .en = "Decline", .parent = "menuBecomeF"},
+    {.name = "menuOK", .kind = Kind::Container, .rect = {40, 280, 400, 240}, .art = "dialog", .visible = false},
+    {.name = "okMSG", .kind = Kind::Text, .rect = {20, 30, 360, 110},
+     .ja = "フレンドになりました！", .en = "You are now friends!", .parent = "menuOK",
+     .fontSize = 24},
+    {.name = "btnClose", .kind = Kind::Button, .rect = {120, 156, 160, 60}, .art = "button",
+     .ja = "とじる", .en = "Close", .parent = "menuOK"},
+    {.name = "menuNG", .kind = Kind::Container, .rect = {40, 280, 400, 240}, .art = "dialog", .visible = false},
+    {.name = "ngMSG", .kind = Kind::Text, .rect = {20, 30, 360, 110},
+     .ja = "フレンドリストから\n削除しました。", .en = "Removed from\nyour friend list.",
+     .parent = "menuNG", .fontSize = 24},
+    {.name = "btnClose", .kind = Kind::Button, .rect = {120, 156, 160, 60}, .art = "button",
+     .ja = "とじる", .en = "Close", .parent = "menuNG"},
+    {.name = "menuLock", .kind = Kind::Container, .rect = {40, 250, 400, 320}, .art = "dialog", .visible = false},
+    {.name = "lockMSG", .kind = Kind::Text, .rect = {20, 26, 360, 170},
+     .ja = "フレンドが2人になりました！\n「激むずかしい」が\nあそべるようになりました。",
+     .en = "You have two friends!\n\"Expert\" is now open.", .parent = "menuLock"},
+    {.name = "btnPlay", .kind = Kind::Button, .rect = {30, 226, 160, 64}, .art = "button.primary",
+     .ja = "あそぶ", .en = "Play", .parent = "menuLock"},
+    {.name = "btnClose", .kind = Kind::Button, .rect = {210, 226, 160, 64}, .art = "button",
+     .ja = "とじる", .en = "Close", .parent = "menuLock"},
 };
 // clang-format on
 
@@ -93,11 +113,23 @@ void FriendList::build(ui::Control& root) {
   app::SceneFlow::addSystemErrorDialog(root);
 }
 
+FriendList::FriendList(const app::SceneContext& c, app::FlickList& fl, app::Friends& f)
+    : Scene(c.pf.scheduler),
+      ctx(c),
+      flick(fl),
+      friends(f),
+      list_(c, fl,
+            {.listBaseX = 22,
+             .listBaseY = 10,
+             .listHeight = 80,
+             .defaultY = 145,
+             .rowW = 436,
+             .rowH = 72,
+             .layout = kRow,
+             .art = "friendRow"}) {}
+
 void FriendList::setEntryValues() {
-  flick.listBaseX = 22;
-  flick.listBaseY = 10;
-  flick.listHeight = 80;
-  flick.defaultY = 145;
+  list_.setEntryValues();
 }
 
 void FriendList::hideAll() {
@@ -110,10 +142,8 @@ void FriendList::hideAll() {
 
 void FriendList::setFriendList() {
   ui::Control& root = ctx.stage.scene();
-  ui::Control* base = root.get("listBaseMC");
-  ui::Control* mask = root.get("listMaskMC");
   // 1 and 4: the content at defaultY; a press on it scrolls.
-  if (base && mask) flick.setList(*base, *mask);
+  list_.setList();
   // 2.
   hideAll();
   ctx.flow.hideSystemError();
@@ -131,26 +161,15 @@ void FriendList::setFriendListEnd() {
 }
 
 void FriendList::dispFriendList() {
-  ui::Control& root = ctx.stage.scene();
-  ui::Control* base = root.get("listBaseMC");
-  if (!base) return;
-  // 1. From the last row to the first; removal drops each row's handlers with it.
-  while (!base->children().empty()) base->remove(*base->children().back());
+  if (!ctx.stage.scene().get("listBaseMC")) return;
   rows_.clear();
-  // 2.
-  const bool ja = ctx.ja();
   const auto& list = friends.friendList;
   rows_.reserve(list.size());
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    const net::FriendEntry& e = list[i];
+  list_.draw(list, [this](ui::Control& mc, const net::FriendEntry& e, std::size_t i) {
     const int index = static_cast<int>(i);
     rows_.push_back({e.name, e.user_id, e.status});
-    const ui::Point at = flick.rowPos(index);
-    ui::Control& mc = base->add(std::to_string(i), Kind::Container, {at.x, at.y, 436, 72});
-    mc.art = "friendRow";
     // The row's look follows its status, counted from 0.
     mc.state = e.status >= rules::kAsked && e.status <= rules::kAskedBy ? e.status + 1 : 2;
-    app::buildLayout(mc, kRow, ja);
     if (ui::Control* n = mc.get("fnameMC")) {
       n->text = e.name;
       n->fitsBox = true;
@@ -158,7 +177,7 @@ void FriendList::dispFriendList() {
     ui::Control* request = mc.get("requestMC");
     ui::Control* del = mc.get("btnDelete");
     ui::Control* become = mc.get("btnBecome");
-    if (!request || !del || !become) continue;
+    if (!request || !del || !become) return;
     request->visible = e.status == rules::kAsked;
     become->visible = e.status == rules::kAskedBy;
     del->visible = e.status != rules::kAsked && e.status != rules::kAskedBy;
@@ -172,16 +191,11 @@ void FriendList::dispFriendList() {
     if (become->visible)
       app::arm(
           mc, "btnBecome", [this, index] { fl_becomeFriend(index); }, disarm);
-  }
-  // 3. The content's own height lets a press or the wheel anywhere in the window reach it.
-  const double rowsHeight = double(flick.listHeight) * double(list.size());
-  base->rect.h = std::max(kWindowH, flick.listBaseY + rowsHeight);
-  flick.setContentHeight(rowsHeight);
-  if (ui::Control* empty = root.get("emptyMC")) empty->visible = list.empty();
+  });
 }
 
 void FriendList::removeAllFriendListEvent(ui::Control& c) {
-  flick.endScrollingAndDetach(c);
+  list_.removeAllEvent(c);
 }
 
 void FriendList::fl_goBack() {
@@ -277,6 +291,7 @@ void FriendList::fl_playVeryHard() {
 }
 
 void FriendList::leave() {
+  list_.leave();
   decltype(rows_)().swap(rows_);
   std::vector<net::FriendEntry>().swap(friends.friendList);
 }

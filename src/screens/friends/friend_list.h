@@ -8,6 +8,7 @@
 #include "app/dialog.h"
 #include "app/flick_list.h"
 #include "app/friends.h"
+#include "app/list_screen.h"
 #include "app/scene.h"
 #include "app/scene_context.h"
 #include "app/scene_flow.h"
@@ -46,8 +47,7 @@ class FriendList : public app::Scene {
  public:
   static constexpr app::SceneId kId = app::SceneId::FriendList;
   using Parts = std::tuple<app::FlickList, app::Friends>;
-  FriendList(const app::SceneContext& c, app::FlickList& fl, app::Friends& f)
-      : Scene(c.pf.scheduler), ctx(c), flick(fl), friends(f) {}
+  FriendList(const app::SceneContext& c, app::FlickList& fl, app::Friends& f);
 
   app::SceneContext ctx;
   app::FlickList& flick;
@@ -93,6 +93,7 @@ class FriendList : public app::Scene {
   std::function<void()> refused();
   void hideAll();
   std::vector<FriendRow> rows_;
+  app::ListScreen list_;
 };
 
 }  // namespace screens

@@ -22,27 +22,37 @@ constexpr const char* kUnusableEn =
 
 // clang-format off
 const ControlSpec kLayout[] = {
-    {"nameBg", Kind::Sprite, {0, 0, 480, 800}, "bg.plain"},
-    {"headingMC", Kind::Text, {0, 40, 480, 60}, "heading", "名前をかえる", "Change name", "", true, 34},
-    {"nameCard", Kind::Container, {40, 130, 400, 130}, "card"},
-    {"oldLabel", Kind::Text, {20, 16, 360, 30}, "", "いまの名前", "Current name", "nameCard", true, 18, ui::Align::Center, kMuted},
-    {"oldNameMC", Kind::Text, {20, 50, 360, 56}, "", "", "", "nameCard", true, 30, ui::Align::Center, kInk},
-    {"newLabel", Kind::Text, {40, 300, 400, 34}, "", "新しい名前", "New name", "", true, 20, ui::Align::Left},
-    {"nameCountMC", Kind::Text, {340, 300, 100, 34}, "", "", "", "", true, 18, ui::Align::Right, kMuted},
-    {"nameMC", Kind::TextInput, {40, 338, 400, 64}, "", "", "", "", true, 26},
-    {"attentionMC", Kind::Text, {40, 412, 400, 84}, "", "", "", "", true, 17, ui::Align::Left, kMuted},
-    {"btnDecide", Kind::Button, {120, 512, 240, 72}, "button.primary", "変更する", "Change", "", true, 26},
-    {"btnReturn", Kind::Button, {140, 700, 200, 64}, "button.secondary", "もどる", "Back"},
+    {.name = "nameBg", .kind = Kind::Sprite, .rect = {0, 0, 480, 800}, .art = "bg.plain"},
+    {.name = "headingMC", .kind = Kind::Text, .rect = {0, 40, 480, 60}, .art = "heading",
+     .ja = "名前をかえる", .en = "Change name", .fontSize = 34},
+    {.name = "nameCard", .kind = Kind::Container, .rect = {40, 130, 400, 130}, .art = "card"},
+    {.name = "oldLabel", .kind = Kind::Text, .rect = {20, 16, 360, 30}, .ja = "いまの名前",
+     .en = "Current name", .parent = "nameCard", .fontSize = 18, .color = kMuted},
+    {.name = "oldNameMC", .kind = Kind::Text, .rect = {20, 50, 360, 56}, .parent = "nameCard",
+     .fontSize = 30, .color = kInk},
+    {.name = "newLabel", .kind = Kind::Text, .rect = {40, 300, 400, 34}, .ja = "新しい名前",
+     .en = "New name", .fontSize = 20, .align = ui::Align::Left},
+    {.name = "nameCountMC", .kind = Kind::Text, .rect = {340, 300, 100, 34}, .fontSize = 18,
+     .align = ui::Align::Right, .color = kMuted},
+    {.name = "nameMC", .kind = Kind::TextInput, .rect = {40, 338, 400, 64}, .fontSize = 26},
+    {.name = "attentionMC", .kind = Kind::Text, .rect = {40, 412, 400, 84}, .fontSize = 17,
+     .align = ui::Align::Left, .color = kMuted},
+    {.name = "btnDecide", .kind = Kind::Button, .rect = {120, 512, 240, 72},
+     .art = "button.primary", .ja = "変更する", .en = "Change", .fontSize = 26},
+    {.name = "btnReturn", .kind = Kind::Button, .rect = {140, 700, 200, 64},
+     .art = "button.secondary", .ja = "もどる", .en = "Back"},
 };
 // clang-format on
 
 // Notices without buttons, over the cover.
 // clang-format off
 const ControlSpec kNotices[] = {
-    {"menuMC", Kind::Container, {40, 286, 400, 212}, "dialog", "", "", "", false},
-    {"okMSG", Kind::Text, {20, 46, 360, 120}, "", "名前を変更しました！", "Your name has been changed!", "menuMC", true, 24},
-    {"menuNG", Kind::Container, {40, 286, 400, 212}, "dialog", "", "", "", false},
-    {"ngMSG", Kind::Text, {20, 46, 360, 120}, "", kRefusedJa, kRefusedEn, "menuNG", true, 24},
+    {.name = "menuMC", .kind = Kind::Container, .rect = {40, 286, 400, 212}, .art = "dialog", .visible = false},
+    {.name = "okMSG", .kind = Kind::Text, .rect = {20, 46, 360, 120}, .ja = "名前を変更しました！",
+     .en = "Your name has been changed!", .parent = "menuMC", .fontSize = 24},
+    {.name = "menuNG", .kind = Kind::Container, .rect = {40, 286, 400, 212}, .art = "dialog", .visible = false},
+    {.name = "ngMSG", .kind = Kind::Text, .rect = {20, 46, 360, 120}, .ja = kRefusedJa,
+     .en = kRefusedEn, .parent = "menuNG", .fontSize = 24},
 };
 // clang-format on
 

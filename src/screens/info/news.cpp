@@ -1,6 +1,5 @@
 #include "screens/info/news.h"
 
-#include <algorithm>
 #include <string>
 
 #include "app/layout.h"
@@ -21,23 +20,29 @@ constexpr std::uint32_t kInk = 0xFF2B3245;
 
 // clang-format off
 const ControlSpec kLayout[] = {
-    {"newsBg", Kind::Sprite, {0, 0, 480, 800}, "bg.plain"},
-    {"headingMC", Kind::Text, {0, 40, 480, 60}, "heading", "お知らせ", "News", "", true, 34},
-    {"listMaskMC", Kind::Mask, {0, kWindowTop, 480, kWindowH}},
-    {"listBaseMC", Kind::Scrolled, {0, 0, 480, kWindowH}, "", "", "", "listMaskMC"},
-    {"emptyMC", Kind::Text, {40, 300, 400, 120}, "", "お知らせはまだありません。",
-     "No news yet.", "", false, 22, ui::Align::Center, kMuted},
-    {"btnReturn", Kind::Button, {140, 700, 200, 64}, "button.secondary", "もどる", "Back"},
+    {.name = "newsBg", .kind = Kind::Sprite, .rect = {0, 0, 480, 800}, .art = "bg.plain"},
+    {.name = "headingMC", .kind = Kind::Text, .rect = {0, 40, 480, 60}, .art = "heading",
+     .ja = "お知らせ", .en = "News", .fontSize = 34},
+    {.name = "listMaskMC", .kind = Kind::Mask, .rect = {0, kWindowTop, 480, kWindowH}},
+    {.name = "listBaseMC", .kind = Kind::Scrolled, .rect = {0, 0, 480, kWindowH}, .parent = "listMaskMC"},
+    {.name = "emptyMC", .kind = Kind::Text, .rect = {40, 300, 400, 120},
+     .ja = "お知らせはまだありません。", .en = "No news yet.", .visible = false, .color = kMuted},
+    {.name = "btnReturn", .kind = Kind::Button, .rect = {140, 700, 200, 64},
+     .art = "button.secondary", .ja = "もどる", .en = "Back"},
 };
 // clang-format on
 
 // The text's height is only known once measured: the rows below it follow it.
 // clang-format off
 const ControlSpec kRow[] = {
-    {"baseMC", Kind::Sprite, {16, 0, 448, 0}, "newsRow"},
-    {"dateText", Kind::Text, {NewsDocMC::kTextX, 14, NewsDocMC::kTextW, 26}, "", "", "", "", true, 17, ui::Align::Left, kMuted},
-    {"newsText", Kind::HtmlText, {NewsDocMC::kTextX, NewsDocMC::kTextY, NewsDocMC::kTextW, 0}, "", "", "", "", true, NewsDocMC::kFontSize, ui::Align::Left, kInk},
-    {"separateMC", Kind::Sprite, {NewsDocMC::kTextX, 0, NewsDocMC::kTextW, 2}, "newsSeparator"},
+    {.name = "baseMC", .kind = Kind::Sprite, .rect = {16, 0, 448, 0}, .art = "newsRow"},
+    {.name = "dateText", .kind = Kind::Text, .rect = {NewsDocMC::kTextX, 14, NewsDocMC::kTextW, 26},
+     .fontSize = 17, .align = ui::Align::Left, .color = kMuted},
+    {.name = "newsText", .kind = Kind::HtmlText,
+     .rect = {NewsDocMC::kTextX, NewsDocMC::kTextY, NewsDocMC::kTextW, 0},
+     .fontSize = NewsDocMC::kFontSize, .align = ui::Align::Left, .color = kInk},
+    {.name = "separateMC", .kind = Kind::Sprite,
+     .rect = {NewsDocMC::kTextX, 0, NewsDocMC::kTextW, 2}, .art = "newsSeparator"},
 };
 // clang-format on
 
@@ -104,6 +109,19 @@ void NewsDocMC::init(const std::string& comment, const std::string& date) {
   mc->rect.h = height;
 }
 
+News::News(const app::SceneContext& c, app::FlickList& f, app::Rankings& r)
+    : Scene(c.pf.scheduler),
+      ctx(c),
+      flick(f),
+      rankings(r),
+      list_(c, f,
+            {.listHeight = 180,
+             .defaultY = 144,
+             .stem = "newsDocMC",
+             .rowW = kRowW,
+             .stacked = true,
+             .toDefaultOnDraw = true}) {}
+
 void News::build(ui::Control& root) {
   app::buildLayout(root, kLayout, ctx.ja());
   app::SceneFlow::addSharedOverlays(root);
@@ -111,10 +129,7 @@ void News::build(ui::Control& root) {
 
 void News::setNews() {
   // 1.
-  flick.listBaseX = 0;
-  flick.listBaseY = 0;
-  flick.listHeight = 180;
-  flick.defaultY = 144;
+  list_.setEntryValues();
   ui::Control& root = ctx.stage.scene();
   // 2.
   app::arm(
@@ -124,9 +139,7 @@ void News::setNews() {
   ctx.flow.showCover(false);
   ctx.flow.hideSystemError();
   // 4.
-  ui::Control* base = root.get("listBaseMC");
-  ui::Control* mask = root.get("listMaskMC");
-  if (base && mask) flick.setList(*base, *mask);
+  list_.setList();
   // 5.
   loadNewsList();
 }
@@ -138,25 +151,16 @@ void News::loadNewsList() {
 }
 
 void News::dispNewsList() {
-  ui::Control& root = ctx.stage.scene();
-  ui::Control* base = root.get("listBaseMC");
-  if (!base) return;
-  // 1.
-  flick.toDefault();
-  // 2. From the last row to the first; removal drops each row's handlers with it.
-  while (!base->children().empty()) base->remove(*base->children().back());
+  if (!ctx.stage.scene().get("listBaseMC")) return;
   rows_.clear();
-  // 3.
   const auto& list = rankings.newsList;
   rows_.reserve(list.size());
-  int y = flick.listBaseY;
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    ui::Control& mc = base->add("newsDocMC" + std::to_string(i), Kind::Container,
-                                {double(flick.listBaseX), double(y), kRowW, 0});
+  // Each row as high as its text needs, one under the other.
+  list_.draw(list, [this](ui::Control& mc, const net::NewsItem& item, std::size_t) {
     NewsDocMC& row = rows_.emplace_back();
     row.ctx = &ctx;
     row.mc = &mc;
-    row.init(list[i].comment, list[i].date);
+    row.init(item.comment, item.date);
     if (ui::Control* text = mc.get("newsText")) {
       // The handler lives in the control it reads, so the reference holds whenever it runs.
       text->onTap = [this, text, html = row.html] { nw_tapText(*text, html); };
@@ -165,12 +169,7 @@ void News::dispNewsList() {
         c.onRemoved = nullptr;
       };
     }
-    y += static_cast<int>(row.height);
-  }
-  // 4. The content's own height lets a press or the wheel anywhere in the window reach it.
-  base->rect.h = std::max(kWindowH, double(y));
-  flick.setContentHeight(y);
-  if (ui::Control* empty = root.get("emptyMC")) empty->visible = list.empty();
+  });
 }
 
 void News::nw_tapText(const ui::Control& newsText, const std::string& html) {
@@ -184,7 +183,7 @@ void News::nw_tapText(const ui::Control& newsText, const std::string& html) {
 }
 
 void News::removeAllNewsEvent(ui::Control& c) {
-  flick.endScrollingAndDetach(c);
+  list_.removeAllEvent(c);
 }
 
 void News::nw_goBack() {
@@ -193,6 +192,7 @@ void News::nw_goBack() {
 }
 
 void News::leave() {
+  list_.leave();
   decltype(rows_)().swap(rows_);
   rankings.clearLists();
 }

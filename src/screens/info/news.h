@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/flick_list.h"
+#include "app/list_screen.h"
 #include "app/rankings.h"
 #include "app/scene.h"
 #include "app/scene_context.h"
@@ -43,8 +44,7 @@ class News : public app::Scene {
  public:
   static constexpr app::SceneId kId = app::SceneId::News;
   using Parts = std::tuple<app::FlickList, app::Rankings>;
-  News(const app::SceneContext& c, app::FlickList& f, app::Rankings& r)
-      : Scene(c.pf.scheduler), ctx(c), flick(f), rankings(r) {}
+  News(const app::SceneContext& c, app::FlickList& f, app::Rankings& r);
 
   app::SceneContext ctx;
   app::FlickList& flick;
@@ -67,6 +67,7 @@ class News : public app::Scene {
 
  private:
   std::vector<NewsDocMC> rows_;
+  app::ListScreen list_;
 };
 
 }  // namespace screens

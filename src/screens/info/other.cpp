@@ -14,14 +14,22 @@ constexpr std::uint32_t kMuted = 0xFF8A94A6;
 
 // clang-format off
 const ControlSpec kLayout[] = {
-    {"otherBg", Kind::Sprite, {0, 0, 480, 800}, "bg.plain"},
-    {"headingMC", Kind::Text, {0, 40, 480, 60}, "heading", "その他", "Other", "", true, 34},
-    {"kiyakuMSG", Kind::Text, {40, 180, 400, 40}, "", "ご利用にあたって", "Before you play", "", true, 18, ui::Align::Center, kMuted},
-    {"btnKiyaku", Kind::Button, {60, 224, 360, 76}, "button", "利用規約・プライバシーポリシー", "Terms of Use & Privacy Policy", "", true, 22},
-    {"otherMSG", Kind::Text, {40, 340, 400, 40}, "", "こちらもどうぞ", "More from us", "", true, 18, ui::Align::Center, kMuted},
-    {"btnOther", Kind::Button, {60, 384, 360, 76}, "button", "ほかのアプリ", "More apps", "", true, 24},
-    {"browserMSG", Kind::Text, {40, 500, 400, 60}, "", "ページはブラウザでひらきます", "Pages open in your browser", "", true, 18, ui::Align::Center, kMuted},
-    {"btnHome", Kind::Button, {140, 700, 200, 64}, "button.secondary", "タイトル", "Title"},
+    {.name = "otherBg", .kind = Kind::Sprite, .rect = {0, 0, 480, 800}, .art = "bg.plain"},
+    {.name = "headingMC", .kind = Kind::Text, .rect = {0, 40, 480, 60}, .art = "heading",
+     .ja = "その他", .en = "Other", .fontSize = 34},
+    {.name = "kiyakuMSG", .kind = Kind::Text, .rect = {40, 180, 400, 40}, .ja = "ご利用にあたって",
+     .en = "Before you play", .fontSize = 18, .color = kMuted},
+    {.name = "btnKiyaku", .kind = Kind::Button, .rect = {60, 224, 360, 76}, .art = "button",
+     .ja = "利用規約・プライバシーポリシー", .en = "Terms of Use & Privacy Policy"},
+    {.name = "otherMSG", .kind = Kind::Text, .rect = {40, 340, 400, 40}, .ja = "こちらもどうぞ",
+     .en = "More from us", .fontSize = 18, .color = kMuted},
+    {.name = "btnOther", .kind = Kind::Button, .rect = {60, 384, 360, 76}, .art = "button",
+     .ja = "ほかのアプリ", .en = "More apps", .fontSize = 24},
+    {.name = "browserMSG", .kind = Kind::Text, .rect = {40, 500, 400, 60},
+     .ja = "ページはブラウザでひらきます", .en = "Pages open in your browser", .fontSize = 18,
+     .color = kMuted},
+    {.name = "btnHome", .kind = Kind::Button, .rect = {140, 700, 200, 64},
+     .art = "button.secondary", .ja = "タイトル", .en = "Title"},
 };
 // clang-format on
 

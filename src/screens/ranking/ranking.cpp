@@ -13,17 +13,27 @@ constexpr std::uint32_t kMuted = 0xFF8A94A6;
 
 // clang-format off
 const ControlSpec kLayout[] = {
-    {"rankingBg", Kind::Sprite, {0, 0, 480, 800}, "bg.ranking"},
-    {"headingMC", Kind::Text, {0, 40, 480, 60}, "heading", "ランキング", "Ranking", "", true, 34},
-    {"hubCard", Kind::Sprite, {40, 128, 400, 322}, "card"},
-    {"hubMSG", Kind::Text, {60, 142, 360, 36}, "", "みんなとタイムをきそおう", "Race the clock against everyone", "", true, 19, ui::Align::Center, kMuted},
-    {"btnWorld", Kind::Button, {70, 190, 340, 72}, "button.primary", "世界ランキング", "World ranking", "", true, 26},
-    {"btnFriend", Kind::Button, {70, 278, 340, 72}, "button", "フレンドランキング", "Friend ranking", "", true, 26},
-    {"btnSelf", Kind::Button, {70, 366, 340, 68}, "button", "じぶんの記録", "My records", "", true, 24},
-    {"gpgMSG", Kind::Text, {40, 478, 400, 32}, "", "ゲームサービス", "Game service", "", true, 18, ui::Align::Center, kMuted},
-    {"btnGPG", Kind::Button, {40, 516, 190, 68}, "button", "リーダーボード", "Leaderboards", "", true, 20},
-    {"btnGPGA", Kind::Button, {250, 516, 190, 68}, "button", "実績", "Achievements", "", true, 20},
-    {"btnHome", Kind::Button, {140, 690, 200, 64}, "button.secondary", "タイトル", "Title"},
+    {.name = "rankingBg", .kind = Kind::Sprite, .rect = {0, 0, 480, 800}, .art = "bg.ranking"},
+    {.name = "headingMC", .kind = Kind::Text, .rect = {0, 40, 480, 60}, .art = "heading",
+     .ja = "ランキング", .en = "Ranking", .fontSize = 34},
+    {.name = "hubCard", .kind = Kind::Sprite, .rect = {40, 128, 400, 322}, .art = "card"},
+    {.name = "hubMSG", .kind = Kind::Text, .rect = {60, 142, 360, 36},
+     .ja = "みんなとタイムをきそおう", .en = "Race the clock against everyone", .fontSize = 19,
+     .color = kMuted},
+    {.name = "btnWorld", .kind = Kind::Button, .rect = {70, 190, 340, 72}, .art = "button.primary",
+     .ja = "世界ランキング", .en = "World ranking", .fontSize = 26},
+    {.name = "btnFriend", .kind = Kind::Button, .rect = {70, 278, 340, 72}, .art = "button",
+     .ja = "フレンドランキング", .en = "Friend ranking", .fontSize = 26},
+    {.name = "btnSelf", .kind = Kind::Button, .rect = {70, 366, 340, 68}, .art = "button",
+     .ja = "じぶんの記録", .en = "My records", .fontSize = 24},
+    {.name = "gpgMSG", .kind = Kind::Text, .rect = {40, 478, 400, 32}, .ja = "ゲームサービス",
+     .en = "Game service", .fontSize = 18, .color = kMuted},
+    {.name = "btnGPG", .kind = Kind::Button, .rect = {40, 516, 190, 68}, .art = "button",
+     .ja = "リーダーボード", .en = "Leaderboards", .fontSize = 20},
+    {.name = "btnGPGA", .kind = Kind::Button, .rect = {250, 516, 190, 68}, .art = "button",
+     .ja = "実績", .en = "Achievements", .fontSize = 20},
+    {.name = "btnHome", .kind = Kind::Button, .rect = {140, 690, 200, 64},
+     .art = "button.secondary", .ja = "タイトル", .en = "Title"},
 };
 // clang-format on
 

@@ -16,14 +16,14 @@ class RankingFriend : public RankingListScreen {
 
   void enter() override { setRankingFriend(); }
   void setRankingFriend();
-  void loadRankingFList(int level, int term) { loadList(level, term); }
+  void loadRankingFList(int level, int term);
   void dispFriendRankingList() { dispList(); }
   void removeAllRankingFriendEvent(ui::Control& c) { removeAllEvent(c); }
-  void rf_goBack() { goBack(); }
-  void rf_dispLevel(const std::string& tab) { dispLevel(tab); }
-  void rf_dispDay() { dispTerm(1); }
-  void rf_dispWeek() { dispTerm(2); }
-  void rf_dispAll() { dispTerm(3); }
+  void rf_goBack();
+  void rf_dispLevel(const std::string& tab);
+  void rf_dispDay();
+  void rf_dispWeek();
+  void rf_dispAll();
   void rf_goTwitter();
   void rf_goLine();
   void rf_goFacebook();

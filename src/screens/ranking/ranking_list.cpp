@@ -1,6 +1,5 @@
 #include "screens/ranking/ranking_list.h"
 
-#include <algorithm>
 #include <string>
 
 #include "app/layout.h"
@@ -32,61 +31,103 @@ constexpr double kTabX = 16;
 
 // clang-format off
 const ControlSpec kLayout[] = {
-    {"rankingBg", Kind::Sprite, {0, 0, 480, 800}, "bg.ranking"},
-    {"headingMC", Kind::Text, {0, 40, 480, 60}, "heading", "", "", "", true, 34},
-    {"levelTabBar", Kind::Sprite, {10, kLevelTabY - 6, 460, 70}, "tabBar"},
-    {"markLv_3", Kind::Sprite, {kTabX + kLevelTabStep * 0, kLevelTabY, kLevelTabW, 56}, "tabMark", "", "", "", false, 15, ui::Align::Center, kOnMark},
-    {"markLv_4", Kind::Sprite, {kTabX + kLevelTabStep * 1, kLevelTabY, kLevelTabW, 56}, "tabMark", "", "", "", false, 15, ui::Align::Center, kOnMark},
-    {"markLv_5", Kind::Sprite, {kTabX + kLevelTabStep * 2, kLevelTabY, kLevelTabW, 56}, "tabMark", "", "", "", false, 15, ui::Align::Center, kOnMark},
-    {"markLv_6", Kind::Sprite, {kTabX + kLevelTabStep * 3, kLevelTabY, kLevelTabW, 56}, "tabMark", "", "", "", false, 15, ui::Align::Center, kOnMark},
-    {"btn_3", Kind::Button, {kTabX + kLevelTabStep * 0, kLevelTabY, kLevelTabW, 56}, "button", "", "", "", true, 15},
-    {"btn_4", Kind::Button, {kTabX + kLevelTabStep * 1, kLevelTabY, kLevelTabW, 56}, "button", "", "", "", true, 15},
-    {"btn_5", Kind::Button, {kTabX + kLevelTabStep * 2, kLevelTabY, kLevelTabW, 56}, "button", "", "", "", true, 15},
-    {"btn_6", Kind::Button, {kTabX + kLevelTabStep * 3, kLevelTabY, kLevelTabW, 56}, "button", "", "", "", true, 15},
-    {"btn_S", Kind::Button, {kTabX + kLevelTabStep * 3, kLevelTabY, kLevelTabW, 56}, "button.tabLock"},
-    {"rankHeadMC", Kind::Text, {20, 254, 60, 28}, "", "順位", "No.", "", true, 15, ui::Align::Center, kMuted},
-    {"timeHeadMC", Kind::Text, {330, 254, 124, 28}, "", "タイム", "Time", "", true, 15, ui::Align::Right, kMuted},
-    {"listMaskMC", Kind::Mask, {0, kWindowTop, 480, kWindowH}},
-    {"listBaseMC", Kind::Scrolled, {0, 0, 480, kWindowH}, "", "", "", "listMaskMC"},
-    {"emptyMC", Kind::Text, {40, kWindowTop + 60, 400, 90}, "", "まだ記録がありません", "No records yet", "", false, 22, ui::Align::Center, kMuted},
+    {.name = "rankingBg", .kind = Kind::Sprite, .rect = {0, 0, 480, 800}, .art = "bg.ranking"},
+    {.name = "headingMC", .kind = Kind::Text, .rect = {0, 40, 480, 60}, .art = "heading", .fontSize = 34},
+    {.name = "levelTabBar", .kind = Kind::Sprite, .rect = {10, kLevelTabY - 6, 460, 70}, .art = "tabBar"},
+    {.name = "markLv_3", .kind = Kind::Sprite,
+     .rect = {kTabX + kLevelTabStep * 0, kLevelTabY, kLevelTabW, 56}, .art = "tabMark",
+     .visible = false, .fontSize = 15, .color = kOnMark},
+    {.name = "markLv_4", .kind = Kind::Sprite,
+     .rect = {kTabX + kLevelTabStep * 1, kLevelTabY, kLevelTabW, 56}, .art = "tabMark",
+     .visible = false, .fontSize = 15, .color = kOnMark},
+    {.name = "markLv_5", .kind = Kind::Sprite,
+     .rect = {kTabX + kLevelTabStep * 2, kLevelTabY, kLevelTabW, 56}, .art = "tabMark",
+     .visible = false, .fontSize = 15, .color = kOnMark},
+    {.name = "markLv_6", .kind = Kind::Sprite,
+     .rect = {kTabX + kLevelTabStep * 3, kLevelTabY, kLevelTabW, 56}, .art = "tabMark",
+     .visible = false, .fontSize = 15, .color = kOnMark},
+    {.name = "btn_3", .kind = Kind::Button,
+     .rect = {kTabX + kLevelTabStep * 0, kLevelTabY, kLevelTabW, 56}, .art = "button",
+     .fontSize = 15},
+    {.name = "btn_4", .kind = Kind::Button,
+     .rect = {kTabX + kLevelTabStep * 1, kLevelTabY, kLevelTabW, 56}, .art = "button",
+     .fontSize = 15},
+    {.name = "btn_5", .kind = Kind::Button,
+     .rect = {kTabX + kLevelTabStep * 2, kLevelTabY, kLevelTabW, 56}, .art = "button",
+     .fontSize = 15},
+    {.name = "btn_6", .kind = Kind::Button,
+     .rect = {kTabX + kLevelTabStep * 3, kLevelTabY, kLevelTabW, 56}, .art = "button",
+     .fontSize = 15},
+    {.name = "btn_S", .kind = Kind::Button,
+     .rect = {kTabX + kLevelTabStep * 3, kLevelTabY, kLevelTabW, 56}, .art = "button.tabLock"},
+    {.name = "rankHeadMC", .kind = Kind::Text, .rect = {20, 254, 60, 28}, .ja = "順位", .en = "No.",
+     .fontSize = 15, .color = kMuted},
+    {.name = "timeHeadMC", .kind = Kind::Text, .rect = {330, 254, 124, 28}, .ja = "タイム",
+     .en = "Time", .fontSize = 15, .align = ui::Align::Right, .color = kMuted},
+    {.name = "listMaskMC", .kind = Kind::Mask, .rect = {0, kWindowTop, 480, kWindowH}},
+    {.name = "listBaseMC", .kind = Kind::Scrolled, .rect = {0, 0, 480, kWindowH}, .parent = "listMaskMC"},
+    {.name = "emptyMC", .kind = Kind::Text, .rect = {40, kWindowTop + 60, 400, 90},
+     .ja = "まだ記録がありません", .en = "No records yet", .visible = false, .color = kMuted},
 };
 // clang-format on
 
 // The world and friend screens: period tabs, the share buttons and the way back.
 // clang-format off
 const ControlSpec kPlacedLayout[] = {
-    {"termTabBar", Kind::Sprite, {10, kTermTabY - 6, 460, 66}, "tabBar"},
-    {"markDay", Kind::Sprite, {kTabX + kTermTabStep * 0, kTermTabY, kTermTabW, 52}, "tabMark", "今日", "Today", "", false, 19, ui::Align::Center, kOnMark},
-    {"markWeek", Kind::Sprite, {kTabX + kTermTabStep * 1, kTermTabY, kTermTabW, 52}, "tabMark", "今週", "This week", "", false, 19, ui::Align::Center, kOnMark},
-    {"markAll", Kind::Sprite, {kTabX + kTermTabStep * 2, kTermTabY, kTermTabW, 52}, "tabMark", "すべて", "All time", "", false, 19, ui::Align::Center, kOnMark},
-    {"btnDay", Kind::Button, {kTabX + kTermTabStep * 0, kTermTabY, kTermTabW, 52}, "button", "今日", "Today", "", true, 19},
-    {"btnWeek", Kind::Button, {kTabX + kTermTabStep * 1, kTermTabY, kTermTabW, 52}, "button", "今週", "This week", "", true, 19},
-    {"btnAll", Kind::Button, {kTabX + kTermTabStep * 2, kTermTabY, kTermTabW, 52}, "button", "すべて", "All time", "", true, 19},
-    {"nameHeadMC", Kind::Text, {92, 254, 200, 28}, "", "名前", "Name", "", true, 15, ui::Align::Left, kMuted},
-    {"btnReturn", Kind::Button, {16, 702, 124, 62}, "button.secondary", "もどる", "Back", "", true, 20},
-    {"shareMC", Kind::Text, {152, 682, 312, 20}, "", "順位をシェア", "Share your place", "", true, 14, ui::Align::Center, kMuted},
-    {"btnTwitter", Kind::Button, {152, 706, 100, 58}, "button", "Twitter", "Twitter", "", true, 17},
-    {"btnLine", Kind::Button, {258, 706, 100, 58}, "button", "LINE", "LINE", "", true, 17},
-    {"btnFacebook", Kind::Button, {364, 706, 100, 58}, "button", "Facebook", "Facebook", "", true, 17},
+    {.name = "termTabBar", .kind = Kind::Sprite, .rect = {10, kTermTabY - 6, 460, 66}, .art = "tabBar"},
+    {.name = "markDay", .kind = Kind::Sprite,
+     .rect = {kTabX + kTermTabStep * 0, kTermTabY, kTermTabW, 52}, .art = "tabMark", .ja = "今日",
+     .en = "Today", .visible = false, .fontSize = 19, .color = kOnMark},
+    {.name = "markWeek", .kind = Kind::Sprite,
+     .rect = {kTabX + kTermTabStep * 1, kTermTabY, kTermTabW, 52}, .art = "tabMark", .ja = "今週",
+     .en = "This week", .visible = false, .fontSize = 19, .color = kOnMark},
+    {.name = "markAll", .kind = Kind::Sprite,
+     .rect = {kTabX + kTermTabStep * 2, kTermTabY, kTermTabW, 52}, .art = "tabMark", .ja = "すべて",
+     .en = "All time", .visible = false, .fontSize = 19, .color = kOnMark},
+    {.name = "btnDay", .kind = Kind::Button,
+     .rect = {kTabX + kTermTabStep * 0, kTermTabY, kTermTabW, 52}, .art = "button", .ja = "今日",
+     .en = "Today", .fontSize = 19},
+    {.name = "btnWeek", .kind = Kind::Button,
+     .rect = {kTabX + kTermTabStep * 1, kTermTabY, kTermTabW, 52}, .art = "button", .ja = "今週",
+     .en = "This week", .fontSize = 19},
+    {.name = "btnAll", .kind = Kind::Button,
+     .rect = {kTabX + kTermTabStep * 2, kTermTabY, kTermTabW, 52}, .art = "button", .ja = "すべて",
+     .en = "All time", .fontSize = 19},
+    {.name = "nameHeadMC", .kind = Kind::Text, .rect = {92, 254, 200, 28}, .ja = "名前",
+     .en = "Name", .fontSize = 15, .align = ui::Align::Left, .color = kMuted},
+    {.name = "btnReturn", .kind = Kind::Button, .rect = {16, 702, 124, 62},
+     .art = "button.secondary", .ja = "もどる", .en = "Back", .fontSize = 20},
+    {.name = "shareMC", .kind = Kind::Text, .rect = {152, 682, 312, 20}, .ja = "順位をシェア",
+     .en = "Share your place", .fontSize = 14, .color = kMuted},
+    {.name = "btnTwitter", .kind = Kind::Button, .rect = {152, 706, 100, 58}, .art = "button",
+     .ja = "Twitter", .en = "Twitter", .fontSize = 17},
+    {.name = "btnLine", .kind = Kind::Button, .rect = {258, 706, 100, 58}, .art = "button",
+     .ja = "LINE", .en = "LINE", .fontSize = 17},
+    {.name = "btnFacebook", .kind = Kind::Button, .rect = {364, 706, 100, 58}, .art = "button",
+     .ja = "Facebook", .en = "Facebook", .fontSize = 17},
 };
 // clang-format on
 
 // The own records: a note in place of the period tabs, and the way back.
 // clang-format off
 const ControlSpec kSelfLayout[] = {
-    {"selfNoteMC", Kind::Text, {30, 196, 420, 40}, "", "サーバーに記録されたあなたのタイム", "Your times as the ranking keeps them", "", true, 18, ui::Align::Center, kMuted},
-    {"nameHeadMC", Kind::Text, {92, 254, 200, 28}, "", "日付", "Date", "", true, 15, ui::Align::Left, kMuted},
-    {"btnReturn", Kind::Button, {140, 702, 200, 62}, "button.secondary", "もどる", "Back", "", true, 22},
+    {.name = "selfNoteMC", .kind = Kind::Text, .rect = {30, 196, 420, 40},
+     .ja = "サーバーに記録されたあなたのタイム", .en = "Your times as the ranking keeps them",
+     .fontSize = 18, .color = kMuted},
+    {.name = "nameHeadMC", .kind = Kind::Text, .rect = {92, 254, 200, 28}, .ja = "日付",
+     .en = "Date", .fontSize = 15, .align = ui::Align::Left, .color = kMuted},
+    {.name = "btnReturn", .kind = Kind::Button, .rect = {140, 702, 200, 62},
+     .art = "button.secondary", .ja = "もどる", .en = "Back"},
 };
 // clang-format on
 
 // One row: its place, its label and its time.
 // clang-format off
 const ControlSpec kRow[] = {
-    {"medalMC", Kind::Sprite, {31, 7, 36, 36}, "rankMedal", "", "", "", false},
-    {"rankMC", Kind::Text, {19, 0, 60, 50}, "", "", "", "", true, 21},
-    {"nameMC", Kind::Text, {92, 0, 236, 50}, "", "", "", "", true, 20, ui::Align::Left},
-    {"timeMC", Kind::Text, {330, 0, 124, 50}, "", "", "", "", true, 21, ui::Align::Right},
+    {.name = "medalMC", .kind = Kind::Sprite, .rect = {31, 7, 36, 36}, .art = "rankMedal", .visible = false},
+    {.name = "rankMC", .kind = Kind::Text, .rect = {19, 0, 60, 50}, .fontSize = 21},
+    {.name = "nameMC", .kind = Kind::Text, .rect = {92, 0, 236, 50}, .fontSize = 20, .align = ui::Align::Left},
+    {.name = "timeMC", .kind = Kind::Text, .rect = {330, 0, 124, 50}, .fontSize = 21, .align = ui::Align::Right},
 };
 // clang-format on
 
@@ -117,6 +158,26 @@ double ems(const std::string& s) {
 }
 
 }  // namespace
+
+RankingListScreen::RankingListScreen(RankingKind kind, const app::SceneContext& c,
+                                     app::FlickList& f, app::Rankings& r, game::Play& p,
+                                     app::Sharing& s)
+    : Scene(c.pf.scheduler),
+      ctx(c),
+      flick(f),
+      rankings(r),
+      play(p),
+      sharing(s),
+      kind_(kind),
+      list_(c, f,
+            {.listHeight = kRowHeight,
+             .defaultY = kDefaultY,
+             .stem = kRowStem,
+             .rowW = 480,
+             .rowH = double(kRowHeight),
+             .layout = kRow,
+             .art = "rankRow",
+             .toDefaultOnDraw = true}) {}
 
 int RankingListScreen::tabLevel(const std::string& name) {
   if (name.size() != 5 || name.rfind("btn_", 0) != 0) return -1;
@@ -152,19 +213,15 @@ void RankingListScreen::build(ui::Control& root) {
 }
 
 void RankingListScreen::setEntryValues() {
-  flick.listBaseX = 0;
-  flick.listBaseY = 0;
-  flick.listHeight = kRowHeight;
-  flick.defaultY = kDefaultY;
+  list_.setEntryValues();
 }
 
 void RankingListScreen::leave() {
-  rowCount_ = 0;
+  list_.leave();
   rankings.clearLists();
 }
 
-void RankingListScreen::setScreen(Handlers h) {
-  handlers_ = std::move(h);
+void RankingListScreen::setScreen() {
   ui::Control& root = ctx.stage.scene();
   // Nothing is shown, no tab marked and no level named by a share until the first load has
   // answered: it asks for the level last played, all time.
@@ -179,45 +236,21 @@ void RankingListScreen::setScreen(Handlers h) {
     lock->visible = !storage::isFourthLevelOpen(ctx.user.lockLevel, ctx.user.maxPlayCount);
     lock->onTap = [] {};
   }
-  const auto removal = [this](ui::Control& c) {
-    if (handlers_.removeAll) handlers_.removeAll(c);
-  };
-  const auto arm = [&root, &removal](const std::string& name, std::function<void()> fn) {
-    app::arm(root, name.c_str(), std::move(fn), removal);
-  };
-  arm("btnReturn", [this] { handlers_.goBack(); });
-  for (int level = 0; level < 4; ++level) {
-    const std::string tab = levelTab(level);
-    arm(tab, [this, tab] { handlers_.dispLevel(tab); });
-  }
-  if (kind_ != RankingKind::Self) {
-    arm("btnDay", [this] { handlers_.dispDay(); });
-    arm("btnWeek", [this] { handlers_.dispWeek(); });
-    arm("btnAll", [this] { handlers_.dispAll(); });
-    arm("btnTwitter", [this] { handlers_.goTwitter(); });
-    arm("btnLine", [this] { handlers_.goLine(); });
-    arm("btnFacebook", [this] { handlers_.goFacebook(); });
-  }
-  ui::Control* base = root.get("listBaseMC");
-  ui::Control* mask = root.get("listMaskMC");
-  if (base && mask) flick.setList(*base, *mask);
-  loadList(play.gameLevel, rankings.rankTerm);
+  list_.setList();
 }
 
-void RankingListScreen::loadList(int level, int term) {
-  // The rows, the marked tabs and rankLevel/rankTerm stay those of the last good load until this
-  // one answers; a tab whose load failed stays unmarked, so a tap on it asks again.
-  const std::string& secretID = ctx.user.secretID;
-  switch (kind_) {
-    case RankingKind::World:
-      rankings.getWorldRankingList(secretID, level, term, handlers_.dispList);
-      break;
-    case RankingKind::Friend:
-      rankings.getFriendRankingList(secretID, level, term, handlers_.dispList);
-      break;
-    case RankingKind::Self:
-      rankings.getSelfRankingList(secretID, level, handlers_.dispList);
-      break;
+void RankingListScreen::armControls(const Removal& removal, std::initializer_list<Tap> taps) {
+  ui::Control& root = ctx.stage.scene();
+  for (const Tap& t : taps) app::arm(root, t.control, t.handler, removal);
+}
+
+void RankingListScreen::armLevelTabs(const Removal& removal,
+                                     std::function<void(const std::string& tab)> dispLevel) {
+  ui::Control& root = ctx.stage.scene();
+  for (int level = 0; level < 4; ++level) {
+    const std::string tab = levelTab(level);
+    app::arm(
+        root, tab.c_str(), [dispLevel, tab] { dispLevel(tab); }, removal);
   }
 }
 
@@ -244,74 +277,34 @@ void RankingListScreen::showTabs() {
 }
 
 void RankingListScreen::dispList() {
-  ui::Control& root = ctx.stage.scene();
-  ui::Control* base = root.get("listBaseMC");
-  if (!base) return;
-  // 1.
+  // The rows, the marked tabs and rankLevel/rankTerm stay those of the last good load until a
+  // load answers; a tab whose load failed stays unmarked, so a tap on it asks again.
+  if (!ctx.stage.scene().get("listBaseMC")) return;
   showTabs();
-  // 2.
-  flick.toDefault();
-  // 3. Rows only, from the last to the first; anything else in the content stays.
-  const auto& kids = base->children();
-  for (std::size_t i = kids.size(); i-- > 0;) {
-    ui::Control& c = *kids[i];
-    if (c.name.rfind(kRowStem, 0) == 0) base->remove(c);
-  }
-  // 4.
-  const bool ja = ctx.ja();
-  const auto& list = rankings.rankingList;
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    const int index = static_cast<int>(i);
-    const ui::Point at = flick.rowPos(index);
-    ui::Control& row =
-        base->add(rowName(index), Kind::Container, {at.x, at.y, 480, double(kRowHeight)});
-    row.art = "rankRow";
-    row.state = index % 2 + 1;
-    app::buildLayout(row, kRow, ja);
-    if (ui::Control* rank = row.get("rankMC")) rank->text = std::to_string(i + 1);
-    if (ui::Control* medal = row.get("medalMC")) {
-      medal->visible = index < 3;
-      medal->state = index + 1;
-    }
-    if (ui::Control* name = row.get("nameMC")) {
-      name->text = list[i].label;
-      name->fitsBox = true;
-      // Long names take a smaller face so that they stay within their row.
-      if (ems(name->text) > kMaxNameEms) name->fontSize = 15;
-    }
-    if (ui::Control* time = row.get("timeMC")) time->text = rules::timeText(list[i].response);
-  }
-  rowCount_ = static_cast<int>(list.size());
-  // 5. The content's own height lets a press anywhere in the window reach it.
-  const double rowsHeight = double(kRowHeight) * double(list.size());
-  base->rect.h = std::max(kWindowH, rowsHeight);
-  flick.setContentHeight(rowsHeight);
-  if (ui::Control* empty = root.get("emptyMC")) empty->visible = list.empty();
-  // 6. The indicator went when the reply came.
+  list_.draw(rankings.rankingList,
+             [](ui::Control& row, const net::RankingRow& entry, std::size_t i) {
+               const int index = static_cast<int>(i);
+               row.state = index % 2 + 1;
+               if (ui::Control* rank = row.get("rankMC")) rank->text = std::to_string(i + 1);
+               if (ui::Control* medal = row.get("medalMC")) {
+                 medal->visible = index < 3;
+                 medal->state = index + 1;
+               }
+               if (ui::Control* name = row.get("nameMC")) {
+                 name->text = entry.label;
+                 name->fitsBox = true;
+                 // Long names take a smaller face so that they stay within their row.
+                 if (ems(name->text) > kMaxNameEms) name->fontSize = 15;
+               }
+               if (ui::Control* time = row.get("timeMC"))
+                 time->text = rules::timeText(entry.response);
+             });
+  // The indicator went when the reply came.
   ctx.flow.showCover(false);
 }
 
-void RankingListScreen::removeAllEvent(ui::Control& c) {
-  flick.endScrollingAndDetach(c);
-}
-
-void RankingListScreen::goBack() {
-  ctx.sound.playSE("Tap");
-  ctx.flow.gotoScene(app::SceneId::Ranking);
-}
-
-void RankingListScreen::dispLevel(const std::string& tabName) {
-  const int level = tabLevel(tabName);
-  if (level < 0) return;
-  ctx.sound.playSE("Tap");
-  loadList(level, rankings.rankTerm);
-}
-
-void RankingListScreen::dispTerm(int term) {
-  ctx.sound.playSE("Tap");
-  // Before any list has loaded, the period is asked for the entry's level.
-  const int level = rankings.rankLevel >= 0 ? rankings.rankLevel : play.gameLevel;
-  loadList(level, term);
+int RankingListScreen::termLevel() const {
+  return rankings.rankLevel >= 0 ? rankings.rankLevel : play.gameLevel;
 }
 
 }  // namespace screens

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <tuple>
 
 #include "app/flick_list.h"
+#include "app/list_screen.h"
 #include "app/rankings.h"
 #include "app/scene.h"
 #include "app/scene_context.h"
@@ -14,8 +16,9 @@
 
 namespace screens {
 
-// Which list a ranking screen shows: the world and friend rankings share everything but their
-// request and their share source; the own records have no period tabs and no share buttons.
+// Which list a ranking screen shows: the world and friend rankings share their layout, tabs and
+// rows, and each has its own request, share source and prefixed handlers; the own records have no
+// period tabs and no share buttons.
 enum class RankingKind { World, Friend, Self };
 
 // The three ranking list screens: level tabs (and period tabs), the rows of `rankingList` in a
@@ -29,8 +32,7 @@ class RankingListScreen : public app::Scene {
 
   using Parts = std::tuple<app::FlickList, app::Rankings, game::Play, app::Sharing>;
   RankingListScreen(RankingKind kind, const app::SceneContext& c, app::FlickList& f,
-                    app::Rankings& r, game::Play& p, app::Sharing& s)
-      : Scene(c.pf.scheduler), ctx(c), flick(f), rankings(r), play(p), sharing(s), kind_(kind) {}
+                    app::Rankings& r, game::Play& p, app::Sharing& s);
 
   app::SceneContext ctx;
   app::FlickList& flick;
@@ -43,40 +45,38 @@ class RankingListScreen : public app::Scene {
   void leave() override;
 
   // Rows drawn by the latest display.
-  int rowCount() const { return rowCount_; }
+  int rowCount() const { return static_cast<int>(list_.rowCount()); }
   // The level a tab stands for (the digit its name ends with, minus 3); -1 for none.
   static int tabLevel(const std::string& name);
   // The name of row i inside the content.
   static std::string rowName(int i);
 
  protected:
-  // The screen's own named operations, which its controls are given.
-  struct Handlers {
-    std::function<void()> goBack;
-    std::function<void(const std::string& tab)> dispLevel;
-    std::function<void()> dispDay, dispWeek, dispAll;  // world and friend only
-    std::function<void()> goTwitter, goLine, goFacebook;
-    std::function<void(ui::Control&)> removeAll;
-    std::function<void()> dispList;  // run by the list request's completion
+  using Removal = std::function<void(ui::Control&)>;
+  struct Tap {
+    const char* control;
+    std::function<void()> handler;
   };
 
-  // Entry steps after the geometry: level and period, overlays, lock mark, handlers, content,
-  // the first load.
-  void setScreen(Handlers h);
-  void loadList(int level, int term);
+  // Entry steps after the geometry: level and period, overlays, lock mark, content. The screen
+  // then arms its controls with its handlers and asks for its first list.
+  void setScreen();
+  // Each control named gets its handler, and the screen's removal handler.
+  void armControls(const Removal& removal, std::initializer_list<Tap> taps);
+  // The four level tabs, each giving its name to the handler.
+  void armLevelTabs(const Removal& removal, std::function<void(const std::string& tab)> dispLevel);
+  // Draws `rankingList`, marks the tabs of the list shown and ends the loading indicator.
   void dispList();
-  void removeAllEvent(ui::Control& c);
-  void goBack();
-  void dispLevel(const std::string& tabName);
-  void dispTerm(int term);
+  void removeAllEvent(ui::Control& c) { list_.removeAllEvent(c); }
+  // The level a period tab asks for: the one shown, or before any list has loaded, the entry's.
+  int termLevel() const;
 
  private:
   // The chosen tabs hidden, the others shown; the mark beneath each follows its tab.
   void showTabs();
   void showTab(const std::string& tab, bool chosen);
   RankingKind kind_;
-  Handlers handlers_;
-  int rowCount_ = 0;
+  app::ListScreen list_;
 };
 
 }  // namespace screens

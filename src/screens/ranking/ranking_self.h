@@ -16,11 +16,11 @@ class RankingSelf : public RankingListScreen {
 
   void enter() override { setRankingSelf(); }
   void setRankingSelf();
-  void loadRankingSList(int level) { loadList(level, 0); }
+  void loadRankingSList(int level);
   void dispSelfRankingList() { dispList(); }
   void removeAllRankingSelfEvent(ui::Control& c) { removeAllEvent(c); }
-  void rs_goBack() { goBack(); }
-  void rs_dispLevel(const std::string& tab) { dispLevel(tab); }
+  void rs_goBack();
+  void rs_dispLevel(const std::string& tab);
 };
 
 }  // namespace screens

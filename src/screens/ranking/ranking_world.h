@@ -16,14 +16,14 @@ class RankingWorld : public RankingListScreen {
 
   void enter() override { setRankingWorld(); }
   void setRankingWorld();
-  void loadRankingWList(int level, int term) { loadList(level, term); }
+  void loadRankingWList(int level, int term);
   void dispWorldRankingList() { dispList(); }
   void removeAllRankingWorldEvent(ui::Control& c) { removeAllEvent(c); }
-  void rw_goBack() { goBack(); }
-  void rw_dispLevel(const std::string& tab) { dispLevel(tab); }
-  void rw_dispDay() { dispTerm(1); }
-  void rw_dispWeek() { dispTerm(2); }
-  void rw_dispAll() { dispTerm(3); }
+  void rw_goBack();
+  void rw_dispLevel(const std::string& tab);
+  void rw_dispDay();
+  void rw_dispWeek();
+  void rw_dispAll();
   void rw_goTwitter();
   void rw_goLine();
   void rw_goFacebook();

@@ -37,41 +37,52 @@ constexpr int kMouseId = 0;
 // The dim over the game and the card; the card's height and place come with its content.
 // clang-format off
 const ControlSpec kFrame[] = {
-    {"serviceCover", Kind::Cover, {0, 0, 480, 800}},
-    {"serviceMC", Kind::Container, {kCardX, 0, kCardW, 0}, "dialog"},
-    {"headingMC", Kind::Text, {0, 22, kCardW, 56}, "heading", "", "", "serviceMC", true, 30},
+    {.name = "serviceCover", .kind = Kind::Cover, .rect = {0, 0, 480, 800}},
+    {.name = "serviceMC", .kind = Kind::Container, .rect = {kCardX, 0, kCardW, 0}, .art = "dialog"},
+    {.name = "headingMC", .kind = Kind::Text, .rect = {0, 22, kCardW, 56}, .art = "heading",
+     .parent = "serviceMC", .fontSize = 30},
 };
 
 const ControlSpec kBoardHead[] = {
-    {"hintMC", Kind::Text, {20, 80, 400, 28}, "", "あなたのベスト記録", "Your best records", "serviceMC", true, 16, ui::Align::Center, kMuted},
+    {.name = "hintMC", .kind = Kind::Text, .rect = {20, 80, 400, 28}, .ja = "あなたのベスト記録",
+     .en = "Your best records", .parent = "serviceMC", .fontSize = 16, .color = kMuted},
 };
 
 const ControlSpec kBoardRow[] = {
-    {"rowBg", Kind::Sprite, {0, 0, kRowW, 112}, "tile"},
-    {"levelMC", Kind::Sprite, {18, 16, 170, 36}, "levelMC"},
-    {"scoreMC", Kind::Text, {200, 16, 182, 36}, "", "", "", "", false, 17, ui::Align::Right, kMuted},
-    {"timeMC", Kind::Text, {0, 56, kRowW, 50}, "", "", "", "", false, 40},
-    {"noneMC", Kind::Text, {0, 56, kRowW, 50}, "", "まだ記録がありません", "No score yet", "", false, 18, ui::Align::Center, kMuted},
-    {"badMC", Kind::Text, {0, 56, kRowW, 50}, "", "この記録は読み取れません", "This record cannot be read", "", false, 18, ui::Align::Center, kMuted},
+    {.name = "rowBg", .kind = Kind::Sprite, .rect = {0, 0, kRowW, 112}, .art = "tile"},
+    {.name = "levelMC", .kind = Kind::Sprite, .rect = {18, 16, 170, 36}, .art = "levelMC"},
+    {.name = "scoreMC", .kind = Kind::Text, .rect = {200, 16, 182, 36}, .visible = false,
+     .fontSize = 17, .align = ui::Align::Right, .color = kMuted},
+    {.name = "timeMC", .kind = Kind::Text, .rect = {0, 56, kRowW, 50}, .visible = false, .fontSize = 40},
+    {.name = "noneMC", .kind = Kind::Text, .rect = {0, 56, kRowW, 50}, .ja = "まだ記録がありません",
+     .en = "No score yet", .visible = false, .fontSize = 18, .color = kMuted},
+    {.name = "badMC", .kind = Kind::Text, .rect = {0, 56, kRowW, 50},
+     .ja = "この記録は読み取れません", .en = "This record cannot be read", .visible = false,
+     .fontSize = 18, .color = kMuted},
 };
 
 const ControlSpec kNoBoard[] = {
-    {"noBoardMC", Kind::Text, {20, 0, 400, 112}, "", "このリーダーボードはありません", "There is no such leaderboard", "serviceMC", true, 18, ui::Align::Center, kMuted},
+    {.name = "noBoardMC", .kind = Kind::Text, .rect = {20, 0, 400, 112},
+     .ja = "このリーダーボードはありません", .en = "There is no such leaderboard",
+     .parent = "serviceMC", .fontSize = 18, .color = kMuted},
 };
 
 const ControlSpec kAchieveHead[] = {
-    {"countMC", Kind::Sprite, {170, 82, 100, 32}, "tag", "", "", "serviceMC", true, 18, ui::Align::Center, kGoldInk},
+    {.name = "countMC", .kind = Kind::Sprite, .rect = {170, 82, 100, 32}, .art = "tag",
+     .parent = "serviceMC", .fontSize = 18, .color = kGoldInk},
 };
 
 const ControlSpec kAchieveRow[] = {
-    {"rowBg", Kind::Sprite, {0, 0, kRowW, 56}, "tile"},
-    {"iconMC", Kind::Sprite, {30, 8, 40, 40}, "achievementMC"},
-    {"titleMC", Kind::Text, {96, 5, 292, 26}, "", "", "", "", true, 17, ui::Align::Left},
-    {"descMC", Kind::Text, {96, 30, 292, 22}, "", "", "", "", true, 13, ui::Align::Left, kMuted},
+    {.name = "rowBg", .kind = Kind::Sprite, .rect = {0, 0, kRowW, 56}, .art = "tile"},
+    {.name = "iconMC", .kind = Kind::Sprite, .rect = {30, 8, 40, 40}, .art = "achievementMC"},
+    {.name = "titleMC", .kind = Kind::Text, .rect = {96, 5, 292, 26}, .fontSize = 17, .align = ui::Align::Left},
+    {.name = "descMC", .kind = Kind::Text, .rect = {96, 30, 292, 22}, .fontSize = 13,
+     .align = ui::Align::Left, .color = kMuted},
 };
 
 const ControlSpec kClose[] = {
-    {"btnClose", Kind::Button, {120, 0, 200, kButtonH}, "button", "とじる", "Close", "serviceMC", true, 22},
+    {.name = "btnClose", .kind = Kind::Button, .rect = {120, 0, 200, kButtonH}, .art = "button",
+     .ja = "とじる", .en = "Close", .parent = "serviceMC"},
 };
 // clang-format on
 

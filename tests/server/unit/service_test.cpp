@@ -437,10 +437,6 @@ class GatedStore final : public store::Store {
   Err takeTransfer(std::int64_t id, std::int64_t now, store::Transfer& out) override {
     return s_.takeTransfer(id, now, out);
   }
-  Err countHit(std::string_view k, std::int64_t w, std::int64_t now, int limit,
-               bool& allowed) override {
-    return s_.countHit(k, w, now, limit, allowed);
-  }
   Err syncHits(std::vector<store::HitSync>& keys, std::string_view process, std::int64_t now,
                std::int64_t aliveMs, bool announce, int& processes) override {
     return s_.syncHits(keys, process, now, aliveMs, announce, processes);

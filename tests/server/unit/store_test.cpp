@@ -76,8 +76,9 @@ TEST_P(EachStore, WriterJobsRunOnTheWriterBetweenBatches) {
     Ran r{std::this_thread::get_id()};
     std::vector<OwnPlay> own;
     if (store.ownBest(a.id, "maze", 1, 1000, own) == Err::none) r.playsBefore = own.size();
-    bool allowed = false;
-    r.hit = store.countHit("batch", 0, 10, 5, allowed);
+    std::vector<HitSync> hits{{"batch", 1000, {10}}};
+    int processes = 0;
+    r.hit = store.syncHits(hits, "job", 10, 1000, false, processes);
     ran.set_value(r);
   };
   ASSERT_TRUE(store.runOnWriter(job));
@@ -85,9 +86,10 @@ TEST_P(EachStore, WriterJobsRunOnTheWriterBetweenBatches) {
   EXPECT_NE(r.thread, std::this_thread::get_id());
   EXPECT_EQ(r.playsBefore, 50u);
   EXPECT_EQ(r.hit, Err::none);
-  bool allowed = false;
-  ASSERT_EQ(store.countHit("batch", 0, 11, 1, allowed), Err::none);
-  EXPECT_FALSE(allowed);  // the job's hit is there
+  std::vector<HitSync> read{{"batch", 1000, {}}};
+  int processes = 0;
+  ASSERT_EQ(store.syncHits(read, "reader", 11, 1000, false, processes), Err::none);
+  EXPECT_EQ(read[0].count, 1);  // the job's hit is there
   store.stopPlayWriter();
   EXPECT_EQ(committed.load(), 50);
   std::function<void()> late = [] {};
@@ -400,49 +402,25 @@ TEST(SqliteStore, DeletedTransfersLeaveNoBytesBehind) {
     EXPECT_EQ(after.find(secret), std::string::npos) << secret;
 }
 
-TEST_P(EachStore, HitsAreCountedInASlidingWindow) {
+// Hits shared in batches: each counts for one window, whichever process wrote it, and purging
+// forgets only those past their window.
+TEST_P(EachStore, SharedHitsCountWithinTheirWindow) {
   maze::testing::TestDb db(GetParam());
-  auto opened = open(db);
-  Store& store = *opened;
-  auto hit = [&](const char* key, std::int64_t now) {
-    bool allowed = false;
-    EXPECT_EQ(store.countHit(key, now - 100, now, 3, allowed), Err::none);
-    return allowed;
+  auto one = open(db), two = open(db);
+  auto sync = [](Store& store, const char* process, std::int64_t now,
+                 std::vector<std::int64_t> hits) {
+    std::vector<HitSync> keys{{"k", 100, std::move(hits)}, {"other", 100, {}}};
+    int processes = 0;
+    EXPECT_EQ(store.syncHits(keys, process, now, 1000, false, processes), Err::none);
+    EXPECT_EQ(keys[1].count, 0);
+    return keys[0].count;
   };
-  // Three in any 100 ms; a refused hit is not counted, and each hit leaves on its own.
-  const std::pair<std::int64_t, bool> steps[] = {{0, true},   {10, true},   {20, true},
-                                                 {30, false}, {100, true},  {105, false},
-                                                 {110, true}, {119, false}, {120, true}};
-  for (auto [now, allowed] : steps) EXPECT_EQ(hit("k", now), allowed) << now;
-  EXPECT_TRUE(hit("other", 120));
-  // Purging at 205 forgets the hit at 100, whose window has passed, and keeps 110 and 120.
-  ASSERT_EQ(store.purgeExpired(205), Err::none);
-  EXPECT_TRUE(hit("k", 205));
-  EXPECT_FALSE(hit("k", 206));
-}
-
-// Hits on one key from several processes at once: together they get the limit, no more.
-TEST_P(EachStore, HitsFromSeveralProcessesAtOnceStopAtTheLimit) {
-  maze::testing::TestDb db(GetParam());
-  constexpr int kStores = 4, kCallers = 16, kLimit = 5, kRounds = 4;
-  std::vector<std::unique_ptr<Store>> stores;
-  for (int i = 0; i < kStores; ++i) stores.push_back(open(db));
-  for (int round = 0; round < kRounds; ++round) {
-    const std::string key = "k" + std::to_string(round);
-    std::atomic<int> ready{0}, allowedCount{0}, errors{0};
-    std::vector<std::thread> threads;
-    for (int i = 0; i < kCallers; ++i)
-      threads.emplace_back([&, i] {
-        ++ready;
-        while (ready.load() < kCallers) std::this_thread::yield();
-        bool allowed = false;
-        if (stores[i % kStores]->countHit(key, 0, 1000, kLimit, allowed) != Err::none) ++errors;
-        if (allowed) ++allowedCount;
-      });
-    for (auto& t : threads) t.join();
-    EXPECT_EQ(errors.load(), 0);
-    EXPECT_EQ(allowedCount.load(), kLimit) << key;
-  }
+  EXPECT_EQ(sync(*one, "one", 10, {0, 10}), 2);
+  EXPECT_EQ(sync(*two, "two", 100, {100}), 2);  // the hit at 0 has left the window
+  EXPECT_EQ(sync(*one, "one", 110, {}), 1);
+  ASSERT_EQ(one->purgeExpired(150), Err::none);
+  EXPECT_EQ(sync(*two, "two", 199, {}), 1);  // the hit at 100 is kept until its window ends
+  EXPECT_EQ(sync(*two, "two", 200, {}), 0);
 }
 
 // Transfers by bucket: only unexpired ones are candidates, and one is taken once however many
