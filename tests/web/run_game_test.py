@@ -371,15 +371,17 @@ def main():
     ap.add_argument("--build-timeout", type=int, default=900)
     ap.add_argument("--no-build", action="store_true")
     ap.add_argument("--phone", action="append", choices=sorted(PHONES))
+    ap.add_argument("--folder", help="serve this folder (build/web/dist, say) instead of the bundle's"
+                    " (implies --no-build)")
     args = ap.parse_args()
     missing = [t for t in ("emcc", "chromium") if not shutil.which(t)]
     if missing:
         rbt.log(f"SKIPPED: {' and '.join(missing)} not installed (scripts/setup installs them)")
         return rbt.SKIP
     source = os.path.abspath(args.source)
-    if not args.no_build and not rbt.build(source, args.build_timeout):
+    if not args.no_build and not args.folder and not rbt.build(source, args.build_timeout):
         return 1
-    folder = os.path.join(source, rbt.BUNDLE)
+    folder = os.path.abspath(args.folder) if args.folder else os.path.join(source, rbt.BUNDLE)
     if not os.path.exists(os.path.join(folder, "maze_web.wasm")):
         rbt.log(f"FAIL: no game bundle in {folder}")
         return 1
