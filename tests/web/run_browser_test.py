@@ -225,9 +225,9 @@ class Chromium:
         self.fds = []
 
 
-def serve(folder):
+def serve(folder, handler=Handler):
     server = http.server.ThreadingHTTPServer(
-        ("127.0.0.1", 0), functools.partial(Handler, directory=folder))
+        ("127.0.0.1", 0), functools.partial(handler, directory=folder))
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
 
@@ -239,18 +239,23 @@ def print_errlog(errlog):
         print("chromium said:", *lines[-20:], sep="\n")
 
 
-def run_page(chromium, folder, timeout, index="index.html", shots=None):
+def run_page(chromium, folder, timeout, play_fn=None, handler=Handler, entry="index.html",
+             shots=None):
+    """Serves `folder` through `handler`, opens `entry` in a fresh headless Chromium and returns
+    what `play_fn` (default: wait for the page's #result, then take its pictures into `shots`)
+    returns; the browser ends with it."""
+    play_fn = play_fn or (lambda cdp, url, timeout: play(cdp, url, timeout, shots))
     profile = tempfile.mkdtemp(prefix="maze-web-chromium-")
     errlog = tempfile.TemporaryFile()
-    server = serve(folder)
+    server = serve(folder, handler)
     browser = None
     passed = False
     try:
         browser = Chromium(chromium, profile, errlog)
-        url = f"http://127.0.0.1:{server.server_address[1]}/{index}"
-        passed = play(browser.cdp, url, timeout, shots)
+        url = f"http://127.0.0.1:{server.server_address[1]}/{entry}"
+        passed = play_fn(browser.cdp, url, timeout)
         return passed
-    except (TimeoutError, EOFError, RuntimeError, OSError) as e:
+    except (TimeoutError, EOFError, RuntimeError, OSError, AssertionError) as e:
         log(f"FAIL ({timeout} s limit): {e}")
         return False
     finally:
@@ -630,7 +635,7 @@ def main():
     p.add_argument("--timeout", type=int, default=120, help="seconds for the page to end")
     p.add_argument("--no-build", action="store_true", help="use the bundle as it is")
     p.add_argument("--page", help="serve this folder instead of the bundle (implies --no-build)")
-    p.add_argument("--index", default="index.html", help="the page of the folder to open")
+    p.add_argument("--index", help="the page of the folder to open (default: the scenario's)")
     p.add_argument("--shots", help="write the page's window.mazeShots here as PNG files")
     p.add_argument("--suite", choices=("scenario", "storage", "platform"), default="scenario",
                    help="storage, platform: that bundle's cases, --timeout seconds each")
@@ -663,7 +668,10 @@ def main():
         cases = storage_cases() if args.suite == "storage" else platform_cases()
         return 0 if run_cases(cases, shutil.which("chromium"), folder, args.timeout, args.only) else 1
     shots = os.path.abspath(args.shots) if args.shots else None
-    return 0 if run_page(shutil.which("chromium"), folder, args.timeout, args.index, shots) else 1
+    # The scenario's page lies beside the game's own index.html.
+    entry = args.index or ("index.html" if args.page else "scenario.html")
+    return 0 if run_page(shutil.which("chromium"), folder, args.timeout, entry=entry,
+                         shots=shots) else 1
 
 
 if __name__ == "__main__":

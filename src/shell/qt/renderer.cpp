@@ -9,6 +9,7 @@
 
 #include "shell/qt/qt_painter.h"
 #include "ui/frame_tick.h"
+#include "ui/letterbox.h"
 
 namespace shell {
 
@@ -41,12 +42,10 @@ void appendRaw(std::string& key, const T& v) {
 }  // namespace
 
 Letterbox Letterbox::fit(QSizeF target) {
+  const ui::Letterbox core = ui::Letterbox::fit(target.width(), target.height());
   Letterbox lb;
-  lb.scale = std::min(target.width() / ui::Stage::kWidth, target.height() / ui::Stage::kHeight);
-  if (lb.scale <= 0) lb.scale = 1;
-  // Whole-pixel offsets keep block edges on pixel boundaries.
-  lb.offset = QPointF(std::round((target.width() - ui::Stage::kWidth * lb.scale) / 2),
-                      std::round((target.height() - ui::Stage::kHeight * lb.scale) / 2));
+  lb.scale = core.scale;
+  lb.offset = QPointF(core.offsetX, core.offsetY);
   return lb;
 }
 

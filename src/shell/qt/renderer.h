@@ -23,7 +23,8 @@ namespace shell {
 
 using RenderState = art::RenderState;
 
-// The stage scaled to fit a target of any size, keeping its aspect; the rest is bars.
+// ui::Letterbox in Qt's types: the stage scaled to fit a target of any size, keeping its
+// aspect; the rest is bars.
 struct Letterbox {
   double scale = 1;
   QPointF offset;

@@ -1,7 +1,8 @@
 # Puts the game's bundle together in the folder maze-server serves (cmake -P, from the target
-# maze_web_dist of install.cmake): the page as index.html, its scripts and WebAssembly, the
-# manifest, the worker's registration, the icons (drawn by the native maze-icons) and the worker,
-# which names the build by a hash of all the other files and carries each file's hash.
+# maze_web_dist of install.cmake): the page as index.html, its scripts, style sheet, WebAssembly
+# and sounds, the manifest, the worker's registration, the icons (drawn by the native maze-icons)
+# and the worker, which names the build by a hash of all the other files and carries each file's
+# hash.
 #   -DSOURCE=src/shell/web -DBUNDLE=<the bundle's build folder> -DDIST=<out> -DICONS=<maze-icons>
 foreach(var SOURCE BUNDLE DIST ICONS)
   if(NOT DEFINED ${var})
@@ -21,7 +22,8 @@ set(next "${DIST}.next")
 file(REMOVE_RECURSE "${next}")
 file(MAKE_DIRECTORY "${next}")
 file(COPY_FILE "${BUNDLE}/game.html" "${next}/index.html")
-file(GLOB parts LIST_DIRECTORIES false "${BUNDLE}/*.js" "${BUNDLE}/*.wasm" "${BUNDLE}/*.data")
+file(GLOB parts LIST_DIRECTORIES false "${BUNDLE}/*.js" "${BUNDLE}/*.wasm" "${BUNDLE}/*.data"
+     "${BUNDLE}/*.css")
 foreach(part ${parts})
   get_filename_component(name "${part}" NAME)
   # The test bundle's scenario is no part of the game.
@@ -29,6 +31,15 @@ foreach(part ${parts})
     file(COPY_FILE "${part}" "${next}/${name}")
   endif()
 endforeach()
+# The sounds the page fetches ("sounds/<key>.wav"), where the bundle has them.
+file(GLOB sounds LIST_DIRECTORIES false "${BUNDLE}/sounds/*.wav")
+if(sounds)
+  file(MAKE_DIRECTORY "${next}/sounds")
+  foreach(sound ${sounds})
+    get_filename_component(name "${sound}" NAME)
+    file(COPY_FILE "${sound}" "${next}/sounds/${name}")
+  endforeach()
+endif()
 file(COPY_FILE "${SOURCE}/install.js" "${next}/install.js")
 file(COPY_FILE "${SOURCE}/manifest.webmanifest" "${next}/manifest.webmanifest")
 execute_process(COMMAND "${ICONS}" "${next}/icons" RESULT_VARIABLE drawn)
