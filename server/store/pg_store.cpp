@@ -517,7 +517,7 @@ class PgStore::Lease {
 };
 
 PgStore::PgStore(std::string url, PgOptions options)
-    : url_(std::move(url)), options_(std::move(options)) {
+    : url_(std::move(url)), options_(std::move(options)), known_(options_.writer.knownBest) {
   // The migration may wait for another process's, and may take long on a large database: its
   // session is bounded only once it is done.
   auto c = connect(url_, options_, false, error_);
@@ -1189,43 +1189,27 @@ void PgStore::commitPlays(std::vector<PlayQueue::Pending>& batch, std::vector<Er
 
 namespace {
 
-bool beats(const NewPlay& p, std::int64_t score, std::int64_t response) {
-  return p.score > score || (p.score == score && p.response < response);
-}
-
 std::int64_t periodOf(const NewPlay& p, int kind) {
   return kind == 0 ? p.dayKey : kind == 1 ? p.weekKey : 0;
 }
 
 }  // namespace
 
-int PgStore::bestRowsToWrite(const NewPlay& p) const {
-  auto g = known_.find(p.game);
-  if (g == known_.end()) return kAllBestRows;
-  auto k = g->second.find(p.account * 4 + p.level);
-  if (k == g->second.end()) return kAllBestRows;
+int PgStore::bestRowsToWrite(const NewPlay& p) {
+  std::uint64_t key = 0;
+  if (!known_.key(p, key)) return kAllBestRows;
+  const KnownBest::Rows known = known_.find(key);
   int rows = 0;
-  for (int kind = 0; kind < 3; ++kind) {
-    const KnownBest& b = k->second.kinds[kind];
-    if (b.period != periodOf(p, kind) || beats(p, b.score, b.response)) rows |= 1 << kind;
-  }
+  for (int kind = 0; kind < 3; ++kind)
+    if (KnownBest::mayWin(known, kind, periodOf(p, kind), p.score, p.response)) rows |= 1 << kind;
   return rows;
 }
 
 void PgStore::learnBest(const NewPlay& p) {
-  if (p.level < 0 || p.level > 3) return;
-  if (knownCount_ >= kMaxKnownBest) {
-    known_.clear();  // refills as players play
-    knownCount_ = 0;
-  }
-  auto& byAccount = known_[p.game];
-  auto [it, added] = byAccount.try_emplace(p.account * 4 + p.level);
-  knownCount_ += added;
-  for (int kind = 0; kind < 3; ++kind) {
-    KnownBest& b = it->second.kinds[kind];
-    const std::int64_t period = periodOf(p, kind);
-    if (b.period != period || beats(p, b.score, b.response)) b = {period, p.score, p.response};
-  }
+  std::uint64_t key = 0;
+  if (!known_.key(p, key)) return;
+  for (int kind = 0; kind < 3; ++kind)
+    known_.learn(key, kind, {periodOf(p, kind), p.score, p.response});
 }
 
 Err PgStore::addPlays(const std::vector<NewPlay>& plays) {

@@ -27,6 +27,8 @@ struct WriterLimits {
   // A play that waited this long before its batch began is answered busy, unwritten: its
   // client has likely given up, and writing it would only hold the next ones back.
   std::chrono::milliseconds maxWait{10000};
+  // Players whose best rows the writer remembers (see KnownBest), some 150 bytes each.
+  std::size_t knownBest = std::size_t(1) << 19;
 };
 
 class PlayQueue {
