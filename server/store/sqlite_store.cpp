@@ -318,8 +318,10 @@ SqliteStore::SqliteStore(std::string path, SqliteOptions options)
   idle_.push_back(std::move(c));
   writerConn_ = openConn(path_, options_, walFrames_, error_);
   if (!writerConn_) return;
-  // Plays of many players touch index pages all over the file: the writer keeps more of them.
-  writerConn_->exec("PRAGMA cache_size=-262144");
+  // Every commit walks the hash table of the writer's page cache (SQLite drops what lies past
+  // the end of the file), so its cost grows with the cache: a small one is cheaper per play than
+  // keeping more of the index pages that plays touch all over the file (the OS caches those).
+  writerConn_->exec("PRAGMA cache_size=-8192");
   plays_.start(
       [this](std::vector<PlayQueue::Pending>& batch, std::vector<Err>& results) {
         commitPlays(*writerConn_, batch, results);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -556,6 +557,26 @@ TEST(KnownBest, KeepsThePlayersUsedLastAndRollsBack) {
   known.commit();
   known.rollback();
   EXPECT_EQ(scoreOf(b), 70);
+}
+
+// The writer runs above the threads that hand it plays, where the process may raise it, so
+// that busy I/O threads cannot starve it; where it may not, it runs level with them.
+TEST(SqliteStore, WriterRunsAboveTheOtherThreads) {
+  auto niceOfThisThread = [] { return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); };
+  const int mine = niceOfThisThread();
+  bool mayRaise = false;
+  std::thread([&] {
+    mayRaise = setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), mine - 1) == 0;
+  }).join();
+  maze::testing::TempDir dir;
+  SqliteStore store(dir.file("maze.db"));
+  ASSERT_TRUE(store.ok()) << store.error();
+  std::promise<int> seen;
+  std::function<void()> job = [&] { seen.set_value(niceOfThisThread()); };
+  ASSERT_TRUE(store.runOnWriter(job));
+  const int writer = seen.get_future().get();
+  EXPECT_EQ(writer, mayRaise ? std::max(mine - WriterLimits{}.priorityBoost, -20) : mine);
+  EXPECT_EQ(niceOfThisThread(), mine);
 }
 
 // Plays that cannot beat a best row skip its upsert. Whatever the store knows or has forgotten
