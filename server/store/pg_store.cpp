@@ -12,7 +12,9 @@
 #include <cstring>
 #include <future>
 #include <iterator>
+#include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -448,6 +450,36 @@ constexpr const char* kInsertPlayOnly =
     "INSERT INTO play(account, game, level, score, response, os, created)"
     " VALUES($1::int8, $2::text, $3::int4, $4::int8, $5::int8, $6::text, $7::int8)";
 constexpr int kAllBestRows = 7;
+// A batch of plays, each array holding one field of every play in the batch's order ($10: the
+// best rows each may win, as above), in one statement: the plays take their ids from the
+// column's sequence in that order, and each best row is upserted once, with the best of the
+// batch's plays for it (score, then time, then the earlier play), so that a player with several
+// plays in the batch changes its rows once, exactly as the plays one by one would. The rows go
+// in the order of the plays one by one (game, level, account, then kind), so that writers of
+// other processes take their locks in one order.
+constexpr const char* kInsertPlays =
+    "WITH input AS (SELECT nextval(s.seq::regclass) AS id, t.* FROM"
+    " (SELECT pg_get_serial_sequence('play', 'id') AS seq) s,"
+    " unnest($1::int8[], $2::text[], $3::int4[], $4::int8[], $5::int8[], $6::text[], $7::int8[],"
+    " $8::int8[], $9::int8[], $10::int4[]) WITH ORDINALITY"
+    " AS t(account, game, level, score, response, os, created, day, week, rows, ord)"
+    " ORDER BY t.ord),"
+    " ins AS (INSERT INTO play(id, account, game, level, score, response, os, created)"
+    " OVERRIDING SYSTEM VALUE"
+    " SELECT id, account, game, level, score, response, os, created FROM input ORDER BY ord)"
+    " INSERT INTO best(game, level, kind, period, account, score, response, play)"
+    " SELECT game, level, kind, period, account, score, response, id FROM"
+    " (SELECT DISTINCT ON (i.game, i.level, i.account, k.kind, k.period)"
+    " i.game, i.level, k.kind, k.period, i.account, i.score, i.response, i.id"
+    " FROM input i CROSS JOIN LATERAL (VALUES (0, i.day), (1, i.week), (2, 0::int8))"
+    " AS k(kind, period)"
+    " WHERE (i.rows >> k.kind) & 1 = 1"
+    " ORDER BY i.game, i.level, i.account, k.kind, k.period, i.score DESC, i.response, i.ord) f"
+    " ORDER BY game, level, account, kind, period"
+    " ON CONFLICT (game, level, kind, period, account) DO UPDATE SET"
+    " score = excluded.score, response = excluded.response, play = excluded.play"
+    " WHERE excluded.score > best.score"
+    " OR (excluded.score = best.score AND excluded.response < best.response)";
 
 Params playParams(const NewPlay& p, int bestRows) {
   Params q;
@@ -517,7 +549,7 @@ class PgStore::Lease {
 };
 
 PgStore::PgStore(std::string url, PgOptions options)
-    : url_(std::move(url)), options_(std::move(options)) {
+    : url_(std::move(url)), options_(std::move(options)), known_(options_.writer.knownBest) {
   // The migration may wait for another process's, and may take long on a large database: its
   // session is bounded only once it is done.
   auto c = connect(url_, options_, false, error_);
@@ -1060,33 +1092,28 @@ void PgStore::stopPlayWriter() {
 
 namespace {
 
-// BEGIN, the plays and COMMIT go out in one pipeline: one round trip for the lot. After a
-// failure the server skips the rest up to the sync, so nothing after it is committed.
-// `play(i)` gives the i-th PlayWrite. A pipeline that cannot be finished leaves `c` broken;
-// `committed` tells whether the server reported the COMMIT done.
-template <class At>
-Err pipelinePlays(PgConn& c, std::size_t count, At&& play, bool& committed) {
+// BEGIN, `statements` statements that `send` queues, and COMMIT go out in one pipeline: one
+// round trip for the lot. After a failure the server skips the rest up to the sync, so nothing
+// after it is committed. A pipeline that cannot be finished leaves `c` broken; `committed`
+// tells whether the server reported the COMMIT done.
+template <class Send>
+Err pipelineWrite(PgConn& c, std::size_t statements, Send&& send, bool& committed) {
   committed = false;
-  const char* withBest = c.prepared(kInsertPlay);
-  const char* alone = c.prepared(kInsertPlayOnly);
-  if (!withBest || !alone || PQenterPipelineMode(c.conn) != 1) return Err::failed;
+  if (PQenterPipelineMode(c.conn) != 1) return Err::failed;
   bool sent = PQsendQueryParams(c.conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
-  for (std::size_t i = 0; sent && i < count; ++i) {
-    PlayWrite w = play(i);
-    sent = c.send(w.bestRows ? withBest : alone, playParams(*w.play, w.bestRows));
-  }
+  sent = sent && send();
   sent = sent &&
          PQsendQueryParams(c.conn, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
          PQpipelineSync(c.conn) == 1;
   Err e = sent ? Err::none : Err::failed;
   // Each statement ends with a null result; the sync ends the pipeline. The count of nulls is
   // bounded so that a connection that broke midway cannot keep this loop going.
-  const std::size_t statements = count + 2;
+  const std::size_t all = statements + 2;
   std::size_t ended = 0;
   bool synced = false;
   const auto until = c.deadline();
   sent = sent && c.flush(until);
-  while (sent && !synced && ended <= statements) {
+  while (sent && !synced && ended <= all) {
     bool lost = false;
     Result r = c.next(until, lost);
     if (lost) break;
@@ -1094,7 +1121,7 @@ Err pipelinePlays(PgConn& c, std::size_t count, At&& play, bool& committed) {
       ++ended;
       continue;
     }
-    committed = committed || (ended == count + 1 && r.status() == PGRES_COMMAND_OK);
+    committed = committed || (ended == statements + 1 && r.status() == PGRES_COMMAND_OK);
     switch (r.status()) {
       case PGRES_PIPELINE_SYNC:
         synced = true;
@@ -1116,6 +1143,71 @@ Err pipelinePlays(PgConn& c, std::size_t count, At&& play, bool& committed) {
   }
   if (PQtransactionStatus(c.conn) != PQTRANS_IDLE) c.exec("ROLLBACK", "rollback");
   return e;
+}
+
+// The plays one statement each; `play(i)` gives the i-th PlayWrite.
+template <class At>
+Err pipelinePlays(PgConn& c, std::size_t count, At&& play, bool& committed) {
+  committed = false;
+  const char* withBest = c.prepared(kInsertPlay);
+  const char* alone = c.prepared(kInsertPlayOnly);
+  if (!withBest || !alone) return Err::failed;
+  return pipelineWrite(
+      c, count,
+      [&] {
+        bool sent = true;
+        for (std::size_t i = 0; sent && i < count; ++i) {
+          PlayWrite w = play(i);
+          sent = c.send(w.bestRows ? withBest : alone, playParams(*w.play, w.bestRows));
+        }
+        return sent;
+      },
+      committed);
+}
+
+// A PostgreSQL array literal of one field of every play.
+template <class At, class Field>
+std::string arrayOf(std::size_t count, At&& play, Field&& field) {
+  std::string out = "{";
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i) out += ',';
+    const auto v = field(play(i));
+    if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::string_view>) {
+      // Quoted, with backslashes and quotes escaped: any text stays one element.
+      out += '"';
+      for (char ch : v) {
+        if (ch == '"' || ch == '\\') out += '\\';
+        out += ch;
+      }
+      out += '"';
+    } else {
+      out += std::to_string(v);
+    }
+  }
+  out += '}';
+  return out;
+}
+
+// The plays in one statement (kInsertPlays).
+template <class At>
+Err pipelineBatch(PgConn& c, std::size_t count, At&& play, bool& committed) {
+  committed = false;
+  const char* batch = c.prepared(kInsertPlays);
+  if (!batch) return Err::failed;
+  auto p = [&](std::size_t i) -> const NewPlay& { return *play(i).play; };
+  Params q;
+  q.add(arrayOf(count, p, [](const NewPlay& x) { return x.account; }))
+      .add(arrayOf(count, p, [](const NewPlay& x) { return std::string_view(x.game); }))
+      .add(arrayOf(count, p, [](const NewPlay& x) { return x.level; }))
+      .add(arrayOf(count, p, [](const NewPlay& x) { return x.score; }))
+      .add(arrayOf(count, p, [](const NewPlay& x) { return x.response; }))
+      .add(arrayOf(count, p, [](const NewPlay& x) { return std::string_view(x.os); }))
+      .add(arrayOf(count, p, [](const NewPlay& x) { return x.createdMs; }))
+      .add(arrayOf(count, p, [](const NewPlay& x) { return x.dayKey; }))
+      .add(arrayOf(count, p, [](const NewPlay& x) { return x.weekKey; }))
+      .add(arrayOf(count, play, [](const PlayWrite& w) { return w.bestRows; }));
+  return pipelineWrite(
+      c, 1, [&] { return c.send(batch, q); }, committed);
 }
 
 }  // namespace
@@ -1150,7 +1242,8 @@ void PgStore::commitPlays(std::vector<PlayQueue::Pending>& batch, std::vector<Er
         return;
       }
     }
-    all = pipelinePlays(*writerConn_, batch.size(), at, committed);
+    all = batch.size() == 1 ? pipelinePlays(*writerConn_, 1, at, committed)
+                            : pipelineBatch(*writerConn_, batch.size(), at, committed);
     retry = all == Err::failed && !committed && writerConn_->broken() && !writerConn_->timedOut;
   }
   PgConn& c = *writerConn_;
@@ -1168,43 +1261,27 @@ void PgStore::commitPlays(std::vector<PlayQueue::Pending>& batch, std::vector<Er
 
 namespace {
 
-bool beats(const NewPlay& p, std::int64_t score, std::int64_t response) {
-  return p.score > score || (p.score == score && p.response < response);
-}
-
 std::int64_t periodOf(const NewPlay& p, int kind) {
   return kind == 0 ? p.dayKey : kind == 1 ? p.weekKey : 0;
 }
 
 }  // namespace
 
-int PgStore::bestRowsToWrite(const NewPlay& p) const {
-  auto g = known_.find(p.game);
-  if (g == known_.end()) return kAllBestRows;
-  auto k = g->second.find(p.account * 4 + p.level);
-  if (k == g->second.end()) return kAllBestRows;
+int PgStore::bestRowsToWrite(const NewPlay& p) {
+  std::uint64_t key = 0;
+  if (!known_.key(p, key)) return kAllBestRows;
+  const KnownBest::Rows known = known_.find(key);
   int rows = 0;
-  for (int kind = 0; kind < 3; ++kind) {
-    const KnownBest& b = k->second.kinds[kind];
-    if (b.period != periodOf(p, kind) || beats(p, b.score, b.response)) rows |= 1 << kind;
-  }
+  for (int kind = 0; kind < 3; ++kind)
+    if (KnownBest::mayWin(known, kind, periodOf(p, kind), p.score, p.response)) rows |= 1 << kind;
   return rows;
 }
 
 void PgStore::learnBest(const NewPlay& p) {
-  if (p.level < 0 || p.level > 3) return;
-  if (knownCount_ >= kMaxKnownBest) {
-    known_.clear();  // refills as players play
-    knownCount_ = 0;
-  }
-  auto& byAccount = known_[p.game];
-  auto [it, added] = byAccount.try_emplace(p.account * 4 + p.level);
-  knownCount_ += added;
-  for (int kind = 0; kind < 3; ++kind) {
-    KnownBest& b = it->second.kinds[kind];
-    const std::int64_t period = periodOf(p, kind);
-    if (b.period != period || beats(p, b.score, b.response)) b = {period, p.score, p.response};
-  }
+  std::uint64_t key = 0;
+  if (!known_.key(p, key)) return;
+  for (int kind = 0; kind < 3; ++kind)
+    known_.learn(key, kind, {periodOf(p, kind), p.score, p.response});
 }
 
 Err PgStore::addPlays(const std::vector<NewPlay>& plays) {

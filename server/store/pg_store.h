@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "store/known_best.h"
 #include "store/play_queue.h"
 #include "store/store.h"
 
@@ -113,22 +114,11 @@ class PgStore final : public Store {
   std::vector<std::size_t> order_;  // the writer's batch in lock order
   std::vector<int> bestRows_;       // which best rows each play of the batch may win
 
-  // The best rows of each (game, account, level) that this writer has committed, per kind:
-  // best rows only ever improve, so the database holds at least these, whatever other
-  // processes write, and a play that does not beat them skips their upserts. Starts cold;
-  // only the writer thread touches it.
-  struct KnownBest {
-    std::int64_t period = -1;  // -1: nothing known
-    std::int64_t score = 0, response = 0;
-  };
-  struct KnownRows {
-    KnownBest kinds[3];
-  };
-  static constexpr std::size_t kMaxKnownBest = 1 << 20;  // about 100 MB at most
-  int bestRowsToWrite(const NewPlay& p) const;
+  // The best rows this writer has committed (the database holds at least these, whatever
+  // other processes write). Starts cold; only the writer thread touches it.
+  KnownBest known_;
+  int bestRowsToWrite(const NewPlay& p);
   void learnBest(const NewPlay& p);
-  std::unordered_map<std::string, std::unordered_map<std::int64_t, KnownRows>> known_;
-  std::size_t knownCount_ = 0;
   PlayQueue plays_;  // last: its thread stops before what it uses goes away
 };
 

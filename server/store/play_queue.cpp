@@ -1,18 +1,42 @@
 #include "store/play_queue.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <iterator>
 #include <utility>
 
 #include "ops/metrics.h"
 
 namespace maze::store {
+namespace {
+
+// Linux keeps a nice value per thread; a refusal (no privilege) leaves this one as it was.
+void raiseThisThread(int boost) {
+  if (boost <= 0) return;
+  const id_t self = static_cast<id_t>(gettid());
+  errno = 0;
+  const int now = getpriority(PRIO_PROCESS, self);
+  if (now == -1 && errno != 0) return;
+  setpriority(PRIO_PROCESS, self, std::max(now - boost, -20));
+}
+
+}  // namespace
 
 void PlayQueue::start(Commit commit, WriterLimits limits) {
   commit_ = std::move(commit);
   limits_ = limits;
   if (limits_.maxBatch == 0) limits_.maxBatch = 1;
-  answerer_ = std::thread([this] { answer(); });
-  thread_ = std::thread([this] { run(); });
+  answerer_ = std::thread([this] {
+    raiseThisThread(limits_.priorityBoost);
+    answer();
+  });
+  thread_ = std::thread([this] {
+    raiseThisThread(limits_.priorityBoost);
+    run();
+  });
 }
 
 PlayQueue::Offer PlayQueue::offer(NewPlay& play, Store::PlayDone& done) {

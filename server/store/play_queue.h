@@ -27,6 +27,13 @@ struct WriterLimits {
   // A play that waited this long before its batch began is answered busy, unwritten: its
   // client has likely given up, and writing it would only hold the next ones back.
   std::chrono::milliseconds maxWait{10000};
+  // How much nicer than the other threads the writer and its answering thread run, when the
+  // process may raise them (CAP_SYS_NICE or RLIMIT_NICE; otherwise they stay as they are): a
+  // flood of cheap requests that keeps every I/O thread busy must not starve the one thread
+  // that writes every play. 0 leaves them alone.
+  int priorityBoost = 5;
+  // Players whose best rows the writer remembers (see KnownBest), some 150 bytes each.
+  std::size_t knownBest = std::size_t(1) << 19;
 };
 
 class PlayQueue {

@@ -292,7 +292,7 @@ std::unique_ptr<SqliteConn> openConn(const std::string& path, const SqliteOption
 }  // namespace
 
 SqliteStore::SqliteStore(std::string path, SqliteOptions options)
-    : path_(std::move(path)), options_(std::move(options)) {
+    : best_(options.writer.knownBest), path_(std::move(path)), options_(std::move(options)) {
   if (options_.checkpointFrames > 0)
     walCeiling_ =
         options_.walCeilingFrames > 0 ? options_.walCeilingFrames : 8 * options_.checkpointFrames;
@@ -318,8 +318,10 @@ SqliteStore::SqliteStore(std::string path, SqliteOptions options)
   idle_.push_back(std::move(c));
   writerConn_ = openConn(path_, options_, walFrames_, error_);
   if (!writerConn_) return;
-  // Plays of many players touch index pages all over the file: the writer keeps more of them.
-  writerConn_->exec("PRAGMA cache_size=-262144");
+  // Every commit walks the hash table of the writer's page cache (SQLite drops what lies past
+  // the end of the file), so its cost grows with the cache: a small one is cheaper per play than
+  // keeping more of the index pages that plays touch all over the file (the OS caches those).
+  writerConn_->exec("PRAGMA cache_size=-8192");
   plays_.start(
       [this](std::vector<PlayQueue::Pending>& batch, std::vector<Err>& results) {
         commitPlays(*writerConn_, batch, results);
@@ -489,16 +491,19 @@ Err SqliteStore::write(F&& body) {
     Query begin(c, "BEGIN IMMEDIATE");
     if (!run(begin)) return Err::failed;
   }
-  beginBest();
+  best_.begin();
   Err e = body(c);
   if (e == Err::none) {
     Query commit(c, "COMMIT");
-    if (run(commit)) return Err::none;
+    if (run(commit)) {
+      best_.commit();
+      return Err::none;
+    }
     e = Err::failed;
   }
   Query rollback(c, "ROLLBACK");
   if (!run(rollback) && sqlite3_get_autocommit(c.db) == 0) lease.discard();
-  undoBest();
+  best_.rollback();
   return e;
 }
 
@@ -852,19 +857,14 @@ Err SqliteStore::insertPlay(SqliteConn& c, const NewPlay& p) {
   if (Err e = stepDone(ins); e != Err::none) return e;
   std::int64_t playId = sqlite3_last_insert_rowid(c.db);
   std::uint64_t key = 0;
-  const bool keyed = bestKey(p, key);
-  KnownBest known;
-  if (keyed)
-    if (auto it = best_.find(key); it != best_.end()) known = it->second;
+  const bool keyed = best_.key(p, key);
+  const KnownBest::Rows known = keyed ? best_.find(key) : KnownBest::Rows{};
   // The best row of each period is replaced only by a strictly better play, so on a tie the
   // earlier play keeps its place.
   const std::pair<PeriodKind, std::int64_t> periods[] = {
       {PeriodKind::daily, p.dayKey}, {PeriodKind::weekly, p.weekKey}, {PeriodKind::past, 0}};
   for (auto [kind, period] : periods) {
-    const KnownBest::Row& k = known.kinds[int(kind)];
-    if (k.period == period &&
-        !(p.score > k.score || (p.score == k.score && p.response < k.response)))
-      continue;
+    if (!KnownBest::mayWin(known, int(kind), period, p.score, p.response)) continue;
     Query up(c,
              "INSERT INTO best(game, level, kind, period, account, score, response, play)"
              " VALUES(?, ?, ?, ?, ?, ?, ?, ?)"
@@ -883,7 +883,7 @@ Err SqliteStore::insertPlay(SqliteConn& c, const NewPlay& p) {
     if (Err e = stepDone(up); e != Err::none) return e;
     if (!keyed) continue;
     if (sqlite3_changes(c.db) > 0) {
-      learnBest(key, int(kind), {period, p.score, p.response});
+      best_.learn(key, int(kind), {period, p.score, p.response});
       continue;
     }
     // The row in the file beat the play: learn it, so the next plays that it beats skip.
@@ -893,50 +893,11 @@ Err SqliteStore::insertPlay(SqliteConn& c, const NewPlay& p) {
     row.bind(p.game).bind(p.level).bind(int(kind)).bind(period).bind(p.account);
     int rc = row.step();
     if (rc == SQLITE_ROW)
-      learnBest(key, int(kind), {period, row.i64(0), row.i64(1)});
+      best_.learn(key, int(kind), {period, row.i64(0), row.i64(1)});
     else if (rc != SQLITE_DONE)
       return Err::failed;
   }
   return Err::none;
-}
-
-bool SqliteStore::bestKey(const NewPlay& p, std::uint64_t& key) {
-  if (p.level < 0 || p.level > 3 || p.account < 0 || p.account >= std::int64_t(1) << 56)
-    return false;
-  std::size_t game = 0;
-  while (game < bestGames_.size() && bestGames_[game] != p.game) ++game;
-  if (game == bestGames_.size()) {
-    if (game == 16) return false;
-    bestGames_.push_back(p.game);
-  }
-  key = std::uint64_t(p.account) << 6 | game << 2 | std::uint64_t(p.level);
-  return true;
-}
-
-void SqliteStore::learnBest(std::uint64_t key, int kind, const KnownBest::Row& row) {
-  auto [it, added] = best_.try_emplace(key);
-  if (added)
-    bestAdded_.push_back(key);
-  else
-    bestUndo_.emplace_back(key, it->second);
-  KnownBest::Row& known = it->second.kinds[kind];
-  // Plays of an earlier period (a bulk load in any order) leave the latest period known.
-  if (row.period >= known.period) known = row;
-}
-
-void SqliteStore::beginBest() {
-  // About 60 MB; dropped whole when full, as the next plays learn it again.
-  constexpr std::size_t kMaxKnown = std::size_t(1) << 19;
-  bestUndo_.clear();
-  bestAdded_.clear();
-  if (best_.size() >= kMaxKnown) best_.clear();
-}
-
-void SqliteStore::undoBest() {
-  for (auto it = bestUndo_.rbegin(); it != bestUndo_.rend(); ++it) best_[it->first] = it->second;
-  for (std::uint64_t key : bestAdded_) best_.erase(key);
-  bestUndo_.clear();
-  bestAdded_.clear();
 }
 
 Err SqliteStore::addPlay(const NewPlay& play) {
@@ -975,17 +936,20 @@ void SqliteStore::commitPlays(SqliteConn& c, std::vector<PlayQueue::Pending>& ba
       Query begin(c, "BEGIN IMMEDIATE");
       if (!run(begin)) return Err::failed;
     }
-    beginBest();
+    best_.begin();
     Err e = Err::none;
     for (std::size_t i = from; e == Err::none && i < to; ++i) e = insertPlay(c, batch[i].play);
     if (e == Err::none) {
       Query commit(c, "COMMIT");
-      if (run(commit)) return Err::none;
+      if (run(commit)) {
+        best_.commit();
+        return Err::none;
+      }
       e = Err::failed;
     }
     Query rollback(c, "ROLLBACK");
     run(rollback);
-    undoBest();
+    best_.rollback();
     return e;
   };
   Err all = transaction(0, batch.size());

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "store/known_best.h"
 #include "store/play_queue.h"
 #include "store/store.h"
 
@@ -108,27 +109,9 @@ class SqliteStore final : public Store {
   Err write(F&& body);
   Err insertPlay(SqliteConn& c, const NewPlay& p);
 
-  // The best rows each (game, account, level) is known to hold, per period kind, so that a
-  // play that cannot beat them skips their upserts. Best rows only ever improve, so what is
-  // known is never better than what the file holds, whoever else writes to it: a skip is
-  // always right. Learnt from the rows a play writes or reads, so it starts cold after a
-  // restart. Guarded by writeMu_; changes of a transaction that rolls back are undone.
-  struct KnownBest {
-    struct Row {
-      std::int64_t period = -1;  // the period whose row this is; -1: none known
-      std::int64_t score = 0, response = 0;
-    };
-    Row kinds[3];
-  };
-  // Key of a (game, account, level), or nothing for one outside the bounds the key packs.
-  bool bestKey(const NewPlay& p, std::uint64_t& key);
-  void learnBest(std::uint64_t key, int kind, const KnownBest::Row& row);
-  void beginBest();  // with writeMu_ held, after BEGIN
-  void undoBest();   // with writeMu_ held, after a rollback
-  std::vector<std::string> bestGames_;
-  std::unordered_map<std::uint64_t, KnownBest> best_;
-  std::vector<std::pair<std::uint64_t, KnownBest>> bestUndo_;  // entries before this transaction
-  std::vector<std::uint64_t> bestAdded_;                       // entries this transaction added
+  // The best rows the file is known to hold, learnt from the rows a play writes or reads (cold
+  // after a restart). Guarded by writeMu_; what a transaction that rolls back learnt is undone.
+  KnownBest best_;
 
   std::string path_;
   SqliteOptions options_;

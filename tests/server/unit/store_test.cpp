@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "service/crypto.h"
+#include "store/known_best.h"
 #include "store/open.h"
 #include "store/pg_store.h"
 #include "support/test_db.h"
@@ -45,11 +48,14 @@ NewPlay playOf(std::int64_t account, std::int64_t score) {
 class EachStore : public ::testing::TestWithParam<std::string> {
  protected:
   // Each store opened on one database stands for a process of its own.
-  static std::unique_ptr<Store> open(const maze::testing::TestDb& db) {
+  static std::unique_ptr<Store> open(const maze::testing::TestDb& db, WriterLimits writer = {}) {
     StoreSpec spec;
     std::string error;
     std::unique_ptr<Store> opened;
-    if (parseStoreSpec(db.spec(), spec)) opened = openStore(spec, {}, error);
+    SqliteOptions sqlite;
+    PgOptions pg;
+    sqlite.writer = pg.writer = writer;
+    if (parseStoreSpec(db.spec(), spec)) opened = openStore(spec, sqlite, pg, error);
     if (!opened) throw std::runtime_error("cannot open the store: " + error);
     return opened;
   }
@@ -471,25 +477,100 @@ TEST_P(EachStore, TransfersAreFoundByBucketAndTakenOnce) {
   EXPECT_EQ(missed.load(), 7);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, EachStore, ::testing::ValuesIn(maze::testing::storeKinds()),
-                         maze::testing::StoreKindName());
+// The writers' memory of best rows keeps the players used last, and a rollback gives back what
+// the database still holds, also of a player pushed out meanwhile.
+TEST(KnownBest, KeepsThePlayersUsedLastAndRollsBack) {
+  KnownBest known(2);
+  std::uint64_t a = 0, b = 0, c = 0;
+  ASSERT_TRUE(known.key(playOf(1, 0), a));
+  ASSERT_TRUE(known.key(playOf(2, 0), b));
+  ASSERT_TRUE(known.key(playOf(3, 0), c));
+  NewPlay otherGame = playOf(1, 0);
+  otherGame.game = "other";
+  std::uint64_t d = 0;
+  ASSERT_TRUE(known.key(otherGame, d));
+  EXPECT_NE(a, d);
+  NewPlay outside = playOf(1, 0);
+  outside.level = 4;
+  std::uint64_t unused = 0;
+  EXPECT_FALSE(known.key(outside, unused));
+
+  auto scoreOf = [&](std::uint64_t key) { return known.find(key).kinds[0].score; };
+  known.learn(a, 0, {20000, 10, 100});
+  known.learn(b, 0, {20000, 20, 100});
+  EXPECT_EQ(scoreOf(a), 10);  // a is now the one used last
+  known.learn(c, 0, {20000, 30, 100});
+  EXPECT_EQ(known.size(), 2u);
+  EXPECT_EQ(known.find(b).kinds[0].period, -1);  // b went
+  EXPECT_EQ(scoreOf(a), 10);
+  EXPECT_EQ(scoreOf(c), 30);
+
+  // Within a period the better row stays; a later period replaces it; an earlier one does not.
+  known.learn(a, 0, {20000, 5, 100});
+  EXPECT_EQ(scoreOf(a), 10);
+  known.learn(a, 0, {20000, 10, 90});
+  EXPECT_EQ(known.find(a).kinds[0].response, 90);
+  known.learn(a, 0, {20001, 1, 100});
+  known.learn(a, 0, {20000, 50, 100});
+  EXPECT_EQ(known.find(a).kinds[0].period, 20001);
+  EXPECT_TRUE(KnownBest::mayWin(known.find(a), 0, 20001, 2, 100));
+  EXPECT_FALSE(KnownBest::mayWin(known.find(a), 0, 20001, 1, 100));  // a tie wins nothing
+  EXPECT_TRUE(KnownBest::mayWin(known.find(a), 0, 20002, 0, 100));
+  EXPECT_TRUE(KnownBest::mayWin(known.find(a), 1, 19998, 0, 100));
+
+  // c, then a, are changed in a transaction; b comes in and pushes c out; all rolls back.
+  known.begin();
+  known.learn(c, 0, {20000, 40, 100});
+  known.learn(a, 0, {20001, 9, 100});
+  known.learn(b, 0, {20000, 70, 100});
+  EXPECT_EQ(known.find(c).kinds[0].period, -1);
+  known.rollback();
+  EXPECT_EQ(known.size(), 2u);
+  EXPECT_EQ(known.find(b).kinds[0].period, -1);
+  EXPECT_EQ(scoreOf(c), 30);
+  EXPECT_EQ(scoreOf(a), 1);
+  // Committed, it stays.
+  known.begin();
+  known.learn(b, 0, {20000, 70, 100});
+  known.commit();
+  known.rollback();
+  EXPECT_EQ(scoreOf(b), 70);
+}
+
+// The writer runs above the threads that hand it plays, where the process may raise it, so
+// that busy I/O threads cannot starve it; where it may not, it runs level with them.
+TEST(SqliteStore, WriterRunsAboveTheOtherThreads) {
+  auto niceOfThisThread = [] { return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); };
+  const int mine = niceOfThisThread();
+  bool mayRaise = false;
+  std::thread([&] {
+    mayRaise = setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), mine - 1) == 0;
+  }).join();
+  maze::testing::TempDir dir;
+  SqliteStore store(dir.file("maze.db"));
+  ASSERT_TRUE(store.ok()) << store.error();
+  std::promise<int> seen;
+  std::function<void()> job = [&] { seen.set_value(niceOfThisThread()); };
+  ASSERT_TRUE(store.runOnWriter(job));
+  const int writer = seen.get_future().get();
+  EXPECT_EQ(writer, mayRaise ? std::max(mine - WriterLimits{}.priorityBoost, -20) : mine);
+  EXPECT_EQ(niceOfThisThread(), mine);
+}
 
 // Plays that cannot beat a best row skip its upsert. Whatever the store knows or has forgotten
-// (a restart, a second store writing to the same file, plays of earlier periods, a transaction
-// that rolls back), every list must read as if each play had been written in full.
-TEST(SqliteStore, BestRowsAreThoseOfEveryPlayWhateverTheStoreRemembers) {
-  maze::testing::TempDir dir;
-  const std::string path = dir.file("maze.db");
-  auto first = std::make_unique<SqliteStore>(path);
-  ASSERT_TRUE(first->ok()) << first->error();
+// (a restart, a second store writing to the same database, plays of earlier periods, a
+// transaction that rolls back, a memory too small for the players, one batch holding many plays
+// of each player), every list must read as if each play had been written in full, one by one.
+TEST_P(EachStore, BestRowsAreThoseOfEveryPlayWhateverTheStoreRemembers) {
+  maze::testing::TestDb db(GetParam());
+  auto first = open(db);
   std::vector<Account> accounts(6);
   for (std::size_t i = 0; i < accounts.size(); ++i)
     ASSERT_EQ(
         first->createAccount(std::to_string(100000001 + i), service::sha256(std::to_string(i)),
                              "p" + std::to_string(i), 0, accounts[i]),
         Err::none);
-  auto second = std::make_unique<SqliteStore>(path);
-  ASSERT_TRUE(second->ok()) << second->error();
+  auto second = open(db);
 
   // The expected best of each (level, kind, period, account): score, then time, then the
   // earlier play.
@@ -519,6 +600,26 @@ TEST(SqliteStore, BestRowsAreThoseOfEveryPlayWhateverTheStoreRemembers) {
     p.weekKey = p.dayKey < 20002 ? 19998 : 20002;
     return p;
   };
+  // Plays queued behind a job that holds the writer, so that they all go in one batch.
+  auto oneBatch = [&](Store& store, std::vector<NewPlay> plays) {
+    std::promise<void> queued;
+    std::function<void()> hold = [wait = queued.get_future().share()] { wait.wait(); };
+    ASSERT_TRUE(store.runOnWriter(hold));
+    std::mutex mu;
+    std::condition_variable cv;
+    std::size_t answered = 0, stored = 0;
+    for (NewPlay& p : plays)
+      store.submitPlay(p, [&](Err e) {
+        std::lock_guard lock(mu);
+        ++answered;
+        stored += e == Err::none;
+        cv.notify_all();
+      });
+    queued.set_value();
+    std::unique_lock lock(mu);
+    cv.wait(lock, [&] { return answered == plays.size(); });
+    EXPECT_EQ(stored, plays.size());
+  };
   struct Phase {
     const char* what;
     int plays;
@@ -535,7 +636,7 @@ TEST(SqliteStore, BestRowsAreThoseOfEveryPlayWhateverTheStoreRemembers) {
          ASSERT_EQ(first->addPlay(p), Err::none);
          expect(p);
        }},
-      {"two stores on one file", 400,
+      {"two stores on one database", 400,
        [&](NewPlay& p) {
          ASSERT_EQ((order % 2 ? first : second)->addPlay(p), Err::none);
          expect(p);
@@ -550,17 +651,41 @@ TEST(SqliteStore, BestRowsAreThoseOfEveryPlayWhateverTheStoreRemembers) {
          ASSERT_EQ(first->addPlay(p), Err::none);
          expect(p);
        }},
+      {"a memory of two players", 300,
+       [&](NewPlay& p) {
+         ASSERT_EQ(first->addPlay(p), Err::none);
+         expect(p);
+       }},
+      {"one batch, each player many times", 0, nullptr},
   };
   for (const Phase& phase : phases) {
     SCOPED_TRACE(phase.what);
-    if (std::string(phase.what) == "after a restart") {
+    const std::string what = phase.what;
+    if (what == "after a restart" || what == "a memory of two players") {
       first.reset();
-      first = std::make_unique<SqliteStore>(path);
-      ASSERT_TRUE(first->ok()) << first->error();
+      WriterLimits small;
+      if (what == "a memory of two players") small.knownBest = 2;
+      first = open(db, small);
     }
     for (int i = 0; i < phase.plays; ++i) {
       NewPlay p = randomPlay();
       phase.write(p);
+    }
+    if (what == "one batch, each player many times") {
+      // Times of one player's own, so that ties between players cannot hang on the order in
+      // which one batch numbers its plays; ties within a player's plays are common.
+      for (int round = 0; round < 3; ++round) {
+        std::vector<NewPlay> plays;
+        for (int i = 0; i < 120; ++i) {
+          NewPlay p = randomPlay();
+          const auto who = std::find_if(accounts.begin(), accounts.end(),
+                                        [&](const Account& a) { return a.id == p.account; });
+          p.response = 1001 + (who - accounts.begin()) + std::int64_t(rng() % 2) * 100;
+          plays.push_back(p);
+          expect(p);
+        }
+        oneBatch(round == 1 ? *second : *first, plays);
+      }
     }
     for (int level = 0; level < 2; ++level)
       for (int kind = 0; kind < 3; ++kind)
@@ -589,6 +714,9 @@ TEST(SqliteStore, BestRowsAreThoseOfEveryPlayWhateverTheStoreRemembers) {
         }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, EachStore, ::testing::ValuesIn(maze::testing::storeKinds()),
+                         maze::testing::StoreKindName());
 
 }  // namespace
 }  // namespace maze::store
