@@ -1,4 +1,4 @@
-// The game's page: the real AppController over the browser's platform, woken only by the page's
+// The game's page: the real game over the browser's platform, woken only by the page's
 // events. The page (game.js) owns the canvas, the animation frames, one timer and the input; it
 // calls the exports below and this side asks it for a frame or a wake-up when the core needs
 // one, so a still screen costs no frame and no timer.
@@ -18,6 +18,7 @@
 #include "app/config.h"
 #include "art/stage_renderer.h"
 #include "platform/fast_random.h"
+#include "root/game.h"
 #include "shell/web/canvas_painter.h"
 #include "shell/web/page_platform.h"
 #include "shell/web/web_browser.h"
@@ -100,16 +101,16 @@ class WebGame {
             webSound_, [this] { catchUp(); }, [this] { settle(); }),
         pf_{clock_,   scheduler_, random_, sound_,       http_,      browser_,
             webView_, appInfo_,   paths_,  textMeasure_, textInput_, gameService_},
-        app_(pf_, settings()),
-        tick_(scheduler_, app_.stageMC) {
-    textInput_.fields = std::make_unique<web::WebTextInput>(app_.stageMC, "fields");
+        root_(pf_, settings()),
+        tick_(scheduler_, root_.app().stage()) {
+    textInput_.fields = std::make_unique<web::WebTextInput>(root_.app().stage(), "fields");
     resize(width, height, dpr);
-    app_.stageMC.onRedrawRequest = [this] { paintSoon(); };
+    root_.app().stage().onRedrawRequest = [this] { paintSoon(); };
     // The core starts once both folders are back from the browser's storage.
     for (web::WebStorage* st : {&privateStore_, &sharedStore_}) {
       st->setFlushFailed([this](const std::string&) {
         catchUp();
-        app_.flow.showDataError(storage::getSharedObjectErrorMsg(appInfo_.languageCode()));
+        root_.app().flow().showDataError(storage::getSharedObjectErrorMsg(appInfo_.languageCode()));
         settle();
       });
       st->load([this](web::WebStorage::LoadResult, const std::string&) {
@@ -151,7 +152,7 @@ class WebGame {
   void input(Input kind, double x, double y) {
     catchUp();
     const ui::Point p = lb_.toStage({x, y});
-    ui::Stage& s = app_.stageMC;
+    ui::Stage& s = root_.app().stage();
     switch (kind) {
       case Input::Down:
         pressedDown_ = pressed_ = 0;
@@ -198,7 +199,7 @@ class WebGame {
         keySwipe(-d, 0);
         break;
       case Key::Back:
-        app_.onHardKeyDown(app::HardKey::Back);
+        root_.app().onHardKeyDown(app::HardKey::Back);
         break;
     }
     settle();
@@ -209,9 +210,9 @@ class WebGame {
     catchUp();
     active_ = active;
     if (active)
-      app_.activateHandler();
+      root_.app().activateHandler();
     else
-      app_.deactivateHandler();
+      root_.app().deactivateHandler();
     settle();
   }
 
@@ -227,7 +228,8 @@ class WebGame {
   bool started() const { return started_; }
   // A save is on its way to the browser's storage and not yet durable.
   bool saving() const { return privateStore_.writing() || sharedStore_.writing(); }
-  app::AppController& app() { return app_; }
+  app::AppController& app() { return root_.app(); }
+  game::Board& board() { return root_.board(); }
   const ui::Letterbox& letterbox() const { return lb_; }
   std::uint64_t frames() const { return frames_; }
   std::uint64_t timerWakes() const { return timerWakes_; }
@@ -246,7 +248,7 @@ class WebGame {
   void begin() {
     started_ = true;
     catchUp();
-    app_.start();
+    root_.app().start();
     settle();
   }
 
@@ -255,8 +257,8 @@ class WebGame {
 
   void keySwipe(double dx, double dy) {
     const ui::Point c{ui::Stage::kWidth / 2, ui::Stage::kHeight / 2};
-    app_.stageMC.touchBegin(kKeyTouchId, c);
-    app_.stageMC.touchEnd(kKeyTouchId, {c.x + dx, c.y + dy});
+    root_.app().stage().touchBegin(kKeyTouchId, c);
+    root_.app().stage().touchEnd(kKeyTouchId, {c.x + dx, c.y + dy});
   }
 
   // What the shell draws beyond the tree: the pressed look and the canvas size.
@@ -312,7 +314,7 @@ class WebGame {
     art::RenderState rs;
     rs.timeMs = clock_.monotonicMs();
     rs.pressedUid = pressed_;
-    rs.ja = app_.ja();
+    rs.ja = root_.app().ja();
     rs.hasNativeField = [this](std::uint64_t uid) { return textInput_.fields->hasField(uid); };
     const double w = ui::Stage::kWidth * lb_.scale, h = ui::Stage::kHeight * lb_.scale;
     // Art that moves by itself is redrawn whole, wherever it is.
@@ -321,7 +323,7 @@ class WebGame {
       painter_.save();
       painter_.translate(lb_.offsetX, lb_.offsetY);
       painter_.clipRect({0, 0, w, h});
-      renderer_.paint(painter_, app_.stageMC, lb_.scale, rs);
+      renderer_.paint(painter_, root_.app().stage(), lb_.scale, rs);
       painter_.restore();
     } else {
       // Many rectangles (a list's rows, each at its old and new place) are drawn as the one
@@ -349,7 +351,7 @@ class WebGame {
         painter_.save();
         painter_.translate(lb_.offsetX, lb_.offsetY);
         painter_.clipRect(where);
-        renderer_.paintWhere(painter_, app_.stageMC, lb_.scale, rs, where);
+        renderer_.paintWhere(painter_, root_.app().stage(), lb_.scale, rs, where);
         painter_.restore();
       }
     }
@@ -357,7 +359,7 @@ class WebGame {
     paintPending_ = false;
     fullPaint_ = false;
     damage_.clear();
-    app_.stageMC.painted();
+    root_.app().stage().painted();
     ++paints_;
     maze_js_painted();
   }
@@ -381,7 +383,7 @@ class WebGame {
   web::CanvasTextMeasure textMeasure_{metrics_};
   web::NoGameService gameService_;
   platform::Platform pf_;
-  app::AppController app_;
+  gameroot::Game root_;
   ui::FrameTick tick_;
   web::CanvasPainter painter_{"stage", metrics_};
   PageRenderer renderer_;
@@ -475,7 +477,7 @@ EMSCRIPTEN_KEEPALIVE void maze_web_language_changed() {
 // leaves it, as a phone's back leaves the app from its first screen.
 EMSCRIPTEN_KEEPALIVE int maze_web_keeps_back() {
   if (!current() || !current()->started()) return 0;
-  return current()->app().flow.sceneNo != 1;
+  return current()->app().flow().sceneNo != 1;
 }
 
 // What the page shows, as JSON, for the page's own tests and benchmarks; reads only.
@@ -485,30 +487,30 @@ EMSCRIPTEN_KEEPALIVE const char* maze_web_probe() {
   app::AppController& a = g.app();
   // The press guard is measured on the scheduler's time, which a still screen does not move:
   // brought to now where that fires no timer, so the answer is what a press now would meet.
-  const std::int64_t now = a.pf.clock.monotonicMs();
+  const std::int64_t now = a.platform().clock.monotonicMs();
   const std::optional<std::int64_t> due = a.scheduler().nextDue();
   if (!due || *due > now) a.scheduler().advanceTo(now);
-  std::string j = "{\"scene\":" + jsonString(app::SceneFlow::label(a.flow.current));
+  std::string j = "{\"scene\":" + jsonString(app::SceneFlow::label(a.flow().current));
   j += ",\"frames\":" + std::to_string(g.frames());
   j += ",\"timerWakes\":" + std::to_string(g.timerWakes());
   j += ",\"paints\":" + std::to_string(g.paints());
   j += ",\"frameWanted\":" + std::string(g.frameWanted() ? "true" : "false");
   j += ",\"timerArmed\":" + std::string(g.armedFor() ? "true" : "false");
   j += ",\"saving\":" + std::string(g.saving() ? "true" : "false");
-  j += ",\"guarding\":" + std::string(a.stageMC.guarding() ? "true" : "false");
-  j += ",\"lang\":" + jsonString(a.pf.appInfo.languageCode());
+  j += ",\"guarding\":" + std::string(a.stage().guarding() ? "true" : "false");
+  j += ",\"lang\":" + jsonString(a.platform().appInfo.languageCode());
   const ui::Letterbox& lb = g.letterbox();
   j += ",\"letterbox\":[" + num(lb.scale) + "," + num(lb.offsetX) + "," + num(lb.offsetY) + "]";
-  if (a.board.player) {
-    j += ",\"piece\":[" + std::to_string(a.board.player->posX) + "," +
-         std::to_string(a.board.player->posY) + "," + std::to_string(a.board.player->moveFlag) +
+  if (g.board().player) {
+    j += ",\"piece\":[" + std::to_string(g.board().player->posX) + "," +
+         std::to_string(g.board().player->posY) + "," + std::to_string(g.board().player->moveFlag) +
          "]";
   }
-  if (a.flow.current == app::SceneId::Game) {
+  if (a.flow().current == app::SceneId::Game) {
     j += ",\"maze\":[";
-    for (std::size_t r = 0; r < a.board.mazeArray.size(); ++r) {
+    for (std::size_t r = 0; r < g.board().mazeArray.size(); ++r) {
       std::string row;
-      for (int cell : a.board.mazeArray[r]) row += cell ? '1' : '0';
+      for (int cell : g.board().mazeArray[r]) row += cell ? '1' : '0';
       j += (r ? "," : "") + jsonString(row);
     }
     j += "]";
@@ -522,7 +524,7 @@ EMSCRIPTEN_KEEPALIVE const char* maze_web_control(const char* path) {
   app::AppController& a = current()->app();
   const std::string p = path;
   const std::size_t slash = p.find('/');
-  ui::Control* c = a.stageMC.find(p.substr(0, slash));
+  ui::Control* c = a.stage().find(p.substr(0, slash));
   if (c && slash != std::string::npos) c = c->find(p.substr(slash + 1));
   if (!c) return "null";
   const ui::Rect r = c->stageRect();
