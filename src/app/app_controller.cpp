@@ -3,6 +3,7 @@
 #include <cassert>
 #include <type_traits>
 
+#include "net/requests.h"
 #include "rules/levels.h"
 #include "storage/day_string.h"
 
@@ -68,7 +69,7 @@ void AppController::start() {
   // 3. Pages, names and game-service identifiers.
   config_.webSite = settings_.webSite;
   config_.sendScoreAppName = "maze";
-  config_.thisURL = settings_.productionBaseURL + "comment/maze/";
+  config_.thisURL = settings_.productionBaseURL + net::reviewPath(config_.sendScoreAppName);
   config_.ftURL = config_.thisURL;
   config_.appURL = settings_.appURL;
   config_.kiyakuURL = settings_.kiyakuURL;

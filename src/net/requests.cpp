@@ -131,4 +131,8 @@ Request getNewsList(std::string_view gameName) {
   return make(endpointPath(rules::kNews, gameName), {});
 }
 
+std::string reviewPath(std::string_view gameName) {
+  return endpointPath(rules::kReview, gameName);
+}
+
 }  // namespace net

@@ -58,5 +58,7 @@ Request getFriendRankingList(std::string_view gameName, std::string_view secretI
 Request getSelfRankingList(std::string_view gameName, std::string_view secretID, int level);
 // The news document: the same "jp" one for every language, an empty form.
 Request getNewsList(std::string_view gameName);
+// The review page's path (a link the game opens and shares, not a request).
+std::string reviewPath(std::string_view gameName);
 
 }  // namespace net

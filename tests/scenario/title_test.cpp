@@ -93,7 +93,8 @@ TEST(TitleNotices, ReviewScheduleByDateAndButton) {
     if (c.opensReview) {
       ASSERT_EQ(t.browser.opened.size(), 1u);
       EXPECT_EQ(t.browser.opened[0], t.config().thisURL);
-      EXPECT_NE(t.config().thisURL.find("comment/maze/"), std::string::npos);
+      // The link stored pages and shared messages carry: it must not drift with the table.
+      EXPECT_EQ(t.config().thisURL, t.settings().productionBaseURL + "comment/maze/");
     } else {
       EXPECT_TRUE(t.browser.opened.empty());
     }

@@ -68,6 +68,7 @@ TEST(NetRequests, UrlIsTheBaseFollowedByThePath) {
   EXPECT_EQ(getFriendList("s").url("http://127.0.0.1:8630/"), "http://127.0.0.1:8630/friend/list/");
   // The game's name comes from configuration; it cannot reshape the path.
   EXPECT_EQ(getNewsList("a/b c").path, "information/a%2Fb%20c/jp.xml");
+  EXPECT_EQ(reviewPath("a/b c"), "comment/a%2Fb%20c/");
 }
 
 TEST(NetRequests, AnyOtherTermAsksForTheAllTimeList) {
