@@ -24,30 +24,23 @@ void RankingFriend::loadRankingFList(int level, int term) {
 }
 
 void RankingFriend::rf_goBack() {
-  ctx.sound.playSE("Tap");
-  ctx.flow.gotoScene(app::SceneId::Ranking);
+  goBack();
 }
 
 void RankingFriend::rf_dispLevel(const std::string& tab) {
-  const int level = tabLevel(tab);
-  if (level < 0) return;
-  ctx.sound.playSE("Tap");
-  loadRankingFList(level, rankings.rankTerm);
+  dispLevel(tab);
 }
 
 void RankingFriend::rf_dispDay() {
-  ctx.sound.playSE("Tap");
-  loadRankingFList(termLevel(), 1);
+  dispTerm(1);
 }
 
 void RankingFriend::rf_dispWeek() {
-  ctx.sound.playSE("Tap");
-  loadRankingFList(termLevel(), 2);
+  dispTerm(2);
 }
 
 void RankingFriend::rf_dispAll() {
-  ctx.sound.playSE("Tap");
-  loadRankingFList(termLevel(), 3);
+  dispTerm(3);
 }
 
 void RankingFriend::rf_goTwitter() {

@@ -16,6 +16,7 @@ class RankingFriend : public RankingListScreen {
   void enter() override { setRankingFriend(); }
   void setRankingFriend();
   void loadRankingFList(int level, int term);
+  void loadList(int level, int term) override { loadRankingFList(level, term); }
   void dispFriendRankingList() { dispList(); }
   void removeAllRankingFriendEvent(ui::Control& c) { removeAllEvent(c); }
   void rf_goBack();

@@ -305,4 +305,21 @@ int RankingListScreen::termLevel() const {
   return rankings.rankLevel >= 0 ? rankings.rankLevel : rankings.openLevel;
 }
 
+void RankingListScreen::goBack() {
+  ctx.sound.playSE("Tap");
+  ctx.flow.gotoScene(app::SceneId::Ranking);
+}
+
+void RankingListScreen::dispLevel(const std::string& tab) {
+  const int level = tabLevel(tab);
+  if (level < 0) return;
+  ctx.sound.playSE("Tap");
+  loadList(level, rankings.rankTerm);
+}
+
+void RankingListScreen::dispTerm(int term) {
+  ctx.sound.playSE("Tap");
+  loadList(termLevel(), term);
+}
+
 }  // namespace screens

@@ -68,6 +68,13 @@ class RankingListScreen : public app::Scene {
   void removeAllEvent(ui::Control& c) { list_.removeAllEvent(c); }
   // The level a period tab asks for: the one shown, or before any list has loaded, the entry's.
   int termLevel() const;
+  // The screen's own request for a level and a period (the own records have no period).
+  virtual void loadList(int level, int term) = 0;
+  // What the screens' handlers do, each after the tap sound: back to the hub; the tab's level in
+  // the period shown (nothing for a name that is no level tab); the period at the level shown.
+  void goBack();
+  void dispLevel(const std::string& tab);
+  void dispTerm(int term);
 
  private:
   // The chosen tabs hidden, the others shown; the mark beneath each follows its tab.

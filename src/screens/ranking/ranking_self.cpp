@@ -15,15 +15,11 @@ void RankingSelf::loadRankingSList(int level) {
 }
 
 void RankingSelf::rs_goBack() {
-  ctx.sound.playSE("Tap");
-  ctx.flow.gotoScene(app::SceneId::Ranking);
+  goBack();
 }
 
 void RankingSelf::rs_dispLevel(const std::string& tab) {
-  const int level = tabLevel(tab);
-  if (level < 0) return;
-  ctx.sound.playSE("Tap");
-  loadRankingSList(level);
+  dispLevel(tab);
 }
 
 }  // namespace screens

@@ -16,6 +16,7 @@ class RankingSelf : public RankingListScreen {
   void enter() override { setRankingSelf(); }
   void setRankingSelf();
   void loadRankingSList(int level);
+  void loadList(int level, int) override { loadRankingSList(level); }
   void dispSelfRankingList() { dispList(); }
   void removeAllRankingSelfEvent(ui::Control& c) { removeAllEvent(c); }
   void rs_goBack();

@@ -23,30 +23,23 @@ void RankingWorld::loadRankingWList(int level, int term) {
 }
 
 void RankingWorld::rw_goBack() {
-  ctx.sound.playSE("Tap");
-  ctx.flow.gotoScene(app::SceneId::Ranking);
+  goBack();
 }
 
 void RankingWorld::rw_dispLevel(const std::string& tab) {
-  const int level = tabLevel(tab);
-  if (level < 0) return;
-  ctx.sound.playSE("Tap");
-  loadRankingWList(level, rankings.rankTerm);
+  dispLevel(tab);
 }
 
 void RankingWorld::rw_dispDay() {
-  ctx.sound.playSE("Tap");
-  loadRankingWList(termLevel(), 1);
+  dispTerm(1);
 }
 
 void RankingWorld::rw_dispWeek() {
-  ctx.sound.playSE("Tap");
-  loadRankingWList(termLevel(), 2);
+  dispTerm(2);
 }
 
 void RankingWorld::rw_dispAll() {
-  ctx.sound.playSE("Tap");
-  loadRankingWList(termLevel(), 3);
+  dispTerm(3);
 }
 
 void RankingWorld::rw_goTwitter() {

@@ -16,6 +16,7 @@ class RankingWorld : public RankingListScreen {
   void enter() override { setRankingWorld(); }
   void setRankingWorld();
   void loadRankingWList(int level, int term);
+  void loadList(int level, int term) override { loadRankingWList(level, term); }
   void dispWorldRankingList() { dispList(); }
   void removeAllRankingWorldEvent(ui::Control& c) { removeAllEvent(c); }
   void rw_goBack();
