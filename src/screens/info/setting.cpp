@@ -119,8 +119,17 @@ void Setting::build(ui::Control& root) {
   app::SceneFlow::addSystemErrorDialog(root);
 }
 
+Setting::Setting(const app::SceneContext& c, app::FlickList& f, app::Notifications& n,
+                 app::SavedRecord& r)
+    : Scene(c.pf.scheduler),
+      ctx(c),
+      flick(f),
+      notifications(n),
+      record(r),
+      list_(c, f, {.defaultY = int(kWindowTop)}) {}
+
 void Setting::setEntryValues() {
-  flick.defaultY = 141;
+  list_.setEntryValues();
 }
 
 void Setting::setSetting() {
@@ -145,12 +154,7 @@ void Setting::setSetting() {
         root, name, [this] { set_notification(); }, removal);
   }
   setNotificationButton();
-  ui::Control* base = root.get("listBaseMC");
-  ui::Control* mask = root.get("listMaskMC");
-  if (base && mask) {
-    flick.setList(*base, *mask);
-    flick.setContentHeight(base->rect.h);
-  }
+  if (list_.setList()) flick.setContentHeight(kPanelH);
   dispMark();
 }
 

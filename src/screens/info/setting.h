@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "app/flick_list.h"
+#include "app/list_screen.h"
 #include "app/notifications.h"
 #include "app/saved_record.h"
 #include "app/scene.h"
@@ -21,8 +22,8 @@ class Setting : public app::Scene {
  public:
   static constexpr app::SceneId kId = app::SceneId::Setting;
   using Parts = std::tuple<app::FlickList, app::Notifications, app::SavedRecord>;
-  Setting(const app::SceneContext& c, app::FlickList& f, app::Notifications& n, app::SavedRecord& r)
-      : Scene(c.pf.scheduler), ctx(c), flick(f), notifications(n), record(r) {}
+  Setting(const app::SceneContext& c, app::FlickList& f, app::Notifications& n,
+          app::SavedRecord& r);
 
   app::SceneContext ctx;
   app::FlickList& flick;
@@ -45,6 +46,10 @@ class Setting : public app::Scene {
   void setNotificationButton();
   void set_goHome();
   void removeAllSettingEvent(ui::Control& c);
+
+ private:
+  // The panel's window on the flick list; its rows are built once, with the panel.
+  app::ListScreen list_;
 };
 
 }  // namespace screens
