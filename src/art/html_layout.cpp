@@ -7,6 +7,8 @@
 #include <cstring>
 #include <utility>
 
+#include "ui/simple_html.h"
+
 namespace art {
 
 namespace {
@@ -201,14 +203,7 @@ double fontTagSize(std::string_view value, double base) {
 }
 
 void applyStyle(std::string_view style, Style& s, double base) {
-  while (!style.empty()) {
-    const std::size_t semi = style.find(';');
-    const std::string_view decl = style.substr(0, semi);
-    style = semi == std::string_view::npos ? std::string_view{} : style.substr(semi + 1);
-    const std::size_t colon = decl.find(':');
-    if (colon == std::string_view::npos) continue;
-    const std::string prop = lower(trim(decl.substr(0, colon)));
-    const std::string value = lower(trim(decl.substr(colon + 1)));
+  ui::forEachStyleDeclaration(style, [&s, base](const std::string& prop, const std::string& value) {
     if (prop == "color") {
       ui::Color c;
       if (parseColor(value, c)) s.hasColor = true, s.color = c;
@@ -228,7 +223,7 @@ void applyStyle(std::string_view style, Style& s, double base) {
       if (value == "line-through") s.strike = true;
       if (value == "none") s.underline = s.strike = false;
     }
-  }
+  });
 }
 
 struct Tag {

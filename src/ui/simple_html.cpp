@@ -171,14 +171,7 @@ bool oneOf(std::string_view v, std::initializer_list<std::string_view> words) {
 // The declarations of a style attribute that only format text.
 std::string simpleStyle(std::string_view style) {
   std::string out;
-  while (!style.empty()) {
-    const std::size_t semi = style.find(';');
-    const std::string_view decl = style.substr(0, semi);
-    style = semi == std::string_view::npos ? std::string_view{} : style.substr(semi + 1);
-    const std::size_t colon = decl.find(':');
-    if (colon == std::string_view::npos) continue;
-    const std::string prop = lowered(trimmed(decl.substr(0, colon)));
-    const std::string value = lowered(trimmed(decl.substr(colon + 1)));
+  forEachStyleDeclaration(style, [&out](const std::string& prop, const std::string& value) {
     bool keep = false;
     if (prop == "color")
       keep = validColor(value);
@@ -191,10 +184,10 @@ std::string simpleStyle(std::string_view style) {
       keep = oneOf(value, {"italic", "normal", "oblique"});
     else if (prop == "text-decoration")
       keep = oneOf(value, {"underline", "line-through", "overline", "none"});
-    if (!keep) continue;
+    if (!keep) return;
     if (!out.empty()) out += "; ";
     out += prop + ": " + value;
-  }
+  });
   return out;
 }
 
@@ -431,6 +424,19 @@ class Reader {
 
 std::string simpleHtml(std::string_view html) {
   return Reader(html).run();
+}
+
+void forEachStyleDeclaration(
+    std::string_view style,
+    const std::function<void(const std::string& prop, const std::string& value)>& f) {
+  while (!style.empty()) {
+    const std::size_t semi = style.find(';');
+    const std::string_view decl = style.substr(0, semi);
+    style = semi == std::string_view::npos ? std::string_view{} : style.substr(semi + 1);
+    const std::size_t colon = decl.find(':');
+    if (colon == std::string_view::npos) continue;
+    f(lowered(trimmed(decl.substr(0, colon))), lowered(trimmed(decl.substr(colon + 1))));
+  }
 }
 
 bool isWebLink(std::string_view url) {

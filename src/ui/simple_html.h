@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,12 @@ namespace ui {
 // names another resource (images, stylesheets, backgrounds) survives, and every attribute and
 // text is written back escaped, so the result means the same to any HTML reader.
 std::string simpleHtml(std::string_view html);
+
+// Each declaration of a style attribute ("prop: value; ..."), its property and value trimmed and
+// lowercased; one without a colon is skipped. The sanitizer and the layout read styles alike.
+void forEachStyleDeclaration(
+    std::string_view style,
+    const std::function<void(const std::string& prop, const std::string& value)>& f);
 
 // An address the system browser may be asked to open: http or https, nothing else.
 bool isWebLink(std::string_view url);
