@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "art/art.h"
+#include "support/quiet_painter.h"
 #include "ui/painter.h"
 
 namespace {
@@ -396,35 +397,8 @@ TEST(ArtPainter, StatesPressAndLanguageChangeTheDrawing) {
 }
 
 TEST(ArtPainter, LevelPillNamesTheLevelInTheLanguage) {
-  struct Words final : public ui::Painter {
+  struct Words final : public testing_support::QuietPainter {
     std::vector<std::string> texts;
-    void save() override {}
-    void restore() override {}
-    void translate(double, double) override {}
-    void rotate(double) override {}
-    void scale(double, double) override {}
-    void shear(double, double) override {}
-    double opacity() const override { return 1; }
-    void setOpacity(double) override {}
-    ui::Rect textBounds(const ui::Rect& box, int, std::string_view, const ui::Font&) override {
-      return box;
-    }
-    void clipRect(const ui::Rect&) override {}
-    void clipPath(const ui::Path&) override {}
-    void setPen(const ui::Pen&) override {}
-    void setBrush(const ui::Brush&) override {}
-    void fillRect(const ui::Rect&, const ui::Brush&) override {}
-    void drawRoundedRect(const ui::Rect&, double, double) override {}
-    void drawEllipse(const ui::Rect&) override {}
-    void drawPath(const ui::Path&) override {}
-    void drawLine(ui::Point, ui::Point) override {}
-    void drawPolyline(std::span<const ui::Point>) override {}
-    void drawArc(const ui::Rect&, double, double) override {}
-    void drawImage(const ui::Rect&, std::string_view) override {}
-    double textWidth(std::string_view s, const ui::Font& f) override {
-      return 0.55 * f.px * double(s.size());
-    }
-    ui::FontMetrics fontMetrics(const ui::Font& f) override { return {0.88 * f.px, 0.12 * f.px}; }
     void drawText(const ui::Rect&, int, std::string_view s, const ui::Font&, ui::Color) override {
       texts.emplace_back(s);
     }

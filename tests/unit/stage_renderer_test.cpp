@@ -10,13 +10,14 @@
 
 #include "art/html_layout.h"
 #include "art/stage_renderer.h"
+#include "support/quiet_painter.h"
 #include "ui/painter.h"
 #include "ui/stage.h"
 
 namespace {
 
 // Fixed metrics: every character 10 units wide per 20 px, ascent 0.8 and descent 0.2 of the size.
-class Recorder final : public ui::Painter {
+class Recorder final : public testing_support::QuietPainter {
  public:
   struct Text {
     ui::Rect box;
@@ -42,27 +43,12 @@ class Recorder final : public ui::Painter {
     alpha = alphaStack.back();
     alphaStack.pop_back();
   }
-  void translate(double, double) override {}
-  void rotate(double) override {}
-  void scale(double, double) override {}
-  void shear(double, double) override {}
   double opacity() const override { return alpha; }
   void setOpacity(double o) override {
     alpha = o;
     opacities.push_back(o);
   }
   void clipRect(const ui::Rect& r) override { clips.push_back(r); }
-  void clipPath(const ui::Path&) override {}
-  void setPen(const ui::Pen&) override {}
-  void setBrush(const ui::Brush&) override {}
-  void fillRect(const ui::Rect&, const ui::Brush&) override {}
-  void drawRoundedRect(const ui::Rect&, double, double) override {}
-  void drawEllipse(const ui::Rect&) override {}
-  void drawPath(const ui::Path&) override {}
-  void drawLine(ui::Point, ui::Point) override {}
-  void drawPolyline(std::span<const ui::Point>) override {}
-  void drawArc(const ui::Rect&, double, double) override {}
-  void drawImage(const ui::Rect&, std::string_view) override {}
   double textWidth(std::string_view s, const ui::Font& f) override {
     return double(s.size()) * f.px / 2;
   }
@@ -74,7 +60,6 @@ class Recorder final : public ui::Painter {
                 ui::Color) override {
     texts.push_back({box, flags, std::string(s), f.px, alpha, depth});
   }
-  void drawTextPath(ui::Point, std::string_view, const ui::Font&) override {}
 
   const Text* find(const std::string& s) const {
     for (const Text& t : texts)
