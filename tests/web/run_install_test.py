@@ -42,7 +42,7 @@ def make_bundle(source, folder, build):
     built = os.path.join(source, runner.BUNDLE)
     shutil.copyfile(os.path.join(built, "maze_web_scenario.js"), os.path.join(folder, "probe_bundle.js"))
     shutil.copyfile(os.path.join(built, "maze_web_scenario.wasm"), os.path.join(folder, "probe_bundle.wasm"))
-    page = open(os.path.join(source, "src/shell/web/scenario.html"), encoding="utf-8").read()
+    page = open(os.path.join(built, "scenario.html"), encoding="utf-8").read()
     start, end = page.index("<script>") + len("<script>"), page.index("</script>")
     script = page[start:end].replace(
         "window.Module = {",
