@@ -226,6 +226,8 @@ class WebGame {
   }
 
   bool started() const { return started_; }
+  // A button drawn pushed in under the finger.
+  bool pressing() const { return pressed_ != 0; }
   // A save is on its way to the browser's storage and not yet durable.
   bool saving() const { return privateStore_.writing() || sharedStore_.writing(); }
   app::AppController& app() { return root_.app(); }
@@ -498,6 +500,7 @@ EMSCRIPTEN_KEEPALIVE const char* maze_web_probe() {
   j += ",\"timerArmed\":" + std::string(g.armedFor() ? "true" : "false");
   j += ",\"saving\":" + std::string(g.saving() ? "true" : "false");
   j += ",\"guarding\":" + std::string(a.stage().guarding() ? "true" : "false");
+  j += ",\"pressed\":" + std::string(g.pressing() ? "true" : "false");
   j += ",\"lang\":" + jsonString(a.platform().appInfo.languageCode());
   const ui::Letterbox& lb = g.letterbox();
   j += ",\"letterbox\":[" + num(lb.scale) + "," + num(lb.offsetX) + "," + num(lb.offsetY) + "]";
