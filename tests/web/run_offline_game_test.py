@@ -109,8 +109,12 @@ def check(source, server_bin, icons, chromium, work, timeout):
     bundle, root = os.path.join(work, "bundle"), os.path.join(work, "dist")
     shutil.copytree(os.path.join(source, runner.BUNDLE), bundle,
                     ignore=shutil.ignore_patterns("CMakeFiles", "*.a", "*.cmake", "storage",
-                                                  "platform", "maze_web_shots*", "shots.html"))
+                                                  "platform"))
     first = install.dist(source, bundle, root, icons)
+    # The tests' bundles beside the game's are no part of what is served (nor cached).
+    stray = [n for n in os.listdir(root) if n.startswith(("maze_web_scenario", "maze_web_shots"))]
+    if stray:
+        raise install.Failure(f"the served folder holds test bundles: {stray}")
     server = install.Server(server_bin, root, db)
     port = server.port
     url = f"http://127.0.0.1:{port}/play/"
