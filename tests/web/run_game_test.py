@@ -5,8 +5,9 @@ At each emulated phone (a CSS size and device pixel ratio, touch on) the page go
 logo to the result: the title, the how-to pages (and Escape as the back key), a second finger
 that presses nothing, the settings (a list thrown by a finger goes on moving after it lifts; a
 wall style chosen), a reload, the level select, the easiest maze by touch swipes to the result
-(the pause menu by the browser's back; the wall style chosen before the reload on the maze), the
-result's time and mark, a still title that asks for no frame and arms no timer, and the back
+(the pause menu by the browser's back; the wall style chosen before the reload on the maze; mid-
+play a cancelled swipe and press, a second finger, the phone turned and back, the page hidden),
+the result's time and mark, its name field following the phone's turns, a still title that asks for no frame and arms no timer, and the back
 gesture there leaving the next back to the browser. The page's service requests are answered
 here, and its files carry maze-server's content policy.
 Exit 0 passed, 1 failed, 77 skipped (no emcc or chromium).
@@ -310,11 +311,17 @@ def interruptions(p, name):
 
 
 def hide(p, hidden):
-    """The page hidden or shown again, as the browser does when another tab or app comes to the
-    front."""
-    state = "hidden" if hidden else "visible"
-    p.ev("Object.defineProperty(document, 'visibilityState', {configurable: true, get: () => "
-         f"{json.dumps(state)}}}); document.dispatchEvent(new Event('visibilitychange'))")
+    """Another tab brought to the front, which hides the page as another app would; closed again,
+    the page is in front once more."""
+    if hidden:
+        p.cover = p.cdp.call("Target.createTarget", {"url": "about:blank"},
+                             deadline=p.deadline)["targetId"]
+        p.cdp.call("Target.activateTarget", {"targetId": p.cover}, deadline=p.deadline)
+    else:
+        p.cdp.call("Target.closeTarget", {"targetId": p.cover}, deadline=p.deadline)
+        p.cdp.call("Target.activateTarget", {"targetId": p.target}, deadline=p.deadline)
+    want = "hidden" if hidden else "visible"
+    p.wait(f"the page {want}", lambda: p.ev("document.visibilityState") == want, 10)
 
 
 def fields_follow(p, name):
@@ -481,7 +488,7 @@ def play_phones(phones):
             session = cdp.call("Target.attachToTarget", {"targetId": target["targetId"],
                                "flatten": True}, deadline=deadline)["sessionId"]
             p = Page(cdp, session, deadline, dpr)
-            p.size = (w, h)
+            p.size, p.target = (w, h), target["targetId"]
             p.call("Emulation.setDeviceMetricsOverride", {"width": w, "height": h,
                    "deviceScaleFactor": dpr, "mobile": True})
             p.call("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
