@@ -33,6 +33,8 @@ def log(*parts):
     print("web_offline_game:", *parts, flush=True)
 
 
+WASM = ("fetch('maze_web.wasm').then(function(r){return r.arrayBuffer();})"
+        ".then(function(b){return b.byteLength;})")
 CONTROLLED = "navigator.serviceWorker.ready.then(function(){return !!navigator.serviceWorker.controller;})"
 # The private folder as the page keeps it in the origin's storage: its generation and its files'
 # sizes and a digest of their bytes.
@@ -176,6 +178,13 @@ def check(source, server_bin, icons, chromium, work, timeout):
         target, p = open_phone(b, url, deadline)
         with open(os.path.join(bundle, "game.js"), "a", encoding="utf-8") as f:
             f.write("\nwindow.mazeBuild = 'B';\n")
+        # The new build's WebAssembly differs too (a custom section, which changes no code).
+        old_wasm = os.path.getsize(os.path.join(bundle, "maze_web.wasm"))
+        name, data = b"mazeBuild", b"B"
+        body = bytes([len(name)]) + name + data
+        with open(os.path.join(bundle, "maze_web.wasm"), "ab") as f:
+            f.write(b"\0" + bytes([len(body)]) + body)
+        new_wasm = old_wasm + 2 + len(body)
         second = install.dist(source, bundle, root, icons)
         if second == first:
             raise install.Failure("a changed file left the build's hash as it was")
@@ -190,6 +199,8 @@ def check(source, server_bin, icons, chromium, work, timeout):
         p.wait("the page's core", p.probe, 60)
         if b.eval(p.session, "window.mazeBuild || null", deadline) is not None:
             raise install.Failure("a reload with the old build's page open took the new script")
+        if b.eval(p.session, WASM, deadline) != old_wasm:
+            raise install.Failure("the old build's page was given the new build's WebAssembly")
         b.close(target, deadline)
         time.sleep(0.5)
         target, p = open_phone(b, url, deadline)
@@ -199,10 +210,8 @@ def check(source, server_bin, icons, chromium, work, timeout):
         p.scene("title", 30)
         keys = b.wait_for(p.session, f"caches.keys().then(function(k){{return k.length===1&&"
                           f"k[0]==='maze-bundle-{second}'?k:null;}})", deadline, "old cache gone")
-        wasm = b.eval(p.session, "performance.getEntriesByType('resource').filter(function(e){"
-                      "return /maze_web\\.wasm$/.test(e.name);}).length", deadline)
-        if not wasm:
-            raise install.Failure("the new page loaded no WebAssembly")
+        if b.eval(p.session, WASM, deadline) != new_wasm:
+            raise install.Failure("the new build's page was given the old build's WebAssembly")
         log(f"build {first} replaced by {second}: caches {keys}")
         return True
     except (install.Failure, AssertionError):
