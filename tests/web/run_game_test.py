@@ -287,6 +287,18 @@ def interruptions(p, name):
     p.together([("touchMove", [first(1), other(1)]), ("touchEnd", [])])
     moved_along(p, q["piece"][:2], d)
 
+    # Turned with a finger resting on the maze: where it came down and where it lifts are in two
+    # different fits of the stage, and no swipe comes of a finger that did not move.
+    q = at_rest(p)
+    cx, cy, _ = stage_centre(p)
+    p.touches("touchStart", [p.point(cx, cy)])
+    turn(p, True)
+    p.touches("touchEnd", [])
+    time.sleep(0.4)
+    assert p.probe()["piece"] == q["piece"], (
+        f"a finger that did not move swiped across a turn: {q['piece']} -> {p.probe()['piece']}")
+    turn(p, False)
+
     # The phone turned mid-play: the letterbox follows the canvas and a swipe still goes the way
     # the finger went; turned back, the same.
     for landscape in (True, False):
