@@ -5,8 +5,9 @@ At each emulated phone (a CSS size and device pixel ratio, touch on) the page go
 logo to the result: the title, the how-to pages (and Escape as the back key), a second finger
 that presses nothing, the settings (a list thrown by a finger goes on moving after it lifts; a
 wall style chosen), a reload, the level select, the easiest maze by touch swipes to the result
-(the pause menu by the browser's back; the wall style chosen before the reload on the maze), the
-result's time and mark, a still title that asks for no frame and arms no timer, and the back
+(the pause menu by the browser's back; the wall style chosen before the reload on the maze; mid-
+play a cancelled swipe and press, a second finger, the phone turned and back, the page hidden),
+the result's time and mark, its name field following the phone's turns, a still title that asks for no frame and arms no timer, and the back
 gesture there leaving the next back to the browser. The page's service requests are answered
 here, and its files carry maze-server's content policy.
 Exit 0 passed, 1 failed, 77 skipped (no emcc or chromium).
@@ -16,6 +17,7 @@ import argparse
 import collections
 import http.server
 import json
+import math
 import os
 import re
 import shutil
@@ -198,6 +200,160 @@ def next_step(maze, px, py):
     return -1
 
 
+DIRECTIONS = [(0, -1), (1, 0), (0, 1), (-1, 0)]  # up, right, down, left
+
+
+def fit(width, height):
+    """The stage's letterbox in a canvas of width x height device pixels: the rule the core uses
+    (its offsets rounded half away from zero)."""
+    scale = min(width / 480, height / 800)
+    return [scale, math.floor((width - 480 * scale) / 2 + 0.5),
+            math.floor((height - 800 * scale) / 2 + 0.5)]
+
+
+def turn(p, landscape):
+    """The phone turned: its CSS size swapped, and the screen's orientation with it."""
+    w, h = p.size if not landscape else p.size[::-1]
+    p.call("Emulation.setDeviceMetricsOverride", {
+        "width": w, "height": h, "deviceScaleFactor": p.dpr, "mobile": True,
+        "screenOrientation": {"type": "landscapePrimary" if landscape else "portraitPrimary",
+                              "angle": 90 if landscape else 0}})
+    want = [round(w * p.dpr), round(h * p.dpr)]
+    p.wait("the canvas resized", lambda: p.ev(
+        "(function(c){return [c.width, c.height]})(document.getElementById('stage'))") == want)
+    lb = p.wait("the letterbox following the canvas", lambda: (lambda q: q["letterbox"] if all(
+        abs(a - b) < 2e-3 for a, b in zip(q["letterbox"], fit(*want))) else None)(p.probe()))
+    return lb
+
+
+def at_rest(p):
+    return p.wait("the piece at rest", lambda: (lambda q: q if q.get("piece") and
+                  q["piece"][2] == 0 else None)(p.probe()))
+
+
+def moved_along(p, before, d):
+    """Waits for the piece to come to rest away from `before`; fails unless it went way `d`."""
+    q = p.wait("the piece moved", lambda: (lambda q: q if q.get("piece") and q["piece"][2] == 0
+               and q["piece"][:2] != before else None)(p.probe()), 10)
+    dx, dy = q["piece"][0] - before[0], q["piece"][1] - before[1]
+    ux, uy = DIRECTIONS[d]
+    assert dx * uy == dy * ux and dx * ux + dy * uy > 0, (
+        f"the piece went from {before} to {q['piece'][:2]}, not {['up', 'right', 'down', 'left'][d]}")
+    return q
+
+
+def stage_centre(p):
+    scale, ox, oy = p.probe()["letterbox"]
+    return (ox + 240 * scale) / p.dpr, (oy + 400 * scale) / p.dpr, 240 * scale / p.dpr
+
+
+def interruptions(p, name):
+    """What a phone does to a play under way: a touch the system takes back, a second finger,
+    a turn of the phone, the page hidden."""
+    # A swipe the system cancels half way (a call, the browser's own gesture) moves nothing, and
+    # a press it cancels taps nothing and leaves no button pushed in.
+    q = at_rest(p)
+    d = next_step(q["maze"], q["piece"][0], q["piece"][1])
+    cx, cy, dist = stage_centre(p)
+    ux, uy = DIRECTIONS[d]
+    p.touches("touchStart", [p.point(cx, cy)])
+    for f in (0.3, 0.6, 1.0):
+        time.sleep(0.016)
+        p.touches("touchMove", [p.point(cx + ux * dist * f, cy + uy * dist * f)])
+    p.touches("touchCancel", [])
+    bx, by = p.centre("btnStopGame")
+    p.wait("the end of the press guard", lambda: not p.probe()["guarding"])
+    p.touches("touchStart", [p.point(bx, by)])
+    assert p.probe()["pressed"], "the pause button under the finger is not drawn pushed in"
+    p.touches("touchCancel", [])
+    time.sleep(0.4)
+    after = p.probe()
+    assert after["piece"] == q["piece"], f"a cancelled swipe moved the piece: {after['piece']}"
+    assert not after["pressed"], "a button stays pushed in after its touch was cancelled"
+    assert not p.control("menuMC")["shown"], "a cancelled press on the pause button paused"
+
+    # A second finger that comes down and moves the other way during a swipe is ignored: the
+    # piece goes the first finger's way.
+    q = at_rest(p)
+    d = next_step(q["maze"], q["piece"][0], q["piece"][1])
+    ux, uy = DIRECTIONS[d]
+    first = lambda f: p.point(cx + ux * dist * f, cy + uy * dist * f, 1)
+    other = lambda f: p.point(cx - ux * dist * f + 30, cy - uy * dist * f + 30, 2)
+    p.touches("touchStart", [first(0)])
+    p.touches("touchStart", [first(0), other(0)])
+    for f in (0.25, 0.5, 0.75):
+        time.sleep(0.016)
+        p.touches("touchMove", [first(f), other(f)])
+    p.together([("touchMove", [first(1), other(1)]), ("touchEnd", [])])
+    moved_along(p, q["piece"][:2], d)
+
+    # Turned with a finger resting on the maze: where it came down and where it lifts are in two
+    # different fits of the stage, and no swipe comes of a finger that did not move.
+    q = at_rest(p)
+    cx, cy, _ = stage_centre(p)
+    p.touches("touchStart", [p.point(cx, cy)])
+    turn(p, True)
+    p.touches("touchEnd", [])
+    time.sleep(0.4)
+    assert p.probe()["piece"] == q["piece"], (
+        f"a finger that did not move swiped across a turn: {q['piece']} -> {p.probe()['piece']}")
+    turn(p, False)
+
+    # The phone turned mid-play: the letterbox follows the canvas and a swipe still goes the way
+    # the finger went; turned back, the same.
+    for landscape in (True, False):
+        lb = turn(p, landscape)
+        q = at_rest(p)
+        d = next_step(q["maze"], q["piece"][0], q["piece"][1])
+        if d < 0:
+            break
+        p.swipe(d)
+        moved_along(p, q["piece"][:2], d)
+        rbt.log(f"{name}: {'landscape' if landscape else 'portrait'} letterbox {lb}, swiped")
+
+    # The page hidden (another app, the phone locked) pauses the play, as leaving the app does;
+    # shown again, the pause menu waits for the player.
+    hide(p, True)
+    p.shown("menuMC", 5)
+    hide(p, False)
+    time.sleep(0.3)
+    assert p.control("menuMC")["shown"], "the pause menu went when the page came back"
+    p.tap("menuMC/btnContinue")
+    p.wait("the pause menu closed", lambda: not p.control("menuMC")["shown"])
+
+
+def hide(p, hidden):
+    """Another tab brought to the front, which hides the page as another app would; closed again,
+    the page is in front once more."""
+    if hidden:
+        p.cover = p.cdp.call("Target.createTarget", {"url": "about:blank"},
+                             deadline=p.deadline)["targetId"]
+        p.cdp.call("Target.activateTarget", {"targetId": p.cover}, deadline=p.deadline)
+    else:
+        p.cdp.call("Target.closeTarget", {"targetId": p.cover}, deadline=p.deadline)
+        p.cdp.call("Target.activateTarget", {"targetId": p.target}, deadline=p.deadline)
+    want = "hidden" if hidden else "visible"
+    p.wait(f"the page {want}", lambda: p.ev("document.visibilityState") == want, 10)
+
+
+def fields_follow(p, name):
+    """The name field on the result's entry dialog stands over its control, and follows it when
+    the phone turns."""
+    p.tap("btnJoinRank")
+    for landscape in (False, True, False):
+        turn(p, landscape)
+        c = p.shown("menuEntry/nameMC")
+        box = p.wait("the name field", lambda: p.ev(
+            "(function(e){if(!e)return null;var r=e.getBoundingClientRect();"
+            "return [r.left, r.top, r.width, r.height]})(document.querySelector('#fields input'))"))
+        want = [c["x"] / p.dpr, c["y"] / p.dpr, c["w"] / p.dpr, c["h"] / p.dpr]
+        assert all(abs(a - b) <= 1.5 for a, b in zip(box, want)), (
+            f"the name field at {box}, its control at {want} ({'landscape' if landscape else 'portrait'})")
+    p.tap("menuEntry/btnClose")
+    p.wait("the entry dialog closed", lambda: not p.control("menuEntry")["shown"])
+    rbt.log(f"{name}: the name field followed the turns")
+
+
 def flows(p, name):
     # The logo first, then the title on its own.
     first = p.wait("the page's core", p.probe)
@@ -283,6 +439,8 @@ def flows(p, name):
     p.tap("menuMC/btnContinue")
     p.wait("the pause menu closed", lambda: not p.control("menuMC")["shown"])
 
+    interruptions(p, name)
+
     # The maze by touch swipes along its one path.
     swipes = 0
     while True:
@@ -306,6 +464,7 @@ def flows(p, name):
     mark = p.shown("totalMark")["state"]
     assert 1 <= mark <= 3, f"mark state {mark}"
     rbt.log(f"{name}: goal in {swipes} swipes, {shown}, mark {mark}")
+    fields_follow(p, name)
 
     # Back on the title, nothing moves: no frame asked for and no timer armed.
     p.tap("btnSelect")
@@ -341,6 +500,7 @@ def play_phones(phones):
             session = cdp.call("Target.attachToTarget", {"targetId": target["targetId"],
                                "flatten": True}, deadline=deadline)["sessionId"]
             p = Page(cdp, session, deadline, dpr)
+            p.size, p.target = (w, h), target["targetId"]
             p.call("Emulation.setDeviceMetricsOverride", {"width": w, "height": h,
                    "deviceScaleFactor": dpr, "mobile": True})
             p.call("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})

@@ -26,8 +26,8 @@ file(GLOB parts LIST_DIRECTORIES false "${BUNDLE}/*.js" "${BUNDLE}/*.wasm" "${BU
      "${BUNDLE}/*.css")
 foreach(part ${parts})
   get_filename_component(name "${part}" NAME)
-  # The test bundle's scenario is no part of the game.
-  if(NOT name MATCHES "^maze_web_scenario")
+  # The test bundles (the scenario, the drawing shots) are no part of the game.
+  if(NOT name MATCHES "^maze_web_(scenario|shots)[.]")
     file(COPY_FILE "${part}" "${next}/${name}")
   endif()
 endforeach()

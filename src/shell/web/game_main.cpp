@@ -123,7 +123,18 @@ class WebGame {
   void resize(double width, double height, double dpr) {
     width_ = width > 0 ? width : 0;
     height_ = height > 0 ? height : 0;
+    const ui::Letterbox before = lb_;
     lb_ = ui::Letterbox::fit(width_, height_);
+    // A finger down across a new fit would read its two ends in two different stages (a still
+    // finger across a turn would swipe): the touch is cancelled, and the rest of it ignored.
+    if (touching_ && (lb_.scale != before.scale || lb_.offsetX != before.offsetX ||
+                      lb_.offsetY != before.offsetY)) {
+      catchUp();
+      touching_ = false;
+      pressedDown_ = pressed_ = 0;
+      root_.app().stage().touchCancel(kPointerTouchId);
+      settle();
+    }
     if (!(dpr > 0)) dpr = 1;
     // The fields' layer has the canvas's box in CSS pixels.
     textInput_.fields->setLayout(lb_.scale / dpr, lb_.offsetX / dpr, lb_.offsetY / dpr);
@@ -150,6 +161,11 @@ class WebGame {
   }
 
   void input(Input kind, double x, double y) {
+    if (kind == Input::Down) touching_ = true;
+    // The rest of a touch that a new fit cancelled.
+    else if (kind != Input::Leave && !touching_)
+      return;
+    if (kind == Input::Up || kind == Input::Cancel) touching_ = false;
     catchUp();
     const ui::Point p = lb_.toStage({x, y});
     ui::Stage& s = root_.app().stage();
@@ -226,6 +242,8 @@ class WebGame {
   }
 
   bool started() const { return started_; }
+  // A button drawn pushed in under the finger.
+  bool pressing() const { return pressed_ != 0; }
   // A save is on its way to the browser's storage and not yet durable.
   bool saving() const { return privateStore_.writing() || sharedStore_.writing(); }
   app::AppController& app() { return root_.app(); }
@@ -399,6 +417,7 @@ class WebGame {
   bool fullPaint_ = true;
   std::optional<std::int64_t> armedFor_;
   std::uint64_t pressedDown_ = 0, pressed_ = 0;
+  bool touching_ = false;  // the page's finger is down on the stage
   std::uint64_t frames_ = 0, timerWakes_ = 0, paints_ = 0;
 };
 
@@ -498,6 +517,7 @@ EMSCRIPTEN_KEEPALIVE const char* maze_web_probe() {
   j += ",\"timerArmed\":" + std::string(g.armedFor() ? "true" : "false");
   j += ",\"saving\":" + std::string(g.saving() ? "true" : "false");
   j += ",\"guarding\":" + std::string(a.stage().guarding() ? "true" : "false");
+  j += ",\"pressed\":" + std::string(g.pressing() ? "true" : "false");
   j += ",\"lang\":" + jsonString(a.platform().appInfo.languageCode());
   const ui::Letterbox& lb = g.letterbox();
   j += ",\"letterbox\":[" + num(lb.scale) + "," + num(lb.offsetX) + "," + num(lb.offsetY) + "]";

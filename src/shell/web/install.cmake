@@ -10,12 +10,12 @@ add_custom_target(maze_web_dist
   COMMENT "The game's bundle in ${MAZE_WEB_DIST}"
   VERBATIM)
 
-# After everything this folder builds but the test bundle, whatever its targets are named.
+# After everything this folder builds but the test bundles, whatever its targets are named.
 function(maze_web_dist_depends)
   get_property(targets DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(t ${targets})
     get_target_property(type ${t} TYPE)
-    if(type STREQUAL "EXECUTABLE" AND NOT t STREQUAL "maze_web_scenario")
+    if(type STREQUAL "EXECUTABLE" AND NOT t MATCHES "^maze_web_(scenario|shots)$")
       add_dependencies(maze_web_dist ${t})
     endif()
   endforeach()
