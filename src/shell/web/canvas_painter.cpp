@@ -32,6 +32,10 @@ enum Op : int {
   kArc,
   kText,
   kTextPath,
+  kLayerBegin,
+  kLayerEnd,
+  kLayerDraw,
+  kLayerDrop,
 };
 enum PathOp : int { kMove = 1, kLine, kQuad, kCubic, kArcTo, kClose, kRoundRect };
 
@@ -87,6 +91,9 @@ EM_JS(void, maze_canvas_replay, (const char* idPtr, const double* opsPtr, int co
   };
   const paint = () => { const f = n(), s = n(); if (f) ctx.fill("evenodd"); if (s) ctx.stroke(); };
   const caps = ["butt", "square", "round"], joins = ["miter", "bevel", "round"];
+  // Kept pixels by the caller's id; the contexts drawn into while layers are open.
+  const layers = Module.mazeLayers || (Module.mazeLayers = new Map());
+  const outer = [];
   while (i < count) {
     switch (n()) {
       case 1: {
@@ -167,6 +174,29 @@ EM_JS(void, maze_canvas_replay, (const char* idPtr, const double* opsPtr, int co
         ctx.font = font;
         if (f) ctx.fillText(text, x, y);
         if (s) ctx.strokeText(text, x, y);
+        break;
+      }
+      case 21: {
+        const id = n(), w = n(), h = n();
+        const layer = document.createElement("canvas");
+        layer.width = w;
+        layer.height = h;
+        layers.set(id, layer);
+        outer.push(ctx);
+        ctx = layer.getContext("2d");
+        ctx.miterLimit = 4;
+        break;
+      }
+      case 22: if (outer.length) ctx = outer.pop(); break;
+      case 23: {
+        const layer = layers.get(n()), x = n(), y = n();
+        if (layer && layer.width > 0 && layer.height > 0) ctx.drawImage(layer, x, y);
+        break;
+      }
+      case 24: {
+        const id = n(), layer = layers.get(id);
+        // Its pixels go now, not when the collector gets to it.
+        if (layer) { layer.width = 0; layer.height = 0; layers.delete(id); }
         break;
       }
       default: return;
@@ -398,6 +428,7 @@ void CanvasPainter::begin(int w, int h, ui::Color background) {
   ops_.clear();
   pool_.clear();
   saved_.clear();
+  layers_.clear();
   state_ = {};
   op(kBegin);
   num(w);
@@ -502,6 +533,31 @@ void CanvasPainter::path(const ui::Path& p) {
 void CanvasPainter::paintShape() {
   num(state_.brush ? 1 : 0);
   num(state_.pen ? 1 : 0);
+}
+
+void CanvasPainter::beginLayer(std::uint32_t id, int w, int h) {
+  op(kLayerBegin), num(id), num(std::max(0, w)), num(std::max(0, h));
+  layers_.emplace_back(state_, std::move(saved_));
+  saved_.clear();
+  state_ = {};
+  setPen(ui::Pen(ui::Color(0, 0, 0)));
+}
+
+void CanvasPainter::endLayer() {
+  if (layers_.empty()) return;
+  // Saves left open within the layer die with its context.
+  state_ = layers_.back().first;
+  saved_ = std::move(layers_.back().second);
+  layers_.pop_back();
+  op(kLayerEnd);
+}
+
+void CanvasPainter::drawLayer(std::uint32_t id, double x, double y) {
+  op(kLayerDraw), num(id), num(x), num(y);
+}
+
+void CanvasPainter::dropLayer(std::uint32_t id) {
+  op(kLayerDrop), num(id);
 }
 
 void CanvasPainter::save() {

@@ -1,5 +1,5 @@
 // The comparison bundle's program: every offline screen of tests/support/shot_scenes drawn by
-// the core's stage renderer through CanvasPainter onto the page's canvas at 480 x 800, one
+// the game's canvas renderer through CanvasPainter onto the page's canvas at 480 x 800, one
 // screen a step, each kept by the page as a PNG (window.mazeShots) for the runner to take.
 #include <emscripten.h>
 
@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "art/stage_renderer.h"
 #include "shell/web/canvas_painter.h"
+#include "shell/web/canvas_renderer.h"
 #include "shell/web/page_program.h"
 #include "support/shot_scenes.h"
 #include "support/test_app.h"
@@ -39,12 +39,20 @@ class Shots final : public web::PageProgram {
     rs.ja = t.ja();
     rs.timeMs = t.scheduler.now();
     {
+      // Drawn twice by the game's renderer: the kept picture is the second frame's, made of
+      // the pixels the first one kept, as a player sees every frame after a screen's first.
       web::CanvasPainter p("stage", metrics_);
-      p.begin(kWidth, kHeight, kBarColor);
-      art::StageRenderer renderer;
-      renderer.paint(p, t.stage(), double(kWidth) / ui::Stage::kWidth, rs);
-      maxNumbers_ = std::max(maxNumbers_, p.pending());
-      p.flush();
+      web::CanvasRenderer renderer;
+      for (int frame = 0; frame < 2; ++frame) {
+        p.begin(kWidth, kHeight, kBarColor);
+        renderer.paint(p, t.stage(), double(kWidth) / ui::Stage::kWidth, rs);
+        renderer.endFrame(p, kWidth, kHeight);
+        if (frame == 0) maxNumbers_ = std::max(maxNumbers_, p.pending());
+        p.flush();
+      }
+      keptLayers_ += renderer.keptLayers();
+      renderer.clear();
+      renderer.endFrame(p, kWidth, kHeight);
     }
     maze_shot_keep(s.name.c_str(), "stage");
     ++at_;
@@ -55,13 +63,15 @@ class Shots final : public web::PageProgram {
     // One replay call a screen; the largest frame's buffer and the browser's text measurements.
     return std::to_string(at_) + " of " + std::to_string(testing_support::shotScenes().size()) +
            " screens drawn, one replay each, at most " + std::to_string(maxNumbers_) +
-           " numbers a frame; " + std::to_string(metrics_.measured()) + " widths measured";
+           " numbers a frame; " + std::to_string(metrics_.measured()) + " widths measured; " +
+           std::to_string(keptLayers_) + " pictures kept";
   }
 
  private:
   web::CanvasMetrics metrics_;
   std::size_t at_ = 0;
   std::size_t maxNumbers_ = 0;
+  std::size_t keptLayers_ = 0;
 };
 
 }  // namespace
