@@ -62,7 +62,7 @@ class Shots final : public web::PageProgram {
   std::string report() const override {
     // One replay call a screen; the largest frame's buffer and the browser's text measurements.
     return std::to_string(at_) + " of " + std::to_string(testing_support::shotScenes().size()) +
-           " screens drawn, one replay each, at most " + std::to_string(maxNumbers_) +
+           " screens drawn, two replays each (the second from kept pictures), at most " + std::to_string(maxNumbers_) +
            " numbers a frame; " + std::to_string(metrics_.measured()) + " widths measured; " +
            std::to_string(keptLayers_) + " pictures kept";
   }
