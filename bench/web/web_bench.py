@@ -18,6 +18,7 @@ so both sets of figures come from one run on one machine.
 """
 
 import argparse
+import base64
 import json
 import os
 import statistics
@@ -77,12 +78,12 @@ SEED = """(async () => {
   const v = await req(db.transaction('folders', 'readonly').objectStore('folders').get('private'));
   if (!v || !v.files) return 'no stored folder';
   const dec = new TextDecoder();
-  const name = Object.keys(v.files).find(n => dec.decode(v.files[n]).startsWith('maze-record 1\n'));
+  const name = Object.keys(v.files).find(n => dec.decode(v.files[n]).startsWith('maze-record 1\\n'));
   if (!name) return 'no record in ' + Object.keys(v.files).join(',');
-  const lines = dec.decode(v.files[name]).split('\n');
+  const lines = dec.decode(v.files[name]).split('\\n');
   const values = {0: 't bench', 1: 't 100000001', 2: 't BENCH-SECRET', 5: 'i 1'};
   for (const pos in values) lines[2 + Number(pos)] = values[pos];
-  v.files[name] = new TextEncoder().encode(lines.join('\n'));
+  v.files[name] = new TextEncoder().encode(lines.join('\\n'));
   v.generation += 1;
   await new Promise((ok, no) => {
     const tx = db.transaction('folders', 'readwrite', {durability: 'strict'});
@@ -95,6 +96,16 @@ SEED = """(async () => {
 })()"""
 
 
+def shot(p, args, name):
+    """The page as shown, into --shots DIR (to look at what was measured)."""
+    if not args.shots:
+        return
+    os.makedirs(args.shots, exist_ok=True)
+    data = p.call("Page.captureScreenshot", {"format": "png"})["data"]
+    with open(os.path.join(args.shots, name + ".png"), "wb") as f:
+        f.write(base64.b64decode(data))
+
+
 def seed(cdp, url, deadline, w, h, dpr):
     """A fresh player's first start, then its record rewritten while no measured page runs."""
     p, tid = open_tab(cdp, url, deadline, w, h, dpr)
@@ -104,6 +115,8 @@ def seed(cdp, url, deadline, w, h, dpr):
         r = p.call("Runtime.evaluate", {"expression": SEED, "awaitPromise": True,
                                         "returnByValue": True})
         said = r.get("result", {}).get("value")
+        if "exceptionDetails" in r:
+            said = r["exceptionDetails"].get("exception", {}).get("description")
         if isinstance(said, str) and said.startswith("seeded"):
             break
         time.sleep(0.1)
@@ -182,6 +195,8 @@ def bench(args, folder=None):
             p.drag(mx, y0, mx, y1, steps=6, pause=0.016)
             p.wait("the list at rest", lambda: not p.probe()["frameWanted"], 15)
             flick += p.ev("mazePage.stats.frameWork")
+            if i == 1:
+                shot(p, args, "flick")
         out["flick"] = flick
         p.tap("btnReturn")
         p.scene("ranking")
@@ -209,6 +224,9 @@ def bench(args, folder=None):
             p.wait("the piece moved and stopped", lambda: (lambda q: q.get("piece") and
                    q["piece"][:2] != before and q["piece"][2] == 0)(p.probe()), 10)
             slide += p.ev("mazePage.stats.frameWork")
+            if len(slide) and not args.shots_taken:
+                args.shots_taken = True
+                shot(p, args, "slide")
         out["slide"] = slide
         cdp.call("Target.closeTarget", {"targetId": tid}, deadline=deadline)
         return True
@@ -233,9 +251,11 @@ def main():
     ap.add_argument("--source", default=".")
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--still", type=int, default=10)
+    ap.add_argument("--shots", help="a folder for screenshots of the measured screens")
     ap.add_argument("--compare", help="another built bundle folder, measured first")
     args = ap.parse_args()
     args.source = os.path.abspath(args.source)
+    args.shots_taken = False
     if args.compare:
         print(f"== {args.compare}")
         rc = bench(args, os.path.abspath(args.compare))
