@@ -93,13 +93,22 @@ EM_JS(void, maze_canvas_replay, (const char* idPtr, const double* opsPtr, int co
   const caps = ["butt", "square", "round"], joins = ["miter", "bevel", "round"];
   // Kept pixels by the caller's id; the contexts drawn into while layers are open.
   const layers = Module.mazeLayers || (Module.mazeLayers = new Map());
+  // Dropped layers kept for the next of the same size (a list's rows are alike): a canvas and
+  // its context cost more to make than to clear. At most kSpare of them.
+  const spare = Module.mazeSpareLayers || (Module.mazeSpareLayers = []);
+  const kSpare = 8;
   const outer = [];
   while (i < count) {
     switch (n()) {
       case 1: {
         const w = n(), h = n();
-        if (canvas.width !== w) canvas.width = w;
-        if (canvas.height !== h) canvas.height = h;
+        if (canvas.width !== w || canvas.height !== h) {
+          canvas.width = w;
+          canvas.height = h;
+          // Spare layers of the old size would only wait for their memory to be taken back.
+          for (const l of spare) { l.width = 0; l.height = 0; }
+          spare.length = 0;
+        }
         ctx.setTransform(1, 0, 0, 1, 0, 0);
         ctx.globalAlpha = 1;
         ctx.fillStyle = col();
@@ -178,12 +187,20 @@ EM_JS(void, maze_canvas_replay, (const char* idPtr, const double* opsPtr, int co
       }
       case 21: {
         const id = n(), w = n(), h = n();
-        const layer = document.createElement("canvas");
-        layer.width = w;
-        layer.height = h;
-        layers.set(id, layer);
+        const at = spare.findIndex((l) => l.width === w && l.height === h);
+        let layer;
         outer.push(ctx);
-        ctx = layer.getContext("2d");
+        if (at >= 0 && spare[at].getContext("2d").reset) {
+          layer = spare.splice(at, 1)[0];
+          ctx = layer.getContext("2d");
+          ctx.reset();
+        } else {
+          layer = document.createElement("canvas");
+          layer.width = w;
+          layer.height = h;
+          ctx = layer.getContext("2d");
+        }
+        layers.set(id, layer);
         ctx.miterLimit = 4;
         break;
       }
@@ -195,8 +212,11 @@ EM_JS(void, maze_canvas_replay, (const char* idPtr, const double* opsPtr, int co
       }
       case 24: {
         const id = n(), layer = layers.get(id);
-        // Its pixels go now, not when the collector gets to it.
-        if (layer) { layer.width = 0; layer.height = 0; layers.delete(id); }
+        if (!layer) break;
+        layers.delete(id);
+        spare.push(layer);
+        // Past the spares, the oldest one's pixels go now, not when the collector gets to it.
+        if (spare.length > kSpare) { const old = spare.shift(); old.width = 0; old.height = 0; }
         break;
       }
       default: return;

@@ -55,7 +55,7 @@ class CanvasRenderer final : public art::StageRenderer {
     int x = 0, y = 0;         // its corner from where it is placed
     std::uint64_t digest = 0;
     double sx = 0, sy = 0;
-    double rx = 0, ry = 0;  // stills: the subtree's stage place it was drawn for
+    double rx = 0, ry = 0;                 // stills: the subtree's stage place it was drawn for
     std::vector<std::uint32_t> liveTexts;  // rows: the texts drawn over it each frame
   };
   void drawStillArt(Frame& f, const ui::Control& c, const art::ArtSpec& spec,
