@@ -8,6 +8,8 @@
 #include <numbers>
 #include <utility>
 
+#include "art/utf8_breaks.h"
+
 namespace {
 
 // The command buffer's operations; the replay below reads the same numbers.
@@ -264,23 +266,9 @@ double roundedPx(double px) {
   return std::max(1.0, std::round(px));
 }
 
-std::size_t utf8Length(unsigned char lead) {
-  return lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-}
-
-char32_t decodeAt(std::string_view s, std::size_t i, std::size_t len) {
-  const auto u = static_cast<unsigned char>(s[i]);
-  if (len == 1) return u;
-  char32_t c = u & (0xFF >> (len + 1));
-  for (std::size_t k = 1; k < len && i + k < s.size(); ++k)
-    c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  return c;
-}
-
-bool breaksAround(char32_t c) {
-  return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) ||
-         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF);
-}
+using art::breaksAround;
+using art::decodeAt;
+using art::utf8Length;
 
 // Where a wrapped line may end: after a blank, and before or after a character of a script
 // written without blanks.
