@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Figures of the game's page in headless Chromium on loopback (not part of ./test).
 
-- start-up: navigation to the first painted frame (the logo) and to the first painted title
+- start-up: navigation to the wasm module fetched and ready (newer pages note it), to the first
+  painted frame (the logo) and to the first painted title
   (which the logo's three-second timer holds back), over several fresh profiles;
 - one frame's work (the page's animation-frame callback, timed in the page) during slides of
   level 3 (the expert level) and during a flick of the world ranking's list of 100 rows, at
@@ -146,16 +147,23 @@ def bench(args, folder=None):
     def play(cdp, url, timeout):
         deadline = time.monotonic() + timeout
         w, h, dpr = game.PHONES["1080x2400"]
-        first, title = [], []
+        first, title, ready, fetched = [], [], [], []
         for _ in range(args.runs):
             p, tid = open_tab(cdp, url, deadline, w, h, dpr)
             p.wait("the first title", lambda: p.ev("window.mazePage && "
                    "mazePage.stats.firstTitlePaint"), 30)
-            f, t = p.ev("[mazePage.stats.firstPaint, mazePage.stats.firstTitlePaint]")
+            f, t, r, w = p.ev("[mazePage.stats.firstPaint, mazePage.stats.firstTitlePaint, "
+                              "mazePage.stats.wasmReady || 0, (performance.getEntriesByType("
+                              "'resource').find(e => e.name.endsWith('maze_web.wasm')) || "
+                              "{responseEnd: 0}).responseEnd]")
             first.append(f)
             title.append(t)
+            if r:
+                ready.append(r)
+            if w:
+                fetched.append(w)
             cdp.call("Target.closeTarget", {"targetId": tid}, deadline=deadline)
-        out["first"], out["title"] = first, title
+        out["first"], out["title"], out["ready"], out["fetched"] = first, title, ready, fetched
 
         p, tid = open_tab(cdp, url, deadline, w, h, dpr)
         p.scene("title", 30)
@@ -235,8 +243,9 @@ def bench(args, folder=None):
     folder = folder or os.path.join(args.source, rbt.BUNDLE)
     if not rbt.run_page("chromium", folder, 600, play, BenchService):
         return 1
-    print(f"first painted frame  (navigation, ms): {summary(out['first'])}".replace("frames)",
-          "runs)"))
+    for key, what in (("fetched", "wasm fetched"), ("ready", "wasm ready"),
+                      ("first", "first painted frame")):
+        print(f"{what:20} (navigation, ms): {summary(out[key])}".replace("frames)", "runs)"))
     print(f"first painted title  (navigation, ms): {summary(out['title'])}".replace("frames)",
           "runs)"))
     print(f"level-3 slide frame, 1080x2400 canvas: {summary(out['slide'])}")
