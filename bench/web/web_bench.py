@@ -152,7 +152,7 @@ def bench(args, folder=None):
             p, tid = open_tab(cdp, url, deadline, w, h, dpr)
             p.wait("the first title", lambda: p.ev("window.mazePage && "
                    "mazePage.stats.firstTitlePaint"), 30)
-            f, t, r, w = p.ev("[mazePage.stats.firstPaint, mazePage.stats.firstTitlePaint, "
+            f, t, r, wasm = p.ev("[mazePage.stats.firstPaint, mazePage.stats.firstTitlePaint, "
                               "mazePage.stats.wasmReady || 0, (performance.getEntriesByType("
                               "'resource').find(e => e.name.endsWith('maze_web.wasm')) || "
                               "{responseEnd: 0}).responseEnd]")
@@ -160,8 +160,8 @@ def bench(args, folder=None):
             title.append(t)
             if r:
                 ready.append(r)
-            if w:
-                fetched.append(w)
+            if wasm:
+                fetched.append(wasm)
             cdp.call("Target.closeTarget", {"targetId": tid}, deadline=deadline)
         out["first"], out["title"], out["ready"], out["fetched"] = first, title, ready, fetched
 

@@ -300,6 +300,16 @@ void StageRenderer::scanRow(const ui::Control& c, double ox, double oy, const Re
   for (const auto& k : c.children()) scanRow(*k, r.x, r.y, rs, s);
 }
 
+bool StageRenderer::rowInView(const Frame& f, const ui::Control& row, double x, double y,
+                              RowScan& s) {
+  scanRow(row, -row.rect.x, -row.rect.y, f.rs, s);
+  if (!s.any) return false;
+  constexpr double kRoom = 40;
+  const ui::Rect room{x + s.x0 - kRoom, y + s.y0 - kRoom, s.x1 - s.x0 + 2 * kRoom,
+                      s.y1 - s.y0 + 2 * kRoom};
+  return f.needs(f.snapped(room)) && intersects(f.clip, room);
+}
+
 void StageRenderer::drawRowTexts(Frame& f, const ui::Control& row,
                                  const std::vector<std::uint32_t>& live, double x, double y,
                                  double originX, double originY) {

@@ -129,6 +129,10 @@ class StageRenderer {
   };
   static void scanRow(const ui::Control& c, double ox, double oy, const RenderState& rs,
                       RowScan& s);
+  // Scans a shown row whose origin lies at (x, y) on the stage, and tells whether any of it may
+  // meet the region being painted and the list's window (its texts stay in their boxes, its art
+  // within its margins).
+  static bool rowInView(const Frame& f, const ui::Control& row, double x, double y, RowScan& s);
   // The plain texts a row's image left out (`live`, places in drawing order, sorted), drawn over
   // it from the row's whole-pixel device origin and in the same order, dimmed as their controls.
   void drawRowTexts(Frame& f, const ui::Control& row, const std::vector<std::uint32_t>& live,

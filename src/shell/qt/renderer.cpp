@@ -271,16 +271,9 @@ bool opaqueOver(const QImage& img, const QRect& box) {
 void Renderer::drawRow(Frame& f, const ui::Control& row, double ox, double oy) {
   if (!rowImages_) return paintControl(f, row, ox, oy);
   if (!row.visible) return;
-  RowScan scan;
-  scanRow(row, -row.rect.x, -row.rect.y, f.rs, scan);
-  if (!scan.any) return;
   const double x = ox + row.rect.x, y = oy + row.rect.y;
-  // Nothing of a row paints beyond its controls' art (texts stay in their boxes): a row outside
-  // the region being painted or the list's window is skipped whole.
-  constexpr double kRoom = 40;
-  const QRectF room(x + scan.x0 - kRoom, y + scan.y0 - kRoom, scan.x1 - scan.x0 + 2 * kRoom,
-                    scan.y1 - scan.y0 + 2 * kRoom);
-  if (!f.needs(f.snapped(toRect(room))) || !toQRectF(f.clip).intersects(room)) return;
+  RowScan scan;
+  if (!rowInView(f, row, x, y, scan)) return;
   // Drawn into its image in device pixels around the row's origin, a pixel to spare on each side.
   const QRect box(QPoint(int(std::floor(scan.x0 * f.sx)) - 1, int(std::floor(scan.y0 * f.sy)) - 1),
                   QPoint(int(std::ceil(scan.x1 * f.sx)) + 1, int(std::ceil(scan.y1 * f.sy)) + 1));

@@ -170,19 +170,9 @@ void CanvasRenderer::drawStill(Frame& f, const ui::Control& c, const ui::Rect& r
 void CanvasRenderer::drawRow(Frame& f, const ui::Control& row, double ox, double oy) {
   if (!keep_) return paintControl(f, row, ox, oy);
   if (!row.visible) return;
-  RowScan scan;
-  scanRow(row, -row.rect.x, -row.rect.y, f.rs, scan);
-  if (!scan.any) return;
   const double x = ox + row.rect.x, y = oy + row.rect.y;
-  // Nothing of a row paints beyond its controls' art (texts stay in their boxes): a row outside
-  // the region being painted or the list's window is skipped whole.
-  constexpr double kRoom = 40;
-  const ui::Rect room{x + scan.x0 - kRoom, y + scan.y0 - kRoom, scan.x1 - scan.x0 + 2 * kRoom,
-                      scan.y1 - scan.y0 + 2 * kRoom};
-  const ui::Rect& clip = f.clip;
-  if (!f.needs(f.snapped(room)) || !(room.x < clip.x + clip.w && clip.x < room.x + room.w &&
-                                     room.y < clip.y + clip.h && clip.y < room.y + room.h))
-    return;
+  RowScan scan;
+  if (!rowInView(f, row, x, y, scan)) return;
   // Drawn into its layer in device pixels around the row's origin, a pixel to spare on each side.
   const double bx = std::floor(scan.x0 * f.sx) - 1, by = std::floor(scan.y0 * f.sy) - 1;
   const double bw = std::ceil(scan.x1 * f.sx) + 1 - bx, bh = std::ceil(scan.y1 * f.sy) + 1 - by;
