@@ -96,9 +96,10 @@ EM_JS(void, maze_canvas_replay, (const char* idPtr, const double* opsPtr, int co
   // Kept pixels by the caller's id; the contexts drawn into while layers are open.
   const layers = Module.mazeLayers || (Module.mazeLayers = new Map());
   // Dropped layers kept for the next of the same size (a list's rows are alike): a canvas and
-  // its context cost more to make than to clear. At most kSpare of them.
+  // its context cost more to make than to clear. At most kSpare of them, each of at most
+  // kSparePixels (a row, not a board).
   const spare = Module.mazeSpareLayers || (Module.mazeSpareLayers = []);
-  const kSpare = 8;
+  const kSpare = 8, kSparePixels = 1 << 18;
   const outer = [];
   while (i < count) {
     switch (n()) {
@@ -216,6 +217,7 @@ EM_JS(void, maze_canvas_replay, (const char* idPtr, const double* opsPtr, int co
         const id = n(), layer = layers.get(id);
         if (!layer) break;
         layers.delete(id);
+        if (layer.width * layer.height > kSparePixels) { layer.width = 0; layer.height = 0; break; }
         spare.push(layer);
         // Past the spares, the oldest one's pixels go now, not when the collector gets to it.
         if (spare.length > kSpare) { const old = spare.shift(); old.width = 0; old.height = 0; }
