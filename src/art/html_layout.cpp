@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "art/utf8_breaks.h"
 #include "ui/simple_html.h"
 
 namespace art {
@@ -475,26 +476,6 @@ std::vector<Block> parse(std::string_view html, double base) {
   }
   flushText();
   return blocks;
-}
-
-std::size_t utf8Length(unsigned char lead) {
-  return lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-}
-
-char32_t decodeAt(std::string_view s, std::size_t i, std::size_t len) {
-  const auto u = static_cast<unsigned char>(s[i]);
-  if (len == 1) return u;
-  char32_t c = u & (0xFF >> (len + 1));
-  for (std::size_t k = 1; k < len && i + k < s.size(); ++k)
-    c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  return c;
-}
-
-// Scripts written without spaces: a line may break before and after any of their characters.
-bool breaksAround(char32_t c) {
-  return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) ||
-         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
-         (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x3FFFF);
 }
 
 ui::Font fontOf(const Style& s) {

@@ -276,4 +276,123 @@ void StageRenderer::drawHtml(Frame& f, const ui::Control& c, const ui::Rect& r) 
   drawHtmlAt(f.p, c, f.sx, f.sy, dev.x, dev.y);
 }
 
+void StageRenderer::scanRow(const ui::Control& c, double ox, double oy, const RenderState& rs,
+                            RowScan& s) {
+  if (!c.visible) return;
+  ++s.index;
+  const ui::Rect r{ox + c.rect.x, oy + c.rect.y, c.rect.w, c.rect.h};
+  const double m = hasArt(c.art, c.kind) ? artMargin(specOf(c, r)) : 0;
+  const double l = r.x - m, t = r.y - m, rr = r.x + r.w + m, b = r.y + r.h + m;
+  if (!s.any) {
+    s.x0 = l, s.y0 = t, s.x1 = rr, s.y1 = b;
+    s.any = true;
+  } else {
+    s.x0 = std::min(s.x0, l), s.y0 = std::min(s.y0, t);
+    s.x1 = std::max(s.x1, rr), s.y1 = std::max(s.y1, b);
+  }
+  // Art that moves by itself changes every frame; a text input's text may be a native field's;
+  // the texts drawn over the image know no mask or list within the row.
+  if (artAnimated(c.art) || c.kind == ui::Kind::TextInput || c.kind == ui::Kind::Mask ||
+      c.kind == ui::Kind::Scrolled)
+    s.imageable = false;
+  if (c.kind == ui::Kind::Button && rs.pressedUid != 0 && c.uid() == rs.pressedUid)
+    s.pressed = s.index;
+  for (const auto& k : c.children()) scanRow(*k, r.x, r.y, rs, s);
+}
+
+bool StageRenderer::rowInView(const Frame& f, const ui::Control& row, double x, double y,
+                              RowScan& s) {
+  scanRow(row, -row.rect.x, -row.rect.y, f.rs, s);
+  if (!s.any) return false;
+  constexpr double kRoom = 40;
+  const ui::Rect room{x + s.x0 - kRoom, y + s.y0 - kRoom, s.x1 - s.x0 + 2 * kRoom,
+                      s.y1 - s.y0 + 2 * kRoom};
+  return f.needs(f.snapped(room)) && intersects(f.clip, room);
+}
+
+void StageRenderer::drawRowTexts(Frame& f, const ui::Control& row,
+                                 const std::vector<std::uint32_t>& live, double x, double y,
+                                 double originX, double originY) {
+  Frame g = f;
+  g.dx = originX - x * f.sx;
+  g.dy = originY - y * f.sy;
+  std::uint32_t index = 0;
+  std::size_t next = 0;
+  const auto walk = [&](const auto& self, const ui::Control& c, double ox, double oy,
+                        double opacity) -> void {
+    if (!c.visible || next == live.size()) return;
+    ++index;
+    const ui::Rect r{ox + c.rect.x, oy + c.rect.y, c.rect.w, c.rect.h};
+    if (!c.enabled) opacity *= kDimOpacity;
+    if (live[next] == index) {
+      ++next;
+      const bool pressed =
+          c.kind == ui::Kind::Button && f.rs.pressedUid != 0 && c.uid() == f.rs.pressedUid;
+      f.p.save();
+      f.p.setOpacity(opacity);
+      drawText(g, c, r, pressed);
+      f.p.restore();
+    }
+    // A still subtree is drawn into its own image, its texts with it.
+    if (c.still && !c.children().empty()) return;
+    for (const auto& k : c.children()) self(self, *k, r.x, r.y, opacity);
+  };
+  walk(walk, row, x - row.rect.x, y - row.rect.y, 1.0);
+}
+
+namespace {
+
+struct StillScan {
+  double sx, sy, dx, dy;
+  ui::Rect box;
+  bool opaque = true;
+  double area = 0;
+};
+
+void scanStill(const ui::Control& c, double ox, double oy, StillScan& s) {
+  for (const auto& kid : c.children()) {
+    const ui::Control& k = *kid;
+    if (!k.visible) continue;
+    const ui::Rect r{ox + k.rect.x, oy + k.rect.y, k.rect.w, k.rect.h};
+    double m = 0;
+    if (hasArt(k.art, k.kind)) {
+      m = artMargin(specOf(k, r));
+      if (!artOpaque(k.art) || m > 0) s.opaque = false;
+    } else {
+      s.opaque = false;
+    }
+    if (!k.text.empty() || !k.children().empty() || !k.enabled || k.kind == ui::Kind::Mask ||
+        k.kind == ui::Kind::Cover || artAnimated(k.art))
+      s.opaque = false;
+    // The same snapping as Frame::snapped.
+    const double l = std::lround((r.x - m) * s.sx + s.dx);
+    const double t = std::lround((r.y - m) * s.sy + s.dy);
+    const double rr = std::lround((r.x + r.w + m) * s.sx + s.dx);
+    const double b = std::lround((r.y + r.h + m) * s.sy + s.dy);
+    if (rr > l && b > t) {
+      if (s.box.w <= 0 || s.box.h <= 0) {
+        s.box = {l, t, rr - l, b - t};
+      } else {
+        const double x1 = std::max(s.box.x + s.box.w, rr), y1 = std::max(s.box.y + s.box.h, b);
+        s.box.x = std::min(s.box.x, l);
+        s.box.y = std::min(s.box.y, t);
+        s.box.w = x1 - s.box.x;
+        s.box.h = y1 - s.box.y;
+      }
+      s.area += (rr - l) * (b - t);
+    }
+    scanStill(k, r.x, r.y, s);
+  }
+}
+
+}  // namespace
+
+ui::Rect StageRenderer::stillBox(const ui::Control& c, double ox, double oy, double sx, double sy,
+                                 double dx, double dy, bool* opaque) {
+  StillScan s{sx, sy, dx, dy, {}, true, 0};
+  scanStill(c, ox, oy, s);
+  if (opaque) *opaque = s.opaque && s.area == s.box.w * s.box.h;
+  return s.box;
+}
+
 }  // namespace art

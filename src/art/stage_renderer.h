@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "art/art.h"
 #include "art/html_layout.h"
@@ -114,6 +115,32 @@ class StageRenderer {
   virtual void drawRow(Frame& f, const ui::Control& row, double ox, double oy) {
     paintControl(f, row, ox, oy);
   }
+
+  // What a front end keeping a list row's pixels needs to know of the row: its controls' extent
+  // in the row's own stage units with the room their art may paint in, whether one image may
+  // stand for it, how many shown controls it draws and which button of it is held down (1 + its
+  // place in drawing order, 0 for none).
+  struct RowScan {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool any = false;
+    bool imageable = true;
+    std::uint32_t index = 0;
+    std::uint32_t pressed = 0;
+  };
+  static void scanRow(const ui::Control& c, double ox, double oy, const RenderState& rs,
+                      RowScan& s);
+  // Scans a shown row whose origin lies at (x, y) on the stage, and tells whether any of it may
+  // meet the region being painted and the list's window (its texts stay in their boxes, its art
+  // within its margins).
+  static bool rowInView(const Frame& f, const ui::Control& row, double x, double y, RowScan& s);
+  // The plain texts a row's image left out (`live`, places in drawing order, sorted), drawn over
+  // it from the row's whole-pixel device origin and in the same order, dimmed as their controls.
+  void drawRowTexts(Frame& f, const ui::Control& row, const std::vector<std::uint32_t>& live,
+                    double x, double y, double originX, double originY);
+  // The whole device pixels a still subtree's shown descendants paint (their rectangles with art
+  // margins, snapped as Frame::snapped); `opaque`: opaque art tiles that box exactly.
+  static ui::Rect stillBox(const ui::Control& c, double ox, double oy, double sx, double sy,
+                           double dx, double dy, bool* opaque = nullptr);
 
   bool animating_ = false;
   bool sawList_ = false;  // this paint met a shown list

@@ -115,56 +115,6 @@ void Renderer::paint(QPainter& p, const ui::Stage& stage, const RenderState& rs,
   ++paints_;
 }
 
-namespace {
-
-// Device pixels a subtree may paint: its shown descendants' rectangles with their art margins.
-// Also tells whether opaque art tiles that box exactly (the maze's blocks), so the image needs no
-// alpha.
-struct StillBounds {
-  QRect box;
-  bool opaque = true;
-  long long area = 0;
-};
-
-void stillBounds(const ui::Control& c, double ox, double oy, double sx, double sy, double dx,
-                 double dy, StillBounds& b) {
-  for (const auto& kid : c.children()) {
-    const ui::Control& k = *kid;
-    if (!k.visible) continue;
-    const QRectF r(ox + k.rect.x, oy + k.rect.y, k.rect.w, k.rect.h);
-    double m = 0;
-    if (hasArt(k.art, k.kind)) {
-      ArtSpec a;
-      a.art = k.art;
-      a.kind = k.kind;
-      a.state = k.state;
-      a.w = k.rect.w;
-      a.h = k.rect.h;
-      m = artMargin(a);
-      if (!artOpaque(k.art) || m > 0) b.opaque = false;
-    } else {
-      b.opaque = false;
-    }
-    if (!k.text.empty() || !k.children().empty() || !k.enabled || k.kind == ui::Kind::Mask ||
-        k.kind == ui::Kind::Cover || artAnimated(k.art))
-      b.opaque = false;
-    // The same snapping as Frame::snapped.
-    const QRectF w = r.adjusted(-m, -m, m, m);
-    const int l = int(std::lround(w.left() * sx + dx));
-    const int t = int(std::lround(w.top() * sy + dy));
-    const int rr = int(std::lround(w.right() * sx + dx));
-    const int bb = int(std::lround(w.bottom() * sy + dy));
-    const QRect dev(l, t, rr - l, bb - t);
-    if (dev.width() > 0 && dev.height() > 0) {
-      b.box = b.box.isNull() ? dev : b.box.united(dev);
-      b.area += static_cast<long long>(dev.width()) * dev.height();
-    }
-    stillBounds(k, r.x(), r.y(), sx, sy, dx, dy, b);
-  }
-}
-
-}  // namespace
-
 void Renderer::drawStill(Frame& f, const ui::Control& c, const ui::Rect& r) {
   // The image holds the subtree at whole-pixel offsets: it stays valid while the scale and the
   // translation's fraction stay, and is blitted at the whole-pixel part.
@@ -176,17 +126,15 @@ void Renderer::drawStill(Frame& f, const ui::Control& c, const ui::Rect& r) {
   s.paint = paints_;
   if (s.image.isNull() || s.digest != digest || s.sx != f.sx || s.sy != f.sy || s.fx != fx ||
       s.fy != fy) {
-    StillBounds b;
-    stillBounds(c, r.x, r.y, f.sx, f.sy, fx, fy, b);
-    s = StillImage{digest, f.sx, f.sy, fx, fy, b.box.topLeft(), {}, paints_};
-    if (b.box.isEmpty()) return;
-    const bool opaque =
-        b.opaque && b.area == static_cast<long long>(b.box.width()) * b.box.height();
+    bool opaque = false;
+    const QRect box = toQRect(stillBox(c, r.x, r.y, f.sx, f.sy, fx, fy, &opaque));
+    s = StillImage{digest, f.sx, f.sy, fx, fy, box.topLeft(), {}, paints_};
+    if (box.isEmpty()) return;
     s.image =
-        QImage(b.box.size(), opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+        QImage(box.size(), opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     s.image.fill(opaque ? Qt::black : Qt::transparent);
     QPainter ip(&s.image);
-    ip.translate(-b.box.topLeft());
+    ip.translate(-box.topLeft());
     QtPainter qp(ip);
     Frame sub{qp, f.rs, f.sx, f.sy, fx, fy, nullptr};
     paintChildren(sub, c, r);
@@ -307,39 +255,6 @@ void Renderer::drawHtml(Frame& f, const ui::Control& c, const ui::Rect& r) {
 
 namespace {
 
-// A row's controls in its own stage units, each with the room its art may paint in: where the
-// row may paint, whether one image may stand for it, and which of its buttons is held down.
-struct RowScan {
-  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  bool any = false;
-  bool imageable = true;
-  std::uint32_t index = 0;
-  std::uint32_t pressed = 0;
-};
-
-void scanRow(const ui::Control& c, double ox, double oy, const RenderState& rs, RowScan& s) {
-  if (!c.visible) return;
-  ++s.index;
-  const QRectF r(ox + c.rect.x, oy + c.rect.y, c.rect.w, c.rect.h);
-  const double m = hasArt(c.art, c.kind) ? artMargin(art::specOf(c, toRect(r))) : 0;
-  const QRectF w = r.adjusted(-m, -m, m, m);
-  if (!s.any) {
-    s.x0 = w.left(), s.y0 = w.top(), s.x1 = w.right(), s.y1 = w.bottom();
-    s.any = true;
-  } else {
-    s.x0 = std::min(s.x0, w.left()), s.y0 = std::min(s.y0, w.top());
-    s.x1 = std::max(s.x1, w.right()), s.y1 = std::max(s.y1, w.bottom());
-  }
-  // Art that moves by itself changes every frame; a text input's text may be a line edit's; the
-  // texts drawn over the image know no mask or list within the row.
-  if (artAnimated(c.art) || c.kind == ui::Kind::TextInput || c.kind == ui::Kind::Mask ||
-      c.kind == ui::Kind::Scrolled)
-    s.imageable = false;
-  if (c.kind == ui::Kind::Button && rs.pressedUid != 0 && c.uid() == rs.pressedUid)
-    s.pressed = s.index;
-  for (const auto& k : c.children()) scanRow(*k, r.x(), r.y(), rs, s);
-}
-
 // Whether every pixel of `box` within the image is opaque.
 bool opaqueOver(const QImage& img, const QRect& box) {
   const QRect in = box & img.rect();
@@ -356,16 +271,9 @@ bool opaqueOver(const QImage& img, const QRect& box) {
 void Renderer::drawRow(Frame& f, const ui::Control& row, double ox, double oy) {
   if (!rowImages_) return paintControl(f, row, ox, oy);
   if (!row.visible) return;
-  RowScan scan;
-  scanRow(row, -row.rect.x, -row.rect.y, f.rs, scan);
-  if (!scan.any) return;
   const double x = ox + row.rect.x, y = oy + row.rect.y;
-  // Nothing of a row paints beyond its controls' art (texts stay in their boxes): a row outside
-  // the region being painted or the list's window is skipped whole.
-  constexpr double kRoom = 40;
-  const QRectF room(x + scan.x0 - kRoom, y + scan.y0 - kRoom, scan.x1 - scan.x0 + 2 * kRoom,
-                    scan.y1 - scan.y0 + 2 * kRoom);
-  if (!f.needs(f.snapped(toRect(room))) || !toQRectF(f.clip).intersects(room)) return;
+  RowScan scan;
+  if (!rowInView(f, row, x, y, scan)) return;
   // Drawn into its image in device pixels around the row's origin, a pixel to spare on each side.
   const QRect box(QPoint(int(std::floor(scan.x0 * f.sx)) - 1, int(std::floor(scan.y0 * f.sy)) - 1),
                   QPoint(int(std::ceil(scan.x1 * f.sx)) + 1, int(std::ceil(scan.y1 * f.sy)) + 1));
@@ -413,39 +321,8 @@ void Renderer::drawRow(Frame& f, const ui::Control& row, double ox, double oy) {
   // The row's origin at a whole pixel: the image is the same wherever the list stands.
   const QPoint origin(int(std::lround(x * f.sx + f.dx)), int(std::lround(y * f.sy + f.dy)));
   qpainterOf(f.p).drawImage(origin + it->second.at, it->second.image);
-  if (!it->second.liveTexts.empty()) drawLiveTexts(f, row, it->second.liveTexts, x, y, origin);
-}
-
-// The texts a row's image left out, over it, from the same whole-pixel origin and in the same
-// order, dimmed as the controls they belong to.
-void Renderer::drawLiveTexts(Frame& f, const ui::Control& row,
-                             const std::vector<std::uint32_t>& live, double x, double y,
-                             QPoint origin) {
-  Frame g = f;
-  g.dx = origin.x() - x * f.sx;
-  g.dy = origin.y() - y * f.sy;
-  std::uint32_t index = 0;
-  std::size_t next = 0;
-  const auto walk = [&](const auto& self, const ui::Control& c, double ox, double oy,
-                        double opacity) -> void {
-    if (!c.visible || next == live.size()) return;
-    ++index;
-    const ui::Rect r{ox + c.rect.x, oy + c.rect.y, c.rect.w, c.rect.h};
-    if (!c.enabled) opacity *= art::kDimOpacity;
-    if (live[next] == index) {
-      ++next;
-      const bool pressed =
-          c.kind == ui::Kind::Button && f.rs.pressedUid != 0 && c.uid() == f.rs.pressedUid;
-      f.p.save();
-      f.p.setOpacity(opacity);
-      drawText(g, c, r, pressed);
-      f.p.restore();
-    }
-    // A still subtree is drawn into its own image, its texts with it.
-    if (c.still && !c.children().empty()) return;
-    for (const auto& k : c.children()) self(self, *k, r.x, r.y, opacity);
-  };
-  walk(walk, row, x - row.rect.x, y - row.rect.y, 1.0);
+  if (!it->second.liveTexts.empty())
+    drawRowTexts(f, row, it->second.liveTexts, x, y, origin.x(), origin.y());
 }
 
 void Renderer::trimRows(std::size_t budget) {

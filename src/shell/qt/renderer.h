@@ -116,8 +116,6 @@ class Renderer final : public art::StageRenderer {
   void drawAnimatedArt(Frame& f, const art::ArtSpec& spec, const ui::Rect& r) override;
   void drawStill(Frame& f, const ui::Control& c, const ui::Rect& r) override;
   void drawRow(Frame& f, const ui::Control& row, double ox, double oy) override;
-  void drawLiveTexts(Frame& f, const ui::Control& row, const std::vector<std::uint32_t>& live,
-                     double x, double y, QPoint origin);
   void dropRows() {
     rows_.clear();
     rowBytes_ = 0;

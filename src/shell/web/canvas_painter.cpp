@@ -8,6 +8,8 @@
 #include <numbers>
 #include <utility>
 
+#include "art/utf8_breaks.h"
+
 namespace {
 
 // The command buffer's operations; the replay below reads the same numbers.
@@ -32,6 +34,10 @@ enum Op : int {
   kArc,
   kText,
   kTextPath,
+  kLayerBegin,
+  kLayerEnd,
+  kLayerDraw,
+  kLayerDrop,
 };
 enum PathOp : int { kMove = 1, kLine, kQuad, kCubic, kArcTo, kClose, kRoundRect };
 
@@ -87,12 +93,25 @@ EM_JS(void, maze_canvas_replay, (const char* idPtr, const double* opsPtr, int co
   };
   const paint = () => { const f = n(), s = n(); if (f) ctx.fill("evenodd"); if (s) ctx.stroke(); };
   const caps = ["butt", "square", "round"], joins = ["miter", "bevel", "round"];
+  // Kept pixels by the caller's id; the contexts drawn into while layers are open.
+  const layers = Module.mazeLayers || (Module.mazeLayers = new Map());
+  // Dropped layers kept for the next of the same size (a list's rows are alike): a canvas and
+  // its context cost more to make than to clear. At most kSpare of them, each of at most
+  // kSparePixels (a row, not a board).
+  const spare = Module.mazeSpareLayers || (Module.mazeSpareLayers = []);
+  const kSpare = 8, kSparePixels = 1 << 18;
+  const outer = [];
   while (i < count) {
     switch (n()) {
       case 1: {
         const w = n(), h = n();
-        if (canvas.width !== w) canvas.width = w;
-        if (canvas.height !== h) canvas.height = h;
+        if (canvas.width !== w || canvas.height !== h) {
+          canvas.width = w;
+          canvas.height = h;
+          // Spare layers of the old size would only wait for their memory to be taken back.
+          for (const l of spare) { l.width = 0; l.height = 0; }
+          spare.length = 0;
+        }
         ctx.setTransform(1, 0, 0, 1, 0, 0);
         ctx.globalAlpha = 1;
         ctx.fillStyle = col();
@@ -169,6 +188,41 @@ EM_JS(void, maze_canvas_replay, (const char* idPtr, const double* opsPtr, int co
         if (s) ctx.strokeText(text, x, y);
         break;
       }
+      case 21: {
+        const id = n(), w = n(), h = n();
+        const at = spare.findIndex((l) => l.width === w && l.height === h);
+        let layer;
+        outer.push(ctx);
+        if (at >= 0 && spare[at].getContext("2d").reset) {
+          layer = spare.splice(at, 1)[0];
+          ctx = layer.getContext("2d");
+          ctx.reset();
+        } else {
+          layer = document.createElement("canvas");
+          layer.width = w;
+          layer.height = h;
+          ctx = layer.getContext("2d");
+        }
+        layers.set(id, layer);
+        ctx.miterLimit = 4;
+        break;
+      }
+      case 22: if (outer.length) ctx = outer.pop(); break;
+      case 23: {
+        const layer = layers.get(n()), x = n(), y = n();
+        if (layer && layer.width > 0 && layer.height > 0) ctx.drawImage(layer, x, y);
+        break;
+      }
+      case 24: {
+        const id = n(), layer = layers.get(id);
+        if (!layer) break;
+        layers.delete(id);
+        if (layer.width * layer.height > kSparePixels) { layer.width = 0; layer.height = 0; break; }
+        spare.push(layer);
+        // Past the spares, the oldest one's pixels go now, not when the collector gets to it.
+        if (spare.length > kSpare) { const old = spare.shift(); old.width = 0; old.height = 0; }
+        break;
+      }
       default: return;
     }
   }
@@ -214,23 +268,9 @@ double roundedPx(double px) {
   return std::max(1.0, std::round(px));
 }
 
-std::size_t utf8Length(unsigned char lead) {
-  return lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-}
-
-char32_t decodeAt(std::string_view s, std::size_t i, std::size_t len) {
-  const auto u = static_cast<unsigned char>(s[i]);
-  if (len == 1) return u;
-  char32_t c = u & (0xFF >> (len + 1));
-  for (std::size_t k = 1; k < len && i + k < s.size(); ++k)
-    c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  return c;
-}
-
-bool breaksAround(char32_t c) {
-  return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) ||
-         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF);
-}
+using art::breaksAround;
+using art::decodeAt;
+using art::utf8Length;
 
 // Where a wrapped line may end: after a blank, and before or after a character of a script
 // written without blanks.
@@ -398,6 +438,7 @@ void CanvasPainter::begin(int w, int h, ui::Color background) {
   ops_.clear();
   pool_.clear();
   saved_.clear();
+  layers_.clear();
   state_ = {};
   op(kBegin);
   num(w);
@@ -502,6 +543,31 @@ void CanvasPainter::path(const ui::Path& p) {
 void CanvasPainter::paintShape() {
   num(state_.brush ? 1 : 0);
   num(state_.pen ? 1 : 0);
+}
+
+void CanvasPainter::beginLayer(std::uint32_t id, int w, int h) {
+  op(kLayerBegin), num(id), num(std::max(0, w)), num(std::max(0, h));
+  layers_.emplace_back(state_, std::move(saved_));
+  saved_.clear();
+  state_ = {};
+  setPen(ui::Pen(ui::Color(0, 0, 0)));
+}
+
+void CanvasPainter::endLayer() {
+  if (layers_.empty()) return;
+  // Saves left open within the layer die with its context.
+  state_ = layers_.back().first;
+  saved_ = std::move(layers_.back().second);
+  layers_.pop_back();
+  op(kLayerEnd);
+}
+
+void CanvasPainter::drawLayer(std::uint32_t id, double x, double y) {
+  op(kLayerDraw), num(id), num(x), num(y);
+}
+
+void CanvasPainter::dropLayer(std::uint32_t id) {
+  op(kLayerDrop), num(id);
 }
 
 void CanvasPainter::save() {

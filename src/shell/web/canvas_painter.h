@@ -69,6 +69,16 @@ class CanvasPainter final : public ui::Painter {
   // Numbers in the buffer awaiting a flush (the frame's size).
   std::size_t pending() const { return ops_.size(); }
 
+  // Kept pixels: a layer is a hidden canvas of its own, `w` x `h` pixels, transparent. What is
+  // drawn between beginLayer and endLayer goes into it from its top left, with a fresh state
+  // (identity transform, no clip, opacity 1, the default pen); afterwards the state is as before.
+  // Layers nest. drawLayer blits one unscaled with its corner at (x, y) under the current
+  // transform, clip and opacity; dropLayer frees it. Ids are the caller's.
+  void beginLayer(std::uint32_t id, int w, int h);
+  void endLayer();
+  void drawLayer(std::uint32_t id, double x, double y);
+  void dropLayer(std::uint32_t id);
+
   void save() override;
   void restore() override;
   void translate(double dx, double dy) override;
@@ -121,6 +131,8 @@ class CanvasPainter final : public ui::Painter {
   std::string pool_;
   State state_;
   std::vector<State> saved_;
+  // The painter's state around each open layer.
+  std::vector<std::pair<State, std::vector<State>>> layers_;
 };
 
 // platform::TextMeasure over the core's HTML layout and the canvas measurement: the layout the

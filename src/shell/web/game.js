@@ -14,9 +14,11 @@
   var kDeadlineMs = 30000, kMaxReplyBytes = 4 << 20;
 
   // What the page counts for its tests and benchmarks: animation frames run, timers fired, the
-  // first painted frame and title (ms since navigation), and the last frames' work in ms.
+  // wasm module ready, the first painted frame and title (ms since navigation), and the last
+  // frames' work in ms.
   var kFrameLog = 600;
-  var stats = { frames: 0, timers: 0, firstPaint: 0, firstTitlePaint: 0, frameWork: [] };
+  var stats = { frames: 0, timers: 0, wasmReady: 0, firstPaint: 0, firstTitlePaint: 0,
+                frameWork: [] };
 
   function size() {
     var dpr = window.devicePixelRatio || 1;
@@ -217,6 +219,8 @@
   window.Module = {
     canvas: canvas,
     onRuntimeInitialized: function () {
+      stats.wasmReady = performance.now();
+      performance.mark('maze-wasm-ready');
       var s = size();
       ready = true;
       listen();

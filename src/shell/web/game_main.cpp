@@ -20,6 +20,7 @@
 #include "platform/fast_random.h"
 #include "root/game.h"
 #include "shell/web/canvas_painter.h"
+#include "shell/web/canvas_renderer.h"
 #include "shell/web/page_platform.h"
 #include "shell/web/web_browser.h"
 #include "shell/web/web_http.h"
@@ -63,22 +64,6 @@ std::string origin() {
   std::free(p);
   return s;
 }
-
-// The core's stage renderer, drawing only what meets one rectangle of the canvas.
-class PageRenderer final : public art::StageRenderer {
- public:
-  // `where` in the painter's device units, from the stage's top left; the painter is clipped to it.
-  void paintWhere(ui::Painter& p, const ui::Stage& stage, double scale, const art::RenderState& rs,
-                  const ui::Rect& where) {
-    Frame f{p, rs, scale, scale, 0, 0};
-    const std::function<bool(const ui::Rect&)> in = [&where](const ui::Rect& r) {
-      return r.x < where.x + where.w && where.x < r.x + r.w && r.y < where.y + where.h &&
-             where.y < r.y + r.h;
-    };
-    f.inRegion = &in;
-    paintLayers(f, stage);
-  }
-};
 
 // The platform's text input for the core, passed on to the page's fields once they exist.
 class FieldsTextInput final : public platform::TextInput {
@@ -369,10 +354,11 @@ class WebGame {
         painter_.save();
         painter_.translate(lb_.offsetX, lb_.offsetY);
         painter_.clipRect(where);
-        renderer_.paintWhere(painter_, root_.app().stage(), lb_.scale, rs, where);
+        renderer_.paint(painter_, root_.app().stage(), lb_.scale, rs, &where);
         painter_.restore();
       }
     }
+    renderer_.endFrame(painter_, width_, height_);
     painter_.flush();
     paintPending_ = false;
     fullPaint_ = false;
@@ -404,7 +390,7 @@ class WebGame {
   gameroot::Game root_;
   ui::FrameTick tick_;
   web::CanvasPainter painter_{"stage", metrics_};
-  PageRenderer renderer_;
+  web::CanvasRenderer renderer_;
   std::vector<ui::Rect> damage_;  // stage rectangles to paint, unless the whole is
 
   double width_ = 0, height_ = 0;
