@@ -358,7 +358,8 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void send(Answer a, bool keepAlive, unsigned version) {
     if (game_) responses(a.status).add();
-    refusedInARow_ = a.overQuota ? refusedInARow_ + 1 : 0;
+    // Capped: without pauses a flood would run the count past any int.
+    refusedInARow_ = a.overQuota ? std::min(refusedInARow_ + 1, 1 << 24) : 0;
     // Judged before the reply goes out, so that its client sees the count move with it.
     pause_ = keepAlive ? refusalPause() : std::chrono::milliseconds(0);
     if (pause_.count() > 0) refusalPauses().add();
