@@ -27,6 +27,7 @@ constexpr const char* kUsage = R"(usage:
               [--threads N] [--sync normal|full] [--list-cache-ms N] [--access-log]
               [--checkpoint-frames N] [--idle-timeout S] [--header-timeout S]
               [--max-connections N] [--max-connections-per-address N] [--admin-address A:PORT]
+              [--refusals-before-pause N] [--refusal-pause-ms N]
               [--trusted-proxy LIST] [--proxy-protocol] [--web-root DIR [--web-path P]]
               [quota flags below]
   maze-server news add --date "YYYY-MM-DD hh:mm:ss" --comment HTML [--db DB] [--game NAME]
@@ -50,6 +51,10 @@ constexpr const char* kUsage = R"(usage:
               descriptor limit leaves room for; 0: no cap)
   --max-connections-per-address  the same per client address, an IPv6 one by its /64
               (default 1024; 0: no cap); a trusted proxy's connections are not capped
+  --refusals-before-pause  quota refusals in a row on one connection before it is slowed
+              (default 8)
+  --refusal-pause-ms  longest wait before the next request of a connection past that is read:
+              10 ms, doubling with each further refusal (default 1000; 0: no wait)
   --trusted-proxy  comma-separated addresses or prefixes (127.0.0.1,10.0.0.0/8) of proxies
               whose X-Forwarded-For / X-Real-IP name the client for the per-address quotas
               and the access log (default: none; the headers of others are ignored)
@@ -86,6 +91,8 @@ constexpr const char* kUsage = R"(usage:
                                (default 512)
   --db-wait-ms N               longest wait in those queues, and of a play for its batch, before
                                the request is refused as busy (default 5000)
+  --writer-priority-boost N    nice levels the play writer runs above the other threads, where
+                               the process may raise it (default 5; 0: level with them)
   --lock-timeout-ms N          longest wait for a lock another process holds: SQLite's write
                                lock, PostgreSQL's lock_timeout (default 2000)
   --statement-timeout-ms N     PostgreSQL: statement_timeout, and a second more for a server that
@@ -133,6 +140,7 @@ constexpr Bounded kLockTimeoutMs{"--lock-timeout-ms", 2000, 1, 600000};
 constexpr Bounded kStatementTimeoutMs{"--statement-timeout-ms", 5000, 100, 3600000};
 constexpr Bounded kPurgeEveryMs{"--purge-every-ms", 60000, 0, 86400000};
 constexpr Bounded kFriendCacheMb{"--friend-cache-mb", 128, 0, 1 << 20};
+constexpr Bounded kWriterBoost{"--writer-priority-boost", 5, 0, 19};
 
 struct Args {
   std::map<std::string, std::string> options;
@@ -289,6 +297,8 @@ int main(int argc, char** argv) {
                       "--header-timeout",
                       "--max-connections",
                       "--max-connections-per-address",
+                      "--refusals-before-pause",
+                      "--refusal-pause-ms",
                       "--admin-address",
                       "--help",
                       "--registrations-per-hour",
@@ -310,6 +320,7 @@ int main(int argc, char** argv) {
                       "--db-write-threads",
                       "--db-queue",
                       "--db-wait-ms",
+                      "--writer-priority-boost",
                       "--lock-timeout-ms",
                       "--statement-timeout-ms",
                       "--purge-every-ms",
@@ -343,7 +354,7 @@ int main(int argc, char** argv) {
   // the listeners and what the libraries open.
   const std::int64_t reserve =
       64 + 4 * (threads > 0 ? threads : std::thread::hardware_concurrency());
-  std::int64_t idle, header, maxConn, maxPerAddress, adminPort = 0;
+  std::int64_t idle, header, maxConn, maxPerAddress, refusalsFree, refusalPause, adminPort = 0;
   if (!maze::service::parseDecimal(opt(a, "--idle-timeout", "30"), idle) || idle < 1 ||
       idle > 3600 || !maze::service::parseDecimal(opt(a, "--header-timeout", "10"), header) ||
       header < 1 || header > 3600 ||
@@ -355,6 +366,10 @@ int main(int argc, char** argv) {
       !maze::service::parseDecimal(opt(a, "--max-connections-per-address", "1024"),
                                    maxPerAddress) ||
       maxPerAddress < 0 ||
+      !maze::service::parseDecimal(opt(a, "--refusals-before-pause", "8"), refusalsFree) ||
+      refusalsFree < 0 || refusalsFree > 1000000 ||
+      !maze::service::parseDecimal(opt(a, "--refusal-pause-ms", "1000"), refusalPause) ||
+      refusalPause < 0 || refusalPause > 60000 ||
       (a.options.count("--admin-address") &&
        !splitHostPort(opt(a, "--admin-address", ""), so.adminAddress, adminPort))) {
     std::fputs(kUsage, stderr);
@@ -364,6 +379,8 @@ int main(int argc, char** argv) {
   so.headerSeconds = int(header);
   so.maxConnections = std::size_t(maxConn);
   so.maxConnectionsPerAddress = std::size_t(maxPerAddress);
+  so.refusalsBeforePause = int(refusalsFree);
+  so.refusalPauseMs = int(refusalPause);
   so.adminPort = static_cast<unsigned short>(adminPort);
 
   maze::service::Config config;
@@ -407,11 +424,13 @@ int main(int argc, char** argv) {
     }
     config.*f.field = static_cast<int>(v);
   }
-  std::int64_t dbWaitMs, lockTimeoutMs, statementTimeoutMs, purgeEveryMs, friendCacheMb;
+  std::int64_t dbWaitMs, lockTimeoutMs, statementTimeoutMs, purgeEveryMs, friendCacheMb,
+      writerBoost;
   for (auto [flag, out] :
        {std::pair{&kDbWaitMs, &dbWaitMs}, std::pair{&kLockTimeoutMs, &lockTimeoutMs},
         std::pair{&kStatementTimeoutMs, &statementTimeoutMs},
-        std::pair{&kPurgeEveryMs, &purgeEveryMs}, std::pair{&kFriendCacheMb, &friendCacheMb}}) {
+        std::pair{&kPurgeEveryMs, &purgeEveryMs}, std::pair{&kFriendCacheMb, &friendCacheMb},
+        std::pair{&kWriterBoost, &writerBoost}}) {
     if (!maze::service::parseDecimal(opt(a, flag->name, std::to_string(flag->fallback)), *out) ||
         *out < flag->min || *out > flag->max) {
       std::fprintf(stderr, "maze-server: %s must be a number from %lld to %lld\n", flag->name,
@@ -444,6 +463,7 @@ int main(int argc, char** argv) {
   sqo.checkpointFrames = static_cast<int>(checkpointFrames);
   sqo.lockTimeoutMs = static_cast<int>(lockTimeoutMs);
   sqo.writer.maxWait = std::chrono::milliseconds(dbWaitMs);
+  sqo.writer.priorityBoost = static_cast<int>(writerBoost);
   maze::store::PgOptions pgo;
   pgo.statementTimeoutMs = static_cast<int>(statementTimeoutMs);
   pgo.connectTimeoutMs = static_cast<int>(statementTimeoutMs);

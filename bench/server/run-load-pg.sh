@@ -8,7 +8,8 @@
 # SERVER_THREADS: they spend much of their time waiting for the database), PG_SYNC_COMMIT (the cluster's synchronous_commit;
 # default off: like SQLite's --sync normal, a commit survives a crash of maze-server, and
 # of PostgreSQL up to its last WAL flush), PG_SQLITE_PROXY (1: the SQLite reference; default 1),
-# PG_DIRECT (1: the cases without the proxy; default 1). With "stall" in CASES, one process's
+# PG_DIRECT (1: the cases without the proxy; default 1), PG_SETTINGS (more settings of the
+# cluster, as name=value words: "commit_delay=100 commit_siblings=4"). With "stall" in CASES, one process's
 # lists while another session holds locks on every table, and while the cluster is stopped
 # (SIGSTOP on the server and all its processes).
 want pg || return 0
@@ -26,8 +27,9 @@ pg_cleanup() {
   cleanup
 }
 trap pg_cleanup EXIT
+# shellcheck disable=SC2086
 PGURL=$("$ROOT/scripts/pg-cluster" start "$PGSTATE" durable "synchronous_commit=$PG_SYNC_COMMIT" \
-  max_connections=400)
+  max_connections=400 ${PG_SETTINGS:-})
 psql -q "$PGURL" -c "CREATE DATABASE maze_load"
 DBURL=${PGURL%/postgres}/maze_load
 mkdir -p "$WORK/pg"

@@ -152,6 +152,7 @@ void Router::route(std::string_view method, std::string_view path, std::string_v
   it->second(form, clientAddress.empty() ? kUnknownAddress : clientAddress,
              [done = std::move(done)](Reply r) {
                Answer a;
+               a.overQuota = r.overQuota;
                if (r.body)
                  a.sharedBody = std::move(r.body);
                else

@@ -26,6 +26,8 @@ struct Answer {
   std::vector<std::pair<std::string, std::string>> headers;
   // An answer to HEAD: the header fields of the body (its length among them) without it.
   bool headOnly = false;
+  // A quota's refusal: the listener slows a connection that keeps getting them.
+  bool overQuota = false;
 };
 
 // An answer with the envelope for a refusal at the HTTP level (404, 405, 413, 400).

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -168,6 +169,13 @@ ops::Counter& responses(unsigned status) {
   for (std::size_t i = 0; i < std::size(kCodes); ++i)
     if (kCodes[i] == status) return *counters[i];
   return *counters[std::size(kCodes)];
+}
+
+ops::Counter& refusalPauses() {
+  static ops::Counter& c = ops::registry().counter(
+      "maze_refusal_pauses_total",
+      "Pauses before reading the next request of a connection that keeps being refused.");
+  return c;
 }
 
 ops::Counter& refused(const char* reason) {
@@ -350,6 +358,11 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void send(Answer a, bool keepAlive, unsigned version) {
     if (game_) responses(a.status).add();
+    // Capped: without pauses a flood would run the count past any int.
+    refusedInARow_ = a.overQuota ? std::min(refusedInARow_ + 1, 1 << 24) : 0;
+    // Judged before the reply goes out, so that its client sees the count move with it.
+    pause_ = keepAlive ? refusalPause() : std::chrono::milliseconds(0);
+    if (pause_.count() > 0) refusalPauses().add();
     if (a.headOnly) {
       const std::size_t length = a.sharedBody ? a.sharedBody->size() : a.body.size();
       auto res = std::make_shared<bhttp::response<bhttp::empty_body>>(
@@ -407,7 +420,20 @@ class Session : public std::enable_shared_from_this<Session> {
     sharedBody_.reset();
     if (ec) return close();
     if (!keepAlive) return close();
-    readRequest(false);
+    if (pause_.count() == 0) return readRequest(false);
+    if (!pauseTimer_) pauseTimer_.emplace(stream_.get_executor());
+    pauseTimer_->expires_after(pause_);
+    pauseTimer_->async_wait([self = shared_from_this()](beast::error_code ec) {
+      if (ec) return self->close();
+      self->readRequest(false);
+    });
+  }
+
+  std::chrono::milliseconds refusalPause() const {
+    const int past = refusedInARow_ - options_.refusalsBeforePause;
+    if (!game_ || options_.refusalPauseMs <= 0 || past <= 0) return {};
+    const std::int64_t ms = std::int64_t(10) << std::min(past - 1, 20);
+    return std::chrono::milliseconds(std::min<std::int64_t>(ms, options_.refusalPauseMs));
   }
 
   void close() {
@@ -421,6 +447,9 @@ class Session : public std::enable_shared_from_this<Session> {
   beast::flat_buffer buffer_;
   std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
   std::optional<bhttp::response<bhttp::empty_body>> interim_;
+  std::optional<asio::steady_timer> pauseTimer_;
+  int refusedInARow_ = 0;
+  std::chrono::milliseconds pause_{0};  // before reading the next request
   std::shared_ptr<void> response_;
   std::shared_ptr<const std::string> sharedBody_;
   const Handler& handler_;

@@ -33,6 +33,12 @@ struct ServerOptions {
   // Connections past either cap are closed as soon as they are accepted; 0: no cap.
   std::size_t maxConnections = 0;
   std::size_t maxConnectionsPerAddress = 0;
+  // A connection past `refusalsBeforePause` quota refusals in a row waits before its next
+  // request is read: 10 ms, doubling with each further refusal up to `refusalPauseMs`. A flood
+  // of refused requests on kept-alive connections then costs a few requests a second each
+  // instead of the I/O threads' whole time. 0 ms: no pause.
+  int refusalsBeforePause = 8;
+  int refusalPauseMs = 1000;
   // Peers whose forwarded headers name the client (client_address.h); their own connections
   // are not held to the per-address cap, which a proxy's many clients would share. None by
   // default.

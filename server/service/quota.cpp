@@ -215,6 +215,7 @@ bool Quotas::within(std::string_view quota, std::string_view subject, std::int64
   }
   counter->add();
   reply = replies_.refusal(message);
+  reply.overQuota = true;
   return false;
 }
 

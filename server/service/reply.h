@@ -42,6 +42,8 @@ struct Reply {
   // The whole reply already written (by the service's ReplyRenderer), shared with a cache.
   // When set it is sent as it is and the fields above are not looked at.
   std::shared_ptr<const std::string> body;
+  // Refused by a quota: the client is past a limit, and its connection may be slowed.
+  bool overQuota = false;
 
   static Reply failure(std::string message) {
     Reply r;

@@ -273,8 +273,10 @@ INSTANTIATE_TEST_SUITE_P(Stores, TwoProcesses, ::testing::ValuesIn(storeKinds())
 // A flood of requests that their quotas refuse writes nothing to the database.
 TEST(Refusals, ARefusedRequestWritesNothing) {
   TestDb db("sqlite");
+  // Many refusals in a row on one connection: not slowed here.
   ServerProcess server(db.spec(), {"--passwords-per-hour", "1", "--redeem-tries-per-minute", "1",
-                                   "--registrations-per-hour", "1", "--quota-flush-ms", "20"});
+                                   "--registrations-per-hour", "1", "--quota-flush-ms", "20",
+                                   "--refusal-pause-ms", "0"});
   HttpClient c(server.port());
   auto reg = parseEnvelope(c.post("/regist/", {{"name", "p"}}).body);
   const std::string secret = reg->field("secret_id");
@@ -301,6 +303,64 @@ TEST(Refusals, ARefusedRequestWritesNothing) {
   pause(300);  // several flushes
   EXPECT_EQ(version(), before);
   sqlite3_close(watch);
+}
+
+// A connection that keeps being refused by a quota waits before its next request is read; an
+// answer that is not a quota's refusal starts its count again, and each connection counts
+// its own.
+TEST(Refusals, AConnectionKeptRefusedIsSlowed) {
+  TestDb db("sqlite");
+  ServerProcess server(db.spec(), {"--passwords-per-hour", "1", "--refusals-before-pause", "3",
+                                   "--refusal-pause-ms", "40", "--admin-address", "127.0.0.1:0"});
+  HttpClient setup(server.port());
+  const std::string secret =
+      parseEnvelope(setup.post("/regist/", {{"name", "p"}}).body)->field("secret_id");
+  ASSERT_EQ(answer(setup, "/onetimepass2/", {{"id", secret}}), "true");
+
+  HttpClient admin(server.adminPort());
+  auto pauses = [&] {
+    const std::string body = admin.request("GET", "/metrics", "").body;
+    const std::string name = "\nmaze_refusal_pauses_total ";
+    auto at = body.find(name);
+    return at == std::string::npos ? 0L : std::stol(body.substr(at + name.size()));
+  };
+  // R: a refused password; A: the news, which no quota refuses; B: a form that does not
+  // decode, refused but not by a quota.
+  struct Case {
+    const char* name;
+    std::string steps;
+    long pauses;
+  };
+  const Case cases[] = {
+      {"up to the refusals allowed", "RRR", 0},
+      {"each refusal past them", "RRRRRR", 3},
+      {"an answer between starts the count again", "RRRARRRARRR", 0},
+      {"a bad form is not a quota's refusal", "RRRBRRR", 0},
+      {"a new connection starts at zero", "RRRR", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpClient client(server.port());
+    const long before = pauses();
+    for (char step : c.steps) {
+      if (step == 'R')
+        EXPECT_EQ(answer(client, "/onetimepass2/", {{"id", secret}}), msg::kTooManyPasswords);
+      else if (step == 'B')
+        EXPECT_EQ(parseEnvelope(client.request("POST", "/onetimepass2/", "id=%zz").body)->errorMsg,
+                  msg::kBadRequest);
+      else
+        EXPECT_EQ(client.request("GET", "/information/maze/jp.xml", "").status, 200u);
+    }
+    EXPECT_EQ(pauses() - before, c.pauses);
+  }
+
+  // The wait is real: the request after a paused refusal is read no sooner than 10 ms on, and
+  // it is still answered.
+  HttpClient client(server.port());
+  for (int i = 0; i < 4; ++i) answer(client, "/onetimepass2/", {{"id", secret}});
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(answer(client, "/onetimepass2/", {{"id", secret}}), msg::kTooManyPasswords);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(10));
 }
 
 }  // namespace
