@@ -251,13 +251,15 @@ def check(source, server_bin, icons, chromium, work, timeout):
         server.stop()
 
 
-def main():
-    p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+def run_main(doc, check_fn, work_prefix, timeout, bundle, failures=(Failure,)):
+    """The command line both served-folder tests share: builds the web preset (unless
+    --no-build), runs `check_fn` in a temporary folder and turns its end into an exit code."""
+    p = argparse.ArgumentParser(description=doc.splitlines()[0])
     p.add_argument("--source", required=True)
     p.add_argument("--server", required=True, help="the maze-server binary")
     p.add_argument("--icons", required=True, help="the maze-icons binary")
-    p.add_argument("--timeout", type=int, default=240)
-    p.add_argument("--no-build", action="store_true", help="use the scenario bundle as it is")
+    p.add_argument("--timeout", type=int, default=timeout)
+    p.add_argument("--no-build", action="store_true", help=f"use {bundle} as it is")
     args = p.parse_args()
     missing = [t for t in ("emcc", "chromium") if not shutil.which(t)]
     if missing:
@@ -266,16 +268,20 @@ def main():
     source = os.path.abspath(args.source)
     if not args.no_build and not runner.build(source, 900):
         return 1
-    work = tempfile.mkdtemp(prefix="maze-web-install-")
+    work = tempfile.mkdtemp(prefix=work_prefix)
     try:
-        check(source, args.server, args.icons, shutil.which("chromium"), work, args.timeout)
+        check_fn(source, args.server, args.icons, shutil.which("chromium"), work, args.timeout)
         log("PASS")
         return 0
-    except (Failure, TimeoutError, EOFError, RuntimeError, OSError) as e:
+    except (*failures, TimeoutError, EOFError, RuntimeError, OSError) as e:
         log(f"FAIL: {e}")
         return 1
     finally:
         shutil.rmtree(work, ignore_errors=True)
+
+
+def main():
+    return run_main(__doc__, check, "maze-web-install-", 240, "the scenario bundle")
 
 
 if __name__ == "__main__":

@@ -12,11 +12,9 @@ closes; the next page is the new build's, its script and WebAssembly from one ca
 Exit 0 passed, 1 failed, 77 skipped (no emcc or chromium).
 """
 
-import argparse
 import os
 import shutil
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -225,30 +223,8 @@ def check(source, server_bin, icons, chromium, work, timeout):
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--source", required=True)
-    ap.add_argument("--server", required=True, help="the maze-server binary")
-    ap.add_argument("--icons", required=True, help="the maze-icons binary")
-    ap.add_argument("--timeout", type=int, default=300)
-    ap.add_argument("--no-build", action="store_true", help="use the game's bundle as it is")
-    args = ap.parse_args()
-    missing = [t for t in ("emcc", "chromium") if not shutil.which(t)]
-    if missing:
-        log(f"SKIPPED: {' and '.join(missing)} not installed (scripts/setup installs them)")
-        return SKIP
-    source = os.path.abspath(args.source)
-    if not args.no_build and not runner.build(source, 900):
-        return 1
-    work = tempfile.mkdtemp(prefix="maze-web-offline-")
-    try:
-        check(source, args.server, args.icons, shutil.which("chromium"), work, args.timeout)
-        log("PASS")
-        return 0
-    except (install.Failure, AssertionError, TimeoutError, EOFError, RuntimeError, OSError) as e:
-        log(f"FAIL: {e}")
-        return 1
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
+    return install.run_main(__doc__, check, "maze-web-offline-", 300, "the game's bundle",
+                            (install.Failure, AssertionError))
 
 
 if __name__ == "__main__":
