@@ -61,12 +61,7 @@ class BenchService(game.Service):
             return super().do_POST()
         n = int(self.headers.get("Content-Length") or 0)
         self.rfile.read(min(n, 1 << 20))
-        data = body.encode()
-        self.send_response(200)
-        self.send_header("Content-Type", "text/xml; charset=utf-8")
-        self.send_header("Content-Length", str(len(data)))
-        self.end_headers()
-        self.wfile.write(data)
+        self.send_xml(body)
 
 
 # Rewrites the saved record in the page's stored folder: a name, an account and level 3 open
@@ -212,13 +207,7 @@ def bench(args, folder=None):
         p.scene("title")
 
         # Slides along the path of level 3, the largest.
-        p.tap("btnStart")
-        p.scene("select")
-        p.tap("btn3")
-        p.scene("count")
-        if p.control("helpWindow") and p.control("helpWindow")["shown"]:
-            p.tap("helpWindow/btn0")
-        p.scene("game", 15)
+        p.enter_level(3)
         slide = []
         for _ in range(40):
             q = p.wait("the piece at rest", lambda: (lambda q: q if q.get("piece") and

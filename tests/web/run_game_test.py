@@ -62,6 +62,9 @@ class Service(rbt.Handler):
             body = envelope()
         else:
             body = envelope("false")
+        self.send_xml(body)
+
+    def send_xml(self, body):
         data = body.encode()
         self.send_response(200)
         self.send_header("Content-Type", "text/xml; charset=utf-8")
@@ -74,6 +77,16 @@ class Page:
     def __init__(self, cdp, session, deadline, dpr):
         self.cdp, self.session, self.deadline, self.dpr = cdp, session, deadline, dpr
         self.touch_id = 0
+
+    def enter_level(self, level):
+        """From the title: the level select, `level`, past the help window to its maze."""
+        self.tap("btnStart")
+        self.scene("select")
+        self.tap(f"btn{level}")
+        self.scene("count")
+        if self.control("helpWindow") and self.control("helpWindow")["shown"]:
+            self.tap("helpWindow/btn0")
+        self.scene("game", 15)
 
     def call(self, method, params=None):
         return self.cdp.call(method, params or {}, self.session, self.deadline)
@@ -422,13 +435,7 @@ def flows(p, name):
     assert not p.control("menuBegin")["shown"], "the welcome notice showed again after a reload"
 
     # The level select, the easiest level, past the help window to the maze.
-    p.tap("btnStart")
-    p.scene("select")
-    p.tap("btn0")
-    p.scene("count")
-    if p.control("helpWindow") and p.control("helpWindow")["shown"]:
-        p.tap("helpWindow/btn0")
-    p.scene("game", 15)
+    p.enter_level(0)
     assert p.control("mazeBase/b0_0")["state"] == choice + 1, (
         "the maze after the reload is not in the wall style chosen before it")
 

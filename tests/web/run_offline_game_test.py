@@ -79,13 +79,7 @@ def open_phone(b, url, deadline, day_on=False):
 
 
 def play_easiest(p):
-    p.tap("btnStart")
-    p.scene("select")
-    p.tap("btn0")
-    p.scene("count")
-    if p.control("helpWindow") and p.control("helpWindow")["shown"]:
-        p.tap("helpWindow/btn0")
-    p.scene("game", 15)
+    p.enter_level(0)
     swipes = 0
     while p.probe()["scene"] == "game":
         q = game.at_rest(p)
