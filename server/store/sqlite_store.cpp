@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <future>
 #include <iterator>
+#include <limits>
 #include <unordered_map>
 #include <utility>
 
 #include "ops/metrics.h"
 #include "store/friend_rules.h"
+#include "store/sqlite_vfs.h"
 
 namespace maze::store {
 namespace {
@@ -226,6 +228,10 @@ namespace {
 
 // Frames left for the checkpoint that holds the writers off, whose pause grows with them.
 constexpr int kCheckpointTail = 256;
+// The longest tail taken when the rounds no longer shorten it.
+constexpr int kCheckpointLongTail = 2048;
+// Copy rounds of one checkpoint before it gives up for now.
+constexpr int kCheckpointRounds = 12;
 
 // Busy handler of the checkpointer: it waits for readers that take well under a millisecond,
 // so it polls often instead of sleeping in growing steps, and gives up after about 50 ms
@@ -258,9 +264,9 @@ bool dropUnsaltedTransfers(SqliteConn& c) {
 std::unique_ptr<SqliteConn> openConn(const std::string& path, const SqliteOptions& o,
                                      std::atomic<int>& walFrames, std::string& error) {
   auto c = std::make_unique<SqliteConn>();
-  int rc =
-      sqlite3_open_v2(path.c_str(), &c->db,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  int rc = sqlite3_open_v2(path.c_str(), &c->db,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                           gatheringVfs());
   if (rc != SQLITE_OK) {
     error = std::string("cannot open database: ") + (c->db ? sqlite3_errmsg(c->db) : "no memory");
     return nullptr;
@@ -394,18 +400,30 @@ bool SqliteStore::checkpointOnce() {
   // catches up with the end of the WAL, so the WAL would never start anew by itself. Each
   // round copies what the writers appended during the one before, which takes less time than
   // that one took, so a few rounds leave a short tail.
-  int log = 0, done = 0;
-  for (int round = 0; round < 8; ++round) {
+  // A round leaves the pages it copied unsynced, and the RESTART below must sync them while it
+  // holds the writers off: some 20 ms for a few thousand pages, where a short tail takes a
+  // few. So after each round that copied more than a tail, those pages go to the disk here,
+  // beside the writers, and the last round before the RESTART is one that copied little.
+  int log = 0, done = 0, lastTail = std::numeric_limits<int>::max();
+  for (int round = 0; round < kCheckpointRounds; ++round) {
+    const int before = done;
     int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &done);
     if (rc != SQLITE_OK) {
       if (rc != SQLITE_BUSY) logSqlite(db, "checkpoint");  // busy: another process's
       return false;
     }
-    if (walFrames_.load(std::memory_order_relaxed) - done <= kCheckpointTail) break;
+    const int tail = walFrames_.load(std::memory_order_relaxed) - done;
+    if (tail <= kCheckpointTail && done - before <= kCheckpointTail) break;
+    // At a high rate of commits the rounds stop gaining on the writers, each bounded by its two
+    // syncs: the tail is then as short as it gets, so take it now rather than let the WAL run
+    // into its ceiling, which costs the writers far more.
+    if (tail <= kCheckpointLongTail && tail * 4 > lastTail * 3) break;
+    lastTail = tail;
+    sqlite3_file_control(db, "main", kSyncDataOp, nullptr);
   }
   // A reader's snapshot keeps the frames after it from being copied: holding the writers off
   // could not help.
-  if (walFrames_.load(std::memory_order_relaxed) - done > kCheckpointTail) return false;
+  if (walFrames_.load(std::memory_order_relaxed) - done > kCheckpointLongTail) return false;
   // The rest with this process's writers held off; RESTART then waits (very briefly) for
   // readers of the old frames to finish, so that the next commit writes from the start of the
   // WAL. On busy the WAL keeps growing until a later round.
