@@ -417,7 +417,7 @@ bool SqliteStore::checkpointOnce() {
     // At a high rate of commits the rounds stop gaining on the writers, each bounded by its two
     // syncs: the tail is then as short as it gets, so take it now rather than let the WAL run
     // into its ceiling, which costs the writers far more.
-    if (tail <= kCheckpointLongTail && tail * 4 > lastTail * 3) break;
+    if (tail <= kCheckpointLongTail && std::int64_t(tail) * 4 > std::int64_t(lastTail) * 3) break;
     lastTail = tail;
     sqlite3_file_control(db, "main", kSyncDataOp, nullptr);
   }
