@@ -73,6 +73,8 @@ def one_process(args, host, port, path, queue):
             counts["requests"] += 1
             latencies.append(time.monotonic() - start)
             if not reply.startswith(b"HTTP/1.1 200 ") or expect not in reply:
+                if counts["bad"] < 3:
+                    print("flood_new.py: bad reply:", bytes(reply[:300]), file=sys.stderr)
                 counts["bad"] += 1
         finally:
             s.close()
