@@ -51,10 +51,11 @@ constexpr const char* kUsage = R"(usage:
               descriptor limit leaves room for; 0: no cap)
   --max-connections-per-address  the same per client address, an IPv6 one by its /64
               (default 1024; 0: no cap); a trusted proxy's connections are not capped
-  --refusals-before-pause  quota refusals in a row on one connection before it is slowed
-              (default 8)
-  --refusal-pause-ms  longest wait before the next request of a connection past that is read:
-              10 ms, doubling with each further refusal (default 1000; 0: no wait)
+  --refusals-before-pause  quota refusals in a row on one connection, or from one client
+              address, before it is slowed (default 8)
+  --refusal-pause-ms  longest wait before the next request of a connection past that is read,
+              or the first of a new connection from such an address: 10 ms, doubling with
+              each further refusal (default 1000; 0: no wait)
   --trusted-proxy  comma-separated addresses or prefixes (127.0.0.1,10.0.0.0/8) of proxies
               whose X-Forwarded-For / X-Real-IP name the client for the per-address quotas
               and the access log (default: none; the headers of others are ignored)
