@@ -1,5 +1,6 @@
 #include "http/server.h"
 
+#include "http/refusal_streaks.h"
 #include "http/static_files.h"
 
 #include <fcntl.h>
@@ -7,8 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <atomic>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -20,7 +19,6 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
-#include <list>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -200,81 +198,6 @@ std::chrono::milliseconds refusalPause(int streak, const ServerOptions& o) {
   const std::int64_t ms = std::int64_t(10) << std::min(past - 1, 20);
   return std::chrono::milliseconds(std::min<std::int64_t>(ms, o.refusalPauseMs));
 }
-
-// Quota refusals in a row per client address (as the quotas count it), so that a flood that
-// opens a new connection for each request is slowed as one kept alive is. Bounded: a shard
-// full of addresses forgets the one refused longest ago. Sharded, and skipped while no address
-// has a streak, so that the I/O threads seldom meet on a lock.
-class RefusalStreaks {
- public:
-  using Clock = std::chrono::steady_clock;
-  // A streak left alone this long is forgotten.
-  static constexpr auto kForget = std::chrono::seconds(60);
-
-  explicit RefusalStreaks(std::size_t capacity)
-      : perShard_(std::max<std::size_t>(1, capacity / kShards)) {}
-
-  void refused(const std::string& key, Clock::time_point now) {
-    Shard& sh = shard(key);
-    std::lock_guard lock(sh.mu);
-    auto it = sh.map.find(key);
-    if (it == sh.map.end()) {
-      if (sh.map.size() >= perShard_) {
-        sh.map.erase(sh.order.front());
-        sh.order.pop_front();
-        size_.fetch_sub(1, std::memory_order_relaxed);
-      }
-      sh.order.push_back(key);
-      it = sh.map.emplace(key, Entry{0, now, std::prev(sh.order.end())}).first;
-      size_.fetch_add(1, std::memory_order_relaxed);
-    } else {
-      if (now - it->second.last > kForget) it->second.streak = 0;
-      sh.order.splice(sh.order.end(), sh.order, it->second.age);
-    }
-    // Capped: a flood would otherwise run it past any int.
-    it->second.streak = std::min(it->second.streak + 1, 1 << 24);
-    it->second.last = now;
-  }
-
-  // Any other answer ends the address's streak.
-  void answered(const std::string& key) {
-    if (size_.load(std::memory_order_relaxed) == 0) return;
-    Shard& sh = shard(key);
-    std::lock_guard lock(sh.mu);
-    auto it = sh.map.find(key);
-    if (it == sh.map.end()) return;
-    sh.order.erase(it->second.age);
-    sh.map.erase(it);
-    size_.fetch_sub(1, std::memory_order_relaxed);
-  }
-
-  int streak(const std::string& key, Clock::time_point now) {
-    if (size_.load(std::memory_order_relaxed) == 0) return 0;
-    Shard& sh = shard(key);
-    std::lock_guard lock(sh.mu);
-    auto it = sh.map.find(key);
-    if (it == sh.map.end() || now - it->second.last > kForget) return 0;
-    return it->second.streak;
-  }
-
- private:
-  static constexpr std::size_t kShards = 16;
-  struct Entry {
-    int streak;
-    Clock::time_point last;
-    std::list<std::string>::iterator age;  // its place in `order`
-  };
-  struct Shard {
-    std::mutex mu;
-    std::unordered_map<std::string, Entry> map;
-    std::list<std::string> order;  // refused longest ago first
-  };
-  Shard& shard(const std::string& key) { return shards_[std::hash<std::string>{}(key) % kShards]; }
-
-  const std::size_t perShard_;
-  std::array<Shard, kShards> shards_;
-  std::atomic<std::size_t> size_{0};
-};
 
 ops::Counter& refused(const char* reason) {
   return ops::registry().counter("maze_connections_refused_total",
