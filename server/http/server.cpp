@@ -586,6 +586,9 @@ Server::Server(const Handler& handler, ServerOptions options, const Handler* adm
   prepare(adminContext_);
   prepare(acceptContext_);
   auto& open = ops::registry().gauge("maze_connections_open", "Open game connections.");
+  // Listed from the start, at 0, rather than from the first pause on.
+  refusalPauses();
+  addressPauses();
   main_ = std::make_unique<Listener>(
       acceptContext_, handler, true,
       std::make_shared<ConnectionCounts>(options_.maxConnections, options_.maxConnectionsPerAddress,

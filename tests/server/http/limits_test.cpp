@@ -424,5 +424,23 @@ TEST(Refusals, AnAddressKeptRefusedIsSlowedOnNewConnections) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
 }
 
+// With no addresses kept, only a kept-alive connection is slowed.
+TEST(Refusals, NoAddressesKeptSlowsNoNewConnection) {
+  TestDb db("sqlite");
+  ServerProcess server(db.spec(), {"--passwords-per-hour", "1", "--refusals-before-pause", "3",
+                                   "--refusal-addresses", "0", "--admin-address", "127.0.0.1:0"});
+  HttpClient setup(server.port(), "127.0.0.9");
+  const std::string secret =
+      parseEnvelope(setup.post("/regist/", {{"name", "p"}}).body)->field("secret_id");
+  ASSERT_EQ(answer(setup, "/onetimepass2/", {{"id", secret}}), "true");
+  for (int i = 0; i < 6; ++i) {
+    HttpClient c(server.port(), "127.0.0.5");
+    EXPECT_EQ(answer(c, "/onetimepass2/", {{"id", secret}}), msg::kTooManyPasswords);
+  }
+  HttpClient admin(server.adminPort());
+  const std::string metrics = admin.request("GET", "/metrics", "").body;
+  EXPECT_NE(metrics.find("\nmaze_refusal_address_pauses_total 0"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace maze::testing
