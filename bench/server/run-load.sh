@@ -165,10 +165,16 @@ flood() {  # case list_url submit_url secrets pass_url
   fi
   local passes=$!
   sleep 1
+  # The flood shares the load's address in the flood case (wrk binds no source address): one
+  # answer ends the address's refusal streak, so that the load's new connections measure the
+  # flood's cost rather than the address's pause (players of one NAT meet that pause until one
+  # of them is answered).
+  curl -sf "${5%/onetimepass2/}/information/maze/jp.xml" >/dev/null
   wrk_run "$half" "$MIXED_CONNECTIONS" list "$2" "$4" "<num>100</num>" >"$out.list" &
   local lists=$!
   wrk_run "$half" "$MIXED_CONNECTIONS" submit "$3" "$4" "<result>true</result>" >"$out.submit"
   wait "$lists" "$passes"
+  curl -sf "${5%/onetimepass2/}/information/maze/jp.xml" >/dev/null  # for the cases after it
   report "$name: world daily list (c=$MIXED_CONNECTIONS)" "$(cat "$out.list")$(kept "$out.list0" "$out.list")"
   report "$name: score submission (c=$MIXED_CONNECTIONS)" "$(cat "$out.submit")$(kept "$out.submit0" "$out.submit")"
   report "$name: $what" "$(cat "$out.pass")"
