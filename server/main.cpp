@@ -27,7 +27,7 @@ constexpr const char* kUsage = R"(usage:
               [--threads N] [--sync normal|full] [--list-cache-ms N] [--access-log]
               [--checkpoint-frames N] [--idle-timeout S] [--header-timeout S]
               [--max-connections N] [--max-connections-per-address N] [--admin-address A:PORT]
-              [--refusals-before-pause N] [--refusal-pause-ms N]
+              [--refusals-before-pause N] [--refusal-pause-ms N] [--refusal-addresses N]
               [--trusted-proxy LIST] [--proxy-protocol] [--web-root DIR [--web-path P]]
               [quota flags below]
   maze-server news add --date "YYYY-MM-DD hh:mm:ss" --comment HTML [--db DB] [--game NAME]
@@ -51,10 +51,13 @@ constexpr const char* kUsage = R"(usage:
               descriptor limit leaves room for; 0: no cap)
   --max-connections-per-address  the same per client address, an IPv6 one by its /64
               (default 1024; 0: no cap); a trusted proxy's connections are not capped
-  --refusals-before-pause  quota refusals in a row on one connection before it is slowed
-              (default 8)
-  --refusal-pause-ms  longest wait before the next request of a connection past that is read:
-              10 ms, doubling with each further refusal (default 1000; 0: no wait)
+  --refusals-before-pause  quota refusals in a row on one connection, or from one client
+              address, before it is slowed (default 8)
+  --refusal-pause-ms  longest wait before the next request of a connection past that is read,
+              or the first of a new connection from such an address: 10 ms, doubling with
+              each further refusal (default 1000; 0: no wait)
+  --refusal-addresses  client addresses whose refusals in a row are kept for that (default
+              4096, the one refused longest ago forgotten first; 0: per connection only)
   --trusted-proxy  comma-separated addresses or prefixes (127.0.0.1,10.0.0.0/8) of proxies
               whose X-Forwarded-For / X-Real-IP name the client for the per-address quotas
               and the access log (default: none; the headers of others are ignored)
@@ -299,6 +302,7 @@ int main(int argc, char** argv) {
                       "--max-connections-per-address",
                       "--refusals-before-pause",
                       "--refusal-pause-ms",
+                      "--refusal-addresses",
                       "--admin-address",
                       "--help",
                       "--registrations-per-hour",
@@ -354,7 +358,8 @@ int main(int argc, char** argv) {
   // the listeners and what the libraries open.
   const std::int64_t reserve =
       64 + 4 * (threads > 0 ? threads : std::thread::hardware_concurrency());
-  std::int64_t idle, header, maxConn, maxPerAddress, refusalsFree, refusalPause, adminPort = 0;
+  std::int64_t idle, header, maxConn, maxPerAddress, refusalsFree, refusalPause, refusalAddresses,
+      adminPort = 0;
   if (!maze::service::parseDecimal(opt(a, "--idle-timeout", "30"), idle) || idle < 1 ||
       idle > 3600 || !maze::service::parseDecimal(opt(a, "--header-timeout", "10"), header) ||
       header < 1 || header > 3600 ||
@@ -370,6 +375,8 @@ int main(int argc, char** argv) {
       refusalsFree < 0 || refusalsFree > 1000000 ||
       !maze::service::parseDecimal(opt(a, "--refusal-pause-ms", "1000"), refusalPause) ||
       refusalPause < 0 || refusalPause > 60000 ||
+      !maze::service::parseDecimal(opt(a, "--refusal-addresses", "4096"), refusalAddresses) ||
+      refusalAddresses < 0 || refusalAddresses > 10000000 ||
       (a.options.count("--admin-address") &&
        !splitHostPort(opt(a, "--admin-address", ""), so.adminAddress, adminPort))) {
     std::fputs(kUsage, stderr);
@@ -381,6 +388,7 @@ int main(int argc, char** argv) {
   so.maxConnectionsPerAddress = std::size_t(maxPerAddress);
   so.refusalsBeforePause = int(refusalsFree);
   so.refusalPauseMs = int(refusalPause);
+  so.refusalStreakAddresses = std::size_t(refusalAddresses);
   so.adminPort = static_cast<unsigned short>(adminPort);
 
   maze::service::Config config;

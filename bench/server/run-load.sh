@@ -4,8 +4,10 @@
 # free ports, runs wrk with bounded durations and stops everything. Any bad reply (wrong status or
 # body, socket error, time-out) fails the run once every case has run.
 # Usage: bench/server/run-load.sh  (env: BUILD, DURATION, PLAYS, PLAYERS, SERVER_THREADS,
-# WRK_THREADS, CONNECTIONS, MIXED_CONNECTIONS, FLOOD_CONNECTIONS, SERVER_FLAGS, KEEP=dir to reuse seeded databases,
-# CASES=words to run a subset: nginx news world friend flist submit mixed flood many stall small pg;
+# WRK_THREADS, CONNECTIONS, MIXED_CONNECTIONS, FLOOD_CONNECTIONS, FLOOD_PROCESSES, SERVER_FLAGS,
+# KEEP=dir to reuse seeded databases (topped up with today's plays when the day has turned),
+# CASES=words to run a subset: nginx news world friend flist submit mixed flood flood-new many
+# stall small pg;
 # the PostgreSQL cases' own settings are in run-load-pg.sh; CPU sets for taskset: SERVER_CPUS for
 # maze-server and nginx, LOAD_CPUS for wrk, FLOOD_CPUS for the flood's wrk, or PIN=1 for a split
 # of this machine's CPUs: half to the servers, a quarter each to the load and to the flood)
@@ -20,6 +22,7 @@ SERVER_THREADS=${SERVER_THREADS:-8}
 WRK_THREADS=${WRK_THREADS:-8}
 CONNECTIONS=${CONNECTIONS:-64}
 MIXED_CONNECTIONS=${MIXED_CONNECTIONS:-32}  # each of lists and submissions
+FLOOD_PROCESSES=${FLOOD_PROCESSES:-4}  # flood-new
 if [ "${PIN:-}" = 1 ]; then
   CPUS=$(nproc)
   Q=$((CPUS / 4))
@@ -54,6 +57,9 @@ seed() {  # dir players plays
     mkdir -p "$1"
     echo "seeding $1: $2 players, $3 plays" >&2
     "$SEED" "$1/maze.db" "$1" "$2" "$3" 50 >&2
+  else
+    # A kept database from before the day turned has empty daily lists: today's plays again.
+    "$SEED" --today "$1/maze.db" "$1" "$2" "$3" 50 >&2
   fi
 }
 
@@ -126,34 +132,52 @@ mixed() {  # case list_url submit_url secrets
 # (one account, far past its passwords per hour): refusals must cost the others nothing. The
 # mixed load runs first without the flood, in the same run and on the same CPUs, and each line
 # beside the flood gives its rate as a share of that (kept=).
+# With case flood-new the flood opens a new connection for every request instead
+# (flood_new.py: FLOOD_PROCESSES processes from 127.0.0.2, one connection at a time each), which
+# the pause of a kept-alive connection cannot slow.
 flood() {  # case list_url submit_url secrets pass_url
   want "$1" || return 0
-  local half=$(((WRK_THREADS + 1) / 2)) out=$WORK/flood-$RANDOM
+  local name=$1 half=$(((WRK_THREADS + 1) / 2)) out=$WORK/flood-$RANDOM
   wrk_run "$half" "$MIXED_CONNECTIONS" list "$2" "$4" "<num>100</num>" >"$out.list0" &
   local lists0=$!
   wrk_run "$half" "$MIXED_CONNECTIONS" submit "$3" "$4" "<result>true</result>" >"$out.submit0"
   wait "$lists0"
-  report "no flood: world daily list (c=$MIXED_CONNECTIONS)" "$(cat "$out.list0")"
-  report "no flood: score submission (c=$MIXED_CONNECTIONS)" "$(cat "$out.submit0")"
+  report "no $name: world daily list (c=$MIXED_CONNECTIONS)" "$(cat "$out.list0")"
+  report "no $name: score submission (c=$MIXED_CONNECTIONS)" "$(cat "$out.submit0")"
   head -n 1 "$4" >"$out.secret"
   # Spend the account's quota first, so that the flood is refused from its first request.
   for _ in $(seq 1 12); do curl -sf -d "id=$(cat "$out.secret")" "$5" >/dev/null; done
   # FLOOD=news floods with the news document instead, the cheapest request, for comparison.
   local kind=pass url=$5 expect="<result>false</result>"
   if [ "${FLOOD:-}" = news ]; then kind=get url=${5%/onetimepass2/}/information/maze/jp.xml expect="<info>"; fi
-  MAZE_KIND=$kind MAZE_PATH="/${url#http://*/}" MAZE_SECRETS=$out.secret MAZE_EXPECT=$expect \
-    "${ON_FLOOD_CPUS[@]}" timeout $((DURATION + 30)) wrk -t "$half" \
-    -c "${FLOOD_CONNECTIONS:-$MIXED_CONNECTIONS}" -d "$((DURATION + 2))s" \
-    --timeout 5s -s "$LUA" "$url" | grep '^MAZE' >"$out.pass" &
+  local what="${FLOOD:-refused passwords} (c=${FLOOD_CONNECTIONS:-$MIXED_CONNECTIONS})"
+  if [ "$name" = flood-new ]; then
+    what="refused passwords, a connection each (processes=$FLOOD_PROCESSES)"
+    # Niced: where it shares CPUs with the load, what the load loses is the server's doing.
+    "${ON_FLOOD_CPUS[@]}" nice -n 10 timeout $((DURATION + 90)) python3 "$ROOT/bench/server/flood_new.py" \
+      "$5" --body "id=$(cat "$out.secret")" --expect "<result>false</result>" \
+      --processes "$FLOOD_PROCESSES" --duration "$((DURATION + 2))" | grep '^MAZE' >"$out.pass" &
+  else
+    MAZE_KIND=$kind MAZE_PATH="/${url#http://*/}" MAZE_SECRETS=$out.secret MAZE_EXPECT=$expect \
+      "${ON_FLOOD_CPUS[@]}" timeout $((DURATION + 30)) wrk -t "$half" \
+      -c "${FLOOD_CONNECTIONS:-$MIXED_CONNECTIONS}" -d "$((DURATION + 2))s" \
+      --timeout 5s -s "$LUA" "$url" | grep '^MAZE' >"$out.pass" &
+  fi
   local passes=$!
   sleep 1
+  # The flood shares the load's address in the flood case (wrk binds no source address): one
+  # answer ends the address's refusal streak, so that the load's new connections measure the
+  # flood's cost rather than the address's pause (players of one NAT meet that pause until one
+  # of them is answered).
+  curl -sf "${5%/onetimepass2/}/information/maze/jp.xml" >/dev/null
   wrk_run "$half" "$MIXED_CONNECTIONS" list "$2" "$4" "<num>100</num>" >"$out.list" &
   local lists=$!
   wrk_run "$half" "$MIXED_CONNECTIONS" submit "$3" "$4" "<result>true</result>" >"$out.submit"
   wait "$lists" "$passes"
-  report "flood: world daily list (c=$MIXED_CONNECTIONS)" "$(cat "$out.list")$(kept "$out.list0" "$out.list")"
-  report "flood: score submission (c=$MIXED_CONNECTIONS)" "$(cat "$out.submit")$(kept "$out.submit0" "$out.submit")"
-  report "flood: ${FLOOD:-refused passwords} (c=${FLOOD_CONNECTIONS:-$MIXED_CONNECTIONS})" "$(cat "$out.pass")"
+  curl -sf "${5%/onetimepass2/}/information/maze/jp.xml" >/dev/null  # for the cases after it
+  report "$name: world daily list (c=$MIXED_CONNECTIONS)" "$(cat "$out.list")$(kept "$out.list0" "$out.list")"
+  report "$name: score submission (c=$MIXED_CONNECTIONS)" "$(cat "$out.submit")$(kept "$out.submit0" "$out.submit")"
+  report "$name: $what" "$(cat "$out.pass")"
 }
 
 # " kept=N%": the rate of the second MAZE line as a share of the first's.
@@ -211,6 +235,7 @@ load flist "friend/list/ (50 friends)" list "$B/friend/list/" "$F" "<result>true
 load submit "score submission" submit "$B/ranking/maze/regist/" "$S" "<result>true</result>"
 mixed mixed "$B/ranking/maze/list/world/daily/" "$B/ranking/maze/regist/" "$S"
 flood flood "$B/ranking/maze/list/world/daily/" "$B/ranking/maze/regist/" "$S" "$B/onetimepass2/"
+flood flood-new "$B/ranking/maze/list/world/daily/" "$B/ranking/maze/regist/" "$S" "$B/onetimepass2/"
 # 1,000 connections, against nginx at as many.
 if want many && [ -n "$NGINX_RPS" ]; then
   line=$(wrk_run "$WRK_THREADS" 1000 get "http://127.0.0.1:$NPORT/list.xml" "" "<num>100</num>")

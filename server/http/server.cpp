@@ -1,5 +1,6 @@
 #include "http/server.h"
 
+#include "http/refusal_streaks.h"
 #include "http/static_files.h"
 
 #include <fcntl.h>
@@ -17,14 +18,17 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "ops/metrics.h"
 #include "service/messages.h"
+#include "service/quota.h"
 
 namespace maze::http {
 
@@ -178,6 +182,23 @@ ops::Counter& refusalPauses() {
   return c;
 }
 
+ops::Counter& addressPauses() {
+  static ops::Counter& c = ops::registry().counter(
+      "maze_refusal_address_pauses_total",
+      "Pauses before a request of a new connection (or, through a trusted proxy, of a request) "
+      "whose client address keeps being refused.");
+  return c;
+}
+
+// The wait after `streak` quota refusals in a row: none up to the refusals allowed, then 10 ms,
+// doubling with each further refusal up to the longest pause.
+std::chrono::milliseconds refusalPause(int streak, const ServerOptions& o) {
+  const int past = streak - o.refusalsBeforePause;
+  if (o.refusalPauseMs <= 0 || past <= 0) return {};
+  const std::int64_t ms = std::int64_t(10) << std::min(past - 1, 20);
+  return std::chrono::milliseconds(std::min<std::int64_t>(ms, o.refusalPauseMs));
+}
+
 ops::Counter& refused(const char* reason) {
   return ops::registry().counter("maze_connections_refused_total",
                                  "Connections closed as soon as they were accepted.",
@@ -187,17 +208,19 @@ ops::Counter& refused(const char* reason) {
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket socket, ConnectionCounts::Slot slot, const Handler& handler,
-          const ServerOptions& options, bool game)
+          const ServerOptions& options, bool game, std::shared_ptr<RefusalStreaks> streaks)
       : stream_(std::move(socket)),
         slot_(std::move(slot)),
         handler_(handler),
         options_(options),
-        game_(game) {
+        game_(game),
+        streaks_(std::move(streaks)) {
     beast::error_code ec;
     auto ep = stream_.socket().remote_endpoint(ec);
     if (!ec) {
       peer_ = ep.address();
       address_ = peer_.to_string();
+      if (streaks_) addressKey_ = service::quotaAddress(address_);
       // Only the game listener serves proxies; the admin one is for the operator's tools.
       fromProxy_ = game_ && options_.trustedProxies.trusts(peer_);
     }
@@ -209,7 +232,7 @@ class Session : public std::enable_shared_from_this<Session> {
       return asio::post(stream_.get_executor(),
                         beast::bind_front_handler(&Session::readProxyLine, shared_from_this()));
     asio::post(stream_.get_executor(),
-               beast::bind_front_handler(&Session::readRequest, shared_from_this(), true));
+               beast::bind_front_handler(&Session::firstRequest, shared_from_this()));
   }
 
  private:
@@ -233,6 +256,8 @@ class Session : public std::enable_shared_from_this<Session> {
                                 case ProxyLine::client:
                                   self->peer_ = client;
                                   self->address_ = clientAddress(client, {}, {}, {});
+                                  if (self->streaks_)
+                                    self->addressKey_ = service::quotaAddress(self->address_);
                                   // Forwarded headers count only from a client that is itself a
                                   // trusted proxy.
                                   self->fromProxy_ = self->options_.trustedProxies.trusts(client);
@@ -241,8 +266,33 @@ class Session : public std::enable_shared_from_this<Session> {
                                   break;
                               }
                               self->buffer_.consume(length);
-                              self->readRequest(true);
+                              self->firstRequest();
                             });
+  }
+
+  // A new connection from an address in its refusal pause waits before its first request is
+  // read. A trusted proxy's connections carry many clients: each of their requests waits for
+  // its own client instead (onRequest).
+  void firstRequest() {
+    if (fromProxy_) return readRequest(true);
+    waitForAddress(addressKey_, [self = shared_from_this()] { self->readRequest(true); });
+  }
+
+  // Runs `next` on this connection's thread once `key`'s refusal pause has passed, on a timer.
+  void waitForAddress(const std::string& key, std::function<void()> next) {
+    const auto wait =
+        streaks_ && !key.empty()
+            ? refusalPause(streaks_->streak(key, RefusalStreaks::Clock::now()), options_)
+            : std::chrono::milliseconds(0);
+    if (wait.count() == 0) return next();
+    addressPauses().add();
+    if (!pauseTimer_) pauseTimer_.emplace(stream_.get_executor());
+    pauseTimer_->expires_after(wait);
+    pauseTimer_->async_wait(
+        [self = shared_from_this(), next = std::move(next)](beast::error_code ec) {
+          if (ec) return self->close();
+          next();
+        });
   }
 
   void readRequest(bool first) {
@@ -308,10 +358,16 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void onRequest() {
+    if (!fromProxy_) return serve();
+    client_ = forwardedClient(parser_->get());
+    if (streaks_) clientKey_ = service::quotaAddress(client_);
+    waitForAddress(clientKey_, [self = shared_from_this()] { self->serve(); });
+  }
+
+  void serve() {
     auto& req = parser_->get();
     std::string_view target(req.target().data(), req.target().size());
     std::string_view method(req.method_string().data(), req.method_string().size());
-    if (fromProxy_) client_ = forwardedClient(req);
     const std::string& client = fromProxy_ ? client_ : address_;
     std::string logLine;
     if (options_.accessLog && game_) {
@@ -360,8 +416,15 @@ class Session : public std::enable_shared_from_this<Session> {
     if (game_) responses(a.status).add();
     // Capped: without pauses a flood would run the count past any int.
     refusedInARow_ = a.overQuota ? std::min(refusedInARow_ + 1, 1 << 24) : 0;
+    if (streaks_) {
+      // Through a proxy, the client of the request answered (none for one that did not parse).
+      std::string key = fromProxy_ ? std::exchange(clientKey_, {}) : addressKey_;
+      if (!key.empty() && a.overQuota) streaks_->refused(key, RefusalStreaks::Clock::now());
+      if (!key.empty() && !a.overQuota) streaks_->answered(key);
+    }
     // Judged before the reply goes out, so that its client sees the count move with it.
-    pause_ = keepAlive ? refusalPause() : std::chrono::milliseconds(0);
+    pause_ =
+        keepAlive && game_ ? refusalPause(refusedInARow_, options_) : std::chrono::milliseconds(0);
     if (pause_.count() > 0) refusalPauses().add();
     if (a.headOnly) {
       const std::size_t length = a.sharedBody ? a.sharedBody->size() : a.body.size();
@@ -429,13 +492,6 @@ class Session : public std::enable_shared_from_this<Session> {
     });
   }
 
-  std::chrono::milliseconds refusalPause() const {
-    const int past = refusedInARow_ - options_.refusalsBeforePause;
-    if (!game_ || options_.refusalPauseMs <= 0 || past <= 0) return {};
-    const std::int64_t ms = std::int64_t(10) << std::min(past - 1, 20);
-    return std::chrono::milliseconds(std::min<std::int64_t>(ms, options_.refusalPauseMs));
-  }
-
   void close() {
     beast::error_code ec;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
@@ -454,11 +510,14 @@ class Session : public std::enable_shared_from_this<Session> {
   std::shared_ptr<const std::string> sharedBody_;
   const Handler& handler_;
   const ServerOptions& options_;
-  const bool game_;  // the game listener, not the admin one
+  const bool game_;                                // the game listener, not the admin one
+  const std::shared_ptr<RefusalStreaks> streaks_;  // the game listener's; none for the admin one
   asio::ip::address peer_;
   std::string address_;
   bool fromProxy_ = false;
   std::string client_;  // the current request's client, when from a trusted proxy
+  // Their keys in the refusal streaks (service::quotaAddress), when there are streaks.
+  std::string addressKey_, clientKey_;
 };
 
 int threadCount(int requested) {
@@ -504,14 +563,20 @@ bool outOfDescriptors(const boost::system::error_code& ec) {
 
 struct Server::Listener {
   Listener(asio::io_context& context, const Handler& h, bool game,
-           std::shared_ptr<ConnectionCounts> c)
-      : acceptor(context), retry(context), handler(h), game(game), counts(std::move(c)) {}
+           std::shared_ptr<ConnectionCounts> c, std::shared_ptr<RefusalStreaks> s = nullptr)
+      : acceptor(context),
+        retry(context),
+        handler(h),
+        game(game),
+        counts(std::move(c)),
+        streaks(std::move(s)) {}
   tcp::acceptor acceptor;
   // Made beforehand: allocating a new one is the kind of work that fails without descriptors.
   asio::steady_timer retry;
   const Handler& handler;
   const bool game;
   std::shared_ptr<ConnectionCounts> counts;
+  std::shared_ptr<RefusalStreaks> streaks;
   LogLimiter acceptErrors;
   LogLimiter refusals;
 };
@@ -521,10 +586,16 @@ Server::Server(const Handler& handler, ServerOptions options, const Handler* adm
   prepare(adminContext_);
   prepare(acceptContext_);
   auto& open = ops::registry().gauge("maze_connections_open", "Open game connections.");
+  // Listed from the start, at 0, rather than from the first pause on.
+  refusalPauses();
+  addressPauses();
   main_ = std::make_unique<Listener>(
       acceptContext_, handler, true,
       std::make_shared<ConnectionCounts>(options_.maxConnections, options_.maxConnectionsPerAddress,
-                                         &open, &options_.trustedProxies));
+                                         &open, &options_.trustedProxies),
+      options_.refusalPauseMs > 0 && options_.refusalStreakAddresses > 0
+          ? std::make_shared<RefusalStreaks>(options_.refusalStreakAddresses)
+          : nullptr);
   if (admin && !options_.adminAddress.empty()) {
     // Few operators' tools: a small cap keeps a stray loop from taking the process's
     // descriptors through this door.
@@ -607,7 +678,8 @@ void Server::accept(Listener& l) {
     }
     beast::error_code nd;
     s.set_option(tcp::no_delay(true), nd);
-    std::make_shared<Session>(std::move(s), std::move(slot), l.handler, options_, l.game)->start();
+    std::make_shared<Session>(std::move(s), std::move(slot), l.handler, options_, l.game, l.streaks)
+        ->start();
     accept(l);
   });
 }

@@ -39,6 +39,12 @@ struct ServerOptions {
   // instead of the I/O threads' whole time. 0 ms: no pause.
   int refusalsBeforePause = 8;
   int refusalPauseMs = 1000;
+  // The same count is kept per client address (the one the quotas count, forwarded behind a
+  // trusted proxy) for up to this many addresses, forgetting the one refused longest ago: a new
+  // connection from an address past the refusals allowed waits as long before its first request
+  // is read, so that opening a connection per request does not escape the pause. 0: per
+  // connection only.
+  std::size_t refusalStreakAddresses = 4096;
   // Peers whose forwarded headers name the client (client_address.h); their own connections
   // are not held to the per-address cap, which a proxy's many clients would share. None by
   // default.

@@ -363,5 +363,84 @@ TEST(Refusals, AConnectionKeptRefusedIsSlowed) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(10));
 }
 
+// A flood that opens a new connection for each request is slowed as well: a new connection
+// from a client address past the refusals allowed waits before its request is read. Other
+// addresses are not slowed, and behind a trusted proxy the address is the forwarded client's.
+TEST(Refusals, AnAddressKeptRefusedIsSlowedOnNewConnections) {
+  TestDb db("sqlite");
+  ServerProcess server(
+      db.spec(), {"--passwords-per-hour", "1", "--refusals-before-pause", "3", "--refusal-pause-ms",
+                  "200", "--trusted-proxy", "127.0.0.1", "--admin-address", "127.0.0.1:0"});
+  HttpClient setup(server.port(), "127.0.0.9");
+  const std::string secret =
+      parseEnvelope(setup.post("/regist/", {{"name", "p"}}).body)->field("secret_id");
+  ASSERT_EQ(answer(setup, "/onetimepass2/", {{"id", secret}}), "true");
+
+  HttpClient admin(server.adminPort());
+  auto pauses = [&] {
+    const std::string body = admin.request("GET", "/metrics", "").body;
+    const std::string name = "\nmaze_refusal_address_pauses_total ";
+    auto at = body.find(name);
+    return at == std::string::npos ? 0L : std::stol(body.substr(at + name.size()));
+  };
+  // One request on a new connection each: R a refused password, N the news.
+  auto step = [&](const std::string& source, const std::string& forwarded, char what) {
+    HttpClient c(server.port(), source);
+    if (!forwarded.empty()) c.headers = {{"X-Forwarded-For", forwarded}};
+    if (what == 'R')
+      EXPECT_EQ(answer(c, "/onetimepass2/", {{"id", secret}}), msg::kTooManyPasswords);
+    else
+      EXPECT_EQ(c.request("GET", "/information/maze/jp.xml", "").status, 200u);
+  };
+  // In order: each case finds the streaks the ones before it left.
+  struct Case {
+    const char* name;
+    const char* source;
+    const char* forwarded;
+    const char* steps;
+    long pauses;
+  };
+  const Case cases[] = {
+      {"short connections from one address: those past the refusals allowed wait", "127.0.0.5", "",
+       "RRRRRR", 2},
+      {"another address meanwhile", "127.0.0.6", "", "RRR", 0},
+      {"an answer ends the streak (its own connection still waits)", "127.0.0.5", "", "NRRRR", 1},
+      {"through a trusted proxy: the forwarded client's streak", "127.0.0.1", "203.0.113.5",
+       "RRRRRR", 2},
+      {"another client of the same proxy", "127.0.0.1", "203.0.113.6", "RRR", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const long before = pauses();
+    for (const char* s = c.steps; *s; ++s) step(c.source, c.forwarded, *s);
+    EXPECT_EQ(pauses() - before, c.pauses);
+  }
+
+  // The wait is real and grows to the longest pause: far past the refusals allowed, a new
+  // connection's request is answered no sooner than 200 ms on.
+  for (int i = 0; i < 10; ++i) step("127.0.0.7", "", 'R');
+  const auto start = std::chrono::steady_clock::now();
+  step("127.0.0.7", "", 'R');
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+}
+
+// With no addresses kept, only a kept-alive connection is slowed.
+TEST(Refusals, NoAddressesKeptSlowsNoNewConnection) {
+  TestDb db("sqlite");
+  ServerProcess server(db.spec(), {"--passwords-per-hour", "1", "--refusals-before-pause", "3",
+                                   "--refusal-addresses", "0", "--admin-address", "127.0.0.1:0"});
+  HttpClient setup(server.port(), "127.0.0.9");
+  const std::string secret =
+      parseEnvelope(setup.post("/regist/", {{"name", "p"}}).body)->field("secret_id");
+  ASSERT_EQ(answer(setup, "/onetimepass2/", {{"id", secret}}), "true");
+  for (int i = 0; i < 6; ++i) {
+    HttpClient c(server.port(), "127.0.0.5");
+    EXPECT_EQ(answer(c, "/onetimepass2/", {{"id", secret}}), msg::kTooManyPasswords);
+  }
+  HttpClient admin(server.adminPort());
+  const std::string metrics = admin.request("GET", "/metrics", "").body;
+  EXPECT_NE(metrics.find("\nmaze_refusal_address_pauses_total 0"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace maze::testing
