@@ -44,7 +44,7 @@ constexpr const char* kUsage = R"(usage:
   --sync      SQLite: normal: commits survive a crash of the process; full: also a power cut
   --list-cache-ms  longest reuse of a ranking or friend list (default 1000; 0: query every time)
   --checkpoint-frames  SQLite: WAL size in pages past which it is copied back into the database
-              and started anew (default 1024); writers hold off at eight times that
+              and started anew (default 4096); writers hold off at eight times that
   --idle-timeout    seconds a kept-alive connection may wait for its next request (default 30)
   --header-timeout  seconds for a request's header, and again for its body (default 10)
   --max-connections  open connections at most; more are closed at once (default: what the
@@ -461,7 +461,7 @@ int main(int argc, char** argv) {
   maze::store::SqliteOptions sqo;
   sqo.synchronous = opt(a, "--sync", "normal");
   std::int64_t checkpointFrames;
-  if (!maze::service::parseDecimal(opt(a, "--checkpoint-frames", "1024"), checkpointFrames) ||
+  if (!maze::service::parseDecimal(opt(a, "--checkpoint-frames", "4096"), checkpointFrames) ||
       checkpointFrames < 1 || checkpointFrames > 1 << 24 ||
       (sqo.synchronous != "normal" && sqo.synchronous != "full")) {
     std::fputs(kUsage, stderr);

@@ -172,6 +172,14 @@ void observeWriterBatch(std::size_t plays) {
   h.observe(double(plays));
 }
 
+void observeWritersHeld(double seconds) {
+  static Histogram& h = registry().histogram(
+      "maze_sqlite_writers_held_seconds",
+      "Time a checkpoint that started the WAL anew held this process's writers off.",
+      latencyBuckets());
+  h.observe(seconds);
+}
+
 void countListCache(ListKind list, bool hit) {
   // Looked up once: lists are the most frequent requests.
   static Counter* counters[2][2] = {};

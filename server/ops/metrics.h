@@ -98,6 +98,8 @@ void countQuotaRefusal(std::string_view quota);
 Counter& quotaRefusals(std::string_view quota);
 // Plays committed together by the play writer.
 void observeWriterBatch(std::size_t plays);
+// How long a checkpoint that started the SQLite WAL anew held this process's writers off.
+void observeWritersHeld(double seconds);
 // A ranking list answered from the cache (`hit`) or built anew.
 enum class ListKind { world, friends };
 void countListCache(ListKind list, bool hit);

@@ -432,9 +432,12 @@ bool SqliteStore::checkpointOnce() {
   const bool pressing =
       walCeiling_ > 0 && walFrames_.load(std::memory_order_relaxed) * 2 >= walCeiling_;
   std::lock_guard lock(writeMu_);
+  const auto held = std::chrono::steady_clock::now();
   sqlite3_busy_handler(db, pressing ? waitBriefly : waitVeryBriefly, nullptr);
   int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, &log, &done);
   sqlite3_busy_handler(db, waitBriefly, nullptr);
+  ops::observeWritersHeld(
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - held).count());
   if (rc == SQLITE_OK) walFrames_.store(0, std::memory_order_relaxed);
   return rc == SQLITE_OK;
 }
@@ -454,6 +457,13 @@ void SqliteStore::holdWalCeiling(SqliteConn& c) {
   const auto giveUp =
       now + std::chrono::milliseconds(std::min(std::max(options_.lockTimeoutMs, 1), 1000));
   sqlite3_busy_handler(c.db, waitBriefly, nullptr);
+  struct Held {
+    std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
+    ~Held() {
+      ops::observeWritersHeld(
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count());
+    }
+  } held;
   for (;;) {
     int log = 0, done = 0;
     int rc = sqlite3_wal_checkpoint_v2(c.db, nullptr, SQLITE_CHECKPOINT_RESTART, &log, &done);
