@@ -305,6 +305,14 @@ TEST(Refusals, ARefusedRequestWritesNothing) {
   sqlite3_close(watch);
 }
 
+// The value of an unlabelled counter on the admin listener's /metrics (0 when not listed).
+long counter(HttpClient& admin, const std::string& name) {
+  const std::string body = admin.request("GET", "/metrics", "").body;
+  const std::string line = "\n" + name + " ";
+  auto at = body.find(line);
+  return at == std::string::npos ? 0L : std::stol(body.substr(at + line.size()));
+}
+
 // A connection that keeps being refused by a quota waits before its next request is read; an
 // answer that is not a quota's refusal starts its count again, and each connection counts
 // its own.
@@ -318,12 +326,7 @@ TEST(Refusals, AConnectionKeptRefusedIsSlowed) {
   ASSERT_EQ(answer(setup, "/onetimepass2/", {{"id", secret}}), "true");
 
   HttpClient admin(server.adminPort());
-  auto pauses = [&] {
-    const std::string body = admin.request("GET", "/metrics", "").body;
-    const std::string name = "\nmaze_refusal_pauses_total ";
-    auto at = body.find(name);
-    return at == std::string::npos ? 0L : std::stol(body.substr(at + name.size()));
-  };
+  auto pauses = [&] { return counter(admin, "maze_refusal_pauses_total"); };
   // R: a refused password; A: the news, which no quota refuses; B: a form that does not
   // decode, refused but not by a quota.
   struct Case {
@@ -377,12 +380,7 @@ TEST(Refusals, AnAddressKeptRefusedIsSlowedOnNewConnections) {
   ASSERT_EQ(answer(setup, "/onetimepass2/", {{"id", secret}}), "true");
 
   HttpClient admin(server.adminPort());
-  auto pauses = [&] {
-    const std::string body = admin.request("GET", "/metrics", "").body;
-    const std::string name = "\nmaze_refusal_address_pauses_total ";
-    auto at = body.find(name);
-    return at == std::string::npos ? 0L : std::stol(body.substr(at + name.size()));
-  };
+  auto pauses = [&] { return counter(admin, "maze_refusal_address_pauses_total"); };
   // One request on a new connection each: R a refused password, N the news.
   auto step = [&](const std::string& source, const std::string& forwarded, char what) {
     HttpClient c(server.port(), source);
