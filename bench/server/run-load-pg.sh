@@ -16,6 +16,7 @@ want pg || return 0
 PG_PROCESSES=${PG_PROCESSES:-1 2 4}
 PG_SYNC_COMMIT=${PG_SYNC_COMMIT:-off}
 PG_SQLITE_PROXY=${PG_SQLITE_PROXY:-1}
+PG_RECOMMENDED=${PG_RECOMMENDED-}
 # The list and submission cases named in CASES, or all four when CASES names none of them.
 PG_CASES=
 for c in world friend flist submit; do want "$c" && PG_CASES+=" $c"; done
@@ -27,15 +28,30 @@ pg_cleanup() {
   cleanup
 }
 trap pg_cleanup EXIT
-# shellcheck disable=SC2086
-PGURL=$("$ROOT/scripts/pg-cluster" start "$PGSTATE" durable "synchronous_commit=$PG_SYNC_COMMIT" \
-  max_connections=400 ${PG_SETTINGS:-})
-psql -q "$PGURL" -c "CREATE DATABASE maze_load"
-DBURL=${PGURL%/postgres}/maze_load
-mkdir -p "$WORK/pg"
-echo "seeding PostgreSQL: $PLAYERS players, $PLAYS plays" >&2
-"$SEED" "$DBURL" "$WORK/pg" "$PLAYERS" "$PLAYS" 50 >&2
-psql -q "$DBURL" -c "VACUUM ANALYZE"
+pg_start() {
+  # shellcheck disable=SC2086
+  PGURL=$("$ROOT/scripts/pg-cluster" start "$PGSTATE" durable "synchronous_commit=$PG_SYNC_COMMIT" \
+    max_connections=400 $PG_RECOMMENDED ${PG_SETTINGS:-})
+  DBURL=${PGURL%/postgres}/maze_load
+}
+# With KEEP, the seeded cluster is saved once and every later run starts from a copy of it.
+PG_SEEDED=${KEEP:+$WORK/pg-seeded}
+PG_SEEDED_AS="$PLAYERS players, $PLAYS plays"
+if [ -n "$PG_SEEDED" ] && [ "$(cat "$WORK/pg/seeded" 2>/dev/null)" = "$PG_SEEDED_AS" ]; then
+  PG_CLUSTER_FROM=$PG_SEEDED pg_start
+else
+  pg_start
+  psql -q "$PGURL" -c "CREATE DATABASE maze_load"
+  mkdir -p "$WORK/pg"
+  echo "seeding PostgreSQL: $PLAYERS players, $PLAYS plays" >&2
+  "$SEED" "$DBURL" "$WORK/pg" "$PLAYERS" "$PLAYS" 50 >&2
+  psql -q "$DBURL" -c "VACUUM ANALYZE"
+  if [ -n "$PG_SEEDED" ]; then
+    "$ROOT/scripts/pg-cluster" save "$PGSTATE" "$PG_SEEDED"
+    echo "$PG_SEEDED_AS" >"$WORK/pg/seeded"
+    PG_CLUSTER_FROM=$PG_SEEDED pg_start
+  fi
+fi
 
 PROXY_PIDS=()
 start_proxied() {  # db processes threads -> sets PPORT
