@@ -14,7 +14,9 @@
 # PG_SUBMIT_CONNECTIONS (the connection counts of the submission cases, each run against every
 # process count, so that each configuration is measured at a load that saturates it; default
 # "256 512 1024"; a summary line gives each process count's best rate and its ratio to one
-# process's). With "stall" in CASES, one process's
+# process's), PG_DIAG (1: after each submission line, what PostgreSQL did meanwhile: WAL bytes
+# per play, WAL flushes and their time, the sampled states of the processes' sessions). With
+# "stall" in CASES, one process's
 # lists while another session holds locks on every table, and while the cluster is stopped
 # (SIGSTOP on the server and all its processes).
 want pg || return 0
@@ -39,7 +41,7 @@ trap pg_cleanup EXIT
 pg_start() {
   # shellcheck disable=SC2086
   PGURL=$("$ROOT/scripts/pg-cluster" start "$PGSTATE" durable "synchronous_commit=$PG_SYNC_COMMIT" \
-    max_connections=400 $PG_RECOMMENDED ${PG_SETTINGS:-})
+    max_connections=400 $PG_RECOMMENDED ${PG_DIAG:+track_wal_io_timing=on} ${PG_SETTINGS:-})
   DBURL=${PGURL%/postgres}/maze_load
 }
 # With KEEP, the seeded cluster is saved once and every later run starts from a copy of it.
@@ -123,10 +125,40 @@ proxied_cases() {  # label db processes
   CASES=$PG_CASES load flist "  friend/list/ (50 friends)" list "$P/friend/list/" "$F" "<result>true</result>"
   for c in $PG_SUBMIT_CONNECTIONS; do
     LAST_RPS=
+    pg_diag_start
     CASES=$PG_CASES load submit "  score submission" submit "$P/ranking/maze/regist/" "$S" "<result>true</result>" "$c"
+    pg_diag_stop
     note_best "$label behind nginx" "$n" "$c"
   done
   stop_proxied
+}
+
+# PG_DIAG: the WAL position and the play count before a case, and its sessions' states sampled
+# 20 times a second while it runs.
+pg_diag_start() {
+  [ "${PG_DIAG:-}" = 1 ] && [[ "$PG_CASES" == *" submit "* ]] || return 0
+  psql -qAt "$DBURL" -c "SELECT pg_stat_reset_shared('wal')" >/dev/null
+  DIAG_LSN=$(psql -qAt "$DBURL" -c "SELECT pg_current_wal_lsn()")
+  DIAG_PLAYS=$(psql -qAt "$DBURL" -c "SELECT count(*) FROM play")
+  : >"$WORK/diag.waits"
+  (
+    end=$((SECONDS + DURATION))
+    while [ $SECONDS -lt $end ]; do
+      psql -qAt "$DBURL" -c "SELECT coalesce(wait_event_type || ':' || wait_event, 'CPU')
+        FROM pg_stat_activity WHERE application_name = 'maze-server' AND state = 'active'"
+      sleep 0.05
+    done >>"$WORK/diag.waits"
+  ) &
+  DIAG_PID=$!
+}
+pg_diag_stop() {
+  [ "${PG_DIAG:-}" = 1 ] && [[ "$PG_CASES" == *" submit "* ]] || return 0
+  wait "$DIAG_PID" 2>/dev/null || true
+  local plays wal flushes
+  plays=$(psql -qAt "$DBURL" -c "SELECT count(*) - $DIAG_PLAYS FROM play")
+  wal=$(psql -qAt "$DBURL" -c "SELECT pg_wal_lsn_diff(pg_current_wal_lsn(), '$DIAG_LSN')")
+  flushes=$(psql -qAt "$DBURL" -c "SELECT wal_sync || ' flush_ms=' || round(wal_sync_time::numeric) || ' full_pages=' || wal_fpi FROM pg_stat_wal")
+  echo "    postgresql: plays=$plays wal_per_play=$(awk -v w="$wal" -v p="$plays" 'BEGIN { printf "%.0f", p > 0 ? w / p : 0 }')B flushes=$flushes states:$(sort "$WORK/diag.waits" | uniq -c | sort -rn | head -n 5 | awk -v t="$(wc -l <"$WORK/diag.waits")" '{ printf " %s=%.0f%%", $2, 100 * $1 / t }')"
 }
 
 # The submission rate of the last report line, kept as the best of its configuration.
@@ -171,7 +203,9 @@ direct_cases() {  # db processes secrets friend_secret
   direct_load flist "  friend/list/ (50 friends)" list /friend/list/ "$F" "<result>true</result>"
   for c in $PG_SUBMIT_CONNECTIONS; do
     LAST_RPS=
+    pg_diag_start
     direct_load submit "  score submission" submit /ranking/maze/regist/ "$S" "<result>true</result>" "$c"
+    pg_diag_stop
     note_best "PostgreSQL without the proxy" "$n" "$c"
   done
   stop_proxied

@@ -103,8 +103,10 @@ CREATE TABLE quota_process(
 ALTER TABLE play DROP CONSTRAINT play_account_fkey;
 CREATE FUNCTION play_accounts_exist() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
-  IF EXISTS (SELECT 1 FROM changed c WHERE NOT EXISTS
-             (SELECT 1 FROM account a WHERE a.id = c.account)) THEN
+  -- One probe of the account's key per play, whatever the sizes: a subquery of one value is
+  -- never planned as a join, which could scan the whole account table.
+  IF EXISTS (SELECT 1 FROM changed c
+             WHERE (SELECT a.id FROM account a WHERE a.id = c.account) IS NULL) THEN
     RAISE EXCEPTION 'a play names no account' USING ERRCODE = 'foreign_key_violation';
   END IF;
   RETURN NULL;
