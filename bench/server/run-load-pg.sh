@@ -64,6 +64,9 @@ else
 fi
 
 PROXY_PIDS=()
+# Idle connections to the processes that each nginx worker keeps: enough for the most
+# connections of a case, so that nginx does not open and close connections to them under load.
+PROXY_KEEPALIVE=$(for c in 64 $CONNECTIONS $PG_SUBMIT_CONNECTIONS; do echo "$c"; done | sort -n | tail -n 1)
 start_proxied() {  # db processes threads -> sets PPORT
   local db=$1 n=$2 threads=$3 upstreams="" i
   PROXY_PIDS=()
@@ -86,7 +89,7 @@ http {
   uwsgi_temp_path $WORK/proxy; scgi_temp_path $WORK/proxy;
   keepalive_requests 1000000;
   upstream maze {
-$upstreams    keepalive 64;
+$upstreams    keepalive $PROXY_KEEPALIVE;
     keepalive_requests 1000000;
   }
   server {
@@ -158,7 +161,7 @@ pg_diag_stop() {
   plays=$(psql -qAt "$DBURL" -c "SELECT count(*) - $DIAG_PLAYS FROM play")
   wal=$(psql -qAt "$DBURL" -c "SELECT pg_wal_lsn_diff(pg_current_wal_lsn(), '$DIAG_LSN')")
   flushes=$(psql -qAt "$DBURL" -c "SELECT wal_sync || ' flush_ms=' || round(wal_sync_time::numeric) || ' full_pages=' || wal_fpi FROM pg_stat_wal")
-  echo "    postgresql: plays=$plays wal_per_play=$(awk -v w="$wal" -v p="$plays" 'BEGIN { printf "%.0f", p > 0 ? w / p : 0 }')B flushes=$flushes states:$(sort "$WORK/diag.waits" | uniq -c | sort -rn | head -n 5 | awk -v t="$(wc -l <"$WORK/diag.waits")" '{ printf " %s=%.0f%%", $2, 100 * $1 / t }')"
+  echo "    postgresql: plays=$plays wal_per_play=$(awk -v w="$wal" -v p="$plays" 'BEGIN { printf "%.0f", (p > 0 ? w / p : 0) }')B flushes=$flushes states:$(sort "$WORK/diag.waits" | uniq -c | sort -rn | head -n 5 | awk -v t="$(wc -l <"$WORK/diag.waits")" '{ printf " %s=%.0f%%", $2, 100 * $1 / t }')"
 }
 
 # The submission rate of the last report line, kept as the best of its configuration.
