@@ -104,6 +104,7 @@ report() {  # label line
     share=$(awk -v a="$rps" -v b="$NGINX_RPS" 'BEGIN { printf " nginx=%.0f%%", 100 * a / b }')
   fi
   printf '%-44s %s%s\n' "$label" "$line" "$share"
+  LAST_RPS=$rps
   if [ "${errors:-1}" != 0 ]; then FAILED+=("$label"); fi
 }
 

@@ -95,6 +95,38 @@ CREATE TABLE quota_process(
   name TEXT PRIMARY KEY,
   seen BIGINT NOT NULL);
 )sql",
+    // A play's account is checked once per statement instead of by a row-level foreign key,
+    // whose per-row query and share lock on the account cost more than the play's own insert.
+    // Accounts are never deleted, so no lock is needed; a deletion that would orphan plays is
+    // refused all the same.
+    R"sql(
+ALTER TABLE play DROP CONSTRAINT play_account_fkey;
+CREATE FUNCTION play_accounts_exist() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  -- One probe of the account's key per play, whatever the sizes: a subquery of one value is
+  -- never planned as a join, which could scan the whole account table.
+  IF EXISTS (SELECT 1 FROM changed c
+             WHERE (SELECT a.id FROM account a WHERE a.id = c.account) IS NULL) THEN
+    RAISE EXCEPTION 'a play names no account' USING ERRCODE = 'foreign_key_violation';
+  END IF;
+  RETURN NULL;
+END $$;
+CREATE TRIGGER play_account_insert AFTER INSERT ON play REFERENCING NEW TABLE AS changed
+  FOR EACH STATEMENT EXECUTE FUNCTION play_accounts_exist();
+CREATE TRIGGER play_account_update AFTER UPDATE ON play REFERENCING NEW TABLE AS changed
+  FOR EACH STATEMENT EXECUTE FUNCTION play_accounts_exist();
+CREATE FUNCTION account_without_plays() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  IF (TG_OP = 'DELETE' OR NEW.id <> OLD.id)
+     AND EXISTS (SELECT 1 FROM play p WHERE p.account = OLD.id) THEN
+    RAISE EXCEPTION 'the account has plays' USING ERRCODE = 'foreign_key_violation';
+  END IF;
+  IF TG_OP = 'DELETE' THEN RETURN OLD; END IF;
+  RETURN NEW;
+END $$;
+CREATE TRIGGER account_keeps_plays BEFORE DELETE OR UPDATE OF id ON account
+  FOR EACH ROW EXECUTE FUNCTION account_without_plays();
+)sql",
 };
 
 constexpr int kSchemaVersion = int(std::size(kMigrations));
@@ -174,7 +206,8 @@ class Result {
   PGresult* r_ = nullptr;
 };
 
-// Bound values of one statement: integers and texts in text form, byte strings in binary.
+// Bound values of one statement: integers and texts in text form, byte strings and the
+// batch's arrays in binary.
 class Params {
  public:
   Params& add(std::int64_t v) { return put(std::to_string(v), 0); }
@@ -184,6 +217,8 @@ class Params {
   Params& add(const std::vector<unsigned char>& b) {
     return put(std::string(b.begin(), b.end()), 1);
   }
+  // A value already in the binary form of the parameter's type.
+  Params& addBinary(std::string v) { return put(std::move(v), 1); }
 
   int size() const { return int(values_.size()); }
   // Pointers into the values, valid until the next add.
@@ -458,8 +493,8 @@ constexpr int kAllBestRows = 7;
 // in the order of the plays one by one (game, level, account, then kind), so that writers of
 // other processes take their locks in one order.
 constexpr const char* kInsertPlays =
-    "WITH input AS (SELECT nextval(s.seq::regclass) AS id, t.* FROM"
-    " (SELECT pg_get_serial_sequence('play', 'id') AS seq) s,"
+    "WITH s AS MATERIALIZED (SELECT pg_get_serial_sequence('play', 'id')::regclass AS seq),"
+    " input AS (SELECT nextval(s.seq) AS id, t.* FROM s,"
     " unnest($1::int8[], $2::text[], $3::int4[], $4::int8[], $5::int8[], $6::text[], $7::int8[],"
     " $8::int8[], $9::int8[], $10::int4[]) WITH ORDINALITY"
     " AS t(account, game, level, score, response, os, created, day, week, rows, ord)"
@@ -1165,26 +1200,34 @@ Err pipelinePlays(PgConn& c, std::size_t count, At&& play, bool& committed) {
       committed);
 }
 
-// A PostgreSQL array literal of one field of every play.
+// One field of every play as a one-dimensional array in PostgreSQL's binary form, which the
+// server reads without parsing text: dimensions, no nulls, the element type and the bounds,
+// then each element's length and bytes (integers big-endian at their own width).
 template <class At, class Field>
 std::string arrayOf(std::size_t count, At&& play, Field&& field) {
-  std::string out = "{";
+  using V = std::decay_t<decltype(field(play(0)))>;
+  static_assert(std::is_same_v<V, std::string_view> || std::is_same_v<V, std::int64_t> ||
+                std::is_same_v<V, int>);
+  constexpr std::uint32_t kText = 25, kInt8 = 20, kInt4 = 23;
+  std::string out;
+  auto put = [&out](std::uint64_t v, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) out += char((v >> (8 * i)) & 0xff);
+  };
+  put(1, 4);  // dimensions
+  put(0, 4);  // no nulls
+  put(std::is_same_v<V, std::string_view> ? kText : sizeof(V) == 8 ? kInt8 : kInt4, 4);
+  put(count, 4);  // the length ...
+  put(1, 4);      // ... from index 1
   for (std::size_t i = 0; i < count; ++i) {
-    if (i) out += ',';
-    const auto v = field(play(i));
-    if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::string_view>) {
-      // Quoted, with backslashes and quotes escaped: any text stays one element.
-      out += '"';
-      for (char ch : v) {
-        if (ch == '"' || ch == '\\') out += '\\';
-        out += ch;
-      }
-      out += '"';
+    const V v = field(play(i));
+    if constexpr (std::is_same_v<V, std::string_view>) {
+      put(v.size(), 4);
+      out.append(v);
     } else {
-      out += std::to_string(v);
+      put(sizeof(V), 4);
+      put(static_cast<std::uint64_t>(v), int(sizeof(V)));
     }
   }
-  out += '}';
   return out;
 }
 
@@ -1196,16 +1239,16 @@ Err pipelineBatch(PgConn& c, std::size_t count, At&& play, bool& committed) {
   if (!batch) return Err::failed;
   auto p = [&](std::size_t i) -> const NewPlay& { return *play(i).play; };
   Params q;
-  q.add(arrayOf(count, p, [](const NewPlay& x) { return x.account; }))
-      .add(arrayOf(count, p, [](const NewPlay& x) { return std::string_view(x.game); }))
-      .add(arrayOf(count, p, [](const NewPlay& x) { return x.level; }))
-      .add(arrayOf(count, p, [](const NewPlay& x) { return x.score; }))
-      .add(arrayOf(count, p, [](const NewPlay& x) { return x.response; }))
-      .add(arrayOf(count, p, [](const NewPlay& x) { return std::string_view(x.os); }))
-      .add(arrayOf(count, p, [](const NewPlay& x) { return x.createdMs; }))
-      .add(arrayOf(count, p, [](const NewPlay& x) { return x.dayKey; }))
-      .add(arrayOf(count, p, [](const NewPlay& x) { return x.weekKey; }))
-      .add(arrayOf(count, play, [](const PlayWrite& w) { return w.bestRows; }));
+  q.addBinary(arrayOf(count, p, [](const NewPlay& x) { return x.account; }))
+      .addBinary(arrayOf(count, p, [](const NewPlay& x) { return std::string_view(x.game); }))
+      .addBinary(arrayOf(count, p, [](const NewPlay& x) { return x.level; }))
+      .addBinary(arrayOf(count, p, [](const NewPlay& x) { return x.score; }))
+      .addBinary(arrayOf(count, p, [](const NewPlay& x) { return x.response; }))
+      .addBinary(arrayOf(count, p, [](const NewPlay& x) { return std::string_view(x.os); }))
+      .addBinary(arrayOf(count, p, [](const NewPlay& x) { return x.createdMs; }))
+      .addBinary(arrayOf(count, p, [](const NewPlay& x) { return x.dayKey; }))
+      .addBinary(arrayOf(count, p, [](const NewPlay& x) { return x.weekKey; }))
+      .addBinary(arrayOf(count, play, [](const PlayWrite& w) { return w.bestRows; }));
   return pipelineWrite(
       c, 1, [&] { return c.send(batch, q); }, committed);
 }

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -110,7 +111,7 @@ TEST_P(EachStore, QueuedPlaysSurviveAFailingNeighbour) {
   Account a;
   ASSERT_EQ(store.createAccount("100000001", service::sha256("s"), "a", 0, a), Err::none);
   // Submitted without waiting, so they queue up behind each other and share transactions;
-  // every tenth names no account and breaks its foreign key.
+  // every tenth names no account, which the store refuses.
   constexpr int kPlays = 300;
   std::mutex mu;
   std::vector<Err> results(kPlays, Err::failed);
@@ -131,6 +132,61 @@ TEST_P(EachStore, QueuedPlaysSurviveAFailingNeighbour) {
   ASSERT_EQ(store.topRanking("maze", 1, PeriodKind::daily, 20000, 10, top), Err::none);
   ASSERT_EQ(top.size(), 1u);
   EXPECT_EQ(top[0].score, kPlays - 2);  // the best of the plays that went in
+}
+
+// One batch keeps the order in which a player's plays came (own records that tie list in that
+// order) and every value as it was: texts that an array's text form would have to quote, the
+// ends of the integer ranges.
+TEST_P(EachStore, ABatchKeepsThePlaysInOrderAndTheirValues) {
+  maze::testing::TestDb db(GetParam());
+  auto opened = open(db);
+  Store& store = *opened;
+  Account a;
+  ASSERT_EQ(store.createAccount("100000001", service::sha256("s"), "a", 0, a), Err::none);
+  const std::string texts[] = {
+      "",  "\"q\"", "back\\slash", "{a,b}", "NULL", "x y", "\xe3\x81\x82\xe3\x81\x84",
+      "'", ",",     "\t"};
+  std::vector<NewPlay> plays;
+  for (int i = 0; i < 40; ++i) {
+    NewPlay p = playOf(a.id, 100);
+    p.os = texts[i % std::size(texts)];
+    p.createdMs = i % 3 == 0 ? std::numeric_limits<std::int64_t>::max() - i : 1000 + i;
+    p.level = i % 2;
+    plays.push_back(p);
+  }
+  plays[5].score = std::numeric_limits<std::int64_t>::min();
+  plays[6].response = -1;
+  // Held behind a job, so that they all go in one batch.
+  std::promise<void> queued;
+  std::function<void()> hold = [wait = queued.get_future().share()] { wait.wait(); };
+  ASSERT_TRUE(store.runOnWriter(hold));
+  std::atomic<int> stored{0};
+  for (const NewPlay& p : plays) store.submitPlay(p, [&](Err e) { stored += e == Err::none; });
+  queued.set_value();
+  store.stopPlayWriter();
+  ASSERT_EQ(stored.load(), int(plays.size()));
+  for (int level = 0; level < 2; ++level) {
+    std::vector<std::int64_t> want, got;
+    for (const NewPlay& p : plays)
+      if (p.level == level && p.score == 100 && p.response == 1000) want.push_back(p.createdMs);
+    std::vector<OwnPlay> own;
+    ASSERT_EQ(store.ownBest(a.id, "maze", level, 100, own), Err::none);
+    for (const OwnPlay& o : own)
+      if (o.score == 100 && o.response == 1000) got.push_back(o.createdMs);
+    EXPECT_EQ(got, want) << "level " << level;
+  }
+  if (GetParam() == "postgresql") {
+    // A player's plays of one level in the order they came; levels apart may go in any order.
+    std::string want;
+    for (int level = 0; level < 2; ++level)
+      for (const NewPlay& p : plays)
+        if (p.level == level)
+          want += p.os + "|" + std::to_string(p.score) + "|" + std::to_string(p.response) + "|" +
+                  std::to_string(p.createdMs) + "|" + std::to_string(p.level) + ";";
+    EXPECT_EQ(db.query("SELECT string_agg(os || '|' || score || '|' || response || '|' || created"
+                       " || '|' || level, ';' ORDER BY level, id) || ';' FROM play"),
+              want);
+  }
 }
 
 // A writer that skips the best-row upserts a play cannot win must judge by what the database
@@ -302,8 +358,80 @@ TEST(PgStore, SchemaIsCreatedOnceWhenManyStartTogether) {
   for (auto& t : starts) t.join();
   for (int i = 0; i < kStarts; ++i) EXPECT_EQ(errors[i], "") << "start " << i;
   EXPECT_EQ(db.query("SELECT string_agg(version::text, ',' ORDER BY version) FROM maze_schema"),
-            "1,2");
-  EXPECT_EQ(PgStore::schemaVersion(), 2);
+            "1,2,3");
+  EXPECT_EQ(PgStore::schemaVersion(), 3);
+}
+
+// A play's account is checked once per statement rather than by a foreign key, on a new
+// database and on one migrated with plays in it: a statement that names a missing account
+// fails whole, with the foreign key's code, and an account that has plays cannot go.
+TEST(PgStore, PlaysNeedTheirAccountWithoutAForeignKey) {
+  maze::testing::TestDb db("postgresql");
+  Account a, b;
+  {
+    PgStore store(db.spec());
+    ASSERT_TRUE(store.ok()) << store.error();
+    ASSERT_EQ(store.createAccount("100000001", service::sha256("a"), "a", 0, a), Err::none);
+    ASSERT_EQ(store.createAccount("100000002", service::sha256("b"), "b", 0, b), Err::none);
+    ASSERT_EQ(store.addPlay(playOf(a.id, 10)), Err::none);
+  }
+  // Back to the schema before the check, the play kept: the next start migrates it again.
+  db.query(
+      "DROP TRIGGER play_account_insert ON play; DROP TRIGGER play_account_update ON play;"
+      " DROP TRIGGER account_keeps_plays ON account; DROP FUNCTION play_accounts_exist();"
+      " DROP FUNCTION account_without_plays();"
+      " ALTER TABLE play ADD CONSTRAINT play_account_fkey FOREIGN KEY (account)"
+      " REFERENCES account(id); DELETE FROM maze_schema WHERE version = 3");
+  for (const char* when : {"migrated", "new"}) {
+    SCOPED_TRACE(when);
+    std::unique_ptr<maze::testing::TestDb> fresh;
+    if (std::string(when) == "new") {
+      fresh = std::make_unique<maze::testing::TestDb>("postgresql");
+      PgStore store(fresh->spec());
+      ASSERT_TRUE(store.ok()) << store.error();
+      ASSERT_EQ(store.createAccount("100000001", service::sha256("a"), "a", 0, a), Err::none);
+      ASSERT_EQ(store.createAccount("100000002", service::sha256("b"), "b", 0, b), Err::none);
+      ASSERT_EQ(store.addPlay(playOf(a.id, 10)), Err::none);
+    }
+    const maze::testing::TestDb& on = fresh ? *fresh : db;
+    PgStore store(on.spec());
+    ASSERT_TRUE(store.ok()) << store.error();
+    EXPECT_EQ(on.query("SELECT count(*) FROM pg_constraint WHERE conname = 'play_account_fkey'"),
+              "0");
+    // Through the store: alone, and in a batch beside a good play.
+    EXPECT_EQ(store.addPlay(playOf(b.id + 1000, 10)), Err::conflict);
+    EXPECT_EQ(store.addPlays({playOf(b.id, 20), playOf(b.id + 1000, 30)}), Err::conflict);
+    EXPECT_EQ(store.addPlay(playOf(b.id, 40)), Err::none);
+    auto refused = [&](const std::string& sql) {
+      try {
+        on.query(sql);
+      } catch (const std::runtime_error& e) {
+        return std::string(e.what());
+      }
+      return std::string("done");
+    };
+    const std::string ida = std::to_string(a.id), idb = std::to_string(b.id);
+    const std::string missing = std::to_string(b.id + 1000);
+    EXPECT_NE(refused("INSERT INTO play(account, game, level, score, response, os, created)"
+                      " VALUES(" +
+                      ida + ", 'maze', 1, 5, 1000, 't', 0), (" + missing +
+                      ", 'maze', 1, 5, 1000, 't', 0)")
+                  .find("names no account"),
+              std::string::npos);
+    EXPECT_NE(refused("UPDATE play SET account = " + missing + " WHERE account = " + ida)
+                  .find("names no account"),
+              std::string::npos);
+    EXPECT_NE(refused("DELETE FROM account WHERE id = " + ida).find("has plays"),
+              std::string::npos);
+    std::vector<OwnPlay> own;
+    ASSERT_EQ(store.ownBest(a.id, "maze", 1, 10, own), Err::none);
+    EXPECT_EQ(own.size(), 1u);  // nothing of the refused statements went in
+    ASSERT_EQ(store.ownBest(b.id, "maze", 1, 10, own), Err::none);
+    EXPECT_EQ(own.size(), 1u);
+    // Plays moved to another account that exists, and an account without plays, may go.
+    EXPECT_EQ(refused("UPDATE play SET account = " + idb + " WHERE account = " + ida), "done");
+    EXPECT_EQ(refused("DELETE FROM account WHERE id = " + ida), "done");
+  }
 }
 
 TEST(PgStore, RefusesASchemaNewerThanItKnowsAndKeepsTheData) {
@@ -643,7 +771,7 @@ TEST_P(EachStore, BestRowsAreThoseOfEveryPlayWhateverTheStoreRemembers) {
        }},
       {"transactions that roll back", 200,
        [&](NewPlay& p) {
-         // A strong play and one that breaks a foreign key: neither is stored.
+         // A strong play and one that names no account: neither is stored.
          NewPlay strong = p, broken = p;
          strong.score = 1000;
          broken.account = accounts.back().id + 1000;
