@@ -27,7 +27,10 @@ Router::Router(service::Service& s) : service_(s) {
     return [&s, op](const Form& f, const std::string&, Done done) { (s.*op)(f, std::move(done)); };
   };
   // Rooted at "/", with the game's name as configured.
-  auto path = [&s](const rules::Endpoint& e) { return "/" + rules::pathOf(e, s.config().game); };
+  auto path = [&s](const rules::Endpoint& e) {
+    std::string p = "/";  // appended, not "/" + ...: GCC 12 misreads that one as overlapping
+    return p += rules::pathOf(e, s.config().game);
+  };
   routes_[path(rules::kRegist)] = [&s](const Form& f, const std::string& addr, Done done) {
     s.regist(f, addr, std::move(done));
   };
