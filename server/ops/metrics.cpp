@@ -165,11 +165,15 @@ void countQuotaRefusal(std::string_view quota) {
   quotaRefusals(quota).add();
 }
 
-void observeWriterBatch(std::size_t plays) {
+void observeWriterBatch(std::size_t plays, double seconds) {
   static Histogram& h = registry().histogram(
       "maze_play_writer_batch_plays", "Plays committed in one transaction by the play writer.",
       {1, 2, 4, 8, 16, 32, 64, 128, 256, 512});
+  static Histogram& t =
+      registry().histogram("maze_play_writer_commit_seconds",
+                           "Time the play writer took to write one batch.", latencyBuckets());
   h.observe(double(plays));
+  t.observe(seconds);
 }
 
 void observeWritersHeld(double seconds) {

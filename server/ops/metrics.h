@@ -96,8 +96,8 @@ std::vector<double> latencyBuckets();
 void countQuotaRefusal(std::string_view quota);
 // The counter that countQuotaRefusal adds to, for callers that keep it.
 Counter& quotaRefusals(std::string_view quota);
-// Plays committed together by the play writer.
-void observeWriterBatch(std::size_t plays);
+// Plays committed together by the play writer, and how long their commit took.
+void observeWriterBatch(std::size_t plays, double seconds);
 // How long a checkpoint that started the SQLite WAL anew held this process's writers off.
 void observeWritersHeld(double seconds);
 // A ranking list answered from the cache (`hit`) or built anew.

@@ -108,9 +108,12 @@ void PlayQueue::run() {
     for (auto& p : late) p.done(Err::busy);
     late.clear();
     if (!batch.empty()) {
-      ops::observeWriterBatch(batch.size());
       results.assign(batch.size(), Err::failed);
+      const auto began = std::chrono::steady_clock::now();
       commit_(batch, results);
+      ops::observeWriterBatch(
+          batch.size(),
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
       {
         std::lock_guard lock(answerMu_);
         answers_.push_back({std::move(batch), std::move(results)});
