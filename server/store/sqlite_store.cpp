@@ -233,6 +233,21 @@ constexpr int kCheckpointLongTail = 2048;
 // Copy rounds of one checkpoint before it gives up for now.
 constexpr int kCheckpointRounds = 12;
 
+// Times a checkpoint that starts the WAL anew while this process's writers wait for it.
+class WritersHeld {
+ public:
+  WritersHeld() = default;
+  WritersHeld(const WritersHeld&) = delete;
+  WritersHeld& operator=(const WritersHeld&) = delete;
+  ~WritersHeld() {
+    ops::observeWritersHeld(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - since_).count());
+  }
+
+ private:
+  std::chrono::steady_clock::time_point since_ = std::chrono::steady_clock::now();
+};
+
 // Busy handler of the checkpointer: it waits for readers that take well under a millisecond,
 // so it polls often instead of sleeping in growing steps, and gives up after about 50 ms
 // (the next round tries again).
@@ -432,12 +447,13 @@ bool SqliteStore::checkpointOnce() {
   const bool pressing =
       walCeiling_ > 0 && walFrames_.load(std::memory_order_relaxed) * 2 >= walCeiling_;
   std::lock_guard lock(writeMu_);
-  const auto held = std::chrono::steady_clock::now();
-  sqlite3_busy_handler(db, pressing ? waitBriefly : waitVeryBriefly, nullptr);
-  int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, &log, &done);
-  sqlite3_busy_handler(db, waitBriefly, nullptr);
-  ops::observeWritersHeld(
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - held).count());
+  int rc;
+  {
+    WritersHeld held;
+    sqlite3_busy_handler(db, pressing ? waitBriefly : waitVeryBriefly, nullptr);
+    rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, &log, &done);
+    sqlite3_busy_handler(db, waitBriefly, nullptr);
+  }
   if (rc == SQLITE_OK) walFrames_.store(0, std::memory_order_relaxed);
   return rc == SQLITE_OK;
 }
@@ -457,13 +473,7 @@ void SqliteStore::holdWalCeiling(SqliteConn& c) {
   const auto giveUp =
       now + std::chrono::milliseconds(std::min(std::max(options_.lockTimeoutMs, 1), 1000));
   sqlite3_busy_handler(c.db, waitBriefly, nullptr);
-  struct Held {
-    std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
-    ~Held() {
-      ops::observeWritersHeld(
-          std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count());
-    }
-  } held;
+  WritersHeld held;
   for (;;) {
     int log = 0, done = 0;
     int rc = sqlite3_wal_checkpoint_v2(c.db, nullptr, SQLITE_CHECKPOINT_RESTART, &log, &done);
